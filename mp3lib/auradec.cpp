@@ -1,0 +1,1 @@
+// Exported functions of the MP3 audio library.
