@@ -1,0 +1,99 @@
+#include "platform/surface.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace platform {
+
+namespace {
+constexpr int kMaxSide = 1 << 15;
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+void SetError(std::string* error, const std::string& text) {
+  if (error) *error = text;
+}
+}  // namespace
+
+Surface::Surface(int width, int height, Pixel32 fill) { Resize(width, height, fill); }
+
+void Surface::Resize(int width, int height, Pixel32 fill) {
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) width = height = 0;
+  width_ = width;
+  height_ = height;
+  pixels_.assign(size_t(width) * size_t(height), fill);
+}
+
+void Surface::Fill(Pixel32 p) { std::fill(pixels_.begin(), pixels_.end(), p); }
+
+bool SavePng(const Surface& surface, const std::string& path, std::string* error) {
+  if (surface.empty()) {
+    SetError(error, "empty surface");
+    return false;
+  }
+  FilePtr file(std::fopen(path.c_str(), "wb"));
+  if (!file) {
+    SetError(error, "cannot write " + path);
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    SetError(error, "out of memory");
+    return false;
+  }
+  std::vector<uint8_t> line(size_t(surface.width()) * 3);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    SetError(error, "PNG write failed: " + path);
+    return false;
+  }
+  png_init_io(png, file.get());
+  png_set_IHDR(png, info, surface.width(), surface.height(), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < surface.height(); ++y) {
+    const Pixel32* src = surface.row(y);
+    for (int x = 0; x < surface.width(); ++x) {
+      line[size_t(x) * 3 + 0] = PixelR(src[x]);
+      line[size_t(x) * 3 + 1] = PixelG(src[x]);
+      line[size_t(x) * 3 + 2] = PixelB(src[x]);
+    }
+    png_write_row(png, line.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+bool LoadPng(const std::string& path, Surface* surface, std::string* error) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    SetError(error, "cannot read PNG " + path);
+    return false;
+  }
+  if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide) {
+    png_image_free(&image);
+    SetError(error, "PNG too large: " + path);
+    return false;
+  }
+  image.format = PNG_FORMAT_BGRA;
+  surface->Resize(int(image.width), int(image.height));
+  if (!png_image_finish_read(&image, nullptr, surface->data(), int(image.width) * 4, nullptr)) {
+    png_image_free(&image);
+    SetError(error, "bad PNG " + path);
+    return false;
+  }
+  for (int y = 0; y < surface->height(); ++y)
+    for (int x = 0; x < surface->width(); ++x) surface->row(y)[x] &= 0x00FFFFFF;
+  return true;
+}
+
+}  // namespace platform
