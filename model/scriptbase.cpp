@@ -94,7 +94,9 @@ void CopyProperty(ScriptBASE& object, int, const PropertyDESC& row, void* user) 
 void TransferProperty(ScriptBASE& object, int, const PropertyDESC& row, void* user) {
   auto& stream = *static_cast<TitleSTREAM*>(user);
   const bool store = stream.IsStoring();
-  if (!store && stream.version < row.minVersion) return;
+  // A stream of version V holds exactly the rows that exist since V or earlier (writers use the
+  // current version, which holds them all).
+  if (stream.version < row.minVersion) return;
   if (auto* m = row.Get<PropertyDESC::IntMember>(object)) {
     stream.Transfer(*m);
   } else if (auto* d = row.Get<PropertyDESC::DoubleMember>(object)) {
@@ -319,7 +321,7 @@ int ScriptBASE::GetStringArray(std::string_view name, StringARRAY** out) {
 void ScriptBASE::SerializeStream(TitleSTREAM& stream) {
   EnumProps(&TransferProperty, &stream);
   // Titles before 1.08 carry no user-property block.
-  if (stream.IsLoading() && stream.version < 0x10008) return;
+  if (stream.version < 0x10008) return;
   // The block: presence word, then a count and the properties (name, type, value).
   if (stream.IsStoring()) {
     stream.WritePresence(!userProps.empty());

@@ -1,0 +1,70 @@
+// cvinfo TITLE: prints a title's settings, its page tree and every object with its properties.
+// Exit status 1 when the title cannot be read.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "model/corvanedoc.h"
+#include "model/paths.h"
+#include "model/propertydump.h"
+#include "model/uistring.h"
+
+namespace {
+
+void PrintMessage(CorvaneDoc&, unsigned id, const std::string& text) {
+  std::fprintf(stderr, "cvinfo: message %u%s%s\n", id, text.empty() ? "" : ": ", text.c_str());
+}
+
+bool PrintPages(PageLIST& list, std::string& out) {
+  for (ListNODE* n = list.head; n; n = n->next) {
+    auto* page = static_cast<PageNODE*>(n);
+    char head[128];
+    std::snprintf(head, sizeof head, " flags=0x%02X objects=%u", page->flags, page->objectCount);
+    out += "Page " + GetPagePath(page) + head + "\n";
+    bool loadedHere = false;
+    if (!page->IsContentLoaded()) {
+      try {
+        page->LoadContentOnDemand();
+        loadedHere = true;
+      } catch (const std::exception& e) {
+        out += "   content cannot be read: " + std::string(e.what()) + "\n";
+        return false;
+      }
+    }
+    if (page->script) DumpProperties(*page->script, out, 3);
+    for (int32_t i = 0; i < page->GetChildCount(); ++i) {
+      auto* object = static_cast<ObjectNODE*>(page->GetChildAt(i));
+      char line[64];
+      std::snprintf(line, sizeof line, " class=%u visible=0x%08X", object->classCode, object->visibilityMask);
+      out += "   Object \"" + object->name + "\"" + line + "\n";
+      if (object->GetShapeRaw()) DumpProperties(*object->GetShapeRaw(), out, 6);
+    }
+    if (loadedHere) page->UnloadContent();
+    if (page->subPages && !PrintPages(*page->subPages, out)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: cvinfo TITLE.cvr|TITLE.cvl\n");
+    return 2;
+  }
+  SetTitleMessageSink(&PrintMessage);
+  CorvaneDoc doc;
+  std::string path = argv[1];
+  std::string ext = GetExtension(path);
+  bool runtime = ext.size() == 4 && (ext[1] | 0x20) == 'c' && (ext[2] | 0x20) == 'v' && (ext[3] | 0x20) == 'r';
+  int ok = runtime ? doc.OpenRuntimeFile(path) : doc.OpenTitle(path);
+  if (!ok) return 1;
+  std::string out;
+  char version[64];
+  std::snprintf(version, sizeof version, "%u.%u", doc.fileVersion >> 16, doc.fileVersion & 0xFFFF);
+  out += "Title \"" + doc.titleName + "\" version " + version + "\n";
+  DumpProperties(*doc.titleScript, out);
+  bool pagesOk = PrintPages(doc.pages, out);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return pagesOk ? 0 : 1;
+}
