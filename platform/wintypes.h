@@ -14,6 +14,12 @@ using BOOL = int;
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
+using LONG_PTR = intptr_t;
+using UINT_PTR = uintptr_t;
+using INT_PTR = intptr_t;
+using SHORT = int16_t;
+using LPCSTR = const char*;
+using LPSTR = char*;
 using COLORREF = uint32_t;  // 0x00BBGGRR
 
 #ifndef TRUE
@@ -27,6 +33,7 @@ struct GdiObject;
 struct DeviceContextObject;
 struct MenuObject;
 struct CursorObject;
+struct ModuleObject;
 using HWND = WindowObject*;
 using HDC = DeviceContextObject*;
 using HGDIOBJ = GdiObject*;
@@ -38,6 +45,9 @@ using HRGN = GdiObject*;
 using HPALETTE = GdiObject*;
 using HMENU = MenuObject*;
 using HCURSOR = CursorObject*;
+using HICON = CursorObject*;
+using HINSTANCE = ModuleObject*;
+using HMODULE = ModuleObject*;
 
 struct POINT {
   LONG x;
@@ -61,3 +71,10 @@ constexpr BYTE GetBValue(COLORREF c) { return BYTE(c >> 16); }
 constexpr WORD LOWORD(uintptr_t v) { return WORD(v & 0xFFFF); }
 constexpr WORD HIWORD(uintptr_t v) { return WORD((v >> 16) & 0xFFFF); }
 constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) { return LPARAM(DWORD(lo) | (DWORD(hi) << 16)); }
+constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi) { return WPARAM(DWORD(lo) | (DWORD(hi) << 16)); }
+// Signed coordinates packed in a mouse message's lParam.
+constexpr int GET_X_LPARAM(LPARAM lp) { return int(SHORT(LOWORD(uintptr_t(lp)))); }
+constexpr int GET_Y_LPARAM(LPARAM lp) { return int(SHORT(HIWORD(uintptr_t(lp)))); }
+// A resource named by number, as the resource-taking calls accept it.
+inline LPCSTR MAKEINTRESOURCE(WORD id) { return reinterpret_cast<LPCSTR>(uintptr_t(id)); }
+inline bool IS_INTRESOURCE(LPCSTR p) { return (uintptr_t(p) >> 16) == 0; }

@@ -1,14 +1,149 @@
+// cvplayer: until the player itself is in place, an empty white window that honours the whole
+// command line (headless runs, scripted input, screenshots, frames, audio and state files).
+
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "platform/backend_headless.h"
+#include "platform/backend_sdl.h"
+#include "platform/cmdline.h"
+#include "platform/events.h"
+#include "platform/events_script.h"
+#include "platform/files.h"
+#include "platform/headless_wavfile.h"
+#include "platform/json_writer.h"
 #include "platform/version.h"
+#include "platform/win.h"
+#include "platform/winframes.h"
 
-int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("%s\n", platform::VersionText());
+namespace {
+
+constexpr uint32_t kHeadlessTailMs = 1000;  // a headless run without --ticks ends this long after its last event
+
+LRESULT CALLBACK_MainWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(window, &ps);
+      if (platform::Surface* s = platform::GetWindowSurface(window)) {
+        for (int y = std::max<LONG>(0, ps.rcPaint.top); y < std::min<LONG>(s->height(), ps.rcPaint.bottom); ++y)
+          for (int x = std::max<LONG>(0, ps.rcPaint.left); x < std::min<LONG>(s->width(), ps.rcPaint.right); ++x)
+            s->set(x, y, platform::MakePixel(255, 255, 255));
+      }
+      EndPaint(window, &ps);
       return 0;
     }
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProc(window, message, wParam, lParam);
   }
-  return 0;
+}
+
+bool WriteStateDump(const std::string& path, std::string* error) {
+  platform::JsonWriter json;
+  json.BeginObject();
+  json.Key("page").String("");
+  json.Key("open_pages").BeginArray().EndArray();
+  json.Key("nodes").BeginArray().EndArray();
+  json.Key("sounds").BeginArray().EndArray();
+  json.Key("history").Int(0);
+  json.EndObject();
+  return json.WriteFile(path, error);
+}
+
+int Fail(const std::string& text) {
+  std::fprintf(stderr, "cvplayer: %s\n", text.c_str());
+  return platform::kExitStartFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::CommandLine options;
+  std::string error;
+  switch (platform::ParseCommandLine(argc, argv, &options, &error)) {
+    case platform::CommandLineAction::ShowHelp:
+      std::fputs(platform::UsageText(), stdout);
+      return platform::kExitOk;
+    case platform::CommandLineAction::ShowVersion:
+      std::printf("%s\n", platform::VersionText());
+      return platform::kExitOk;
+    case platform::CommandLineAction::BadUsage:
+      std::fprintf(stderr, "cvplayer: %s\nTry 'cvplayer --help'.\n", error.c_str());
+      return platform::kExitBadUsage;
+    case platform::CommandLineAction::Run:
+      break;
+  }
+
+  std::vector<platform::ScriptedEvent> events;
+  if (!options.eventsFile.empty() && !platform::LoadEventsFile(options.eventsFile, &events, &error)) {
+    std::fprintf(stderr, "cvplayer: %s\n", error.c_str());
+    return platform::kExitBadUsage;
+  }
+  if (!options.framesDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(options.framesDir, ec);
+    if (!std::filesystem::is_directory(options.framesDir)) return Fail("cannot make the frames folder " + options.framesDir);
+  }
+
+  SIZE screen{options.screenWidth, options.screenHeight};
+  std::unique_ptr<platform::Backend> backend;
+  if (options.headless) {
+    backend = std::make_unique<platform::HeadlessBackend>(screen);
+  } else {
+    auto sdl = std::make_unique<platform::SdlBackend>();
+    if (!sdl->Init(options.screenGiven ? screen : SIZE{0, 0}, &error)) return Fail(error);
+    backend = std::move(sdl);
+  }
+  platform::SetBackend(backend.get());
+  platform::SetFrameCapture(options.framesDir);
+
+  if (!options.title.empty() && platform::FindFile(options.title).empty()) {
+    std::string text = "Cannot open the title " + options.title + ".";
+    if (options.headless) std::fprintf(stderr, "cvplayer: %s\n", text.c_str());
+    else MessageBox(nullptr, text.c_str(), "cvplayer", MB_OK | MB_ICONERROR);
+    return platform::kExitStartFailed;
+  }
+
+  WNDCLASS wc{};
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = CALLBACK_MainWindow;
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.lpszClassName = "cvplayer";
+  if (!RegisterClass(&wc)) return Fail("cannot register the window class");
+  SIZE size{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  HWND window = CreateWindowEx(0, "cvplayer", "cvplayer", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, size.cx, size.cy,
+                               nullptr, nullptr, nullptr, nullptr);
+  if (!window) return Fail("cannot make the window");
+  SetFocus(window);
+
+  uint32_t start = GetTickCount();
+  platform::SetEventScript(std::move(events), start);
+  auto closeMain = [] {
+    if (HWND main = platform::MainWindow()) PostMessage(main, WM_CLOSE, 0, 0);
+  };
+  if (options.ticksGiven) {
+    platform::SetRunEnd(start + options.ticks * platform::kTickMs, closeMain);
+  } else if (options.headless) {
+    uint32_t last = start;
+    platform::LastScriptedEventTime(&last);
+    platform::SetRunEnd(last + kHeadlessTailMs, closeMain);
+  }
+
+  int status = platform::RunMessageLoop();
+  uint32_t end = GetTickCount();
+  (void)end;
+
+  if (!platform::FrameCaptureError().empty()) status = Fail(platform::FrameCaptureError());
+  if (!options.screenshotFile.empty() && !platform::SaveLastFrame(options.screenshotFile, &error))
+    status = Fail("cannot write the screenshot: " + error);
+  if (!options.audioOutFile.empty() && !platform::WriteWavFile(options.audioOutFile, nullptr, 0, 2, 44100, &error))
+    status = Fail(error);
+  if (!options.dumpStateFile.empty() && !WriteStateDump(options.dumpStateFile, &error)) status = Fail(error);
+  return status;
 }

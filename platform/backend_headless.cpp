@@ -1,0 +1,63 @@
+#include "platform/backend_headless.h"
+
+#include "platform/winclock.h"
+
+namespace platform {
+
+HeadlessBackend::HeadlessBackend(SIZE screen, uint32_t clockStartMs) : screen_(screen), clock_(clockStartMs) {}
+
+bool HeadlessBackend::WaitForHolders(std::unique_lock<std::mutex>& lock) {
+  changed_.wait(lock, [&] { return holds_ == 0 || woken_; });
+  bool woken = woken_;
+  woken_ = false;
+  return woken;
+}
+
+void HeadlessBackend::AdvanceTo(uint32_t tickMs) {
+  if (TickIsAfter(tickMs, clock_.load())) clock_.store(tickMs);
+}
+
+bool HeadlessBackend::WaitForEvents(bool hasDeadline, uint32_t deadlineMs) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (WaitForHolders(lock)) return true;  // another thread posted: look at the queue first
+  if (hasDeadline) {
+    AdvanceTo(deadlineMs);
+    return true;
+  }
+  return false;
+}
+
+void HeadlessBackend::OnBusyPoll(bool hasDeadline, uint32_t deadlineMs) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (WaitForHolders(lock)) return;
+  if (hasDeadline) AdvanceTo(deadlineMs);
+}
+
+void HeadlessBackend::Wake() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    woken_ = true;
+  }
+  changed_.notify_all();
+}
+
+void HeadlessBackend::HoldClock() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++holds_;
+}
+
+void HeadlessBackend::ReleaseClock() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (holds_ > 0) --holds_;
+  }
+  changed_.notify_all();
+}
+
+void HeadlessBackend::SleepMs(uint32_t milliseconds) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return holds_ == 0; });
+  clock_.store(clock_.load() + milliseconds);
+}
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+#pragma once
+// Plays a script of input events: each event, when the clock reaches it, sets the cursor, the
+// buttons and the modifier keys and becomes input of the main window; answers wait for the
+// message box or dialog they answer.
+
+#include <vector>
+
+#include "platform/events.h"
+
+namespace platform {
+
+// Event times count from startTickMs.
+void SetEventScript(std::vector<ScriptedEvent> events, uint32_t startTickMs);
+void ClearEventScript();
+
+// Hands in every input event that is due (the queue calls it before it looks for messages).
+void DeliverDueScriptedInput();
+// The clock time of the next event not yet delivered or answered; false when none is left.
+bool NextScriptedInputTime(uint32_t* tickMs);
+// The clock time of the script's last event; false for an empty script.
+bool LastScriptedEventTime(uint32_t* tickMs);
+
+// The next answer of the script, in file order, for a message box or dialog opening now: when
+// its time has not come, messages are pumped (the clock running on) until it has. Null when the
+// script holds no further answer.
+const ScriptedEvent* TakeScriptedAnswer();
+// The answer after the last one taken when it is a "type" of the same time (rows of one prompt).
+const ScriptedEvent* TakeFollowingTypedRow(uint32_t timeMs);
+
+}  // namespace platform
