@@ -1,0 +1,591 @@
+#include "mp3lib/layer3.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "mp3lib/huffman.h"
+
+namespace auradec {
+
+namespace {
+
+// Scale-factor band boundaries by table index: 22.05, 24, 16 kHz (ISO/IEC 13818-3), then 44.1,
+// 48, 32 kHz (ISO/IEC 11172-3 Table B.8).
+constexpr int kLongBands[6][23] = {
+    {0, 6, 12, 18, 24, 30, 36, 44, 54, 66, 80, 96, 116, 140, 168, 200, 238, 284, 336, 396, 464, 522, 576},
+    {0, 6, 12, 18, 24, 30, 36, 44, 54, 66, 80, 96, 114, 136, 162, 194, 232, 278, 332, 394, 464, 540, 576},
+    {0, 6, 12, 18, 24, 30, 36, 44, 54, 66, 80, 96, 116, 140, 168, 200, 238, 284, 336, 396, 464, 522, 576},
+    {0, 4, 8, 12, 16, 20, 24, 30, 36, 44, 52, 62, 74, 90, 110, 134, 162, 196, 238, 288, 342, 418, 576},
+    {0, 4, 8, 12, 16, 20, 24, 30, 36, 42, 50, 60, 72, 88, 106, 128, 156, 190, 230, 276, 330, 384, 576},
+    {0, 4, 8, 12, 16, 20, 24, 30, 36, 44, 54, 66, 82, 102, 126, 156, 194, 240, 296, 364, 448, 550, 576}};
+constexpr int kShortBands[6][14] = {
+    {0, 4, 8, 12, 18, 24, 32, 42, 56, 74, 100, 132, 174, 192},
+    {0, 4, 8, 12, 18, 26, 36, 48, 62, 80, 104, 136, 180, 192},
+    {0, 4, 8, 12, 18, 26, 36, 48, 62, 80, 104, 134, 174, 192},
+    {0, 4, 8, 12, 16, 22, 30, 40, 52, 66, 84, 106, 136, 192},
+    {0, 4, 8, 12, 16, 22, 28, 38, 50, 64, 80, 100, 126, 192},
+    {0, 4, 8, 12, 16, 22, 30, 42, 58, 78, 104, 138, 180, 192}};
+
+constexpr int kPretab[23] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 3, 3, 3, 2, 0, 0};
+constexpr int kSlen1[16] = {0, 0, 0, 0, 3, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4};
+constexpr int kSlen2[16] = {0, 1, 2, 3, 0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 2, 3};
+
+// Scale factors per group for the lower frequencies, by block number and long/short/mixed.
+constexpr int kLsfBandCounts[6][3][4] = {
+    {{6, 5, 5, 5}, {9, 9, 9, 9}, {6, 9, 9, 9}},
+    {{6, 5, 7, 3}, {9, 9, 12, 6}, {6, 9, 12, 6}},
+    {{11, 10, 0, 0}, {18, 18, 0, 0}, {15, 18, 0, 0}},
+    {{7, 7, 7, 0}, {12, 12, 12, 0}, {6, 15, 12, 0}},
+    {{6, 6, 6, 3}, {12, 9, 9, 6}, {6, 12, 9, 6}},
+    {{8, 8, 5, 0}, {15, 12, 9, 0}, {6, 18, 9, 0}}};
+
+constexpr double kAliasCoefficients[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0142, -0.0037};
+
+constexpr int kMaxQuantized = 15 + 8191;
+
+struct Layer3TABLES {
+  float pow43[kMaxQuantized + 1];
+  float gain[256];          // 2^((g - 210) / 4)
+  float pow2_half[128];     // 2^(-i / 2)
+  float cs[8], ca[8];
+  float is_left[7], is_right[7];  // MPEG-1 intensity factors by position
+  float lsf_io[2][32];
+  alignas(32) float imdct_long[4][18][36];  // by block type 0, 1, 3 (slot 2 unused)
+  alignas(32) float imdct_short[6][12];
+  int16_t reorder[6][576];
+
+  Layer3TABLES() {
+    for (int i = 0; i <= kMaxQuantized; ++i) pow43[i] = float(std::pow(double(i), 4.0 / 3.0));
+    for (int g = 0; g < 256; ++g) gain[g] = float(std::pow(2.0, 0.25 * (g - 210)));
+    for (int i = 0; i < 128; ++i) pow2_half[i] = float(std::pow(2.0, -0.5 * i));
+    for (int i = 0; i < 8; ++i) {
+      double c = kAliasCoefficients[i];
+      double s = std::sqrt(1.0 + c * c);
+      cs[i] = float(1.0 / s);
+      ca[i] = float(c / s);
+    }
+    for (int p = 0; p < 7; ++p) {
+      if (p == 6) {
+        is_left[p] = 1.0f;
+        is_right[p] = 0.0f;
+      } else {
+        double ratio = std::tan(p * M_PI / 12.0);
+        is_left[p] = float(ratio / (1.0 + ratio));
+        is_right[p] = float(1.0 / (1.0 + ratio));
+      }
+    }
+    for (int t = 0; t < 2; ++t)
+      for (int i = 0; i < 32; ++i) lsf_io[t][i] = float(std::pow(2.0, -i * (t ? 0.5 : 0.25)));
+
+    double window[4][36];
+    for (int n = 0; n < 36; ++n) window[0][n] = std::sin(M_PI / 36 * (n + 0.5));
+    for (int n = 0; n < 36; ++n) {
+      window[1][n] = n < 18 ? std::sin(M_PI / 36 * (n + 0.5))
+                     : n < 24 ? 1.0
+                     : n < 30 ? std::sin(M_PI / 12 * (n - 18 + 0.5))
+                              : 0.0;
+      window[3][n] = n < 6 ? 0.0
+                     : n < 12 ? std::sin(M_PI / 12 * (n - 6 + 0.5))
+                     : n < 18 ? 1.0
+                              : std::sin(M_PI / 36 * (n + 0.5));
+      window[2][n] = 0.0;
+    }
+    for (int bt = 0; bt < 4; ++bt)
+      for (int k = 0; k < 18; ++k)
+        for (int n = 0; n < 36; ++n)
+          imdct_long[bt][k][n] = float(window[bt][n] * std::cos(M_PI / 72 * (2 * n + 19) * (2 * k + 1)));
+    for (int k = 0; k < 6; ++k)
+      for (int n = 0; n < 12; ++n)
+        imdct_short[k][n] =
+            float(std::sin(M_PI / 12 * (n + 0.5)) * std::cos(M_PI / 24 * (2 * n + 7) * (2 * k + 1)));
+
+    for (int t = 0; t < 6; ++t) {
+      for (int band = 0; band < 13; ++band) {
+        int start = kShortBands[t][band] * 3;
+        int width = kShortBands[t][band + 1] - kShortBands[t][band];
+        for (int w = 0; w < 3; ++w)
+          for (int k = 0; k < width; ++k) reorder[t][start + 3 * k + w] = int16_t(start + w * width + k);
+      }
+    }
+  }
+};
+
+const Layer3TABLES& Tables() {
+  static const Layer3TABLES tables;
+  return tables;
+}
+[[maybe_unused]] const Layer3TABLES& kLoadTimeTables = Tables();
+
+bool IsShort(const GranuleINFO& g) { return g.window_switching_flag && g.block_type == 2; }
+
+}  // namespace
+
+Layer3DECODER::Layer3DECODER() { Reset(); }
+
+void Layer3DECODER::Reset() {
+  std::memset(overlap_, 0, sizeof overlap_);
+  reservoir_fill_ = 0;
+  significant_[0] = significant_[1] = 576;
+}
+
+bool Layer3DECODER::ReadSideInfo(BitREADER& bits, const FrameHEADER& header, int channels) {
+  bool lsf = header.version == 0;
+  side_.main_data_begin = int(bits.GetBits(lsf ? 8 : 9));
+  side_.private_bits = int(bits.GetBits(lsf ? (channels == 1 ? 1 : 2) : (channels == 1 ? 5 : 3)));
+  if (!lsf)
+    for (int ch = 0; ch < channels; ++ch)
+      for (int band = 0; band < 4; ++band) side_.scfsi[ch][band] = int(bits.Get1Bit());
+  bool valid = true;
+  for (int gr = 0; gr < (lsf ? 1 : 2); ++gr) {
+    for (int ch = 0; ch < channels; ++ch) {
+      GranuleINFO& g = side_.granule[gr][ch];
+      g.part2_3_length = int(bits.GetBits(12));
+      g.big_values = int(bits.GetBits(9));
+      g.global_gain = int(bits.GetBits(8));
+      g.scalefac_compress = int(bits.GetBits(lsf ? 9 : 4));
+      g.window_switching_flag = int(bits.Get1Bit());
+      if (g.window_switching_flag) {
+        g.block_type = int(bits.GetBits(2));
+        g.mixed_block_flag = int(bits.Get1Bit());
+        g.table_select[0] = int(bits.GetBits(5));
+        g.table_select[1] = int(bits.GetBits(5));
+        g.table_select[2] = 0;
+        for (int w = 0; w < 3; ++w) g.subblock_gain[w] = int(bits.GetBits(3));
+        g.region0_count = g.block_type == 2 && !g.mixed_block_flag ? 8 : 7;
+        g.region1_count = 20 - g.region0_count;
+        // Window switching with a normal block is not a valid combination.
+        if (g.block_type == 0) valid = false;
+      } else {
+        for (int r = 0; r < 3; ++r) g.table_select[r] = int(bits.GetBits(5));
+        g.region0_count = int(bits.GetBits(4));
+        g.region1_count = int(bits.GetBits(3));
+        g.block_type = 0;
+        g.mixed_block_flag = 0;
+        g.subblock_gain[0] = g.subblock_gain[1] = g.subblock_gain[2] = 0;
+      }
+      g.preflag = lsf ? 0 : int(bits.Get1Bit());
+      g.scalefac_scale = int(bits.Get1Bit());
+      g.count1table_select = int(bits.Get1Bit());
+      if (g.big_values > 288) valid = false;
+    }
+  }
+  return valid;
+}
+
+void Layer3DECODER::ReadScaleFactors(BitREADER& bits, int granule, int ch) {
+  const GranuleINFO& g = *gr_[ch];
+  int slen1 = kSlen1[g.scalefac_compress & 15];
+  int slen2 = kSlen2[g.scalefac_compress & 15];
+  if (IsShort(g)) {
+    int band = 0;
+    if (g.mixed_block_flag) {
+      for (int b = 0; b < 8; ++b) scalefac_long_[ch][b] = int(bits.GetBits(slen1));
+      band = 3;
+    }
+    for (; band < 12; ++band) {
+      int slen = band < 6 ? slen1 : slen2;
+      for (int w = 0; w < 3; ++w) scalefac_short_[ch][w][band] = int(bits.GetBits(slen));
+    }
+    for (int w = 0; w < 3; ++w) scalefac_short_[ch][w][12] = 0;
+  } else {
+    static constexpr int kGroupStart[5] = {0, 6, 11, 16, 21};
+    for (int group = 0; group < 4; ++group) {
+      if (granule != 0 && side_.scfsi[ch][group]) continue;
+      int slen = group < 2 ? slen1 : slen2;
+      for (int b = kGroupStart[group]; b < kGroupStart[group + 1]; ++b)
+        scalefac_long_[ch][b] = int(bits.GetBits(slen));
+    }
+    scalefac_long_[ch][21] = scalefac_long_[ch][22] = 0;
+  }
+}
+
+void Layer3DECODER::ReadLsfScaleFactors(BitREADER& bits, const FrameHEADER& header, int ch) {
+  GranuleINFO& g = side_.granule[0][ch];
+  int sfc = g.scalefac_compress;
+  int slen[4] = {0, 0, 0, 0};
+  int block;
+  bool intensity_channel = ch == 1 && header.mode == 1 && (header.mode_extension & 1);
+  if (!intensity_channel) {
+    if (sfc < 400) {
+      slen[0] = (sfc >> 4) / 5;
+      slen[1] = (sfc >> 4) % 5;
+      slen[2] = (sfc & 15) >> 2;
+      slen[3] = sfc & 3;
+      block = 0;
+    } else if (sfc < 500) {
+      sfc -= 400;
+      slen[0] = (sfc >> 2) / 5;
+      slen[1] = (sfc >> 2) % 5;
+      slen[2] = sfc & 3;
+      block = 1;
+    } else {
+      sfc -= 500;
+      slen[0] = sfc / 3;
+      slen[1] = sfc % 3;
+      block = 2;
+      g.preflag = 1;
+    }
+  } else {
+    int isc = sfc >> 1;
+    if (isc < 180) {
+      slen[0] = isc / 36;
+      slen[1] = (isc % 36) / 6;
+      slen[2] = (isc % 36) % 6;
+      block = 3;
+    } else if (isc < 244) {
+      isc -= 180;
+      slen[0] = (isc % 64) >> 4;
+      slen[1] = (isc % 16) >> 2;
+      slen[2] = isc % 4;
+      block = 4;
+    } else {
+      isc -= 244;
+      slen[0] = isc / 3;
+      slen[1] = isc % 3;
+      block = 5;
+    }
+  }
+  int kind = IsShort(g) ? (g.mixed_block_flag ? 2 : 1) : 0;
+  int values[45] = {};
+  int maxima[45] = {};
+  int n = 0;
+  for (int group = 0; group < 4; ++group) {
+    for (int i = 0; i < kLsfBandCounts[block][kind][group] && n < 45; ++i, ++n) {
+      values[n] = int(bits.GetBits(slen[group]));
+      // With no bits the position is 0, which is a valid one.
+      maxima[n] = slen[group] ? (1 << slen[group]) - 1 : -1;
+    }
+  }
+  n = 0;
+  if (kind == 0) {
+    for (int b = 0; b < 21; ++b, ++n) {
+      scalefac_long_[ch][b] = values[n];
+      illegal_long_[b] = maxima[n];
+    }
+    scalefac_long_[ch][21] = scalefac_long_[ch][22] = 0;
+    illegal_long_[21] = illegal_long_[22] = illegal_long_[20];
+  } else {
+    int band = 0;
+    if (kind == 2) {
+      for (int b = 0; b < 6; ++b, ++n) {
+        scalefac_long_[ch][b] = values[n];
+        illegal_long_[b] = maxima[n];
+      }
+      band = 3;
+    }
+    for (; band < 12; ++band)
+      for (int w = 0; w < 3; ++w, ++n) {
+        scalefac_short_[ch][w][band] = values[n];
+        illegal_short_[band] = maxima[n];
+      }
+    for (int w = 0; w < 3; ++w) scalefac_short_[ch][w][12] = 0;
+    illegal_short_[12] = illegal_short_[11];
+  }
+}
+
+void Layer3DECODER::DecodeHuffman(BitREADER& bits, int ch, size_t part2_3_end) {
+  const GranuleINFO& g = *gr_[ch];
+  const int* long_bands = kLongBands[table_index_];
+  int big = std::min(g.big_values * 2, 576);
+  int region1, region2;
+  if (IsShort(g)) {
+    region1 = 36;
+    region2 = 576;
+  } else {
+    region1 = long_bands[std::min(g.region0_count + 1, 22)];
+    region2 = long_bands[std::min(g.region0_count + g.region1_count + 2, 22)];
+  }
+  int* q = quantized_;
+  int line = 0;
+  const int limits[3] = {std::min(region1, big), std::min(region2, big), big};
+  for (int region = 0; region < 3; ++region) {
+    const HuffmanTREE& tree = HuffmanTREE::Table(g.table_select[region]);
+    int limit = limits[region];
+    if (!tree.entries) {
+      for (; line < limit; ++line) q[line] = 0;
+      continue;
+    }
+    for (; line < limit; line += 2) tree.DecodePair(bits, &q[line], &q[line + 1]);
+  }
+  const HuffmanTREE& quad = HuffmanTREE::Table(32 + g.count1table_select);
+  while (line + 4 <= 576 && bits.BitPosition() < part2_3_end) {
+    quad.DecodeQuad(bits, &q[line], &q[line + 1], &q[line + 2], &q[line + 3]);
+    line += 4;
+    if (bits.BitPosition() > part2_3_end) {
+      // The last quadruple ran past this granule's bits: it is not part of the data.
+      line -= 4;
+      break;
+    }
+  }
+  significant_[ch] = line;
+  for (int i = line; i < 576; ++i) q[i] = 0;
+}
+
+void Layer3DECODER::Dequantize(int ch) {
+  const Layer3TABLES& t = Tables();
+  const GranuleINFO& g = *gr_[ch];
+  const int* q = quantized_;
+  float* out = lines_[ch];
+  const float gain = t.gain[g.global_gain & 255];
+  const int shift = g.scalefac_scale;
+  const int significant = significant_[ch];
+  auto scale_lines = [&](int from, int to, float factor) {
+    to = std::min(to, significant);
+    for (int i = from; i < to; ++i) {
+      int v = q[i];
+      float x = t.pow43[std::min(v < 0 ? -v : v, kMaxQuantized)] * factor;
+      out[i] = v < 0 ? -x : x;
+    }
+  };
+  const int* long_bands = kLongBands[table_index_];
+  const int* short_bands = kShortBands[table_index_];
+  int first_short = 0;
+  int long_limit = 576;
+  if (IsShort(g)) {
+    long_limit = g.mixed_block_flag ? 36 : 0;
+    first_short = g.mixed_block_flag ? 3 : 0;
+  }
+  for (int band = 0; band < 22 && long_bands[band] < long_limit; ++band) {
+    int index = (scalefac_long_[ch][band] + (g.preflag ? kPretab[band] : 0)) << shift;
+    scale_lines(long_bands[band], std::min(long_bands[band + 1], long_limit),
+                gain * t.pow2_half[std::min(index, 127)]);
+  }
+  if (long_limit < 576) {
+    for (int band = first_short; band < 13; ++band) {
+      int width = short_bands[band + 1] - short_bands[band];
+      int start = short_bands[band] * 3;
+      for (int w = 0; w < 3; ++w) {
+        int index = (scalefac_short_[ch][w][band] << shift) + g.subblock_gain[w] * 4;
+        scale_lines(start + w * width, start + (w + 1) * width, gain * t.pow2_half[std::min(index, 127)]);
+      }
+    }
+  }
+  for (int i = significant; i < 576; ++i) out[i] = 0.0f;
+}
+
+void Layer3DECODER::ProcessStereo(const FrameHEADER& header) {
+  if (channels_ != 2) return;
+  int significant = std::max(significant_[0], significant_[1]);
+  significant_[0] = significant_[1] = significant;
+  if (header.mode != 1 || header.mode_extension == 0) return;
+  const Layer3TABLES& t = Tables();
+  const bool ms = header.mode_extension & 2;
+  const bool intensity = header.mode_extension & 1;
+  const bool lsf = header.version == 0;
+  float* left = lines_[0];
+  float* right = lines_[1];
+
+  // Intensity position of every line: -1 outside the intensity region or at an illegal position.
+  int8_t position[576];
+  std::memset(position, -1, sizeof position);
+  if (intensity) {
+    const GranuleINFO& g = *gr_[1];
+    const int* long_bands = kLongBands[table_index_];
+    const int* short_bands = kShortBands[table_index_];
+    auto illegal = [&](int pos, int max) { return lsf ? pos == max : pos >= 7; };
+    auto mark = [&](int from, int to, int pos, int max) {
+      if (illegal(pos, max)) return;
+      for (int i = from; i < to && i < 576; ++i) position[i] = int8_t(std::min(pos, 127));
+    };
+    auto long_region = [&](int line_limit, int band_limit) {
+      int last = -1;
+      for (int i = line_limit - 1; i >= 0; --i)
+        if (right[i] != 0.0f) {
+          last = i;
+          break;
+        }
+      int band = 0;
+      while (band < band_limit && long_bands[band] <= last) ++band;
+      for (; band < band_limit; ++band) {
+        // The band without a scale factor takes the position of the band below.
+        int b = std::min(band, 20);
+        mark(long_bands[band], long_bands[band + 1], scalefac_long_[1][b], illegal_long_[b]);
+      }
+    };
+    if (IsShort(g)) {
+      int first = g.mixed_block_flag ? 3 : 0;
+      bool short_all_zero = true;
+      for (int w = 0; w < 3; ++w) {
+        int last_band = first - 1;
+        for (int band = 12; band >= first; --band) {
+          int width = short_bands[band + 1] - short_bands[band];
+          int start = short_bands[band] * 3 + w * width;
+          bool nonzero = false;
+          for (int i = start; i < start + width; ++i) nonzero |= right[i] != 0.0f;
+          if (nonzero) {
+            last_band = band;
+            break;
+          }
+        }
+        if (last_band >= first) short_all_zero = false;
+        for (int band = last_band + 1; band < 13; ++band) {
+          int width = short_bands[band + 1] - short_bands[band];
+          int start = short_bands[band] * 3 + w * width;
+          int b = std::min(band, 11);
+          mark(start, start + width, scalefac_short_[1][w][b], illegal_short_[b]);
+        }
+      }
+      if (g.mixed_block_flag && short_all_zero) long_region(36, lsf ? 6 : 8);
+    } else {
+      long_region(576, 22);
+    }
+  }
+
+  constexpr float kRoot2Half = 0.70710677f;
+  const int io_type = gr_[1]->scalefac_compress & 1;
+  for (int i = 0; i < 576; ++i) {
+    int pos = position[i];
+    float l = left[i], r = right[i];
+    if (pos < 0) {
+      if (ms) {
+        left[i] = (l + r) * kRoot2Half;
+        right[i] = (l - r) * kRoot2Half;
+      }
+    } else if (!lsf) {
+      left[i] = l * t.is_left[std::min(pos, 6)];
+      right[i] = l * t.is_right[std::min(pos, 6)];
+    } else {
+      float kl = 1.0f, kr = 1.0f;
+      if (pos & 1)
+        kl = t.lsf_io[io_type][std::min((pos + 1) / 2, 31)];
+      else if (pos)
+        kr = t.lsf_io[io_type][std::min(pos / 2, 31)];
+      left[i] = l * kl;
+      right[i] = l * kr;
+    }
+  }
+  if (intensity) significant_[0] = significant_[1] = 576;
+}
+
+void Layer3DECODER::ReorderAntialiasHybrid(int ch) {
+  const Layer3TABLES& t = Tables();
+  const GranuleINFO& g = *gr_[ch];
+  float* in = lines_[ch];
+  float* x = work_;
+  int alias_boundaries;
+  if (IsShort(g)) {
+    const int16_t* reorder = t.reorder[table_index_];
+    int from = 0;
+    if (g.mixed_block_flag) {
+      std::memcpy(x, in, 36 * sizeof(float));
+      from = 36;
+    }
+    for (int i = from; i < 576; ++i) x[i] = in[reorder[i]];
+    alias_boundaries = g.mixed_block_flag ? 1 : 0;
+  } else {
+    std::memcpy(x, in, sizeof work_);
+    alias_boundaries = std::min(31, (significant_[ch] + 17) / 18);
+  }
+  for (int b = 1; b <= alias_boundaries; ++b) {
+    float* p = x + 18 * b;
+    for (int k = 0; k < 8; ++k) {
+      float a = p[-1 - k], c = p[k];
+      p[-1 - k] = a * t.cs[k] - c * t.ca[k];
+      p[k] = c * t.cs[k] + a * t.ca[k];
+    }
+  }
+  float* overlap = overlap_[ch];
+  float* out = time_[ch];
+  for (int sb = 0; sb < 32; ++sb) {
+    const float* xs = x + 18 * sb;
+    float* ov = overlap + 18 * sb;
+    float* ts = out + 18 * sb;
+    bool zero = true;
+    for (int k = 0; k < 18; ++k) zero &= xs[k] == 0.0f;
+    if (zero) {
+      for (int n = 0; n < 18; ++n) {
+        ts[n] = ov[n];
+        ov[n] = 0.0f;
+      }
+    } else {
+      int block = g.window_switching_flag ? g.block_type : 0;
+      if (g.window_switching_flag && g.mixed_block_flag && sb < 2) block = 0;
+      alignas(32) float y[36] = {};
+      if (block == 2) {
+        for (int w = 0; w < 3; ++w) {
+          float s[12] = {};
+          for (int k = 0; k < 6; ++k) {
+            float v = xs[3 * k + w];
+            for (int n = 0; n < 12; ++n) s[n] += v * t.imdct_short[k][n];
+          }
+          for (int n = 0; n < 12; ++n) y[6 + 6 * w + n] += s[n];
+        }
+      } else {
+        for (int k = 0; k < 18; ++k) {
+          float v = xs[k];
+          const float* m = t.imdct_long[block][k];
+          for (int n = 0; n < 36; ++n) y[n] += v * m[n];
+        }
+      }
+      for (int n = 0; n < 18; ++n) {
+        ts[n] = y[n] + ov[n];
+        ov[n] = y[18 + n];
+      }
+    }
+    if (sb & 1)
+      for (int n = 1; n < 18; n += 2) ts[n] = -ts[n];
+  }
+}
+
+int Layer3DECODER::DecodeFrame(InputSTREAM& stream, const FrameHEADER& header, PolyphaseFILTER* filters,
+                               int channel_selection, int16_t* pcm) {
+  const bool lsf = header.version == 0;
+  channels_ = header.Channels();
+  table_index_ = header.frequency_index + (lsf ? 0 : 3);
+  if (table_index_ < 0 || table_index_ > 5) return 0;
+  BitREADER& bits = stream.Bits();
+  size_t side_start = bits.BitPosition() / 8;
+  bool valid = ReadSideInfo(bits, header, channels_);
+
+  const uint8_t* body = stream.FrameBody();
+  size_t body_bytes = stream.FrameBodyBytes();
+  size_t main_offset = side_start + size_t(lsf ? (channels_ == 1 ? 9 : 17) : (channels_ == 1 ? 17 : 32));
+  size_t slots = main_offset < body_bytes ? body_bytes - main_offset : 0;
+  std::memcpy(reservoir_ + reservoir_fill_, body + main_offset, slots);
+  size_t total = size_t(reservoir_fill_) + slots;
+  std::memset(reservoir_ + total, 0, BitREADER::kPaddingBytes);
+
+  int begin = side_.main_data_begin;
+  int granules = lsf ? 1 : 2;
+  int samples = 0;
+  if (valid && begin <= reservoir_fill_) {
+    BitREADER main;
+    main.Reset(reservoir_ + (reservoir_fill_ - begin), size_t(begin) + slots);
+    int out_channels = channel_selection == 0 ? channels_ : 1;
+    for (int gr = 0; gr < granules; ++gr) {
+      for (int ch = 0; ch < channels_; ++ch) {
+        gr_[ch] = &side_.granule[gr][ch];
+        size_t part2_start = main.BitPosition();
+        if (lsf)
+          ReadLsfScaleFactors(main, header, ch);
+        else
+          ReadScaleFactors(main, gr, ch);
+        size_t end = part2_start + size_t(gr_[ch]->part2_3_length);
+        DecodeHuffman(main, ch, end);
+        main.SetBitPosition(end);
+        Dequantize(ch);
+      }
+      ProcessStereo(header);
+      for (int oc = 0; oc < out_channels; ++oc) {
+        int ch = channel_selection == 2 && channels_ == 2 ? 1 : oc;
+        ReorderAntialiasHybrid(ch);
+        PolyphaseFILTER& filter = filters[oc];
+        const float* ts = time_[ch];
+        int16_t* dst = pcm + size_t(gr) * 576 * size_t(out_channels) + size_t(oc);
+        for (int slot = 0; slot < 18; ++slot) {
+          for (int sb = 0; sb < 32; ++sb) filter.input[sb] = ts[sb * 18 + slot];
+          filter.CalculatePcm(dst + size_t(slot) * 32 * size_t(out_channels), out_channels);
+        }
+      }
+    }
+    samples = granules * 576;
+  }
+  // Keep the tail of the main data for the frames that begin in it.
+  size_t keep = std::min<size_t>(total, 2048);
+  std::memmove(reservoir_, reservoir_ + (total - keep), keep);
+  reservoir_fill_ = int(keep);
+  return samples;
+}
+
+}  // namespace auradec

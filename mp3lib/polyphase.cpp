@@ -1,0 +1,125 @@
+#include "mp3lib/polyphase.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace auradec {
+
+namespace {
+
+// The synthesis window D[0..256] of ISO/IEC 11172-3 Table 3-B.3, in units of 2^-16; the other
+// half follows by D[512 - i] = -D[i], except at multiples of 64 where it is D[i].
+constexpr int32_t kWindowHalf[257] = {
+    0, -1, -1, -1, -1, -1, -1, -2, -2, -2, -2, -3, -3, -4, -4, -5,
+    -5, -6, -7, -7, -8, -9, -10, -11, -13, -14, -16, -17, -19, -21, -24, -26,
+    -29, -31, -35, -38, -41, -45, -49, -53, -58, -63, -68, -73, -79, -85, -91, -97,
+    -104, -111, -117, -125, -132, -139, -147, -154, -161, -169, -176, -183, -190, -196, -202, -208,
+    213, 218, 222, 225, 227, 228, 228, 227, 224, 221, 215, 208, 200, 189, 177, 163,
+    146, 127, 106, 83, 57, 29, -2, -36, -72, -111, -153, -197, -244, -294, -347, -401,
+    -459, -519, -581, -645, -711, -779, -848, -919, -991, -1064, -1137, -1210, -1283, -1356, -1428, -1498,
+    -1567, -1634, -1698, -1759, -1817, -1870, -1919, -1962, -2001, -2032, -2057, -2075, -2085, -2087, -2080, -2063,
+    2037, 2000, 1952, 1893, 1822, 1739, 1644, 1535, 1414, 1280, 1131, 970, 794, 605, 402, 185,
+    -45, -288, -545, -814, -1095, -1388, -1692, -2006, -2330, -2663, -3004, -3351, -3705, -4063, -4425, -4788,
+    -5153, -5517, -5879, -6237, -6589, -6935, -7271, -7597, -7910, -8209, -8491, -8755, -8998, -9219, -9416, -9585,
+    -9727, -9838, -9916, -9959, -9966, -9935, -9863, -9750, -9592, -9389, -9139, -8840, -8492, -8092, -7640, -7134,
+    6574, 5959, 5288, 4561, 3776, 2935, 2037, 1082, 70, -998, -2122, -3300, -4533, -5818, -7154, -8540,
+    -9975, -11455, -12980, -14548, -16155, -17799, -19478, -21189, -22929, -24694, -26482, -28289, -30112, -31947, -33791, -35640,
+    -37489, -39336, -41176, -43006, -44821, -46617, -48390, -50137, -51853, -53534, -55178, -56778, -58333, -59838, -61289, -62684,
+    -64019, -65290, -66494, -67629, -68692, -69679, -70590, -71420, -72169, -72835, -73415, -73908, -74313, -74630, -74856, -74992,
+    75038};
+
+struct SynthesisTABLES {
+  alignas(32) float window[512];  // D[i], scaled for 16-bit output
+  float dct32[16], dct16[8], dct8[4], dct4[2], dct2[1];
+
+  SynthesisTABLES() {
+    for (int i = 0; i <= 256; ++i) {
+      double d = kWindowHalf[i] / 65536.0 * 32768.0;
+      window[i] = float(d);
+      if (i > 0 && i < 256) window[512 - i] = float((i % 64) ? -d : d);
+    }
+    auto fill = [](float* f, int n) {
+      for (int k = 0; k < n / 2; ++k) f[k] = float(1.0 / (2.0 * std::cos((2 * k + 1) * M_PI / (2.0 * n))));
+    };
+    fill(dct32, 32);
+    fill(dct16, 16);
+    fill(dct8, 8);
+    fill(dct4, 4);
+    fill(dct2, 2);
+  }
+};
+
+const SynthesisTABLES kTables;
+
+template <int N>
+const float* Factors();
+template <> const float* Factors<32>() { return kTables.dct32; }
+template <> const float* Factors<16>() { return kTables.dct16; }
+template <> const float* Factors<8>() { return kTables.dct8; }
+template <> const float* Factors<4>() { return kTables.dct4; }
+template <> const float* Factors<2>() { return kTables.dct2; }
+
+// out[m] = sum over k of in[k] * cos(m (2k + 1) pi / 2N), by halving (even and odd outputs).
+template <int N>
+inline void Dct(const float* in, float* out) {
+  if constexpr (N == 1) {
+    out[0] = in[0];
+  } else {
+    constexpr int H = N / 2;
+    const float* f = Factors<N>();
+    float a[H], b[H], ea[H], eb[H];
+    for (int n = 0; n < H; ++n) {
+      a[n] = in[n] + in[N - 1 - n];
+      b[n] = (in[n] - in[N - 1 - n]) * f[n];
+    }
+    Dct<H>(a, ea);
+    Dct<H>(b, eb);
+    for (int k = 0; k < H; ++k) {
+      out[2 * k] = ea[k];
+      out[2 * k + 1] = eb[k] + (k + 1 < H ? eb[k + 1] : 0.0f);
+    }
+  }
+}
+
+}  // namespace
+
+void PolyphaseFILTER::Reset() {
+  std::memset(v_, 0, sizeof v_);
+  std::memset(input, 0, sizeof input);
+  position_ = 0;
+}
+
+void PolyphaseFILTER::ComputeNewV() {
+  float x[32];
+  Dct<32>(input, x);
+  position_ = (position_ + 15) & 15;
+  float* v = v_[position_];
+  for (int i = 0; i < 16; ++i) v[i] = x[16 + i];
+  v[16] = 0.0f;
+  for (int i = 17; i < 48; ++i) v[i] = -x[48 - i];
+  v[48] = -x[0];
+  for (int i = 49; i < 64; ++i) v[i] = -x[i - 48];
+}
+
+int16_t PolyphaseFILTER::ToPcm16(float sum) {
+  if (sum >= 32767.0f) return 32767;
+  if (sum <= -32768.0f) return -32768;
+  return int16_t(std::lrint(sum));
+}
+
+void PolyphaseFILTER::CalculatePcm(int16_t* out, int stride) {
+  ComputeNewV();
+  alignas(32) float sum[32] = {};
+  const float* d = kTables.window;
+  for (int a = 0; a < 8; ++a) {
+    const float* even = v_[(position_ + 2 * a) & 15];
+    const float* odd = v_[(position_ + 2 * a + 1) & 15] + 32;
+    const float* d_even = d + 64 * a;
+    const float* d_odd = d + 64 * a + 32;
+    for (int j = 0; j < 32; ++j) sum[j] += d_even[j] * even[j] + d_odd[j] * odd[j];
+  }
+  for (int j = 0; j < 32; ++j) out[j * stride] = ToPcm16(sum[j]);
+  std::memset(input, 0, sizeof input);
+}
+
+}  // namespace auradec
