@@ -32,9 +32,12 @@ void ObjectNODE::SerializeInline(TitleSTREAM& stream) {
     stream.WriteU32(contentOffset);
     stream.WriteU32(childIndexPos);
     stream.WriteU32(visibilityMask);
-    stream.WriteU32(flags & ~kNodeSelected);
+    // The modified bit means nothing in a file (readers clear it), so a title read and written
+    // again gives the same bytes.
+    stream.WriteU32(flags & ~(kNodeSelected | kNodeModified));
     shape->SerializeStream(stream);
     script->SerializeStream(stream);
+    flags &= ~kNodeModified;
     ReportSaveProgress(this);
     return;
   }
@@ -77,8 +80,8 @@ void PageNODE::SerializeIndex(TitleSTREAM& stream) {
     stream.WriteU32(contentOffset);
     stream.WriteU32(childIndexPos);
     stream.WriteU32(subPageIndexPos);
-    stream.WriteU32(objectCount);
-    stream.WriteU32(flags & ~(kNodeSelected | kNodeModified | kNodeLoaded));
+    if (stream.version > 0x10044) stream.WriteU32(objectCount);
+    if (stream.version > 0x10002) stream.WriteU32(flags & ~(kNodeSelected | kNodeModified | kNodeLoaded));
     return;
   }
   if (stream.ReadU16() != kClassPageSCRIPT) throw TitleERROR(kTitleUnknownClass, "page record of another class");
@@ -204,7 +207,7 @@ void ObjectNODE::SerializeIndex(TitleSTREAM& stream) {
     stream.WriteU32(contentOffset);
     stream.WriteU32(childIndexPos);
     stream.WriteU32(visibilityMask);
-    stream.WriteU32(flags & ~(kNodeSelected | kNodeModified));
+    if (stream.version > 0x10002) stream.WriteU32(flags & ~(kNodeSelected | kNodeModified));
     return;
   }
   classCode = stream.ReadU16();
