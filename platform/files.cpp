@@ -1,27 +1,214 @@
 #include "platform/files.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace platform {
 
+namespace {
+
+// Longer names than this cannot be a title's files; they are refused before any lookup.
+constexpr size_t kMaxPathBytes = 4096;
+
+std::vector<std::string> SplitComponents(const std::string& path) {
+  std::vector<std::string> parts;
+  std::string current;
+  for (char c : path) {
+    if (c == '/') {
+      if (!current.empty()) parts.push_back(current);
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty()) parts.push_back(current);
+  return parts;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsRegularOrDirectory(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+}
+
+bool IsRegular(const std::string& path, int64_t* size = nullptr) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (size) *size = int64_t(st.st_size);
+  return true;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::string> ListFolder(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return names;
+  while (dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The entry of the folder whose name equals `name` without regard to ASCII case, exact
+// spelling first; empty when there is none.
+std::string FindEntry(const std::string& folder, const std::string& name) {
+  const std::string exact = Join(folder, name);
+  struct stat st {};
+  if (lstat(exact.c_str(), &st) == 0) return name;
+  for (const std::string& entry : ListFolder(folder))
+    if (strcasecmp(entry.c_str(), name.c_str()) == 0) return entry;
+  return {};
+}
+
+bool MatchFrom(const char* n, const char* p) {
+  // Iterative * matching with one back-track point: linear in practice, never exponential.
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+  while (*n) {
+    if (*p == '*') {
+      star = p++;
+      resume = n;
+    } else if (*p == '?' || (*p && lower(*p) == lower(*n))) {
+      ++p;
+      ++n;
+    } else if (star) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*p == '*') ++p;
+  return *p == 0;
+}
+
+// Resolves every component but the last; the folder the last one lives in, or false.
+bool ResolveFolder(const std::string& native, std::string* folder, std::string* last) {
+  const std::vector<std::string> parts = SplitComponents(native);
+  if (parts.empty()) return false;
+  std::string current = native[0] == '/' ? "/" : "";
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    if (part == "." || part == "..") {
+      current = Join(current, part);
+      continue;
+    }
+    const std::string entry = FindEntry(current, part);
+    if (entry.empty()) return false;
+    current = Join(current, entry);
+    if (!IsDirectory(current)) return false;
+  }
+  *folder = current;
+  *last = parts.back();
+  return true;
+}
+
+}  // namespace
+
 std::string ToNativePath(const std::string& windowsPath) {
   std::string p = windowsPath;
-  if (p.size() >= 2 && p[1] == ':') p.erase(0, 2);
+  if (p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) p.erase(0, 2);
   for (char& c : p)
     if (c == '\\') c = '/';
   return p;
 }
 
 std::string FindFile(const std::string& windowsPath) {
-  std::string p = ToNativePath(windowsPath);
-  struct stat st {};
-  return stat(p.c_str(), &st) == 0 ? p : std::string();
+  if (windowsPath.empty() || windowsPath.size() > kMaxPathBytes || windowsPath.find('\0') != std::string::npos)
+    return {};
+  const std::string native = ToNativePath(windowsPath);
+  if (native.empty()) return {};
+  if (IsRegularOrDirectory(native)) return native;
+  std::string folder, last;
+  if (!ResolveFolder(native, &folder, &last)) return {};
+  if (last == "." || last == "..") {
+    const std::string p = Join(folder, last);
+    return IsDirectory(p) ? p : std::string();
+  }
+  const std::string entry = FindEntry(folder, last);
+  if (entry.empty()) return {};
+  const std::string found = Join(folder, entry);
+  return IsRegularOrDirectory(found) ? found : std::string();
 }
 
 FILE* OpenForRead(const std::string& nativePath) {
+  if (nativePath.empty() || nativePath.find('\0') != std::string::npos) return nullptr;
+  // Opened without blocking so that a FIFO cannot stall the open itself, then checked on the
+  // descriptor so that the file tested is the file read.
+  const int fd = open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return nullptr;
   struct stat st {};
-  if (stat(nativePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  return std::fopen(nativePath.c_str(), "rb");
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  FILE* f = fdopen(fd, "rb");
+  if (!f) close(fd);
+  return f;
+}
+
+bool MatchesWildcard(const std::string& name, const std::string& pattern) {
+  if (pattern == "*.*") return true;
+  return MatchFrom(name.c_str(), pattern.c_str());
+}
+
+std::string FindFirstMatch(const std::string& windowsPath) {
+  if (windowsPath.empty() || windowsPath.size() > kMaxPathBytes || windowsPath.find('\0') != std::string::npos)
+    return {};
+  const std::string native = ToNativePath(windowsPath);
+  std::string folder, pattern;
+  if (!ResolveFolder(native, &folder, &pattern)) return {};
+  if (pattern.find_first_of("*?") == std::string::npos) {
+    const std::string entry = FindEntry(folder, pattern);
+    if (entry.empty()) return {};
+    const std::string p = Join(folder, entry);
+    return IsRegular(p) ? p : std::string();
+  }
+  const bool wantsHidden = pattern[0] == '.';
+  for (const std::string& entry : ListFolder(folder)) {
+    if (entry[0] == '.' && !wantsHidden) continue;
+    if (!MatchesWildcard(entry, pattern)) continue;
+    const std::string p = Join(folder, entry);
+    if (IsRegular(p)) return p;
+  }
+  return {};
+}
+
+bool FileExists(const std::string& windowsPath) {
+  const std::string p = FindFirstMatch(windowsPath);
+  if (p.empty()) return false;
+  const size_t slash = p.rfind('/');
+  const std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+  return !name.empty() && name[0] != '.';
+}
+
+int64_t FileLength(const std::string& windowsPath) {
+  const std::string p = FindFirstMatch(windowsPath);
+  int64_t size = 0;
+  if (p.empty() || !IsRegular(p, &size)) return 0;
+  return size;
 }
 
 }  // namespace platform

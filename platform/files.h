@@ -1,6 +1,7 @@
 #pragma once
 // The Windows-path layer: every file a title names goes through here.
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -18,5 +19,20 @@ std::string ToNativePath(const std::string& windowsPath);
 // Opens an existing regular file for reading ("rb"); FIFOs, devices and folders are refused so
 // that nothing hangs. nullptr when it cannot be opened.
 FILE* OpenForRead(const std::string& nativePath);
+
+// The first regular file, in name order, that the path names; its last component may hold the
+// wildcards * and ? (matched without regard to ASCII case). Hidden files (names beginning with
+// a dot) match only a pattern that begins with a dot. Empty when none matches.
+std::string FindFirstMatch(const std::string& windowsPath);
+
+// Whether a regular, not hidden file matches the path (wildcards allowed, as above).
+bool FileExists(const std::string& windowsPath);
+
+// The size in bytes of the first matching regular file; 0 when none matches.
+int64_t FileLength(const std::string& windowsPath);
+
+// Whether a name matches a pattern of * and ?, without regard to ASCII case; "*.*" matches
+// every name, as on Windows.
+bool MatchesWildcard(const std::string& name, const std::string& pattern);
 
 }  // namespace platform
