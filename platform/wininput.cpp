@@ -64,8 +64,10 @@ void QueueMouse(HWND target, UINT message, POINT screen) {
 }
 
 HCURSOR CursorFor(uintptr_t id, bool system) {
-  static std::map<uintptr_t, CursorObject*> systemCursors, programCursors;
-  auto& table = system ? systemCursors : programCursors;
+  // Kept for the whole run, as the system's cursors are.
+  static auto* systemCursors = new std::map<uintptr_t, CursorObject*>;
+  static auto* programCursors = new std::map<uintptr_t, CursorObject*>;
+  auto& table = system ? *systemCursors : *programCursors;
   auto it = table.find(id);
   if (it != table.end()) return it->second;
   auto* c = new CursorObject{id};
