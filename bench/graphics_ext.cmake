@@ -1,0 +1,4 @@
+# Image drawing against pixman, label text speed.
+cv_bench(graphics_ext_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/graphics_ext_bench.cpp
+         LIBS cv_graphics PkgConfig::PIXMAN)
+target_compile_definitions(graphics_ext_bench PRIVATE CV_FONT_DIR="${PROJECT_BINARY_DIR}/player")

@@ -1,0 +1,147 @@
+// Scaled picture drawing at 1920x1080 against pixman's nearest filter, and label text speed.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "graphics/dotfont.h"
+#include "graphics/imagedraw.h"
+#include "graphics/workarena.h"
+
+namespace {
+
+constexpr int kSrcW = 960, kSrcH = 540, kDstW = 1920, kDstH = 1080;
+
+// A device over a 32-bit frame that takes 24-bit and 8-bit bands; key pixels (0xFFFFFFFF
+// palette entries) leave the frame unchanged.
+struct FrameDC : DeviceCONTEXT {
+  std::vector<uint32_t> frame = std::vector<uint32_t>(size_t(kDstW) * kDstH);
+  FrameDC() {
+    width = kDstW;
+    height = kDstH;
+    InitDefaults();
+    MapPalette = [](DeviceINFO*, int count, const uint32_t* c, void* out) {
+      if (out) std::memcpy(out, c, size_t(count) * 4);
+      return count * 4;
+    };
+    PutImageBand = [](DeviceINFO* d, int x, int y, const ImageBandHEAD* b, int, uint32_t) {
+      auto* self = static_cast<FrameDC*>(d);
+      for (int r = 0; r < b->rows; ++r) {
+        const uint8_t* row = b->Rows() + size_t(r) * size_t(b->stride);
+        uint32_t* out = &self->frame[size_t(y + r) * kDstW + size_t(x)];
+        if (b->format == 3) {
+          for (int i = 0; i < b->width; ++i) out[i] = uint32_t(row[3 * i]) | (row[3 * i + 1] << 8) | (row[3 * i + 2] << 16);
+        } else {
+          for (int i = 0; i < b->width; ++i) {
+            uint32_t c = b->palette[row[i]];
+            if (c != 0xFFFFFFFFu) out[i] = c;
+          }
+        }
+      }
+    };
+  }
+};
+
+std::vector<uint8_t> Picture(int bpp) {
+  std::vector<uint8_t> p(size_t(kSrcW) * kSrcH * size_t(bpp));
+  for (size_t i = 0; i < p.size(); ++i) p[i] = uint8_t(i * 2654435761u >> 24);
+  return p;
+}
+
+double OursSeconds(FrameDC& dc, const std::vector<uint8_t>& pic, int type, uint32_t* palette, int runs) {
+  int stride = type == 3 ? 3 * kSrcW : kSrcW;
+  auto t0 = std::chrono::steady_clock::now();
+  for (int k = 0; k < runs; ++k) {
+    RECT dest{0, 0, kDstW - 1, kDstH - 1}, src{0, 0, kSrcW - 1, kSrcH - 1};
+    ImageBandINFO info{};
+    if (!dc.BeginImage(&dest, &src, nullptr, type, palette, &info)) return 0;
+    int rows = int(info.size / uint32_t(stride));
+    for (int y = 0; y < kSrcH; y += rows) {
+      int n = std::min(rows, kSrcH - y);
+      std::memcpy(info.buffer, &pic[size_t(y) * size_t(stride)], size_t(n) * size_t(stride));
+      RECT band{0, y, kSrcW - 1, y + n - 1};
+      dc.DrawImageBand(&band, stride);
+    }
+    dc.EndImage();
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / runs;
+}
+
+double PixmanSeconds(const std::vector<uint8_t>& pic, int runs) {
+  std::vector<uint32_t> src(size_t(kSrcW) * kSrcH), dst(size_t(kDstW) * kDstH);
+  std::memcpy(src.data(), pic.data(), std::min(pic.size(), src.size() * 4));
+  auto t0 = std::chrono::steady_clock::now();
+  for (int k = 0; k < runs; ++k) {
+    pixman_image_t* s = pixman_image_create_bits(PIXMAN_x8r8g8b8, kSrcW, kSrcH, src.data(), kSrcW * 4);
+    pixman_image_t* t = pixman_image_create_bits(PIXMAN_x8r8g8b8, kDstW, kDstH, dst.data(), kDstW * 4);
+    pixman_transform_t xf;
+    pixman_transform_init_scale(&xf, pixman_double_to_fixed(0.5), pixman_double_to_fixed(0.5));
+    pixman_image_set_transform(s, &xf);
+    pixman_image_set_filter(s, PIXMAN_FILTER_NEAREST, nullptr, 0);
+    pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, t, 0, 0, 0, 0, 0, 0, kDstW, kDstH);
+    pixman_image_unref(s);
+    pixman_image_unref(t);
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / runs;
+}
+
+void BM_ScaledImageVsPixman(benchmark::State& state) {
+  InitWorkArena(kWorkArenaBytes);
+  FrameDC dc;
+  auto rgb = Picture(3);
+  auto idx = Picture(1);
+  std::vector<uint32_t> palette(256);
+  for (int i = 0; i < 256; ++i) palette[size_t(i)] = uint32_t(i) * 0x010203u & 0xFFFFFF;
+  palette[200] = 0xFFFFFFFFu;  // the transparent key
+  double ours = 0, keyed = 0, peer = 0;
+  for (auto _ : state) {
+    ours = OursSeconds(dc, rgb, 3, nullptr, 5);
+    keyed = OursSeconds(dc, idx, 2, palette.data(), 5);
+    peer = PixmanSeconds(rgb, 5);
+  }
+  std::printf("bench graphics_scaled_image ratio=%.3f ours=%.2fms peer=pixman_nearest:%.2fms\n", peer / ours,
+              ours * 1e3, peer * 1e3);
+  std::printf("bench graphics_keyed_image ratio=%.3f ours=%.2fms peer=pixman_nearest:%.2fms\n", peer / keyed,
+              keyed * 1e3, peer * 1e3);
+}
+BENCHMARK(BM_ScaledImageVsPixman)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+std::string FontDir(const char* name) { return std::string(CV_FONT_DIR) + "/" + name; }
+
+void BM_LabelText(benchmark::State& state) {
+  SetFontFileNameHook(FontDir);
+  InitWorkArena(kWorkArenaBytes);
+  if (!LoadDotFonts()) {
+    state.SkipWithError("font files missing");
+    return;
+  }
+  DeviceCONTEXT dc;
+  dc.width = 1920;
+  dc.height = 1080;
+  dc.PutMonoBitmap = [](DeviceINFO*, int, int, const MonoBAND* b, int, uint32_t) { benchmark::DoNotOptimize(b); };
+  const char* label = "Chapter 12: The quick brown fox \xA1\x21\xA1\x22 jumps & runs";
+  size_t chars = 0;
+  auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    DrawDotText(&dc, 10, 10, reinterpret_cast<const uint8_t*>(label), 5, 3, 0, nullptr);
+    chars += 44;
+  }
+  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  state.counters["chars_per_s"] = benchmark::Counter(double(chars), benchmark::Counter::kIsRate);
+  static bool printed = false;
+  if (!printed && state.iterations() >= 10000) {
+    printed = true;
+    std::printf("bench graphics_label_text chars_per_s=%.0f\n", chars / s);
+  }
+  FreeDotFonts();
+  CloseUniFonts();
+}
+BENCHMARK(BM_LabelText);
+
+}  // namespace
+
+BENCHMARK_MAIN();
