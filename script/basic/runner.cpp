@@ -1,0 +1,860 @@
+#include "script/basic/runner.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "script/basic/globalcontext.h"
+#include "script/basic/like.h"
+#include "script/basic/systemcontext.h"
+
+#define TRY(expr)                         \
+  do {                                    \
+    int status_ = (expr);                 \
+    if (status_ != SS_OK) return status_; \
+  } while (0)
+
+namespace {
+
+constexpr int kMaxExpressionDepth = 200;
+
+bool IsVarToken(uint8_t t) { return t <= TK_RESULTVAR; }
+
+// Frees a value cell of the expression levels on every exit path.
+struct AutoKILL {
+  ScriptRUNNER* runner;
+  VALUE* value;
+  uint16_t* type;
+  ~AutoKILL() {
+    if (value) KillValue(runner->Scope(), value, *type);
+  }
+  void Release() { value = nullptr; }
+};
+
+double ToDouble(const VALUE& v, uint16_t type) { return IsFloatType(type) ? v.d : double(v.i); }
+
+int32_t ToInteger(const VALUE& v, uint16_t type) { return IsFloatType(type) ? WrapToInt32(v.d) : v.i; }
+
+uint16_t LargerInt(uint16_t a, uint16_t b) { return a > b ? a : b; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Lifecycle
+
+ScriptRUNNER::ScriptRUNNER(int allowDll) : allowDll_(allowDll) {}
+
+ScriptRUNNER::~ScriptRUNNER() { FreeAllVar(); }
+
+void ScriptRUNNER::MakeVarList(const std::vector<VarDEFINE>& defs, std::vector<VarVALUE>* list) {
+  list->assign(defs.size(), VarVALUE{});
+  for (size_t i = 0; i < defs.size(); ++i) {
+    VarVALUE& v = (*list)[i];
+    v.type = defs[i].type;
+    v.dimCount = defs[i].dimCount;
+    v.dims = defs[i].dims;
+    v.fixedLength = defs[i].length;
+    InitVarValue(Scope(), &v);
+  }
+}
+
+void ScriptRUNNER::FreeVarList(std::vector<VarVALUE>* list) {
+  for (VarVALUE& v : *list) KillVarValue(Scope(), &v);
+  list->clear();
+}
+
+void ScriptRUNNER::FreeAllVar() {
+  if (!vars_.empty()) FreeVarList(&vars_);
+}
+
+void ScriptRUNNER::BindDll() {
+  // Declared procedures of another platform's libraries cannot be bound here; their calls
+  // report SS_NO_BODY.
+  if (!pCode) return;
+  for (ExFuncDECLARE* f : pCode->functions)
+    if (f->library) f->procAddress = nullptr;
+}
+
+void ScriptRUNNER::FreeDll() {}
+
+void ScriptRUNNER::InitRunner(CodeBUFFER* image, SystemCONTEXT* hostContext, GlobalCONTEXT* globalContext) {
+  FreeAllVar();
+  pCode = image;
+  host = hostContext;
+  context = globalContext;
+  if (!pCode) return;
+  MakeVarList(pCode->vars, &vars_);
+  BindDll();
+  pc_ = pCode->code.data();
+  line_ = 0;
+}
+
+int ScriptRUNNER::MinIf() const { return nCallTop ? CallStack[nCallTop - 1].ifDepth : 0; }
+int ScriptRUNNER::MinFor() const { return nCallTop ? CallStack[nCallTop - 1].forDepth : 0; }
+int ScriptRUNNER::MinDo() const { return nCallTop ? CallStack[nCallTop - 1].doDepth : 0; }
+
+int ScriptRUNNER::DoRun(int keep) {
+  if (!pCode) return SS_OK;
+  forDepth_ = doDepth_ = ifDepth_ = gosubDepth_ = 0;
+  nCallTop = 0;
+  dataPos_ = 0;
+  stop_ = 0;
+  oneLineDepth_ = 0;
+  exprDepth_ = 0;
+  steps_ = 0;
+  locals_ = nullptr;
+  nLocal_ = 0;
+  pc_ = pCode->code.data();
+  int status = SS_OK;
+  while (Tok() != TK_ENDCODE && !stop_) {
+    status = ExecCode(Tok());
+    if (status != SS_OK) break;
+  }
+  if (status == SS_OK) {
+    if (forDepth_ > 0)
+      status = SS_FOR_OPEN;
+    else if (gosubDepth_ > 0)
+      status = SS_GOSUB_OPEN;
+  }
+  if (!keep) {
+    FreeAllVar();
+    FreeDll();
+  }
+  return status;
+}
+
+int ScriptRUNNER::EvalCondition(int* result) {
+  VALUE v;
+  uint16_t t;
+  AutoKILL guard{this, &v, &t};
+  TRY(eval_cond1(&v, &t));
+  if (IsIntegerType(t))
+    *result = v.i != 0;
+  else if (IsFloatType(t))
+    *result = v.d != 0.0;
+  else
+    return SS_NOT_NUMBER;
+  return SS_OK;
+}
+
+int ScriptRUNNER::GetConditionResult(int* result) {
+  if (!pCode) return SS_OK;
+  pc_ = pCode->code.data();
+  exprDepth_ = 0;
+  nCallTop = 0;
+  if (Tok() == TK_LINE) {
+    line_ = RecordOperand(pc_);
+    Advance();
+  }
+  if (Tok() == TK_ENDLINE || Tok() == TK_ENDCODE) return SS_OK;
+  return EvalCondition(result);
+}
+
+int ScriptRUNNER::GetDigitResult(double* result) {
+  VALUE v;
+  uint16_t t;
+  AutoKILL guard{this, &v, &t};
+  TRY(eval_cond1(&v, &t));
+  if (!IsNumericType(t)) return SS_TYPES;
+  *result = ToDouble(v, t);
+  return SS_OK;
+}
+
+int ScriptRUNNER::GetStringResult(char** result) {
+  VALUE v;
+  uint16_t t;
+  AutoKILL guard{this, &v, &t};
+  TRY(eval_cond1(&v, &t));
+  if (!IsStringType(t)) return SS_TYPES;
+  size_t n;
+  const char* chars = CellChars(v, t, &n);
+  *result = ScriptStrNew(chars, n);
+  return SS_OK;
+}
+
+int ScriptRUNNER::SkipLine() {
+  while (Tok() != TK_ENDLINE && Tok() != TK_ENDCODE) Advance();
+  return SS_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Variable references
+
+int ScriptRUNNER::Subscripts(VarREF* ref) {
+  VarVALUE* var = ref->var;
+  if (var->dimCount < 0) return SS_NOT_REDIMMED;
+  if (var->dimCount > 0 && Tok() != TK_LPAREN) {
+    ref->cell = nullptr;
+    ref->type = 0;
+    return SS_OK;
+  }
+  int32_t index = 0;
+  if (Tok() == TK_LPAREN) {
+    if (var->dimCount == 0) return SS_FEW_SUBSCRIPTS;
+    Advance();
+    int32_t subs[kMaxDimensions];
+    uint64_t generation = g_cellGeneration;
+    for (int d = 0; d < var->dimCount; ++d) {
+      if (d > 0) {
+        if (Tok() != TK_COMMA) return SS_FEW_SUBSCRIPTS;
+        Advance();
+      }
+      VALUE v;
+      uint16_t t;
+      AutoKILL guard{this, &v, &t};
+      TRY(eval_cond1(&v, &t));
+      if (IsIntegerType(t))
+        subs[d] = v.i;
+      else if (IsFloatType(t))
+        subs[d] = SaturateToInt32(v.d);
+      else
+        return SS_TYPES;
+    }
+    if (Tok() != TK_RPAREN) return SS_NO_CLOSE;
+    Advance();
+    // A subscript that rebuilt the variable it indexes leaves nothing safe to index.
+    if (generation != g_cellGeneration && var->dimCount < 0) return SS_NOT_REDIMMED;
+    if (!var->dims) return SS_SUBSCRIPT;
+    int64_t stride = 1;
+    int64_t at = 0;
+    for (int d = var->dimCount - 1; d >= 0; --d) {
+      if (subs[d] < 1 || subs[d] > var->dims[d]) return SS_SUBSCRIPT;
+      at += int64_t(subs[d] - 1) * stride;
+      stride *= var->dims[d];
+    }
+    if (at >= var->nCells || !var->cells) return SS_SUBSCRIPT;
+    index = int32_t(at);
+  } else if (!var->cells || var->nCells < 1) {
+    return SS_SUBSCRIPT;
+  }
+  ref->cell = &var->cells[index];
+  ref->cellIndex = index;
+  ref->type = var->type;
+  ref->length = var->fixedLength;
+  return SS_OK;
+}
+
+int ScriptRUNNER::GetVarAddress(VarREF* ref) {
+  *ref = VarREF{};
+  uint8_t tok = Tok();
+  int32_t index = tok == TK_RESULTVAR ? 0 : RecordOperand(pc_);
+  switch (tok) {
+    case TK_SCRIPTVAR:
+      if (index < 0 || size_t(index) >= vars_.size()) return SS_SYNTAX;
+      ref->var = &vars_[size_t(index)];
+      ref->root = ref->var;
+      break;
+    case TK_LOCALVAR:
+      if (!nCallTop || index < 0 || index >= nLocal_) return SS_EXIT_FUNCTION;
+      ref->var = &locals_[index];
+      ref->root = ref->var;
+      break;
+    case TK_GLOBALVAR: {
+      if (!context || index < 0 || size_t(index) >= context->vars.size()) return SS_SYNTAX;
+      GlobalVARIABLE* g = context->vars[size_t(index)];
+      context->PrepareOneVar(g);
+      ref->var = &g->var;
+      ref->root = ref->var;
+      break;
+    }
+    case TK_PARAMVAR: {
+      if (!nCallTop) return SS_EXIT_FUNCTION;
+      CallFRAME& f = CallStack[nCallTop - 1];
+      if (index < 0 || index >= f.decl->paramCount) return SS_EXIT_FUNCTION;
+      ref->root = f.roots[index];
+      if (f.decl->paramTypes[index] == TYPE_ANY) {
+        ref->var = reinterpret_cast<VarVALUE*>(f.ParamList[index]);
+        if (!ref->var) return SS_SYNTAX;
+      } else {
+        ref->cell = f.ParamList[index];
+        ref->type = f.decl->paramTypes[index];
+        ref->length = ref->type == TYPE_FIXSTRING && ref->cell->s ? FixedStrLen(ref->cell->s) : 0;
+      }
+      break;
+    }
+    case TK_RESULTVAR: {
+      if (!nCallTop) return SS_EXIT_FUNCTION;
+      CallFRAME& f = CallStack[nCallTop - 1];
+      ref->cell = f.pReturnValue;
+      ref->type = f.decl->returnType;
+      ref->length = f.decl->returnLength;
+      break;
+    }
+    default: return SS_SYNTAX;
+  }
+  Advance();
+  if (ref->var) {
+    TRY(Subscripts(ref));
+  } else if (Tok() == TK_LPAREN) {
+    return SS_FEW_SUBSCRIPTS;
+  }
+  while (ref->cell && IsStructType(ref->type) && Tok() == TK_DOT) {
+    Advance();
+    if (Tok() != TK_COMPONENT) return SS_SYNTAX;
+    int32_t comp = RecordOperand(pc_);
+    const StructDEFINE* def = Scope().Get(ref->type);
+    if (!def || comp < 0 || comp >= def->count || !ref->cell->vars) return SS_SYNTAX;
+    Advance();
+    ref->var = &ref->cell->vars[comp];
+    TRY(Subscripts(ref));
+  }
+  return SS_OK;
+}
+
+int ScriptRUNNER::ResolveAt(int32_t offset, VarREF* ref) {
+  const uint8_t* save = pc_;
+  pc_ = At(offset);
+  int status = GetVarAddress(ref);
+  pc_ = save;
+  return status;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Expressions
+
+int ScriptRUNNER::eval_cond1(VALUE* out, uint16_t* type) {
+  out->i = 0;
+  *type = TYPE_INTEGER;
+  if (exprDepth_ >= kMaxExpressionDepth) return SS_SYNTAX;
+  ++exprDepth_;
+  struct Depth {
+    int& d;
+    ~Depth() { --d; }
+  } depth{exprDepth_};
+  TRY(eval_cond2(out, type));
+  while ((Tok() == TK_OR || Tok() == TK_XOR) && IsNumericType(*type)) {
+    uint8_t op = Tok();
+    int32_t left = ToInteger(*out, *type);
+    out->i = left;
+    *type = TYPE_INTEGER;
+    Advance();
+    VALUE r;
+    uint16_t rt;
+    AutoKILL guard{this, &r, &rt};
+    TRY(eval_cond2(&r, &rt));
+    if (!IsNumericType(rt)) return SS_NOT_NUMBER;
+    int32_t right = IsFloatType(rt) ? SaturateToInt32(r.d) : r.i;
+    out->i = op == TK_OR ? (left | right) : (left ^ right);
+  }
+  return SS_OK;
+}
+
+int ScriptRUNNER::eval_cond2(VALUE* out, uint16_t* type) {
+  TRY(eval_cond3(out, type));
+  while (Tok() == TK_AND && IsNumericType(*type)) {
+    int32_t left = ToInteger(*out, *type);
+    out->i = left;
+    *type = TYPE_INTEGER;
+    Advance();
+    VALUE r;
+    uint16_t rt;
+    AutoKILL guard{this, &r, &rt};
+    TRY(eval_cond3(&r, &rt));
+    if (!IsNumericType(rt)) return SS_NOT_NUMBER;
+    int32_t right = IsFloatType(rt) ? SaturateToInt32(r.d) : r.i;
+    out->i = left & right;
+  }
+  return SS_OK;
+}
+
+int ScriptRUNNER::eval_cond3(VALUE* out, uint16_t* type) {
+  if (Tok() != TK_NOT) return eval_cond4(out, type);
+  Advance();
+  TRY(eval_cond4(out, type));
+  if (!IsNumericType(*type)) return SS_NOT_NUMBER;
+  int32_t v = ToInteger(*out, *type);
+  out->i = v == 0 ? 1 : 0;
+  *type = TYPE_INTEGER;
+  return SS_OK;
+}
+
+int ScriptRUNNER::eval_cond4(VALUE* out, uint16_t* type) {
+  TRY(eval_exp1(out, type));
+  uint8_t op = Tok();
+  if (!((op >= TK_GT && op <= TK_NE) || op == TK_LIKE)) return SS_OK;
+  Advance();
+  VALUE r;
+  uint16_t rt;
+  AutoKILL guard{this, &r, &rt};
+  TRY(eval_exp1(&r, &rt));
+  int result = 0;
+  TRY(CompareValue(*out, *type, r, rt, op, result));
+  Kill(out, *type);
+  out->i = result;
+  *type = TYPE_INTEGER;
+  return SS_OK;
+}
+
+int ScriptRUNNER::CompareValue(const VALUE& left, uint16_t lt, const VALUE& right, uint16_t rt, uint8_t op,
+                               int& result) {
+  result = 0;
+  if (!(IsNumericType(lt) || IsStringType(lt)) || !(IsNumericType(rt) || IsStringType(rt))) return SS_COMPARE;
+  int order;
+  if (IsNumericType(lt) && IsNumericType(rt)) {
+    if (op == TK_LIKE) return SS_OK;
+    double a = ToDouble(left, lt), b = ToDouble(right, rt);
+    if (a < b)
+      order = -1;
+    else if (a > b)
+      order = 1;
+    else if (a == b)
+      order = 0;
+    else
+      order = 2;  // NaN: only <> holds
+  } else if (IsStringType(lt) && IsStringType(rt)) {
+    size_t na, nb;
+    const char* a = CellChars(left, lt, &na);
+    const char* b = CellChars(right, rt, &nb);
+    if (op == TK_LIKE) {
+      result = LikeMatch(a, na, b, nb) ? 1 : 0;
+      return SS_OK;
+    }
+    int c = std::memcmp(a, b, na < nb ? na : nb);
+    order = c < 0 ? -1 : c > 0 ? 1 : na < nb ? -1 : na > nb ? 1 : 0;
+  } else {
+    return SS_OK;
+  }
+  switch (op) {
+    case TK_EQ: result = order == 0; break;
+    case TK_NE: result = order != 0; break;
+    case TK_LT: result = order == -1; break;
+    case TK_GT: result = order == 1; break;
+    case TK_LE: result = order == -1 || order == 0; break;
+    case TK_GE: result = order == 1 || order == 0; break;
+    default: break;
+  }
+  return SS_OK;
+}
+
+static int AddValues(const TypeSCOPE& scope, VALUE* out, uint16_t* type, const VALUE& r, uint16_t rt, bool subtract) {
+  uint16_t lt = *type;
+  if (IsIntegerType(lt) && IsIntegerType(rt)) {
+    uint32_t a = uint32_t(out->i), b = uint32_t(r.i);
+    out->i = int32_t(subtract ? a - b : a + b);
+    *type = LargerInt(lt, rt);
+    return SS_OK;
+  }
+  if (IsNumericType(lt) && IsNumericType(rt)) {
+    double a = ToDouble(*out, lt), b = ToDouble(r, rt);
+    out->d = subtract ? a - b : a + b;
+    *type = TYPE_DOUBLE;
+    return SS_OK;
+  }
+  if (!subtract && IsStringType(lt) && IsStringType(rt)) {
+    size_t na, nb;
+    const char* a = CellChars(*out, lt, &na);
+    const char* b = CellChars(r, rt, &nb);
+    if (int64_t(na) + int64_t(nb) > kMaxStringBytes) return SS_TOO_LARGE;
+    char* joined;
+    if (lt == TYPE_STRING) {
+      joined = out->s ? out->s : ScriptStrEmpty();
+      out->s = nullptr;
+      ScriptStrAppend(&joined, b, nb);
+    } else {
+      joined = ScriptStrNew(a, na);
+      ScriptStrAppend(&joined, b, nb);
+      KillValue(scope, out, lt);
+    }
+    out->s = joined;
+    *type = TYPE_STRING;
+    return SS_OK;
+  }
+  return SS_TYPES;
+}
+
+int ScriptRUNNER::eval_exp1(VALUE* out, uint16_t* type) {
+  out->i = 0;
+  *type = TYPE_INTEGER;
+  uint8_t t = Tok();
+  if (t == TK_ENDLINE || t == TK_ENDCODE) return SS_NO_OPERAND;
+  uint8_t sign = 0;
+  if (t == TK_ADD || t == TK_SUB_OP) {
+    sign = t;
+    Advance();
+  }
+  TRY(eval_exp2(out, type));
+  if (sign == TK_SUB_OP) {
+    if (IsIntegerType(*type))
+      out->i = int32_t(0u - uint32_t(out->i));
+    else if (IsFloatType(*type))
+      out->d = -out->d;
+    else
+      return SS_TYPES;
+  }
+  while (Tok() == TK_ADD || Tok() == TK_SUB_OP) {
+    bool subtract = Tok() == TK_SUB_OP;
+    Advance();
+    VALUE r;
+    uint16_t rt;
+    AutoKILL guard{this, &r, &rt};
+    TRY(eval_exp2(&r, &rt));
+    TRY(AddValues(Scope(), out, type, r, rt, subtract));
+  }
+  return SS_OK;
+}
+
+int ScriptRUNNER::eval_exp2(VALUE* out, uint16_t* type) {
+  TRY(eval_exp3(out, type));
+  for (;;) {
+    uint8_t op = Tok();
+    if (op != TK_MUL && op != TK_DIV && op != TK_IDIV && op != TK_MOD) return SS_OK;
+    Advance();
+    VALUE r;
+    uint16_t rt;
+    AutoKILL guard{this, &r, &rt};
+    TRY(eval_exp3(&r, &rt));
+    uint16_t lt = *type;
+    if (!IsNumericType(lt) || !IsNumericType(rt)) return SS_TYPES;
+    bool ints = IsIntegerType(lt) && IsIntegerType(rt);
+    if (op == TK_MUL) {
+      if (ints) {
+        out->i = int32_t(uint32_t(out->i) * uint32_t(r.i));
+        *type = LargerInt(lt, rt);
+      } else {
+        out->d = ToDouble(*out, lt) * ToDouble(r, rt);
+        *type = TYPE_DOUBLE;
+      }
+    } else if (op == TK_DIV && !ints) {
+      double b = ToDouble(r, rt);
+      if (b == 0.0) return SS_DIV_ZERO;
+      out->d = ToDouble(*out, lt) / b;
+      *type = TYPE_DOUBLE;
+    } else {
+      int32_t a = ToInteger(*out, lt), b = ToInteger(r, rt);
+      if (b == 0) return SS_DIV_ZERO;
+      // INT32_MIN / -1 has no 32-bit quotient: it wraps to INT32_MIN, and its remainder is 0.
+      if (op == TK_MOD)
+        out->i = b == -1 ? 0 : a % b;
+      else
+        out->i = b == -1 ? int32_t(0u - uint32_t(a)) : a / b;
+      *type = op == TK_DIV ? LargerInt(lt, rt) : uint16_t(TYPE_INTEGER);
+    }
+  }
+}
+
+static int Power(double a, double b, VALUE* out, uint16_t* type) {
+  double r = std::pow(a, b);
+  bool finiteIn = std::isfinite(a) && std::isfinite(b);
+  if (std::isnan(r) && !std::isnan(a) && !std::isnan(b)) return SS_MATH;  // domain
+  if (std::isinf(r) && finiteIn) {
+    if (a == 0.0) return SS_MATH;  // pole
+    r = HUGE_VAL;                  // overflow
+  } else if (finiteIn && a != 0.0 && (r == 0.0 || std::fpclassify(r) == FP_SUBNORMAL)) {
+    r = 2.2250738585072014e-308;  // underflow gives the smallest normal double
+  }
+  if (r == std::floor(r) && r >= -2147483648.0 && r <= 2147483647.0) {
+    out->i = int32_t(r);
+    *type = TYPE_INTEGER;
+  } else {
+    out->d = r;
+    *type = TYPE_DOUBLE;
+  }
+  return SS_OK;
+}
+
+int ScriptRUNNER::eval_exp3(VALUE* out, uint16_t* type) {
+  out->i = 0;
+  *type = TYPE_INTEGER;
+  uint8_t t = Tok();
+  if (t == TK_ENDLINE || t == TK_ENDCODE) return SS_NO_OPERAND;
+  TRY(eval_exp4(out, type));
+  while (Tok() == TK_POW) {
+    Advance();
+    VALUE r;
+    uint16_t rt;
+    AutoKILL guard{this, &r, &rt};
+    TRY(eval_exp4(&r, &rt));
+    if (!IsNumericType(*type) || !IsNumericType(rt)) return SS_TYPES;
+    TRY(Power(ToDouble(*out, *type), ToDouble(r, rt), out, type));
+  }
+  return SS_OK;
+}
+
+int ScriptRUNNER::eval_exp4(VALUE* out, uint16_t* type) {
+  uint8_t t = Tok();
+  switch (t) {
+    case TK_CONSTANT: {
+      int32_t i = RecordOperand(pc_);
+      if (i < 0 || size_t(i) >= pCode->constants.size()) return SS_SYNTAX;
+      const PoolRECORD& r = pCode->constants[size_t(i)];
+      *type = r.type;
+      if (r.type == TYPE_STRING)
+        out->s = ScriptStrNew(r.value.s, ScriptStrLen(r.value.s));
+      else if (r.type == TYPE_BYTE)
+        out->i = r.value.i & 0xFF;
+      else if (r.type == TYPE_SHORT)
+        out->i = r.value.i & 0xFFFF;
+      else
+        *out = r.value;
+      Advance();
+      return SS_OK;
+    }
+    case TK_SCRIPTVAR:
+    case TK_LOCALVAR:
+    case TK_GLOBALVAR:
+    case TK_PARAMVAR:
+    case TK_RESULTVAR: {
+      VarREF ref;
+      TRY(GetVarAddress(&ref));
+      if (!ref.cell) return SS_WHOLE_ARRAY;
+      CopyValue(Scope(), out, ref.cell, ref.type);
+      *type = ref.type;
+      return SS_OK;
+    }
+    case TK_LPAREN: {
+      Advance();
+      TRY(eval_cond1(out, type));
+      if (Tok() != TK_RPAREN) return SS_NO_CLOSE;
+      Advance();
+      return SS_OK;
+    }
+    case TK_BUILTIN:
+    case TK_GLOBALFUNC:
+    case TK_SCRIPTFUNC: return eval_call(out, type);
+    default: return SS_SYNTAX;
+  }
+}
+
+// The argument cells of one call and how each was bound.
+struct ScriptRUNNER::ArgLIST {
+  ScriptRUNNER* runner = nullptr;
+  const FuncDECLARE* decl = nullptr;
+  std::vector<VALUE*> values;
+  std::vector<uint8_t> flags;  // 0 by value, 1 by reference, 2 by reference through a holder
+  std::vector<VarVALUE*> roots;
+  ~ArgLIST() {
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (roots[i]) --roots[i]->pinCount;
+      if (!values[i]) continue;
+      uint16_t t = decl->paramTypes[i];
+      if (flags[i] == 0) {
+        if (t == TYPE_ANY) {
+          auto* holder = reinterpret_cast<VarVALUE*>(values[i]);
+          KillVarValue(runner->Scope(), holder);
+          delete holder;
+        } else {
+          KillValue(runner->Scope(), values[i], t);
+          delete values[i];
+        }
+      } else if (flags[i] == 2) {
+        auto* holder = reinterpret_cast<VarVALUE*>(values[i]);
+        delete[] holder->dims;
+        delete holder;
+      }
+    }
+  }
+};
+
+int ScriptRUNNER::GetParam(const FuncDECLARE* decl, ArgLIST& args) {
+  int n = decl->paramCount;
+  args.runner = this;
+  args.decl = decl;
+  args.values.assign(size_t(n), nullptr);
+  args.flags.assign(size_t(n), 0);
+  args.roots.assign(size_t(n), nullptr);
+  if (Tok() != TK_LPAREN) return SS_SYNTAX;
+  Advance();
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) {
+      if (Tok() != TK_COMMA) return SS_COMMA;
+      Advance();
+    }
+    uint16_t ptype = decl->paramTypes[i];
+    int32_t plen = decl->paramLengths ? decl->paramLengths[i] : 0;
+    if (decl->byRef && decl->byRef[i] && IsVarToken(Tok())) {
+      const uint8_t* save = pc_;
+      VarREF ref;
+      bool bound = false;
+      if (GetVarAddress(&ref) == SS_OK) {
+        bool whole = Tok() == TK_COMMA || Tok() == TK_RPAREN;
+        if (ptype == TYPE_ANY && whole) {
+          if (!ref.cell) {
+            args.values[size_t(i)] = reinterpret_cast<VALUE*>(ref.var);
+            args.flags[size_t(i)] = 1;
+          } else {
+            // An element or component: the rest of its array, so that a library sees it.
+            auto* holder = new VarVALUE();
+            int32_t count = ref.var ? ref.var->nCells - ref.cellIndex : 1;
+            holder->type = ref.type;
+            holder->dimCount = 1;
+            holder->dims = new int32_t[1]{count};
+            holder->cells = ref.cell;
+            holder->nCells = count;
+            holder->fixedLength = ref.length;
+            args.values[size_t(i)] = reinterpret_cast<VALUE*>(holder);
+            args.flags[size_t(i)] = 2;
+          }
+          bound = true;
+        } else if (ptype != TYPE_ANY && ref.cell &&
+                   (ref.type == ptype || (IsIntegerType(ref.type) && IsIntegerType(ptype)) ||
+                    (IsFloatType(ref.type) && IsFloatType(ptype)))) {
+          args.values[size_t(i)] = ref.cell;
+          args.flags[size_t(i)] = 1;
+          bound = true;
+        }
+      }
+      if (bound) {
+        if (ref.root) {
+          ++ref.root->pinCount;
+          args.roots[size_t(i)] = ref.root;
+        }
+        continue;
+      }
+      pc_ = save;
+    }
+    auto* v = new VALUE;
+    uint16_t t;
+    int status = eval_cond1(v, &t);
+    if (status == SS_OK && ptype != TYPE_ANY) status = ConvertType(v, t, ptype, plen);
+    if (status != SS_OK) {
+      Kill(v, t);
+      delete v;
+      return status;
+    }
+    if (ptype == TYPE_ANY) {
+      auto* holder = new VarVALUE();
+      holder->type = t;
+      holder->nCells = 1;
+      holder->cells = new VALUE[1]{*v};
+      holder->fixedLength = t == TYPE_FIXSTRING && v->s ? FixedStrLen(v->s) : 0;
+      delete v;
+      args.values[size_t(i)] = reinterpret_cast<VALUE*>(holder);
+    } else {
+      args.values[size_t(i)] = v;
+    }
+  }
+  if (Tok() != TK_RPAREN) return SS_SYNTAX;
+  Advance();
+  return SS_OK;
+}
+
+int ScriptRUNNER::eval_call(VALUE* out, uint16_t* type) {
+  uint8_t tok = Tok();
+  int32_t id = RecordOperand(pc_);
+  const FuncDECLARE* decl = nullptr;
+  ExFuncDECLARE* ex = nullptr;
+  if (tok == TK_BUILTIN) {
+    decl = host ? host->GetFuncDeclare(id) : nullptr;
+  } else if (tok == TK_GLOBALFUNC) {
+    ex = context ? context->GetFuncDeclare(id) : nullptr;
+    decl = ex;
+  } else if (id >= 0 && size_t(id) < pCode->functions.size()) {
+    ex = pCode->functions[size_t(id)];
+    decl = ex;
+  }
+  if (!decl) return SS_NO_FUNCTION;
+  Advance();
+  ArgLIST args;
+  TRY(GetParam(decl, args));
+  VALUE* result = nullptr;
+  int status = SS_OK;
+  if (tok == TK_BUILTIN)
+    result = host->CallFunction(this, id, args.values.data(), &status);
+  else if (tok == TK_GLOBALFUNC)
+    status = context->CallFunction(id, args.values.data(), &result, host);
+  else if (ex->library)
+    status = allowDll_ ? CallDllFunction(ex, args.values.data(), &result) : SS_NO_DLL;
+  else if (ex->bodyOffset < 0)
+    status = SS_NO_BODY;
+  else
+    status = CallNativeFunction(ex, args.values.data(), args.roots.data(), &result);
+  uint16_t rtype = decl->returnType;
+  if (status != SS_OK) {
+    if (result) {
+      Kill(result, rtype);
+      delete result;
+    }
+    return status;
+  }
+  if (result) {
+    *out = *result;
+    if (rtype == TYPE_STRING && !out->s) out->s = ScriptStrEmpty();
+    if (rtype == TYPE_FIXSTRING && !out->s) out->s = FixedStrNew(decl->returnLength, "", 0);
+    delete result;
+  } else {
+    InitValue(Scope(), out, rtype, decl->returnLength);
+  }
+  *type = rtype;
+  return SS_OK;
+}
+
+int ScriptRUNNER::CallFunction(ExFuncDECLARE* decl, VALUE** args, VALUE** result) {
+  if (decl->library) return allowDll_ ? CallDllFunction(decl, args, result) : SS_NO_DLL;
+  if (decl->bodyOffset < 0) return SS_NO_BODY;
+  std::vector<VarVALUE*> roots(size_t(decl->paramCount) + 1, nullptr);
+  return CallNativeFunction(decl, args, roots.data(), result);
+}
+
+int ScriptRUNNER::CallDllFunction(ExFuncDECLARE* decl, VALUE** args, VALUE** result) {
+  (void)args;
+  (void)result;
+  if (!decl->procAddress) return SS_NO_BODY;
+  return SS_NO_BODY;
+}
+
+int ScriptRUNNER::CallNativeFunction(ExFuncDECLARE* decl, VALUE** args, VarVALUE** roots, VALUE** result) {
+  if (!pCode || decl->bodyOffset < 0 || size_t(decl->bodyOffset) >= pCode->code.size()) return SS_NO_BODY;
+  if (nCallTop >= 40) return SS_CALL_DEEP;
+  CallFRAME& f = CallStack[nCallTop];
+  f.decl = decl;
+  f.exDecl = decl;
+  f.pReturnValue = new VALUE;
+  InitValue(Scope(), f.pReturnValue, decl->returnType, decl->returnLength);
+  f.ParamList = args;
+  f.roots = roots;
+  f.returnPc = pc_;
+  f.exitFlag = 0;
+  f.ifDepth = ifDepth_;
+  f.forDepth = forDepth_;
+  f.doDepth = doDepth_;
+  f.locals = locals_;
+  f.nLocal = nLocal_;
+  ++nCallTop;
+
+  int32_t nLocal = int32_t(decl->locals.size());
+  VarVALUE* locals = nLocal ? new VarVALUE[size_t(nLocal)] : nullptr;
+  for (int32_t i = 0; i < nLocal; ++i) {
+    const VarDEFINE& d = decl->locals[size_t(i)];
+    locals[i].type = d.type;
+    locals[i].dimCount = d.dimCount;
+    locals[i].dims = d.dims;
+    locals[i].fixedLength = d.length;
+    InitVarValue(Scope(), &locals[i]);
+  }
+  locals_ = locals;
+  nLocal_ = nLocal;
+  int savedOneLine = oneLineDepth_;
+  oneLineDepth_ = 0;
+  pc_ = At(decl->bodyOffset);
+
+  int status = SS_OK;
+  while (!f.exitFlag) {
+    if (Tok() == TK_ENDCODE) {
+      status = SS_OPEN_FUNCTION;
+      break;
+    }
+    status = ExecCode(Tok());
+    if (status != SS_OK) break;
+  }
+
+  pc_ = f.returnPc;
+  for (int32_t i = 0; i < nLocal; ++i) KillVarValue(Scope(), &locals[i]);
+  delete[] locals;
+  locals_ = f.locals;
+  nLocal_ = f.nLocal;
+  ifDepth_ = f.ifDepth;
+  forDepth_ = f.forDepth;
+  doDepth_ = f.doDepth;
+  oneLineDepth_ = savedOneLine;
+  --nCallTop;
+  if (status == SS_OK && result) {
+    *result = f.pReturnValue;
+  } else {
+    Kill(f.pReturnValue, decl->returnType);
+    delete f.pReturnValue;
+  }
+  f.pReturnValue = nullptr;
+  return status;
+}

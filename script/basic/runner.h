@@ -1,0 +1,177 @@
+#pragma once
+// The interpreter: runs one code image statement by statement, evaluating expressions
+// straight from its records.
+
+#include <cstdint>
+#include <vector>
+
+#include "script/basic/codebuffer.h"
+#include "script/basic/values.h"
+
+class SystemCONTEXT;
+class GlobalCONTEXT;
+
+// A resolved variable reference.
+struct VarREF {
+  VarVALUE* var = nullptr;   // the variable, when there is one
+  VALUE* cell = nullptr;     // null for a whole array
+  uint16_t type = 0;
+  int32_t length = 0;        // STRING*n length of the cell
+  int32_t cellIndex = 0;     // index of the cell in var's cells
+  VarVALUE* root = nullptr;  // the variable that owns the storage (pinned while passed BYREF)
+};
+
+class ScriptRUNNER {
+ public:
+  explicit ScriptRUNNER(int allowDll = 0);
+  ScriptRUNNER(const ScriptRUNNER&) = delete;
+  ScriptRUNNER& operator=(const ScriptRUNNER&) = delete;
+  ~ScriptRUNNER();
+
+  void InitRunner(CodeBUFFER* image, SystemCONTEXT* host, GlobalCONTEXT* context);
+  int DoRun(int keep);
+  int EvalCondition(int* result);
+  int GetConditionResult(int* result);
+  int GetDigitResult(double* result);
+  int GetStringResult(char** result);  // the caller frees with ScriptStrFree
+  int ExecCode(uint8_t token);
+  void FreeAllVar();
+  void FreeDll();
+  int CallFunction(ExFuncDECLARE* decl, VALUE** args, VALUE** result);
+
+  int32_t nLine() const { return line_; }
+  TypeSCOPE Scope() const { return TypeSCOPE{pCode, context}; }
+  const std::vector<VarVALUE>& ScriptVars() const { return vars_; }
+
+  CodeBUFFER* pCode = nullptr;
+  GlobalCONTEXT* context = nullptr;
+  SystemCONTEXT* host = nullptr;
+
+  // Test harness: a run that executes more statements than this ends with SS_STOP (0: no
+  // limit).
+  uint64_t maxSteps = 0;
+
+ private:
+  struct ArgLIST;
+  struct CallFRAME {
+    const FuncDECLARE* decl = nullptr;
+    ExFuncDECLARE* exDecl = nullptr;
+    VALUE* pReturnValue = nullptr;
+    VALUE** ParamList = nullptr;
+    VarVALUE** roots = nullptr;
+    const uint8_t* returnPc = nullptr;
+    int exitFlag = 0;
+    int ifDepth = 0, forDepth = 0, doDepth = 0;
+    VarVALUE* locals = nullptr;
+    int32_t nLocal = 0;
+  };
+  struct ForENTRY {
+    int ifDepth;
+    uint16_t type;
+    VALUE* cell;
+    double start, limit, step;
+    int32_t bodyOffset, endOffset;
+    int32_t varOffset;
+    uint64_t generation;
+    double current;
+    int32_t lastAssigned;
+  };
+  struct DoENTRY {
+    uint16_t kind;  // 0 plain, 1 WHILE, 2 UNTIL
+    int32_t bodyOffset, endOffset;
+    int ifDepth;
+  };
+  struct IfENTRY {
+    int32_t ifOffset;
+    int taken;
+  };
+
+  // Records
+  uint8_t Tok() const { return pc_[1]; }
+  void Advance() {
+    if (pc_[1] != TK_ENDCODE) pc_ += pc_[0];
+  }
+  const uint8_t* At(int32_t offset) const { return pCode->code.data() + offset; }
+  int32_t Offset(const uint8_t* p) const { return int32_t(p - pCode->code.data()); }
+  bool AtStatementEnd() const {
+    uint8_t t = pc_[1];
+    return t == TK_ENDLINE || t == TK_ENDCODE || (oneLineDepth_ > 0 && (t == TK_ELSE || t == TK_ELSEIF));
+  }
+  int SkipLine();
+  int MinIf() const;
+  int MinFor() const;
+  int MinDo() const;
+
+  // Values
+  int GetVarAddress(VarREF* ref);
+  int ResolveAt(int32_t offset, VarREF* ref);
+  int Subscripts(VarREF* ref);
+  void Kill(VALUE* v, uint16_t type) { KillValue(Scope(), v, type); }
+
+  // Expressions
+  int eval_cond1(VALUE* out, uint16_t* type);
+  int eval_cond2(VALUE* out, uint16_t* type);
+  int eval_cond3(VALUE* out, uint16_t* type);
+  int eval_cond4(VALUE* out, uint16_t* type);
+  int eval_exp1(VALUE* out, uint16_t* type);
+  int eval_exp2(VALUE* out, uint16_t* type);
+  int eval_exp3(VALUE* out, uint16_t* type);
+  int eval_exp4(VALUE* out, uint16_t* type);
+  int eval_call(VALUE* out, uint16_t* type);
+  int CompareValue(const VALUE& left, uint16_t leftType, const VALUE& right, uint16_t rightType, uint8_t token,
+                   int& result);
+  int GetParam(const FuncDECLARE* decl, ArgLIST& args);
+  int CallNativeFunction(ExFuncDECLARE* decl, VALUE** args, VarVALUE** roots, VALUE** result);
+  int CallDllFunction(ExFuncDECLARE* decl, VALUE** args, VALUE** result);
+
+  // Statements
+  int ExecAssign();
+  int TryAppendAssign(const VarREF& target, const uint8_t* targetStart, bool* done);
+  int ExecIf();
+  int ExecElseIf();
+  int ExecElse();
+  int ExecEndIf();
+  int ExecFor();
+  int ExecNext();
+  int ExecDo();
+  int ExecDoTest();
+  int ExecLoop();
+  int ExecExit();
+  int ExecGoto(bool gosub);
+  int ExecReturn();
+  int ExecEnd();
+  int ExecPrint();
+  int ExecInput();
+  int ExecRead();
+  int ReadInto(VALUE* cell, uint16_t type, int32_t length, int depth);
+  int ExecRestore();
+  int ExecRedim();
+
+  void MakeVarList(const std::vector<VarDEFINE>& defs, std::vector<VarVALUE>* list);
+  void FreeVarList(std::vector<VarVALUE>* list);
+  void BindDll();
+
+  int allowDll_ = 0;
+  int stop_ = 0;
+  std::vector<VarVALUE> vars_;
+  VarVALUE* locals_ = nullptr;
+  int32_t nLocal_ = 0;
+
+  ForENTRY forStack_[20];
+  int forDepth_ = 0;
+  DoENTRY doStack_[20];
+  int doDepth_ = 0;
+  IfENTRY ifStack_[40];
+  int ifDepth_ = 0;
+  int32_t gosubStack_[20];
+  int gosubDepth_ = 0;
+  CallFRAME CallStack[40];
+  int nCallTop = 0;
+
+  const uint8_t* pc_ = nullptr;
+  int32_t line_ = 0;
+  int32_t dataPos_ = 0;
+  int oneLineDepth_ = 0;
+  int exprDepth_ = 0;
+  uint64_t steps_ = 0;
+};

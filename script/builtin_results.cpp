@@ -1,0 +1,61 @@
+#include <cstring>
+
+#include "script/builtins.h"
+#include "script/host_context.h"
+
+VALUE* NewIntResult(int32_t value) {
+  auto* v = new VALUE;
+  v->p = nullptr;
+  v->i = value;
+  return v;
+}
+
+VALUE* NewPairResult(uint32_t low, uint32_t high) {
+  auto* v = new VALUE;
+  uint64_t bits = uint64_t(high) << 32 | low;
+  std::memcpy(v, &bits, 8);
+  return v;
+}
+
+VALUE* NewDoubleResult(double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, 8);
+  return NewPairResult(uint32_t(bits), uint32_t(bits >> 32));
+}
+
+VALUE* NewStringResult(const char* text, size_t length) {
+  auto* v = new VALUE;
+  v->s = ScriptStrNew(text, length);
+  return v;
+}
+
+VALUE* NewStringResult(const char* text) { return NewStringResult(text ? text : "", text ? std::strlen(text) : 0); }
+
+int32_t DoubleToIntClamped(double value) { return SaturateToInt32(value); }
+
+void InitBuiltinModule() {
+  // The tables are constant data; the random generator starts unseeded.
+  GetScriptRandom() = ScriptRandom{};
+}
+
+VALUE* BuiltinNotAvailable(ScriptRUNNER*, VALUE**, int*) {
+  auto* v = new VALUE;
+  v->p = nullptr;
+  return v;
+}
+
+VALUE* BuiltinFileOpen(ScriptRUNNER*, VALUE**, int* status) {
+  *status = 0x4500;  // the file could not be opened
+  return BuiltinNotAvailable(nullptr, nullptr, nullptr);
+}
+
+VALUE* BuiltinBadFileNumber(ScriptRUNNER*, VALUE**, int* status) {
+  *status = 0x4501;  // no file is open under any number
+  return BuiltinNotAvailable(nullptr, nullptr, nullptr);
+}
+
+VALUE* BuiltinIsConcurrenceEnd(ScriptRUNNER*, VALUE**, int*) { return NewIntResult(1); }
+
+VALUE* BuiltinGetInputState(ScriptRUNNER*, VALUE**, int*) {
+  return NewIntResult(GetScriptHostContext().inputConfirmed);
+}

@@ -1,0 +1,114 @@
+#pragma once
+// The built-in function library: its table, the constant table, the calling convention and
+// the helpers that make result cells.
+
+#include <cstdint>
+
+#include "script/basic/codebuffer.h"
+#include "script/basic/runner.h"
+#include "script/basic/value.h"
+
+// A built-in: (calling runner, argument cells by the row's parameter types, status) -> a new
+// result cell. The status arrives as SS_OK; a built-in sets it to stop the run quietly
+// (SS_STOP), to fail (SS_BUILTIN_FAILED) or to another status.
+using BuiltinFUNC = VALUE* (*)(ScriptRUNNER* runner, VALUE** args, int* status);
+
+struct BuiltinDESC {
+  FuncDECLARE decl;
+  BuiltinFUNC function;
+  int32_t group;  // 0 math, 1 strings, 2 date and time, 3 pages, 4 objects and effects,
+                  // 5 properties and text, 6 files, 7 media, 8 window and input
+  int32_t reserved;
+};
+
+constexpr int kBuiltinCount = 122;
+constexpr int kBuiltinIdBase = 0x10000;
+extern const BuiltinDESC kBuiltinTable[kBuiltinCount];
+
+struct ConstDESC {
+  const char* name;  // null ends the table
+  uint16_t type;
+  int32_t intValue;
+  double doubleValue;
+  const char* stringValue;
+};
+extern const ConstDESC kConstTable[];
+
+// Result cells (operator new; the engine frees them).
+VALUE* NewIntResult(int32_t value);
+VALUE* NewPairResult(uint32_t low, uint32_t high);  // the two halves of a double
+VALUE* NewDoubleResult(double value);
+VALUE* NewStringResult(const char* text);
+VALUE* NewStringResult(const char* text, size_t length);
+
+// 0 between -1 and 1, clamped to the int32 range (NaN gives INT32_MIN), else truncated.
+int32_t DoubleToIntClamped(double value);
+
+// The module's start-up: run once before the first script.
+void InitBuiltinModule();
+
+// Rows that are not built in this program yet answer as they do without a player window.
+VALUE* BuiltinNotAvailable(ScriptRUNNER* runner, VALUE** args, int* status);
+VALUE* BuiltinFileOpen(ScriptRUNNER* runner, VALUE** args, int* status);
+VALUE* BuiltinBadFileNumber(ScriptRUNNER* runner, VALUE** args, int* status);
+VALUE* BuiltinIsConcurrenceEnd(ScriptRUNNER* runner, VALUE** args, int* status);
+VALUE* BuiltinGetInputState(ScriptRUNNER* runner, VALUE** args, int* status);
+
+#define CV_BUILTIN(name) VALUE* Builtin##name(ScriptRUNNER* runner, VALUE** args, int* status)
+CV_BUILTIN(Abs);
+CV_BUILTIN(Atn);
+CV_BUILTIN(Cos);
+CV_BUILTIN(Exp);
+CV_BUILTIN(Fix);
+CV_BUILTIN(Int);
+CV_BUILTIN(Log);
+CV_BUILTIN(Sgn);
+CV_BUILTIN(Sin);
+CV_BUILTIN(Sqr);
+CV_BUILTIN(Tan);
+CV_BUILTIN(Randomize);
+CV_BUILTIN(Rnd);
+CV_BUILTIN(InStr);
+CV_BUILTIN(Str);
+CV_BUILTIN(StrComp);
+CV_BUILTIN(StrConv);
+CV_BUILTIN(Chr);
+CV_BUILTIN(LCase);
+CV_BUILTIN(UCase);
+CV_BUILTIN(LTrim);
+CV_BUILTIN(RTrim);
+CV_BUILTIN(Trim);
+CV_BUILTIN(Repeat);
+CV_BUILTIN(Space);
+CV_BUILTIN(Asc);
+CV_BUILTIN(Left);
+CV_BUILTIN(Right);
+CV_BUILTIN(Mid);
+CV_BUILTIN(Len);
+CV_BUILTIN(Val);
+CV_BUILTIN(LineCount);
+CV_BUILTIN(GetLine);
+CV_BUILTIN(GetYear);
+CV_BUILTIN(GetMonth);
+CV_BUILTIN(GetDay);
+CV_BUILTIN(GetHour);
+CV_BUILTIN(GetMinute);
+CV_BUILTIN(GetSecond);
+CV_BUILTIN(GetMilliSecond);
+CV_BUILTIN(GetPlaySecond);
+CV_BUILTIN(WeekDay);
+
+// The random generator, for tests and for seeding from outside.
+struct ScriptRandom {
+  uint64_t state = 0;
+  bool seeded = false;
+  float last = 0.0f;
+  void Seed(uint32_t seed) { state = seed; }
+  uint32_t Draw();  // the upper 32 bits of the next state, top bit cleared
+  double DrawValue();
+};
+ScriptRandom& GetScriptRandom();
+
+// Day number (proleptic Gregorian Julian day) and weekday; -1 for an invalid date.
+int64_t ScriptDayNumber(int64_t year, int month, int day);
+int ScriptWeekDay(int64_t year, int month, int day);

@@ -1,0 +1,73 @@
+#include "script/mysystemcontext.h"
+
+#include <cstring>
+
+#include "script/basic/codepage.h"
+#include "script/builtins.h"
+#include "script/host_context.h"
+#include "script/input_dialog.h"
+#include "script/playframe_services.h"
+
+namespace {
+
+const ConstDESC* FindConstant(const char* name) {
+  for (const ConstDESC* c = kConstTable; c->name; ++c)
+    if (ScriptNameEquals(c->name, name)) return c;
+  return nullptr;
+}
+
+}  // namespace
+
+int MySystemCONTEXT::LookupFunction(const char* name) {
+  for (int i = 0; i < kBuiltinCount; ++i)
+    if (ScriptNameEquals(kBuiltinTable[i].decl.name, name)) return kBuiltinIdBase + i;
+  return -1;
+}
+
+int MySystemCONTEXT::IsConstant(const char* name) { return FindConstant(name) ? 1 : 0; }
+
+void MySystemCONTEXT::GetConstant(const char* name, PoolRECORD* record) {
+  const ConstDESC* c = FindConstant(name);
+  if (!c) return;
+  record->type = uint8_t(c->type);
+  if (IsFloatType(c->type))
+    record->value.d = c->doubleValue;
+  else if (c->type == TYPE_STRING)
+    record->value.s = ScriptStrNew(c->stringValue ? c->stringValue : "");
+  else
+    record->value.i = c->intValue;
+}
+
+const FuncDECLARE* MySystemCONTEXT::GetFuncDeclare(int id) {
+  int i = id - kBuiltinIdBase;
+  return i >= 0 && i < kBuiltinCount ? &kBuiltinTable[i].decl : nullptr;
+}
+
+VALUE* MySystemCONTEXT::CallFunction(ScriptRUNNER* caller, int id, VALUE** args, int* status) {
+  int i = id - kBuiltinIdBase;
+  if (i < 0 || i >= kBuiltinCount) return nullptr;
+  *status = SS_OK;
+  return kBuiltinTable[i].function(caller, args, status);
+}
+
+void MySystemCONTEXT::Print(const char* line, int newline) {
+  PlayFrameSERVICES* window = GetScriptHostContext().window;
+  if (window) window->PrintText(line, newline);
+}
+
+int MySystemCONTEXT::Input(const char* const* prompts, const char* const* defaults, char** answers, int count) {
+  ScriptHostCONTEXT& host = GetScriptHostContext();
+  int confirmed = 0;
+  if (host.window) {
+    PgmInputDLG dialog;
+    dialog.Prepare(prompts, defaults, count);
+    confirmed = host.window->RunInputDialog(dialog) ? 1 : 0;
+    if (confirmed)
+      for (int i = 0; i < count; ++i) {
+        const std::string& a = size_t(i) < dialog.rows.size() ? dialog.rows[size_t(i)].answer : std::string();
+        answers[i] = ScriptStrNew(a.data(), a.size());
+      }
+  }
+  host.inputConfirmed = confirmed;
+  return confirmed;
+}
