@@ -670,7 +670,8 @@ int ScriptRUNNER::GetParam(const FuncDECLARE* decl, ArgLIST& args) {
       if (GetVarAddress(&ref) == SS_OK) {
         bool whole = Tok() == TK_COMMA || Tok() == TK_RPAREN;
         if (ptype == TYPE_ANY && whole) {
-          if (!ref.cell) {
+          bool plainName = pc_ == save + save[0] && ref.var;
+          if (!ref.cell || plainName) {
             args.values[size_t(i)] = reinterpret_cast<VALUE*>(ref.var);
             args.flags[size_t(i)] = 1;
           } else {

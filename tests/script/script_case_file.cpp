@@ -21,7 +21,7 @@ class RecordingHost : public MySystemCONTEXT {
   size_t next = 0;
   void Print(const char* text, int newline) override {
     out += text;
-    out += newline ? "\n" : "\\\n";
+    if (newline) out += "\n";
   }
   int Input(const char* const* prompts, const char* const* defaults, char** result, int count) override {
     for (int i = 0; i < count; ++i) {

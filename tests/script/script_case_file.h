@@ -7,7 +7,7 @@
 //   --- input            (optional: one answer per line for INPUT; "<cancel>" cancels)
 //   answers
 //   --- output
-//   printed lines (PRINT without newline ends the line with "\" and continues)
+//   printed text (PRINT without newline adds no line break)
 //   --- status 0x4000 [line N]
 
 #include <string>
