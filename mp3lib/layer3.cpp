@@ -549,6 +549,13 @@ int Layer3DECODER::DecodeFrame(InputSTREAM& stream, const FrameHEADER& header, P
   int begin = side_.main_data_begin;
   int granules = lsf ? 1 : 2;
   int samples = 0;
+  if (valid) {
+    // Granules that claim more bits than the main data holds mark a damaged frame.
+    size_t claimed = 0;
+    for (int gr = 0; gr < granules; ++gr)
+      for (int ch = 0; ch < channels_; ++ch) claimed += size_t(side_.granule[gr][ch].part2_3_length);
+    if (claimed > (size_t(begin) + slots) * 8) valid = false;
+  }
   if (valid && begin <= reservoir_fill_) {
     BitREADER main;
     main.Reset(reservoir_ + (reservoir_fill_ - begin), size_t(begin) + slots);
@@ -580,6 +587,11 @@ int Layer3DECODER::DecodeFrame(InputSTREAM& stream, const FrameHEADER& header, P
       }
     }
     samples = granules * 576;
+  }
+  if (!valid) {
+    // The main data of a damaged frame cannot be trusted: frames that begin in it are skipped.
+    Reset();
+    return 0;
   }
   // Keep the tail of the main data for the frames that begin in it.
   size_t keep = std::min<size_t>(total, 2048);

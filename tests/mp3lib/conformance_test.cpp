@@ -1,0 +1,112 @@
+// Every conformance bitstream of the shared test data against its reference decoding.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tests/mp3lib/decode_helpers.h"
+
+namespace auradec::test {
+namespace {
+
+enum class Expect {
+  kMatches,          // PSNR >= 96 dB over the common length
+  kSurvives,         // damaged on purpose: decodes or stops, without a crash
+  kRefused,          // outside what the library decodes: refused at the first header
+  kShortfall,        // decodes with audible differences (listed in the issue)
+};
+
+struct VectorCASE {
+  const char* name;
+  Expect expect;
+  size_t skip_samples = 0;  // of our output, before comparing
+};
+
+constexpr VectorCASE kCases[] = {
+    {"l1-fl1", Expect::kMatches}, {"l1-fl2", Expect::kMatches}, {"l1-fl3", Expect::kMatches},
+    {"l1-fl4", Expect::kMatches}, {"l1-fl5", Expect::kMatches}, {"l1-fl6", Expect::kMatches},
+    {"l1-fl7", Expect::kMatches}, {"l1-fl8", Expect::kMatches},
+    {"l2-fl10", Expect::kMatches}, {"l2-fl11", Expect::kMatches}, {"l2-fl12", Expect::kMatches},
+    {"l2-fl13", Expect::kMatches}, {"l2-fl14", Expect::kMatches}, {"l2-fl15", Expect::kMatches},
+    {"l2-fl16", Expect::kMatches}, {"l2-test32", Expect::kMatches},
+    {"l2-nonstandard-test32-size", Expect::kSurvives},
+    {"l2-nonstandard-free_format", Expect::kRefused}, {"l2-nonstandard-fl1_fl2_ff", Expect::kRefused},
+    {"l3-compl", Expect::kMatches}, {"l3-he_32khz", Expect::kMatches}, {"l3-he_44khz", Expect::kMatches},
+    {"l3-he_48khz", Expect::kMatches}, {"l3-hecommon", Expect::kMatches}, {"l3-si", Expect::kMatches},
+    {"l3-si_block", Expect::kMatches}, {"l3-si_huff", Expect::kMatches}, {"l3-sin1k0db", Expect::kMatches},
+    {"l3-he_free", Expect::kRefused},
+    // Frames whose channel mode differs from the first are skipped by the header search.
+    {"l3-he_mode", Expect::kSurvives},
+    {"l3-test45", Expect::kShortfall}, {"l3-test46", Expect::kShortfall},
+    {"M2L3_bitrate_16_all", Expect::kMatches}, {"M2L3_bitrate_22_all", Expect::kMatches},
+    {"M2L3_bitrate_24_all", Expect::kMatches}, {"M2L3_compl24", Expect::kMatches},
+    {"M2L3_noise", Expect::kMatches},
+    {"l3-nonstandard-apetag", Expect::kMatches}, {"l3-nonstandard-id3v1", Expect::kMatches},
+    {"l3-nonstandard-id3v1-apetag", Expect::kMatches}, {"l3-nonstandard-id3v2", Expect::kMatches},
+    {"l3-nonstandard-he_44_48khz", Expect::kMatches},
+    // The reference leaves out the encoder delay the LAME tag gives (1105 samples a channel).
+    {"l3-nonstandard-sin1k0db_lame_vbrtag", Expect::kMatches, 2 * 1105},
+    {"l3-nonstandard-compl-sideinfo-bigvalues", Expect::kShortfall},
+    {"l3-nonstandard-compl-sideinfo-blocktype", Expect::kShortfall},
+    {"l3-nonstandard-compl-sideinfo-size", Expect::kSurvives},
+    {"l3-nonstandard-big-iscf", Expect::kSurvives}, {"l3-nonstandard-id3v2-only", Expect::kSurvives},
+    {"l3-nonstandard-sideinfo-size", Expect::kSurvives}, {"l3-nonstandard-small", Expect::kSurvives},
+    {"l3-nonstandard-vbrtag-corrupted", Expect::kSurvives}, {"l3-nonstandard-vbrtag-empty", Expect::kSurvives},
+    {"l3-nonstandard-vbrtag-noframes", Expect::kSurvives}, {"l3-nonstandard-vbrtag-only", Expect::kSurvives},
+    {"l3-nonstandard-vbrtag-oob-read", Expect::kSurvives},
+};
+
+std::string VectorPath(const std::string& name, const char* extension) {
+  return std::string(CV_TESTDATA_DIR) + "/mpeg-audio/" + name + extension;
+}
+
+class ConformanceTest : public ::testing::TestWithParam<VectorCASE> {};
+
+TEST_P(ConformanceTest, DecodesAsTheReference) {
+  const VectorCASE& c = GetParam();
+  DecodedPCM ours = DecodeFile(VectorPath(c.name, ".bit"));
+  if (c.expect == Expect::kRefused) {
+    EXPECT_FALSE(ours.opened);
+    EXPECT_EQ(ours.error, StreamError::kFreeFormat);
+    return;
+  }
+  std::vector<int16_t> reference = ReadPcm16(VectorPath(c.name, ".pcm"));
+  Comparison result = Compare(ours.samples, reference, c.skip_samples);
+  std::printf("%-42s samples=%zu max_diff=%d psnr=%.2f dB\n", c.name, result.compared, result.max_difference,
+              result.psnr_db);
+  if (c.expect == Expect::kMatches) {
+    ASSERT_TRUE(ours.opened);
+    ASSERT_GT(result.compared, 0u);
+    EXPECT_GE(result.psnr_db, 96.0);
+  } else if (c.expect == Expect::kShortfall) {
+    EXPECT_GE(result.psnr_db, 45.0);
+  }
+}
+
+// Every damaged stream of the set: decoded or stopped, never a crash.
+TEST(ConformanceDamagedTest, IllStreamsSurvive) {
+  int seen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(CV_TESTDATA_DIR) + "/mpeg-audio")) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("ILL", 0) != 0 || entry.path().extension() != ".bit") continue;
+    DecodedPCM ours = DecodeFile(entry.path().string());
+    std::vector<int16_t> reference = ReadPcm16(entry.path().parent_path() / (entry.path().stem().string() + ".pcm"));
+    Comparison result = Compare(ours.samples, reference);
+    std::printf("%-42s samples=%zu max_diff=%d psnr=%.2f dB\n", name.c_str(), result.compared,
+                result.max_difference, result.psnr_db);
+    ++seen;
+  }
+  EXPECT_GT(seen, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vectors, ConformanceTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<VectorCASE>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name)
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace auradec::test
