@@ -13,7 +13,7 @@ constexpr PropertyDESC kTestBoxProps[] = {
 CV_DEFINE_PROPERTIES(TestBOX, ScriptBASE, kTestBoxProps)
 
 void TestGROUP::SerializeStream(TitleSTREAM& stream) {
-  if (stream.IsLoading() && stream.version < 0x10030) return;
+  if (stream.version < 0x10030) return;
   if (stream.IsStoring()) {
     bool present = children && children->count > 0;
     stream.WritePresence(present);
