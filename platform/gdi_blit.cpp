@@ -142,6 +142,11 @@ void BlitCore(DeviceContextObject& dst, int x, int y, int w, int h, const BlitSo
   };
 
   const Rop3RowFn rowFn = SelectRop3Row(index);
+  // Sources of the target's own form need no conversion: a plain blit reads them in place,
+  // a stretch gathers them through the column map.
+  const bool sameForm = usesSource && source.mono == target.mono;
+  const bool direct = sameForm && !stretch && !SameMemory(source, target);
+  const bool gather = sameForm && stretch && !halftone;
   std::vector<Pixel32> sourceRowStore(size_t(iEnd - iStart));
   // A blit within one surface must read each source row before it is overwritten.
   const bool bottomUp = usesSource && !stretch && SameMemory(source, target) && sy < y;
@@ -165,13 +170,20 @@ void BlitCore(DeviceContextObject& dst, int x, int y, int w, int h, const BlitSo
     }
     Pixel32* out = target.row(dy);
     // Within one surface the whole source row is read first, before any piece is written.
-    const bool rowFirst = usesSource && !halftone && SameMemory(source, target);
+    const bool rowFirst = usesSource && !halftone && !gather && SameMemory(source, target);
     if (rowFirst)
       for (int i = firstColumn; i < endColumn; ++i)
         sourceRowStore[size_t(i - iStart)] = convert(source.row(sourceY)[columnMap[size_t(i - iStart)]]);
     ForEachVisibleSpan(dst, target, dy, x + firstColumn, x + endColumn, [&](int a, int b) {
       const int n = b - a;
-      if (usesSource && !rowFirst) {
+      if (direct) {
+        rowFn(index, out + a, source.row(sourceY) + (sx + (a - x)), pattern, (a - patternOriginX) & 7, n);
+        return;
+      }
+      if (gather) {
+        const Pixel32* in = source.row(sourceY);
+        for (int i = a - x; i < b - x; ++i) sourceRowStore[size_t(i - iStart)] = in[columnMap[size_t(i - iStart)]];
+      } else if (usesSource && !rowFirst) {
         for (int c = 0; c < n; ++c) {
           const int i = a - x + c;
           if (!halftone) {
