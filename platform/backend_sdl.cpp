@@ -73,7 +73,8 @@ SdlBackend::~SdlBackend() {
     if (s.window) SDL_DestroyWindow(s.window);
   }
   if (cursor_) SDL_FreeCursor(static_cast<SDL_Cursor*>(cursor_));
-  if (started_) SDL_Quit();
+  // No SDL_Quit: it unloads the display libraries while allocations of theirs are still alive,
+  // and the back end only ends with the process. No display mode was changed that needs undoing.
 }
 
 bool SdlBackend::Init(SIZE screen, std::string* error) {

@@ -1,0 +1,115 @@
+// Runs the built cvplayer program with table-driven command lines and checks its exit status and
+// the files it writes.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/surface.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path WorkDir() {
+  static fs::path dir = [] {
+    fs::path d = fs::temp_directory_path() / ("cvplayer_runs_" + std::to_string(getpid()));
+    fs::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+int RunPlayer(const std::string& args) {
+  std::string command = "cd '" + WorkDir().string() + "' && '" CVPLAYER_PATH "' " + args + " >out.txt 2>err.txt";
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+}  // namespace
+
+TEST(CvplayerRuns, ExitStatuses) {
+  Write(WorkDir() / "bad_events.txt", "10 move 1\n");
+  struct Case {
+    const char* args;
+    int status;
+  } cases[] = {
+      {"--help", 0},
+      {"--version", 0},
+      {"--headless --ticks 0", 0},
+      {"--bogus", 2},
+      {"a.cvr b.cvr", 2},
+      {"--ticks", 2},
+      {"--screen 10", 2},
+      {"--headless --events missing_events.txt", 2},
+      {"--headless --events bad_events.txt", 2},
+      {"--headless --ticks 1 missing_title.cvr", 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RunPlayer(c.args), c.status) << c.args << "\n" << Read(WorkDir() / "err.txt");
+  EXPECT_NE(Read(WorkDir() / "err.txt").find("missing_title.cvr"), std::string::npos);
+}
+
+TEST(CvplayerRuns, HelpListsEveryOption) {
+  ASSERT_EQ(RunPlayer("--help"), 0);
+  std::string help = Read(WorkDir() / "out.txt");
+  for (const char* option : {"--help", "--version", "--headless", "--screen", "--ticks", "--events", "--screenshot",
+                             "--frames", "--audio-out", "--dump-state"})
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
+TEST(CvplayerRuns, HeadlessScreenshotIsTheWhiteScreen) {
+  fs::remove(WorkDir() / "out.png");
+  ASSERT_EQ(RunPlayer("--headless --ticks 5 --screenshot out.png"), 0) << Read(WorkDir() / "err.txt");
+  platform::Surface s;
+  ASSERT_TRUE(platform::LoadPng((WorkDir() / "out.png").string(), &s));
+  ASSERT_EQ(s.width(), 800);
+  ASSERT_EQ(s.height(), 600);
+  for (int y = 0; y < s.height(); ++y)
+    for (int x = 0; x < s.width(); ++x) ASSERT_EQ(s.at(x, y), 0xFFFFFFu) << x << "," << y;
+
+  ASSERT_EQ(RunPlayer("--headless --screen 320x200 --ticks 1 --screenshot small.png"), 0);
+  ASSERT_TRUE(platform::LoadPng((WorkDir() / "small.png").string(), &s));
+  EXPECT_EQ(s.width(), 320);
+  EXPECT_EQ(s.height(), 200);
+}
+
+TEST(CvplayerRuns, StateAudioAndFramesFiles) {
+  Write(WorkDir() / "events.txt", "10 click left 5 5\n20 key ctrl+F1\n30 answer yes\n");
+  fs::remove_all(WorkDir() / "frames");
+  ASSERT_EQ(RunPlayer("--headless --events events.txt --frames frames --dump-state state.json --audio-out sound.wav"), 0)
+      << Read(WorkDir() / "err.txt");
+  EXPECT_EQ(Read(WorkDir() / "state.json"),
+            "{\n  \"page\": \"\",\n  \"open_pages\": [],\n  \"nodes\": [],\n  \"sounds\": [],\n  \"history\": 0\n}\n");
+  std::string wav = Read(WorkDir() / "sound.wav");
+  ASSERT_EQ(wav.size(), 44u);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(wav.substr(36, 4), "data");
+  EXPECT_TRUE(fs::exists(WorkDir() / "frames" / "frame_000001.png"));
+}
+
+TEST(CvplayerRuns, SameEventsGiveTheSameFrames) {
+  Write(WorkDir() / "events.txt", "0 move 1 1\n40 click right 7 7\n60 key SPACE\n");
+  fs::remove_all(WorkDir() / "a");
+  fs::remove_all(WorkDir() / "b");
+  ASSERT_EQ(RunPlayer("--headless --ticks 10 --events events.txt --frames a"), 0);
+  ASSERT_EQ(RunPlayer("--headless --ticks 10 --events events.txt --frames b"), 0);
+  size_t frames = 0;
+  for (const auto& entry : fs::directory_iterator(WorkDir() / "a")) {
+    ++frames;
+    EXPECT_EQ(Read(entry.path()), Read(WorkDir() / "b" / entry.path().filename())) << entry.path();
+  }
+  EXPECT_GT(frames, 0u);
+}
