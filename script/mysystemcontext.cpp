@@ -56,18 +56,20 @@ void MySystemCONTEXT::Print(const char* line, int newline) {
 }
 
 int MySystemCONTEXT::Input(const char* const* prompts, const char* const* defaults, char** answers, int count) {
-  ScriptHostCONTEXT& host = GetScriptHostContext();
-  int confirmed = 0;
-  if (host.window) {
-    PgmInputDLG dialog;
-    dialog.Prepare(prompts, defaults, count);
-    confirmed = host.window->RunInputDialog(dialog) ? 1 : 0;
-    if (confirmed)
-      for (int i = 0; i < count; ++i) {
-        const std::string& a = size_t(i) < dialog.rows.size() ? dialog.rows[size_t(i)].answer : std::string();
-        answers[i] = ScriptStrNew(a.data(), a.size());
-      }
-  }
-  host.inputConfirmed = confirmed;
+  int confirmed = AskInput(prompts, defaults, answers, count) ? 1 : 0;
+  GetScriptHostContext().inputConfirmed = confirmed;
   return confirmed;
+}
+
+int MySystemCONTEXT::AskInput(const char* const* prompts, const char* const* defaults, char** answers, int count) {
+  PlayFrameSERVICES* window = GetScriptHostContext().window;
+  if (!window) return 0;
+  PgmInputDLG dialog;
+  dialog.Prepare(prompts, defaults, count);
+  if (!window->RunInputDialog(dialog)) return 0;
+  for (int i = 0; i < count; ++i) {
+    const std::string& a = size_t(i) < dialog.rows.size() ? dialog.rows[size_t(i)].answer : std::string();
+    answers[i] = ScriptStrNew(a.data(), a.size());
+  }
+  return 1;
 }

@@ -17,6 +17,10 @@ class MySystemCONTEXT : public SystemCONTEXT {
   int Input(const char* const* prompts, const char* const* defaults, char** answers, int count) override;
   void SetErrorRunner(ScriptRUNNER* runner) override { errorRunner = runner; }
 
+  // Asks for the answers (the player window's INPUT dialog); Input keeps the outcome as
+  // the run's INPUT confirmation.
+  virtual int AskInput(const char* const* prompts, const char* const* defaults, char** answers, int count);
+
   ScriptRUNNER* runner = nullptr;       // the runner that is running now
   ScriptRUNNER* errorRunner = nullptr;  // of the last failed PUBLIC call
   std::string text;

@@ -10,6 +10,7 @@
 #include "script/basic/runner.h"
 #include "script/basic/scanner.h"
 #include "script/builtins.h"
+#include "script/host_context.h"
 #include "script/mysystemcontext.h"
 
 namespace {
@@ -23,7 +24,7 @@ class RecordingHost : public MySystemCONTEXT {
     out += text;
     if (newline) out += "\n";
   }
-  int Input(const char* const* prompts, const char* const* defaults, char** result, int count) override {
+  int AskInput(const char* const* prompts, const char* const* defaults, char** result, int count) override {
     for (int i = 0; i < count; ++i) {
       if (prompts[i]) out += std::string("[") + prompts[i] + "]";
       out += std::string("{") + defaults[i] + "}";
@@ -108,6 +109,7 @@ std::vector<ScriptCASE> LoadScriptCases(const std::string& path) {
 
 ScriptOUTCOME RunScriptCase(const ScriptCASE& c, unsigned long long maxSteps) {
   InitBuiltinModule();
+  SetScriptHostContext(nullptr, nullptr, nullptr);
   RecordingHost host;
   host.answers = c.input;
   GlobalCONTEXT context;
