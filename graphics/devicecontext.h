@@ -192,8 +192,8 @@ class DeviceCONTEXT : public DeviceINFO {
   uint8_t orientation = 0;         // quarter turns of the device
   uint8_t nativePreference = 0;
   uint8_t lineModePreference = 0;
-  ClipSpanBLOCK clipSpans;
-  void* clipSpanWork = nullptr;    // the work-arena block behind clipSpans.buffer
+  ClipSpanBLOCK clipSpans;         // its buffer is a heap block held from the first push to the last pop
+  RectREGION* ownedClip = nullptr; // a clip record made by PushClipPath for a context without one
   DcTextHOOKER* textHooker = nullptr;
 };
 

@@ -1,0 +1,807 @@
+#include "graphics/scanconv.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "graphics/fixed.h"
+#include "graphics/workarena.h"
+
+// Crossing entries of a band row, kept in ascending unsigned order of their heads:
+//   head    = 2^31 | ((x1 + 2^29) << 1) | d   (d = 1 for an upward crossing, winding rule only)
+//   partner = x2 + 2^30 (bit 31 clear), right behind its head when the crossing covers more than
+//             one pixel.
+// Both ends of every crossing are kept for both fill rules, so that the pixels of an edge join
+// the fill whichever way the edge runs (a figure-eight's second lobe runs against the first).
+
+namespace {
+
+constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+constexpr uint32_t kHeadBit = 0x80000000u;
+constexpr int32_t kHeadBias = 1 << 29;
+constexpr int32_t kPartnerBias = 1 << 30;
+// Curve pieces whose control point lies within this many 1/256 pixel of the curve are flat;
+// each is then put out as two chords through its midpoint, which stay within a quarter of
+// that (1/64 pixel) of the curve.
+constexpr int32_t kFlatness = 16;
+
+struct SavedState {
+  int32_t firstTouched, lastTouched;
+  int32_t entries, bytesPerRow;
+  int32_t winding;
+  uint32_t* buffer;
+  uint32_t bufferSize;
+  int32_t bandFirst, bandEnd;
+  int32_t curPixX, curRow;
+  int32_t curX, curY;
+  int32_t firstRowPending;  // the row-change routine: 1 = the subpath's first row change
+  int32_t runMin, runMax;
+  int32_t prevDir, firstDir;
+  int32_t firstRunMin, firstRunMax;
+  int64_t bandTop, bandBottom;
+};
+static_assert(sizeof(SavedState) <= sizeof(ScanSAVE::bytes));
+
+struct ScanState {
+  SavedState s{};
+  int32_t curDir = 0;
+  bool overflow = false;
+  bool fitFailed = false;
+  uint16_t* counters = nullptr;
+  int unitMode = 0;
+};
+
+ScanState g_scan;
+void* g_acquiredBlock = nullptr;
+
+int32_t Pix(int64_t v) { return Low32((v + 128) >> 8); }
+int32_t Sign(int64_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+// Column of the segment (x0, y0) + t·(dx, dy) at height yb.
+int32_t ColumnAt(int64_t x0, int64_t y0, int64_t dx, int64_t dy, int64_t yb) {
+  return Pix(x0 + FloorDiv(dx * (yb - y0), dy));
+}
+
+// The same where yb itself belongs to the row below: a segment running to the lower right
+// that meets yb exactly on a column boundary has not yet entered that column.
+int32_t ColumnAtLimit(int64_t x0, int64_t y0, int64_t dx, int64_t dy, int64_t yb) {
+  const int64_t num = dx * (yb - y0);
+  const int64_t x = x0 + FloorDiv(num, dy);
+  int32_t c = Pix(x);
+  if (num % dy == 0 && ((x + 128) & 255) == 0 && dx != 0 && ((dx > 0) == (dy > 0))) --c;
+  return c;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recording
+
+void Record(int32_t x1, int32_t x2, int32_t row, int32_t dir) {
+  SavedState& s = g_scan.s;
+  if (row < s.bandFirst || row >= s.bandEnd) return;
+  if (x1 > x2) std::swap(x1, x2);
+  // Columns this far out cannot be drawn; keep them inside the entry encoding.
+  x1 = std::clamp(x1, -(1 << 28), 1 << 28);
+  x2 = std::clamp(x2, -(1 << 28), 1 << 28);
+  const int idx = row - s.bandFirst;
+  uint32_t* e = s.buffer + size_t(idx) * size_t(s.entries);
+  const int n = g_scan.counters[idx] - 1;
+  const int need = x2 != x1 ? 2 : 1;
+  if (n + need > s.entries) {
+    g_scan.overflow = true;
+    return;
+  }
+  const uint32_t d = (s.winding && dir < 0) ? 1u : 0u;
+  const uint32_t head = kHeadBit | (uint32_t(x1 + kHeadBias) << 1) | d;
+  int i = 0;
+  while (i < n && (!(e[i] & kHeadBit) || e[i] < head)) ++i;
+  if (i < n) std::memmove(e + i + need, e + i, size_t(n - i) * 4);
+  e[i] = head;
+  if (need == 2) e[i + 1] = uint32_t(x2 + kPartnerBias);
+  g_scan.counters[idx] = uint16_t(n + need + 1);
+  if (row < s.firstTouched) s.firstTouched = row;
+  if (row > s.lastTouched) s.lastTouched = row;
+}
+
+// Walks one row's crossings and calls emit(left, right) for each merged span.
+template <typename Emit>
+void DecodeRow(const uint32_t* e, int entries, int winding, Emit&& emit) {
+  int i = 0;
+  int sum = 0;
+  bool inside = false;
+  bool havePending = false;
+  int32_t start = 0, end = 0, pendL = 0, pendR = 0;
+  auto flush = [&](int32_t l, int32_t r) {
+    if (havePending && l <= pendR + 1) {
+      pendR = std::max(pendR, r);
+      return;
+    }
+    if (havePending) emit(pendL, pendR);
+    pendL = l;
+    pendR = r;
+    havePending = true;
+  };
+  while (i < entries && e[i] != kEmpty) {
+    uint32_t head = e[i++];
+    if (!(head & kHeadBit)) continue;  // a stray partner; cannot happen in a well-built row
+    int32_t x1 = int32_t((head & 0x7FFFFFFFu) >> 1) - kHeadBias;
+    int32_t x2 = x1;
+    if (i < entries && e[i] != kEmpty && !(e[i] & kHeadBit)) x2 = int32_t(e[i++]) - kPartnerBias;
+    bool nowInside;
+    if (winding) {
+      sum += (head & 1) ? -1 : 1;
+      nowInside = sum != 0;
+    } else {
+      nowInside = !inside;
+    }
+    if (!inside && nowInside) {
+      start = x1;
+      end = x2;
+    } else if (inside) {
+      end = std::max(end, x2);
+      if (!nowInside) flush(start, end);
+    }
+    inside = nowInside;
+  }
+  if (inside) flush(start, end);
+  if (havePending) emit(pendL, pendR);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Edge walking
+
+void RowChange() {
+  SavedState& s = g_scan.s;
+  if (s.firstRowPending) {
+    s.firstRunMin = s.runMin;
+    s.firstRunMax = s.runMax;
+    s.prevDir = s.firstDir = g_scan.curDir;
+    s.firstRowPending = 0;
+    return;
+  }
+  Record(s.runMin, s.runMax, s.curRow, g_scan.curDir);
+  if (g_scan.curDir != s.prevDir) {
+    // A turn inside this row: the path leaves the row on the side it came from.
+    if (s.prevDir != 0) Record(s.runMin, s.runMax, s.curRow, -g_scan.curDir);
+    s.prevDir = g_scan.curDir;
+  }
+}
+
+void MoveTo(int32_t x, int32_t y) {
+  SavedState& s = g_scan.s;
+  s.curX = x;
+  s.curY = y;
+  s.curRow = Pix(y);
+  s.curPixX = g_scan.unitMode ? x : Pix(x);
+  s.runMin = s.runMax = s.firstRunMin = s.firstRunMax = s.curPixX;
+  s.prevDir = s.firstDir = 0;
+  g_scan.curDir = 0;
+  s.firstRowPending = 1;
+}
+
+bool OutsideBand(int64_t y1, int64_t y2) {
+  const SavedState& s = g_scan.s;
+  return (y1 < s.bandTop && y2 < s.bandTop) || (y1 >= s.bandBottom && y2 >= s.bandBottom);
+}
+
+void Widen(int32_t c) {
+  SavedState& s = g_scan.s;
+  s.runMin = std::min(s.runMin, c);
+  s.runMax = std::max(s.runMax, c);
+}
+
+void LineTo(int32_t x, int32_t y) {
+  SavedState& s = g_scan.s;
+  const bool unit = g_scan.unitMode != 0;
+  const int32_t r = Pix(y);
+  const int32_t px = unit ? x : Pix(x);
+  if (OutsideBand(s.curY, y)) {
+    if (r != s.curRow) g_scan.curDir = Sign(int64_t(r) - s.curRow);
+    s.curPixX = px;
+    s.curRow = r;
+    s.curX = x;
+    s.curY = y;
+    return;
+  }
+  if (r == s.curRow) {
+    Widen(px);
+    s.curPixX = px;
+    s.curX = x;
+    s.curY = y;
+    return;
+  }
+  const int32_t dir = Sign(int64_t(r) - s.curRow);
+  const int64_t x0 = s.curX, y0 = s.curY, dx = int64_t(x) - x0, dy = int64_t(y) - y0;
+  const int32_t r0 = s.curRow;
+  // Column of the segment at the boundary below row k (a limit: that height is the next row's).
+  auto lowerColumn = [&](int32_t k) -> int32_t { return ColumnAtLimit(x0, y0, dx, dy, int64_t(k) * 256 + 128); };
+  // Column at the top row of row k (attained).
+  auto upperColumn = [&](int32_t k) -> int32_t { return ColumnAt(x0, y0, dx, dy, int64_t(k) * 256 - 128); };
+  if (!unit) Widen(dir > 0 ? lowerColumn(r0) : upperColumn(r0));
+  g_scan.curDir = dir;
+  RowChange();
+  // Intermediate rows, limited to the band (rows outside it record nothing).
+  int32_t lo = r0 + dir, hi = r - dir;  // inclusive range in walking order
+  int32_t from = dir > 0 ? std::max(lo, s.bandFirst - 1) : std::min(lo, s.bandEnd);
+  int32_t to = dir > 0 ? std::min(hi, s.bandEnd) : std::max(hi, s.bandFirst - 1);
+  if ((dir > 0 && from <= to) || (dir < 0 && from >= to)) {
+    for (int32_t k = from;; k += dir) {
+      if (unit) {
+        int32_t c = Low32(x0 + FloorDiv(dx * (int64_t(k) * 256 - y0), dy));
+        Record(c, c, k, dir);
+      } else {
+        Record(upperColumn(k), lowerColumn(k), k, dir);
+      }
+      if (k == to) break;
+    }
+  }
+  if (unit) {
+    s.runMin = s.runMax = px;
+  } else {
+    int32_t c = dir > 0 ? upperColumn(r) : lowerColumn(r);
+    s.runMin = std::min(c, px);
+    s.runMax = std::max(c, px);
+  }
+  s.curPixX = px;
+  s.curRow = r;
+  s.curX = x;
+  s.curY = y;
+}
+
+struct Pt {
+  int64_t x, y;
+};
+
+int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
+
+// A cubic piece is flat when both control points lie near their places on the chord: the
+// control sum alone misses S-shaped pieces whose controls lie on opposite sides.
+bool CubicFlat(Pt p, Pt c1, Pt c2, Pt e) {
+  const int64_t t = 3 * kFlatness;
+  return Abs64(3 * c1.x - 2 * p.x - e.x) <= t && Abs64(3 * c1.y - 2 * p.y - e.y) <= t &&
+         Abs64(3 * c2.x - p.x - 2 * e.x) <= t && Abs64(3 * c2.y - p.y - 2 * e.y) <= t;
+}
+
+void QuadTo(int32_t cx, int32_t cy, int32_t ex, int32_t ey) {
+  SavedState& s = g_scan.s;
+  if (OutsideBand(s.curY, cy) && OutsideBand(cy, ey) && OutsideBand(s.curY, ey)) {
+    LineTo(cx, cy);
+    LineTo(ex, ey);
+    return;
+  }
+  struct Piece {
+    Pt c, e;
+    int depth;
+  };
+  Piece stack[48];
+  int top = 0;
+  Pt p{s.curX, s.curY};
+  stack[top++] = {{cx, cy}, {ex, ey}, 0};
+  while (top > 0) {
+    Piece q = stack[--top];
+    Pt m{(q.c.x + ((p.x + q.e.x + 1) >> 1)) >> 1, (q.c.y + ((p.y + q.e.y + 1) >> 1)) >> 1};
+    bool flat = Abs64(q.c.x - m.x) <= kFlatness && Abs64(q.c.y - m.y) <= kFlatness;
+    if (!flat && q.depth < 40 && top + 2 <= 48) {
+      stack[top++] = {{(q.c.x + q.e.x) >> 1, (q.c.y + q.e.y) >> 1}, q.e, q.depth + 1};
+      stack[top++] = {{(p.x + q.c.x) >> 1, (p.y + q.c.y) >> 1}, m, q.depth + 1};
+      continue;
+    }
+    LineTo(Low32(m.x), Low32(m.y));
+    LineTo(Low32(q.e.x), Low32(q.e.y));
+    p = q.e;
+  }
+}
+
+void FlattenCubic(Pt c1, Pt c2, Pt e) {
+  SavedState& s = g_scan.s;
+  struct Piece {
+    Pt c1, c2, e;
+    int depth;
+  };
+  Piece stack[48];
+  int top = 0;
+  Pt p{s.curX, s.curY};
+  stack[top++] = {c1, c2, e, 0};
+  while (top > 0) {
+    Piece q = stack[--top];
+    Pt m2{(p.x + q.e.x + 3 * (q.c1.x + q.c2.x)) >> 2, (p.y + q.e.y + 3 * (q.c1.y + q.c2.y)) >> 2};
+    bool flat = CubicFlat(p, q.c1, q.c2, q.e);
+    if (!flat && q.depth < 40 && top + 2 <= 48) {
+      Pt mid{m2.x >> 1, m2.y >> 1};
+      Pt r1{(q.c2.x + ((q.c1.x + q.e.x + 1) >> 1)) >> 1, (q.c2.y + ((q.c1.y + q.e.y + 1) >> 1)) >> 1};
+      Pt r2{(q.c2.x + q.e.x) >> 1, (q.c2.y + q.e.y) >> 1};
+      Pt l1{(p.x + q.c1.x) >> 1, (p.y + q.c1.y) >> 1};
+      Pt l2{(q.c1.x + ((p.x + q.c2.x + 1) >> 1)) >> 1, (q.c1.y + ((p.y + q.c2.y + 1) >> 1)) >> 1};
+      stack[top++] = {r1, r2, q.e, q.depth + 1};
+      stack[top++] = {l1, l2, mid, q.depth + 1};
+      continue;
+    }
+    LineTo(Low32(m2.x >> 1), Low32(m2.y >> 1));
+    LineTo(Low32(q.e.x), Low32(q.e.y));
+    p = q.e;
+  }
+}
+
+void CubicTo(const POINT& c1, const POINT& c2, const POINT& e) {
+  SavedState& s = g_scan.s;
+  POINT pts[10];
+  SplitCubicThirds(pts, POINT{s.curX, s.curY}, c1, c2, e);
+  for (int k = 0; k < 3; ++k) {
+    const POINT* t = pts + 3 * k;
+    bool out = OutsideBand(t[0].y, t[1].y) && OutsideBand(t[0].y, t[2].y) &&
+               OutsideBand(t[0].y, t[3].y);
+    if (out) {
+      LineTo(t[1].x, t[1].y);
+      LineTo(t[2].x, t[2].y);
+      LineTo(t[3].x, t[3].y);
+    } else {
+      FlattenCubic({t[1].x, t[1].y}, {t[2].x, t[2].y}, {t[3].x, t[3].y});
+    }
+  }
+}
+
+void CloseSubpath() {
+  SavedState& s = g_scan.s;
+  Widen(s.firstRunMin);
+  Widen(s.firstRunMax);
+  if (s.firstDir == 0 || s.firstRowPending) {
+    Record(s.runMin, s.runMax, s.curRow, 1);
+    Record(s.runMin, s.runMax, s.curRow, -1);
+  } else {
+    int32_t arrive = g_scan.curDir != 0 ? g_scan.curDir : s.firstDir;
+    Record(s.runMin, s.runMax, s.curRow, arrive);
+    if (arrive != s.firstDir) Record(s.runMin, s.runMax, s.curRow, s.firstDir);
+  }
+}
+
+// Walks a quadratic spline run starting at p[i]; returns the index of its last point.
+int QuadRun(const POINT* p, const uint8_t* t, int i, int count) {
+  int j = i;
+  while (j + 1 < count && t[j + 1] == 8) ++j;
+  if (j == i) {
+    // One spline point: the next ordinary point ends it; otherwise it is a line.
+    if (i + 1 < count && t[i + 1] != 6 && t[i + 1] != 10 && t[i + 1] != 4) {
+      QuadTo(p[i].x, p[i].y, p[i + 1].x, p[i + 1].y);
+      return i + 1;
+    }
+    LineTo(p[i].x, p[i].y);
+    return i;
+  }
+  for (int k = i; k < j; ++k) {
+    POINT e = k + 1 == j ? p[j]
+                         : POINT{Low32((int64_t(p[k].x) + p[k + 1].x) / 2),
+                                 Low32((int64_t(p[k].y) + p[k + 1].y) / 2)};
+    QuadTo(p[k].x, p[k].y, e.x, e.y);
+  }
+  return j;
+}
+
+void WalkPath(const POINT* p, const uint8_t* t, int count) {
+  int start = 0;
+  bool move = true;
+  for (int i = 0; i < count && !g_scan.overflow; ++i) {
+    if (move) {
+      MoveTo(p[i].x, p[i].y);
+      start = i;
+      move = false;
+    } else {
+      uint8_t type = t ? t[i] : 2;
+      if (type == 4 && i + 2 < count) {
+        CubicTo(p[i], p[i + 1], p[i + 2]);
+        i += 2;
+      } else if (type == 8 || type == 10) {
+        i = QuadRun(p, t, i, count);
+      } else {
+        LineTo(p[i].x, p[i].y);
+      }
+    }
+    if (i + 1 >= count || (t && t[i + 1] == 6)) {
+      LineTo(p[start].x, p[start].y);
+      CloseSubpath();
+      move = true;
+    }
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+void SelectScanMode(int mode) { g_scan.unitMode = mode == 0 ? 1 : 0; }
+
+void SetScanBuffer(void* buffer, uint32_t sizeBytes) {
+  g_scan.s.buffer = static_cast<uint32_t*>(buffer);
+  g_scan.s.bufferSize = buffer ? sizeBytes : 0;
+}
+
+void AcquireScanBuffer() {
+  uint32_t size = 1048576;
+  g_acquiredBlock = AllocWorkBuffer(&size);
+  SetScanBuffer(g_acquiredBlock, size);
+}
+
+void ReleaseScanBuffer() {
+  ReleaseWorkBuffer(g_acquiredBlock);
+  g_acquiredBlock = nullptr;
+}
+
+bool ScanFitFailed() { return g_scan.fitFailed; }
+
+int ScanPathBand(int first, int last, const POINT* points, const uint8_t* types, int count,
+                 int winding) {
+  SavedState& s = g_scan.s;
+  g_scan.fitFailed = false;
+  if (count < 0) count = 0;
+  s.entries = count < 4 ? 4 : (count < 9 ? ((count + 1) / 2) * 2 + 4 : 16);
+  s.winding = winding ? 1 : 0;
+  for (;;) {
+    s.bytesPerRow = 4 * s.entries;
+    int64_t h = s.bufferSize >= 4 ? int64_t(s.bufferSize - 4) / (s.bytesPerRow + 2) : 0;
+    h = std::min<int64_t>(h, int64_t(last) - first + 1);
+    if (h <= 0 || s.entries > 0xFFFE) {
+      g_scan.fitFailed = true;
+      return last + 1;
+    }
+    s.bandFirst = first;
+    s.bandEnd = Low32(first + h);
+    s.bandTop = (int64_t(first) - 1) * 256;
+    s.bandBottom = (int64_t(first) + h + 1) * 256;
+    s.firstTouched = s.bandEnd;
+    s.lastTouched = first - 1;
+    const size_t cells = size_t(h) * size_t(s.entries) + 1;
+    std::memset(s.buffer, 0xFF, cells * 4);
+    g_scan.counters = reinterpret_cast<uint16_t*>(s.buffer + cells);
+    for (int64_t k = 0; k < h; ++k) g_scan.counters[k] = 1;
+    g_scan.overflow = false;
+    WalkPath(points, types, count);
+    if (!g_scan.overflow) break;
+    // Results do not depend on the row size; grow it faster than by 10 for rows with very many
+    // crossings.
+    s.entries += std::max(10, s.entries / 2);
+  }
+  s.firstTouched = std::max(s.firstTouched, s.bandFirst);
+  s.lastTouched = std::min(s.lastTouched + 1, s.bandEnd);
+  return s.bandEnd;
+}
+
+int FinishScanBand() {
+  SavedState& s = g_scan.s;
+  for (int row = s.bandFirst; row < s.bandEnd; ++row) {
+    uint32_t* e = s.buffer + size_t(row - s.bandFirst) * size_t(s.entries);
+    if (row < s.firstTouched || row >= s.lastTouched) {
+      e[0] = uint32_t(kSpanEnd);
+      continue;
+    }
+    int w = 0;
+    int32_t* out = reinterpret_cast<int32_t*>(e);
+    DecodeRow(e, s.entries, s.winding, [&](int32_t l, int32_t r) {
+      out[w++] = l;
+      out[w++] = r;
+    });
+    if (w < s.entries) out[w] = kSpanEnd;
+  }
+  return s.entries;
+}
+
+int ScanBandFirstRow() { return g_scan.s.bandFirst; }
+int ScanBandEndRow() { return g_scan.s.bandEnd; }
+const int32_t* ScanBandRow(int row) {
+  const SavedState& s = g_scan.s;
+  return reinterpret_cast<const int32_t*>(s.buffer + size_t(row - s.bandFirst) * size_t(s.entries));
+}
+
+void OutputScanSpans(SpanRoutine routine, DeviceINFO* device, int startRow, int endRow, int mode,
+                     uint32_t colour) {
+  const SavedState& s = g_scan.s;
+  int a = std::max(startRow, s.firstTouched), b = std::min(endRow, s.lastTouched);
+  for (int row = a; row < b; ++row) {
+    const uint32_t* e = s.buffer + size_t(row - s.bandFirst) * size_t(s.entries);
+    DecodeRow(e, s.entries, s.winding,
+              [&](int32_t l, int32_t r) { routine(device, l, r, row, mode, colour); });
+  }
+}
+
+void SaveScanState(ScanSAVE* record) { std::memcpy(record->bytes, &g_scan.s, sizeof(SavedState)); }
+
+void RestoreScanState(const ScanSAVE* record) {
+  std::memcpy(&g_scan.s, record->bytes, sizeof(SavedState));
+  // The counters follow the band rows of the restored buffer.
+  const SavedState& s = g_scan.s;
+  if (s.buffer && s.bandEnd > s.bandFirst)
+    g_scan.counters = reinterpret_cast<uint16_t*>(
+        s.buffer + size_t(s.bandEnd - s.bandFirst) * size_t(s.entries) + 1);
+}
+
+void SetMonoRun(uint8_t* row, int x1, int x2) {
+  if (x1 < 0 || x2 < x1) return;
+  int b1 = x1 >> 3, b2 = x2 >> 3;
+  uint8_t m1 = uint8_t(0xFF >> (x1 & 7));
+  uint8_t m2 = uint8_t(0xFF << (7 - (x2 & 7)));
+  if (b1 == b2) {
+    row[b1] |= uint8_t(m1 & m2);
+    return;
+  }
+  row[b1] |= m1;
+  for (int b = b1 + 1; b < b2; ++b) row[b] = 0xFF;
+  row[b2] |= m2;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hairlines
+
+namespace {
+
+struct Hairline {
+  DeviceCONTEXT* dc;
+  int mode;
+  uint32_t colour;
+  int64_t x, y;      // current point, 24.8
+  int32_t row;
+  int32_t runMin, runMax;
+  int32_t startCol, startRow;
+  bool firstRun;
+  int32_t clipTop = INT32_MIN, clipBottom = INT32_MAX;
+};
+Hairline g_hair;
+
+void HairPut(int32_t a, int32_t b, int32_t row) {
+  if (row < g_hair.clipTop || row > g_hair.clipBottom || !g_hair.dc->PutSpan) return;
+  g_hair.dc->PutSpan(g_hair.dc, a, b, row, g_hair.mode, g_hair.colour);
+}
+
+void HairFlush() {
+  Hairline& h = g_hair;
+  if (h.firstRun && h.row == h.startRow && h.startCol >= h.runMin && h.startCol <= h.runMax) {
+    if (h.startCol > h.runMin) HairPut(h.runMin, h.startCol - 1, h.row);
+    if (h.startCol < h.runMax) HairPut(h.startCol + 1, h.runMax, h.row);
+  } else {
+    HairPut(h.runMin, h.runMax, h.row);
+  }
+  h.firstRun = false;
+}
+
+void HairLineTo(int64_t x, int64_t y) {
+  Hairline& h = g_hair;
+  int32_t r = Pix(y);
+  if (r == h.row) {
+    int32_t c = Pix(x);
+    h.runMin = std::min(h.runMin, c);
+    h.runMax = std::max(h.runMax, c);
+    h.x = x;
+    h.y = y;
+    return;
+  }
+  const int32_t dir = r > h.row ? 1 : -1;
+  const int64_t x0 = h.x, y0 = h.y, dx = x - x0, dy = y - y0;
+  auto xAt = [&](int64_t yb) { return x0 + dx * (yb - y0) / dy; };
+  auto boundary = [&](int32_t k) { return dir > 0 ? int64_t(k) * 256 + 128 : int64_t(k) * 256 - 128; };
+  int64_t enter = xAt(boundary(h.row));
+  int32_t c = Pix(enter);
+  h.runMin = std::min(h.runMin, c);
+  h.runMax = std::max(h.runMax, c);
+  HairFlush();
+  for (int32_t k = h.row + dir; k != r; k += dir) {
+    int64_t exit = xAt(boundary(k));
+    // Rows outside the clip rows are skipped without drawing.
+    if (k >= h.clipTop && k <= h.clipBottom) {
+      int32_t a = Pix(enter), b = Pix(exit);
+      HairPut(std::min(a, b), std::max(a, b), k);
+    } else if ((dir > 0 && k > h.clipBottom) || (dir < 0 && k < h.clipTop)) {
+      // Past the clip rows: jump to the end row.
+      enter = xAt(boundary(r - dir));
+      break;
+    }
+    enter = exit;
+  }
+  int32_t a = Pix(enter), b = Pix(x);
+  h.runMin = std::min(a, b);
+  h.runMax = std::max(a, b);
+  h.row = r;
+  h.x = x;
+  h.y = y;
+}
+
+void HairQuad(Pt c, Pt e) {
+  struct Piece {
+    Pt c, e;
+    int depth;
+  };
+  Piece stack[48];
+  int top = 0;
+  stack[top++] = {c, e, 0};
+  while (top > 0) {
+    Piece q = stack[--top];
+    Pt p{g_hair.x, g_hair.y};
+    Pt m{(q.c.x + ((p.x + q.e.x + 1) >> 1)) >> 1, (q.c.y + ((p.y + q.e.y + 1) >> 1)) >> 1};
+    bool flat = Abs64(q.c.x - m.x) <= kFlatness && Abs64(q.c.y - m.y) <= kFlatness;
+    if (!flat && q.depth < 40 && top + 2 <= 48) {
+      stack[top++] = {{(q.c.x + q.e.x) >> 1, (q.c.y + q.e.y) >> 1}, q.e, q.depth + 1};
+      stack[top++] = {{(p.x + q.c.x) >> 1, (p.y + q.c.y) >> 1}, m, q.depth + 1};
+      continue;
+    }
+    HairLineTo(m.x, m.y);
+    HairLineTo(q.e.x, q.e.y);
+  }
+}
+
+void HairCubic(Pt c1, Pt c2, Pt e) {
+  struct Piece {
+    Pt c1, c2, e;
+    int depth;
+  };
+  Piece stack[48];
+  int top = 0;
+  stack[top++] = {c1, c2, e, 0};
+  while (top > 0) {
+    Piece q = stack[--top];
+    Pt p{g_hair.x, g_hair.y};
+    Pt m2{(p.x + q.e.x + 3 * (q.c1.x + q.c2.x)) >> 2, (p.y + q.e.y + 3 * (q.c1.y + q.c2.y)) >> 2};
+    bool flat = CubicFlat(p, q.c1, q.c2, q.e);
+    if (!flat && q.depth < 40 && top + 2 <= 48) {
+      Pt mid{m2.x >> 1, m2.y >> 1};
+      Pt r1{(q.c2.x + ((q.c1.x + q.e.x + 1) >> 1)) >> 1, (q.c2.y + ((q.c1.y + q.e.y + 1) >> 1)) >> 1};
+      Pt r2{(q.c2.x + q.e.x) >> 1, (q.c2.y + q.e.y) >> 1};
+      Pt l1{(p.x + q.c1.x) >> 1, (p.y + q.c1.y) >> 1};
+      Pt l2{(q.c1.x + ((p.x + q.c2.x + 1) >> 1)) >> 1, (q.c1.y + ((p.y + q.c2.y + 1) >> 1)) >> 1};
+      stack[top++] = {r1, r2, q.e, q.depth + 1};
+      stack[top++] = {l1, l2, mid, q.depth + 1};
+      continue;
+    }
+    HairLineTo(m2.x >> 1, m2.y >> 1);
+    HairLineTo(q.e.x, q.e.y);
+  }
+}
+
+void HairBegin(DeviceCONTEXT* dc, const POINT& p0, int mode, uint32_t colour) {
+  Hairline& h = g_hair;
+  h.dc = dc;
+  h.mode = mode;
+  h.colour = colour;
+  h.x = p0.x;
+  h.y = p0.y;
+  h.row = h.startRow = Pix(p0.y);
+  h.runMin = h.runMax = h.startCol = Pix(p0.x);
+  h.firstRun = true;
+}
+
+}  // namespace
+
+void SetScanBandRows(int firstRow, int lastRow) {
+  g_scan.s.bandTop = (int64_t(firstRow) - 1) * 256;
+  g_scan.s.bandBottom = (int64_t(lastRow) + 1) * 256;
+  g_hair.clipTop = firstRow;
+  g_hair.clipBottom = lastRow;
+}
+
+void DrawHairlineSpline(DeviceCONTEXT* dc, const POINT* p, int count, int mode, uint32_t colour) {
+  if (count < 2) return;
+  HairBegin(dc, p[0], mode, colour);
+  if (count == 2) {
+    HairLineTo(p[1].x, p[1].y);
+  } else {
+    for (int k = 1; k < count - 1; ++k) {
+      Pt e = k + 1 == count - 1 ? Pt{p[k + 1].x, p[k + 1].y}
+                                : Pt{(int64_t(p[k].x) + p[k + 1].x) / 2, (int64_t(p[k].y) + p[k + 1].y) / 2};
+      HairQuad({p[k].x, p[k].y}, e);
+    }
+  }
+  HairFlush();
+}
+
+void DrawHairlineBezier(DeviceCONTEXT* dc, const POINT* p, int count, int mode, uint32_t colour) {
+  if (count < 4) return;
+  HairBegin(dc, p[0], mode, colour);
+  for (int k = 1; k + 2 < count; k += 3)
+    HairCubic({p[k].x, p[k].y}, {p[k + 1].x, p[k + 1].y}, {p[k + 2].x, p[k + 2].y});
+  HairFlush();
+}
+
+// ---------------------------------------------------------------------------------------------
+// FillPath
+
+int DeviceCONTEXT::FillPath(POINT* points, uint8_t* types, int count, int mode, uint32_t colour,
+                            int winding) {
+  if (!points || count <= 0 || !PutSpan) return 1;
+  RECT clipRect;
+  GetClipRect(&clipRect, 0);
+  POINT* own = points;
+  const int outer = BeginDraw();
+  if (outer && mappingOn) count = PrepareOutermost(&points, &types, count, 1, 1);
+  LogicalToDevice24(points, count);
+  RECT box;
+  GetPointsBounds(&box, points, count);
+  int64_t right = std::min<int64_t>(box.right, (int64_t(clipRect.right) + 1) * 256);
+  int64_t left = std::max<int64_t>(box.left, (int64_t(clipRect.left) - 1) * 256);
+  int64_t bottom = std::min<int64_t>(box.bottom, (int64_t(clipRect.bottom) + 1) * 256);
+  int64_t top = std::max<int64_t>(box.top, (int64_t(clipRect.top) - 1) * 256);
+  int ok = 1;
+  if (right >= left && bottom >= top) {
+    int row = Pix(top);
+    const int lastRow = Pix(bottom);
+    AcquireScanBuffer();
+    while (row <= lastRow) {
+      int next = ScanPathBand(row, lastRow, points, types, count, winding);
+      if (ScanFitFailed()) {
+        ok = 0;
+        break;
+      }
+      OutputScanSpans(PutSpan, this, row, next, mode, colour);
+      row = next;
+    }
+    ReleaseScanBuffer();
+  }
+  EndDraw();
+  FreeWarpedPath(points, own);
+  return ok;
+}
+
+namespace {
+
+// A copy of a path in the work arena, or on the heap when the arena cannot hold it.
+class PathCopy {
+ public:
+  PathCopy(const POINT* p, const uint8_t* t, int count) : count_(count) {
+    uint32_t want = uint32_t(std::min<int64_t>(int64_t(count) * 9, 0x7FFFFFFF));
+    uint32_t got = want;
+    block_ = AllocWorkBuffer(&got);
+    if (block_ && got >= want) {
+      points_ = static_cast<POINT*>(block_);
+      types_ = static_cast<uint8_t*>(block_) + size_t(count) * 8;
+    } else {
+      heapPoints_.resize(size_t(count));
+      heapTypes_.resize(size_t(count));
+      points_ = heapPoints_.data();
+      types_ = heapTypes_.data();
+    }
+    std::memcpy(points_, p, size_t(count) * sizeof(POINT));
+    if (t) {
+      for (int i = 0; i < count; ++i) types_[i] = t[i] & 0xF;
+    } else {
+      types_ = nullptr;
+    }
+  }
+  ~PathCopy() { ReleaseWorkBuffer(block_); }
+  POINT* points() { return points_; }
+  uint8_t* types() { return types_; }
+
+ private:
+  int count_;
+  void* block_ = nullptr;
+  POINT* points_ = nullptr;
+  uint8_t* types_ = nullptr;
+  std::vector<POINT> heapPoints_;
+  std::vector<uint8_t> heapTypes_;
+};
+
+}  // namespace
+
+int FillPathMapped(DeviceCONTEXT* dc, const POINT* points, const uint8_t* types, int count,
+                   int mode, uint32_t colour, int winding, const FixedXFORM* xf) {
+  if (!points || count <= 0) return 1;
+  count = std::min(count, kMaxPathPoints);
+  PathCopy copy(points, types, count);
+  if (xf) {
+    const int32_t m[4] = {xf->m0, xf->m1, xf->m2, xf->m3};
+    MapPointsFixed(copy.points(), m, xf->ox, xf->oy, xf->dx, xf->dy, count);
+  }
+  return dc->FillPath(copy.points(), copy.types(), count, mode, colour, winding);
+}
+
+void StrokePathMapped(DeviceCONTEXT* dc, const POINT* points, const uint8_t* types, int count,
+                      int width, uint32_t style, int mode, uint32_t colour, int close,
+                      const FixedXFORM* xf) {
+  if (!points || count <= 0) return;
+  count = std::min(count, kMaxPathPoints);
+  PathCopy copy(points, types, count);
+  if (xf) {
+    const int32_t m[4] = {xf->m0, xf->m1, xf->m2, xf->m3};
+    MapPointsFixed(copy.points(), m, xf->ox, xf->oy, xf->dx, xf->dy, count);
+  }
+  dc->StrokePath(copy.points(), copy.types(), count, width, style, mode, colour, close);
+}

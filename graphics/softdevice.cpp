@@ -1,0 +1,142 @@
+#include "graphics/softdevice.h"
+
+#include <algorithm>
+
+#include "graphics/clippath.h"
+#include "graphics/scanconv.h"
+
+namespace {
+
+SoftDC* Self(DeviceINFO* d) { return static_cast<SoftDC*>(d); }
+
+// Writes columns [x1, x2] of row y, already inside the surface and the clip bounds.
+void WriteRun(platform::Surface* s, int x1, int x2, int y, int mode, uint32_t colour) {
+  platform::Pixel32* row = s->row(y);
+  if ((mode & 7) == 3) {
+    std::fill(row + x1, row + x2 + 1, colour & 0xFFFFFF);
+    return;
+  }
+  for (int x = x1; x <= x2; ++x) row[x] = ApplyRasterMode(row[x], colour, mode);
+}
+
+void ClippedSpan(SoftDC* dc, int x1, int x2, int y, int mode, uint32_t colour) {
+  const RectREGION* c = dc->clip;
+  if (x1 > x2) std::swap(x1, x2);
+  if (y < c->top || y > c->bottom) return;
+  x1 = std::max(x1, int(c->left));
+  x2 = std::min(x2, int(c->right));
+  if (x1 > x2) return;
+  int stride = 0;
+  const int32_t* spans = GetClipRowSpans(dc, y, &stride);
+  if (!spans) {
+    WriteRun(dc->surface(), x1, x2, y, mode, colour);
+    return;
+  }
+  for (int i = 0; i + 1 < stride && spans[i] != kSpanEnd; i += 2) {
+    int a = std::max(x1, int(spans[i])), b = std::min(x2, int(spans[i + 1]));
+    if (a <= b) WriteRun(dc->surface(), a, b, y, mode, colour);
+  }
+}
+
+void SoftPutPixel(DeviceINFO* d, int x, int y, int mode, uint32_t colour) {
+  ClippedSpan(Self(d), x, x, y, mode, colour);
+}
+
+void SoftPutSpan(DeviceINFO* d, int x1, int x2, int y, int mode, uint32_t colour) {
+  ClippedSpan(Self(d), x1, x2, y, mode, colour);
+}
+
+void SoftPutRect(DeviceINFO* d, int x1, int y1, int x2, int y2, int mode, uint32_t colour) {
+  SoftDC* dc = Self(d);
+  if (y1 > y2) std::swap(y1, y2);
+  y1 = std::max(y1, int(dc->clip->top));
+  y2 = std::min(y2, int(dc->clip->bottom));
+  for (int y = y1; y <= y2; ++y) ClippedSpan(dc, x1, x2, y, mode, colour);
+}
+
+int SoftMapPalette(DeviceINFO*, int count, const uint32_t* colours, void* out) {
+  if (!out) return count * 4;
+  uint32_t* o = static_cast<uint32_t*>(out);
+  for (int i = 0; i < count; ++i) o[i] = colours[i] & 0xFFFFFF;
+  return count * 4;
+}
+
+void SoftPutMonoBitmap(DeviceINFO* d, int x, int y, const MonoBAND* band, int mode,
+                       uint32_t colour) {
+  if (!band || band->width <= 0 || band->height <= 0) return;
+  const int rowBytes = (band->width + 7) / 8;
+  const uint8_t* bits = band->Rows();
+  for (int r = 0; r < band->height; ++r) {
+    const uint8_t* row = bits + size_t(r) * size_t(rowBytes);
+    for (int c = 0; c < band->width;) {
+      if (!(row[c >> 3] & (0x80 >> (c & 7)))) {
+        ++c;
+        continue;
+      }
+      int e = c;
+      while (e + 1 < band->width && (row[(e + 1) >> 3] & (0x80 >> ((e + 1) & 7)))) ++e;
+      ClippedSpan(Self(d), x + c, x + e, y + r, mode, colour);
+      c = e + 1;
+    }
+  }
+}
+
+// Pixel c of an image band row as an engine colour.
+uint32_t BandPixel(const ImageBandHEAD* b, const uint8_t* row, int c) {
+  switch (b->format) {
+    case 0: return (row[c >> 3] & (0x80 >> (c & 7))) ? 0xFFFFFF : 0;
+    case 1: {
+      int v = (row[c >> 1] >> ((c & 1) ? 0 : 4)) & 15;
+      return b->palette ? b->palette[v] & 0xFFFFFF : 0;
+    }
+    case 2: return b->palette ? b->palette[row[c]] & 0xFFFFFF : 0;
+    case 3: return uint32_t(row[3 * c]) | (uint32_t(row[3 * c + 1]) << 8) | (uint32_t(row[3 * c + 2]) << 16);
+    default: return uint32_t(row[4 * c]) | (uint32_t(row[4 * c + 1]) << 8) | (uint32_t(row[4 * c + 2]) << 16);
+  }
+}
+
+void SoftPutImageBand(DeviceINFO* d, int x, int y, const ImageBandHEAD* band, int mode,
+                      uint32_t) {
+  if (!band || band->width <= 0 || band->rows <= 0 || band->stride <= 0) return;
+  const uint8_t* rows = band->Rows();
+  for (int r = 0; r < band->rows; ++r) {
+    const uint8_t* row = rows + size_t(r) * size_t(band->stride);
+    for (int c = 0; c < band->width; ++c) ClippedSpan(Self(d), x + c, x + c, y + r, mode, BandPixel(band, row, c));
+  }
+}
+
+}  // namespace
+
+SoftDC::SoftDC(platform::Surface* surface) : surface_(surface) {
+  bitsPerPixel = 32;
+  planes = 1;
+  flags = kDevEngineFills;
+  width = surface->width();
+  height = surface->height();
+  PutPixel = SoftPutPixel;
+  PutSpan = SoftPutSpan;
+  PutRect = SoftPutRect;
+  MapPalette = SoftMapPalette;
+  PutMonoBitmap = SoftPutMonoBitmap;
+  PutImageBand = SoftPutImageBand;
+  InitDefaults();
+  mappingOn = 1;
+  InitRectRegion(&region_, 0, 0, width - 1, height - 1);
+  clip = &region_;
+}
+
+SoftDC::~SoftDC() {
+  while (clipDepth > 0) PopClipPath();
+}
+
+void SoftDC::SetClipRect(int left, int top, int right, int bottom) {
+  // The surface bounds the clip whatever is asked; a rectangle wholly outside leaves nothing.
+  int l = std::max(left, 0), t = std::max(top, 0);
+  int r = std::min(right, width - 1), b = std::min(bottom, height - 1);
+  if (l > r || t > b) {
+    l = t = 0;
+    r = b = -1;
+  }
+  InitRectRegion(&region_, l, t, r, b);
+  clip = &region_;
+}
