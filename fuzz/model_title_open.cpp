@@ -8,6 +8,7 @@
 #include "model/classfactory.h"
 #include "model/corvanedoc.h"
 #include "model/propertydump.h"
+#include "shapes/shape_classes.h"
 
 namespace {
 
@@ -47,7 +48,10 @@ void LoadAll(PageLIST& list, CorvaneDoc& doc, std::string& out) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool registered = RegisterClassCode(1200, [](uint16_t) -> ScriptBASE* { return new FuzzBOX; });
+  static bool registered = [] {
+    RegisterShapeClasses();
+    return RegisterClassCode(1200, [](uint16_t) -> ScriptBASE* { return new FuzzBOX; });
+  }();
   (void)registered;
   if (size < 1) return 0;
   CorvaneDoc doc;

@@ -8,6 +8,7 @@
 #include "model/paths.h"
 #include "model/propertydump.h"
 #include "model/uistring.h"
+#include "shapes/shape_classes.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: cvinfo TITLE.cvr|TITLE.cvl\n");
     return 2;
   }
+  RegisterShapeClasses();
   SetTitleMessageSink(&PrintMessage);
   CorvaneDoc doc;
   std::string path = argv[1];
