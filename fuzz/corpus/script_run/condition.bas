@@ -1,0 +1,1 @@
+"ab" LIKE "a*" AND 3 > 2

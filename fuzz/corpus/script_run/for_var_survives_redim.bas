@@ -1,0 +1,6 @@
+DIM a()
+REDIM a(2)
+FOR a(1) = 1 TO 3
+  REDIM PRESERVE a(5)
+NEXT
+PRINT a(1)

@@ -1,0 +1,3 @@
+FOR i = 1 TO 3
+  IF i = 1 THEN PRINT "a" ELSE IF i = 2 THEN PRINT "b" ELSE PRINT "c"
+NEXT

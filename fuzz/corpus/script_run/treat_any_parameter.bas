@@ -1,0 +1,12 @@
+TYPE P
+  x AS INTEGER
+  y AS INTEGER
+END TYPE
+FUNCTION SumXY(BYREF v AS ANY) AS INTEGER
+  TREAT v AS P
+  SumXY = v.x + v.y
+END FUNCTION
+DIM q AS P
+q.x = 3
+q.y = 4
+PRINT SumXY(q)

@@ -1,0 +1,1 @@
+cv_fuzzer(script_run SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/script_run.cpp LIBS cv_script)
