@@ -11,11 +11,13 @@ constexpr uint32_t kWaitSliceMs = 20;
 
 int HalfSamplesFor(int samples_per_frame) { return 32 * samples_per_frame; }
 
-DirectSoundOUTPUT::DirectSoundOUTPUT(int channels, int sample_rate, int half_samples, const std::atomic<bool>* stop)
+DirectSoundOUTPUT::DirectSoundOUTPUT(int channels, int sample_rate, int half_samples, const std::atomic<bool>* stop,
+                                     const std::atomic<bool>* interrupt)
     : channels_(channels == 1 ? 1 : 2),
       sample_rate_(sample_rate),
       half_bytes_(uint32_t(half_samples) * uint32_t(channels == 1 ? 1 : 2) * 2),
       stop_(stop),
+      interrupt_(interrupt),
       staging_(size_t(half_samples) * size_t(channels == 1 ? 1 : 2), 0) {}
 
 DirectSoundOUTPUT::~DirectSoundOUTPUT() {
@@ -69,7 +71,7 @@ bool DirectSoundOUTPUT::CopyToRing() {
     if (!free_now) {
       platform::AudioEVENT& wanted = events_[half == 0 ? 1 : 0];
       while (!wanted.Wait(kWaitSliceMs))
-        if (stop_ && stop_->load()) return false;
+        if (Interrupted()) return false;
     }
   }
   buffer_->Write(uint32_t(half) * half_bytes_, staging_.data(), half_bytes_);
@@ -154,6 +156,12 @@ void DirectSoundOUTPUT::Clear() {
   written_bytes_ = 0;
   next_half_ = 0;
   restart_ = true;
+  buffer_->SetAwaitingData(!paused_);
+}
+
+void DirectSoundOUTPUT::Interrupt() {
+  std::lock_guard<std::mutex> guard(lock_);
+  buffer_->Stop();
   buffer_->SetAwaitingData(!paused_);
 }
 

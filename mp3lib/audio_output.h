@@ -27,13 +27,17 @@ class AudioOUTPUT {
   // After a seek: forgets everything queued and starts afresh with the next samples.
   virtual void Clear() = 0;
   virtual void SetStop() = 0;
+  // A seek was asked for on another thread: silence now, and the wait for room ends.
+  virtual void Interrupt() {}
 };
 
 class DirectSoundOUTPUT final : public AudioOUTPUT {
  public:
   // half_samples: samples per channel in each half of the looping buffer. stop: the sound's stop
   // request, which ends every wait of the output.
-  DirectSoundOUTPUT(int channels, int sample_rate, int half_samples, const std::atomic<bool>* stop);
+  // interrupt: raised with a seek, it also ends every wait.
+  DirectSoundOUTPUT(int channels, int sample_rate, int half_samples, const std::atomic<bool>* stop,
+                    const std::atomic<bool>* interrupt);
   ~DirectSoundOUTPUT() override;
   bool Open();
 
@@ -45,8 +49,10 @@ class DirectSoundOUTPUT final : public AudioOUTPUT {
   void Drain() override;
   void Clear() override;
   void SetStop() override;
+  void Interrupt() override;
 
  private:
+  bool Interrupted() const { return (stop_ && stop_->load()) || (interrupt_ && interrupt_->load()); }
   bool CopyToRing();
   int QueuedBytes();
 
@@ -54,6 +60,7 @@ class DirectSoundOUTPUT final : public AudioOUTPUT {
   int sample_rate_;
   uint32_t half_bytes_;
   const std::atomic<bool>* stop_;
+  const std::atomic<bool>* interrupt_;
   platform::AudioBUFFER* buffer_ = nullptr;
   platform::AudioEVENT events_[2];  // the cursor reached offset 0, the cursor reached the second half
 

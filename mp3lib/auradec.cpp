@@ -41,6 +41,7 @@ struct Mp3PLAYER {
   int target_frame = 0;
   int end_frame = 0;
   bool seek_pending = false;
+  std::atomic<bool> seek_signal{false};  // ends the decode thread's wait for room
   HWND window = nullptr;
   std::string file_name;
   std::unique_ptr<InputSTREAM> stream;
@@ -136,6 +137,22 @@ int HeardFrame(Mp3PLAYER* p) {
   return n;
 }
 
+// Made before the thread starts, so that a clock that plays the device in virtual time already
+// waits for this sound's first samples.
+void MakeOutput(Mp3PLAYER* p) {
+  const FrameHEADER& header = *p->header;
+  auto* output = new DirectSoundOUTPUT(header.Channels(), header.SampleRate(),
+                                       HalfSamplesFor(header.SamplesPerFrame()), &p->stop_request,
+                                       &p->seek_signal);
+  if (!output->Open()) {
+    delete output;
+    ShowError(p->window, "malloc buffer failed!", "Fail");
+    return;
+  }
+  std::lock_guard<std::recursive_mutex> lock(g_shared_lock);
+  p->output = output;
+}
+
 void DecodeThread(Mp3PLAYER* p) {
   InputSTREAM& stream = *p->stream;
   FrameHEADER& header = *p->header;
@@ -143,16 +160,7 @@ void DecodeThread(Mp3PLAYER* p) {
   const int channels = header.Channels();
   FrameDECODER decoder(0);
   std::vector<int16_t> pcm(FrameDECODER::kMaxFrameSamples);
-  {
-    auto* output = new DirectSoundOUTPUT(channels, header.SampleRate(), HalfSamplesFor(header.SamplesPerFrame()),
-                                         &p->stop_request);
-    if (!output->Open()) {
-      delete output;
-      return;  // no device: the thread ends without a notice
-    }
-    std::lock_guard<std::recursive_mutex> lock(g_shared_lock);
-    p->output = output;
-  }
+  if (!p->output) return;  // no device: the thread ends without a notice
   for (;;) {
     {
       std::unique_lock<std::mutex> wait_lock(p->wake_mutex);
@@ -171,6 +179,7 @@ void DecodeThread(Mp3PLAYER* p) {
           return;
         }
         p->seek_pending = false;
+        p->seek_signal = false;
         decoder.Reset();
         Post(window, kMp3SeekNotice, 0, 0);
         Post(window, kMp3FrameNotice, WPARAM(stream.current_frame), 0);
@@ -287,6 +296,7 @@ BOOL MP3PlaySoundID(HWND window, WORD id, LONG from, LONG to, BOOL) {
     SetCurrentPos(p, f);
     SetEndPos(p, e);
   }
+  MakeOutput(p);
   p->thread = std::thread(DecodeThread, p);
   return TRUE;
 }
@@ -312,6 +322,8 @@ BOOL MP3SeekSound(WORD id, LONG position, LONG) {
     bool ok = p->header->SeekToFrame(*p->stream, p->target_frame, &p->crc);
     return ok ? TRUE : FALSE;
   }
+  p->seek_signal = true;
+  if (p->output) p->output->Interrupt();
   return TRUE;
 }
 
@@ -410,6 +422,7 @@ int GetCurrentFrame(Mp3PLAYER* p) {
 BOOL MPEG_play(Mp3PLAYER* p) {
   if (!p || !p->header) return FALSE;
   if (p->thread.joinable()) return MP3ResumeSound(p->id);
+  MakeOutput(p);
   p->thread = std::thread(DecodeThread, p);
   return TRUE;
 }

@@ -293,8 +293,12 @@ AudioBUFFER* CreateAudioBuffer(const AudioFORMAT& format, uint32_t sizeBytes) {
   uint32_t frameBytes = uint32_t(format.channels) * 2;
   if (sizeBytes < frameBytes || sizeBytes > (64u << 20) || sizeBytes % frameBytes) return nullptr;
   {
-    std::lock_guard<std::mutex> lock(g_sinkMutex);
-    EnsureSinkChosen();
+    // Not under the sink's lock, which a virtual clock holds while it plays.
+    static std::once_flag chosen;
+    std::call_once(chosen, [] {
+      std::lock_guard<std::mutex> lock(g_sinkMutex);
+      EnsureSinkChosen();
+    });
   }
   auto* buffer = new MixedBUFFER(format, sizeBytes);
   std::lock_guard<std::mutex> lock(g_mixerMutex);

@@ -1,0 +1,191 @@
+// The player objects through the exported functions, played into the WAVE sink by a clock
+// that the test moves.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "mp3lib/auradec.h"
+#include "platform/audio.h"
+#include "tests/mp3lib/decode_helpers.h"
+
+namespace {
+
+using auradec::test::ReadPcm16;
+
+std::filesystem::path TempDir() {
+  static std::filesystem::path dir = [] {
+    auto d = std::filesystem::temp_directory_path() / ("auradec-player-" + std::to_string(getpid()));
+    std::filesystem::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+// A 6-second 44.1 kHz stereo CBR file whose samples differ everywhere (a sweep).
+std::string SweepFile() {
+  static std::string path = [] {
+    std::string wav = (TempDir() / "sweep.wav").string();
+    std::string mp3 = (TempDir() / "sweep.mp3").string();
+    std::string cmd = "ffmpeg -v error -y -f lavfi -i \"aevalsrc=0.5*sin(2*PI*(100+800*t)*t)|0.5*cos(2*PI*(150+600*t)*t):d=6\" -ar 44100 " +
+                      wav + " && lame --quiet -b 128 -m s " + wav + " " + mp3;
+    return std::system(cmd.c_str()) == 0 ? mp3 : std::string();
+  }();
+  return path;
+}
+
+// The samples a play from frame `first` gives: a fresh decoder at that frame, as after a seek.
+std::vector<int16_t> DecodeFrom(const std::string& path, int first) {
+  auradec::InputSTREAM stream;
+  stream.OpenFile(path.c_str());
+  auradec::FrameHEADER header;
+  auradec::CrcCHECK* crc = nullptr;
+  std::vector<int16_t> out;
+  if (!header.ReadHeader(stream, &crc) || !header.SeekToFrame(stream, first, &crc)) return out;
+  auradec::FrameDECODER decoder;
+  std::vector<int16_t> pcm(auradec::FrameDECODER::kMaxFrameSamples);
+  do {
+    int n = decoder.Decode(stream, header, crc, pcm.data());
+    out.insert(out.end(), pcm.begin(), pcm.begin() + ptrdiff_t(n) * 2);
+  } while (header.ReadHeader(stream, &crc));
+  return out;
+}
+
+std::vector<int16_t> WavSamples(const std::string& path) {
+  std::vector<int16_t> all = ReadPcm16(path);
+  return all.size() > 22 ? std::vector<int16_t>(all.begin() + 22, all.end()) : std::vector<int16_t>();
+}
+
+// Finds where `part` (interleaved stereo) starts inside `whole`, or -1.
+long FindRun(const std::vector<int16_t>& whole, const std::vector<int16_t>& part, size_t from, size_t length) {
+  for (size_t at = 0; at + length <= whole.size(); at += 2) {
+    bool same = true;
+    for (size_t i = 0; i < length && same; ++i) same = whole[at + i] == part[from + i];
+    if (same) return long(at);
+  }
+  return -1;
+}
+
+class PlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(SweepFile().empty());
+    wav_ = (TempDir() / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".wav")).string();
+    ASSERT_TRUE(platform::SelectAudioSink(platform::AudioSinkKind::kWaveFile, wav_.c_str(), 44100, 2));
+  }
+  void TearDown() override { platform::CloseAudioSink(); }
+  // Plays in 10 ms steps of the sink.
+  void PlayMs(int ms) {
+    for (int i = 0; i < ms / 10; ++i) platform::AdvanceAudioFrames(441);
+  }
+  std::string wav_;
+};
+
+TEST_F(PlayerTest, PlayIsTheDecodedStreamWithoutGaps) {
+  WORD id = 0;
+  ASSERT_TRUE(MP3PlaySound(nullptr, SweepFile().c_str(), 0, 0, 0, &id));
+  EXPECT_EQ(id, 0xC000);
+  PlayMs(2000);
+  MP3CloseSound(id);
+  platform::CloseAudioSink();
+  std::vector<int16_t> heard = WavSamples(wav_);
+  auradec::test::DecodedPCM decoded = auradec::test::DecodeFile(SweepFile());
+  ASSERT_GE(heard.size(), size_t(88200 * 2) - 1000);
+  // From the first sample on, sample for sample.
+  for (size_t i = 0; i < size_t(88200 * 2); ++i) ASSERT_EQ(heard[i], decoded.samples[i]) << "at " << i;
+}
+
+TEST_F(PlayerTest, SeekPauseResumeFollowWithoutGap) {
+  WORD id = 0;
+  ASSERT_TRUE(MP3PlaySound(nullptr, SweepFile().c_str(), 0, 0, 0, &id));
+  PlayMs(1000);
+  ASSERT_TRUE(MP3SeekSound(id, 40, 0));  // 4 s
+  PlayMs(500);
+  ASSERT_TRUE(MP3PauseSound(id));
+  LONG paused_at = 0;
+  ASSERT_TRUE(MP3GetSoundCurPos(id, &paused_at));
+  PlayMs(700);  // silence while paused
+  LONG still = 0;
+  ASSERT_TRUE(MP3GetSoundCurPos(id, &still));
+  EXPECT_EQ(still, paused_at);
+  ASSERT_TRUE(MP3ResumeSound(id));
+  PlayMs(500);
+  MP3CloseSound(id);
+  platform::CloseAudioSink();
+
+  std::vector<int16_t> heard = WavSamples(wav_);
+  auradec::test::DecodedPCM decoded = auradec::test::DecodeFile(SweepFile());
+  // The first second is the start of the stream.
+  for (size_t i = 0; i < 88200; ++i) ASSERT_EQ(heard[i], decoded.samples[i]) << "at " << i;
+  // Right after it comes the play from frame truncate(4000 / 26.12) = 153.
+  std::vector<int16_t> after_seek = DecodeFrom(SweepFile(), 153);
+  ASSERT_GT(after_seek.size(), 100000u);
+  for (size_t i = 0; i < 44100; ++i) ASSERT_EQ(heard[88200 + i], after_seek[i]) << "at " << i;
+  // Then 0.7 s of silence, then the sound goes on from where it stopped.
+  size_t pause_start = 88200 + 44100;
+  for (size_t i = 0; i < 61740; ++i) ASSERT_EQ(heard[pause_start + i], 0) << "at " << i;
+  size_t resume = pause_start + 61740;
+  for (size_t i = 0; i < 44100; ++i)
+    ASSERT_EQ(heard[resume + i], after_seek[44100 + i]) << "at " << i;
+  EXPECT_NEAR(paused_at, 45, 1);
+}
+
+TEST_F(PlayerTest, TenSoundsAtOnceAndAnEleventhRefused) {
+  WORD ids[10];
+  for (WORD& id : ids) ASSERT_TRUE(MP3PlaySound(nullptr, SweepFile().c_str(), 0, 0, 0, &id));
+  WORD extra = 0;
+  EXPECT_FALSE(MP3Open(SweepFile().c_str(), &extra));
+  EXPECT_EQ(extra, 0xFFFF);
+  PlayMs(300);
+  MP3CloseSound(ids[3]);
+  ASSERT_TRUE(MP3Open(SweepFile().c_str(), &extra));
+  EXPECT_EQ(extra, 0xC003);
+  for (WORD id : ids) MP3CloseSound(id);
+  MP3CloseSound(extra);
+}
+
+TEST_F(PlayerTest, StopWhileDecodingEndsAtOnce) {
+  WORD id = 0;
+  ASSERT_TRUE(MP3PlaySound(nullptr, SweepFile().c_str(), 0, 0, 0, &id));
+  // Nobody moves the clock: the decode thread waits for room in the buffer.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  auto start = std::chrono::steady_clock::now();
+  MP3CloseSound(id);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_FALSE(MP3ResumeSound(id));
+}
+
+TEST_F(PlayerTest, LengthsAndBadIds) {
+  WORD id = 0;
+  ASSERT_TRUE(MP3Open(SweepFile().c_str(), &id));
+  LONG length = 0, length2 = 0;
+  ASSERT_TRUE(MP3GetSoundLength(id, &length));
+  ASSERT_TRUE(MP3GetSoundLength2(SweepFile().c_str(), &length2));
+  EXPECT_NEAR(length, 60, 1);
+  EXPECT_NEAR(length2, 60, 1);
+  EXPECT_FALSE(MP3PauseSound(0xC009));
+  EXPECT_FALSE(MP3SeekSound(0x1234, 10, 0));
+  MP3CloseSound(0x0042);
+  MP3CloseSound(id);
+}
+
+// Streams outside what the library decodes are refused at open.
+TEST_F(PlayerTest, Mpeg25AndFreeFormatRefused) {
+  std::string wav = (TempDir() / "source8k.wav").string();
+  std::string mp25 = (TempDir() / "low.mp3").string();
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i sine=frequency=300:duration=1 -ar 8000 " + wav +
+                         " && lame --quiet -b 16 " + wav + " " + mp25).c_str()),
+            0);
+  WORD id = 0;
+  EXPECT_FALSE(MP3Open(mp25.c_str(), &id));
+  EXPECT_EQ(id, 0xFFFF);
+  std::string free_format = std::string(CV_TESTDATA_DIR) + "/mpeg-audio/l3-he_free.bit";
+  EXPECT_FALSE(MP3Open(free_format.c_str(), &id));
+  EXPECT_FALSE(MP3Open((TempDir() / "missing.mp3").string().c_str(), &id));
+}
+
+}  // namespace
