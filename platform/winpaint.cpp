@@ -4,12 +4,22 @@
 #include <map>
 
 #include "platform/backend.h"
+#include "platform/gdi.h"
 #include "platform/win_internal.h"
 
 namespace {
 
+// Window device contexts are the GDI stand-in's contexts over the window's surface.
+HDC CreateWindowSurfaceDc(platform::Surface* target, const RECT& clip) {
+  HDC dc = platform::CreateSurfaceDC(target);
+  if (dc) IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+  return dc;
+}
+void DestroyWindowSurfaceDc(HDC dc) { DeleteDC(dc); }
+void FillWindowSurfaceRect(HDC dc, const RECT& rect, HBRUSH brush) { FillRect(dc, &rect, brush); }
+
 platform::WindowDcHooks& Hooks() {
-  static platform::WindowDcHooks hooks;
+  static platform::WindowDcHooks hooks{&CreateWindowSurfaceDc, &DestroyWindowSurfaceDc, &FillWindowSurfaceRect};
   return hooks;
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -32,7 +33,10 @@ InitKeyPROC OnSection(void* user, const char* name) {
 }
 
 std::vector<std::string> Read(const std::string& text, Recorder r = {}, bool top_keys = true) {
-  auto path = std::filesystem::temp_directory_path() / "cv_inittable_test.tbl";
+  // Tests run in parallel processes: one file each.
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  auto path = std::filesystem::temp_directory_path() /
+              (std::string("cv_inittable_") + info->name() + "_" + std::to_string(getpid()) + ".tbl");
   std::ofstream(path, std::ios::binary) << text;
   ReadInitTable(path.string(), OnSection, top_keys ? OnKey : nullptr, &r);
   std::filesystem::remove(path);
