@@ -315,7 +315,7 @@ int ScriptRUNNER::ResolveAt(int32_t offset, VarREF* ref) {
 // Expressions
 
 int ScriptRUNNER::eval_cond1(VALUE* out, uint16_t* type) {
-  out->i = 0;
+  out->p = nullptr;
   *type = TYPE_INTEGER;
   if (exprDepth_ >= kMaxExpressionDepth) return SS_SYNTAX;
   ++exprDepth_;
@@ -465,7 +465,7 @@ static int AddValues(const TypeSCOPE& scope, VALUE* out, uint16_t* type, const V
 }
 
 int ScriptRUNNER::eval_exp1(VALUE* out, uint16_t* type) {
-  out->i = 0;
+  out->p = nullptr;
   *type = TYPE_INTEGER;
   uint8_t t = Tok();
   if (t == TK_ENDLINE || t == TK_ENDCODE) return SS_NO_OPERAND;
@@ -555,7 +555,7 @@ static int Power(double a, double b, VALUE* out, uint16_t* type) {
 }
 
 int ScriptRUNNER::eval_exp3(VALUE* out, uint16_t* type) {
-  out->i = 0;
+  out->p = nullptr;
   *type = TYPE_INTEGER;
   uint8_t t = Tok();
   if (t == TK_ENDLINE || t == TK_ENDCODE) return SS_NO_OPERAND;
@@ -573,6 +573,8 @@ int ScriptRUNNER::eval_exp3(VALUE* out, uint16_t* type) {
 }
 
 int ScriptRUNNER::eval_exp4(VALUE* out, uint16_t* type) {
+  out->p = nullptr;
+  *type = TYPE_INTEGER;
   uint8_t t = Tok();
   switch (t) {
     case TK_CONSTANT: {
