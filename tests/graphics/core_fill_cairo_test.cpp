@@ -13,7 +13,6 @@ namespace coretest {
 namespace {
 
 constexpr int kW = 96, kH = 80;
-constexpr int kCoverScale = 8;
 
 void FillOurs(Canvas& c, Path p, bool winding) {
   // FillPath maps the caller's points in place: hand it a copy.
@@ -24,9 +23,7 @@ std::string CheckFill(const Path& p, bool winding) {
   Canvas c(kW, kH);
   FillOurs(c, p, winding);
   Mask centre = CairoMask(kW, kH, p, winding, CAIRO_ANTIALIAS_NONE);
-  StrokeSpec slack;
-  slack.outlineSlack = kGrazeSlack;
-  Mask cover = CairoMask(kW, kH, p, winding, CAIRO_ANTIALIAS_GOOD, CairoOp::kFill, slack, kCoverScale);
+  Mask cover = CairoMask(kW, kH, p, winding, CAIRO_ANTIALIAS_GOOD, CairoOp::kFill, {}, kCoverScale);
   return CompareWithCairo(c, p, winding, centre, cover);
 }
 

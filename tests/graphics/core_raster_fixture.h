@@ -92,14 +92,13 @@ struct StrokeSpec {
   cairo_line_join_t join = CAIRO_LINE_JOIN_MITER;
   double miterLimit = 5.0;
   bool closed = false;
-  // Fills only: also covers everything within this many pixels of the outline.
-  double outlineSlack = 0;
 };
 
 // The engine includes every pixel an edge passes through, even where the edge only grazes it
-// (a sliver no sample grid sees), and flattens curves to within 1/16 pixel: the coverage side
-// of the comparison therefore also counts what lies within 1/16 pixel of the outline.
-constexpr double kGrazeSlack = 1.0 / 16;
+// (a sliver no sample grid sees), and flattens curves to within 1/64 pixel: the coverage side
+// of the comparison therefore renders at kCoverScale subpixels per pixel and also counts what
+// lies within one subpixel (1/8 pixel) of cairo's area.
+constexpr int kCoverScale = 8;
 
 // scale > 1 renders at that many subpixels per pixel and keeps for each pixel the largest
 // coverage of its subpixels, so that slivers too thin for one sample grid still show.
@@ -115,13 +114,7 @@ inline Mask CairoMask(int w, int h, const Path& path, bool winding, cairo_antial
   if (op == CairoOp::kFill) {
     cairo_set_fill_rule(cr, winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
     AddToCairo(cr, path, true);
-    if (stroke.outlineSlack > 0) {
-      cairo_fill_preserve(cr);
-      cairo_set_line_width(cr, 2 * stroke.outlineSlack);
-      cairo_stroke(cr);
-    } else {
-      cairo_fill(cr);
-    }
+    cairo_fill(cr);
   } else {
     cairo_set_line_width(cr, stroke.width);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
@@ -137,10 +130,18 @@ inline Mask CairoMask(int w, int h, const Path& path, bool winding, cairo_antial
   m.cover.resize(size_t(w) * h);
   const uint8_t* data = cairo_image_surface_get_data(s);
   const int stride = cairo_image_surface_get_stride(s);
+  // With scale > 1 every subpixel also counts for its neighbours: 1/scale pixel of slack.
   for (int y = 0; y < sh; ++y)
     for (int x = 0; x < sw; ++x) {
+      uint8_t v = data[size_t(y) * stride + x];
+      if (scale > 1)
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            int yy = y + dy, xx = x + dx;
+            if (yy >= 0 && yy < sh && xx >= 0 && xx < sw) v = std::max(v, data[size_t(yy) * stride + xx]);
+          }
       uint8_t& c = m.cover[size_t(y / scale) * w + x / scale];
-      c = std::max(c, data[size_t(y) * stride + x]);
+      c = std::max(c, v);
     }
   cairo_destroy(cr);
   cairo_surface_destroy(s);
