@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "gdi_canvas.h"
 #include "platform/gdi.h"
 #include "platform/rop3.h"
 
@@ -12,12 +13,6 @@ namespace {
 using platform::Pixel32;
 using platform::Surface;
 
-struct Canvas {
-  Surface surface;
-  HDC dc;
-  Canvas(int w, int h, Pixel32 fill = 0) : surface(w, h, fill), dc(platform::CreateSurfaceDC(&surface)) {}
-  ~Canvas() { DeleteDC(dc); }
-};
 
 Surface RandomSurface(int w, int h, uint32_t seed) {
   std::mt19937 rng(seed);

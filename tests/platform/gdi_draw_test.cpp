@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gdi_canvas.h"
 #include "platform/gdi.h"
 
 namespace {
@@ -11,18 +12,6 @@ namespace {
 using platform::Pixel32;
 using platform::Surface;
 
-struct Canvas {
-  Surface surface;
-  HDC dc;
-  Canvas(int w, int h, Pixel32 fill = 0) : surface(w, h, fill), dc(platform::CreateSurfaceDC(&surface)) {}
-  ~Canvas() { DeleteDC(dc); }
-  int Count(Pixel32 p) const {
-    int n = 0;
-    for (int y = 0; y < surface.height(); ++y)
-      for (int x = 0; x < surface.width(); ++x) n += surface.at(x, y) == p;
-    return n;
-  }
-};
 
 struct LineCase {
   int x0, y0, x1, y1;

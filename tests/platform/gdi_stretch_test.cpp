@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "gdi_canvas.h"
 #include "platform/gdi.h"
 
 namespace {
@@ -7,12 +8,6 @@ namespace {
 using platform::Pixel32;
 using platform::Surface;
 
-struct Canvas {
-  Surface surface;
-  HDC dc;
-  Canvas(int w, int h, Pixel32 fill = 0) : surface(w, h, fill), dc(platform::CreateSurfaceDC(&surface)) {}
-  ~Canvas() { DeleteDC(dc); }
-};
 
 // A source whose pixel value is its own coordinates.
 Canvas& Numbered(Canvas& c) {
