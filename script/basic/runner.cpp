@@ -239,7 +239,7 @@ int ScriptRUNNER::Subscripts(VarREF* ref) {
 int ScriptRUNNER::GetVarAddress(VarREF* ref) {
   *ref = VarREF{};
   uint8_t tok = Tok();
-  int32_t index = tok == TK_RESULTVAR ? 0 : RecordOperand(pc_);
+  int32_t index = Operand();
   switch (tok) {
     case TK_SCRIPTVAR:
       if (index < 0 || size_t(index) >= vars_.size()) return SS_SYNTAX;

@@ -88,6 +88,7 @@ class ScriptRUNNER {
 
   // Records
   uint8_t Tok() const { return pc_[1]; }
+  int32_t Operand() const { return pc_[0] >= 6 ? RecordOperand(pc_) : -1; }
   void Advance() {
     if (pc_[1] != TK_ENDCODE) pc_ += pc_[0];
   }

@@ -710,7 +710,7 @@ int ScriptRUNNER::ExecRedim() {
   }
   for (;;) {
     uint8_t tok = Tok();
-    int32_t index = RecordOperand(pc_);
+    int32_t index = Operand();
     VarVALUE* var = nullptr;
     bool dynamic = false;
     if (tok == TK_SCRIPTVAR && index >= 0 && size_t(index) < vars_.size()) {
