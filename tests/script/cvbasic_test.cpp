@@ -14,9 +14,9 @@ struct ToolRun {
 };
 
 ToolRun RunTool(const std::string& source, const std::string& input) {
-  std::string dir = testing::TempDir();
-  std::string script = dir + "/cvbasic_case.bas", in = dir + "/cvbasic_in.txt";
-  std::string out = dir + "/cvbasic_out.txt", err = dir + "/cvbasic_err.txt";
+  // One set of files per test: CTest runs the tests in parallel.
+  std::string dir = testing::TempDir() + "/cvbasic_" + testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::string script = dir + ".bas", in = dir + ".in", out = dir + ".out", err = dir + ".err";
   std::ofstream(script, std::ios::binary) << source;
   std::ofstream(in, std::ios::binary) << input;
   std::string cmd = std::string(CV_BINARY_DIR) + "/tools/cvbasic/cvbasic " + script + " <" + in + " >" + out + " 2>" + err;
