@@ -6,6 +6,7 @@
 // Formats: 24.8 device units (256 per pixel, pixel = (v + 128) >> 8); 8.24 fractions and 2x2
 // matrices (0x1000000 = 1.0).
 
+#include <climits>
 #include <cstdint>
 
 #include "platform/wintypes.h"
@@ -13,6 +14,10 @@
 constexpr int32_t kFix24One = 0x1000000;  // 1.0 in 8.24
 
 constexpr int32_t Low32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
+// Saturates to the 32-bit range (coordinates far outside any device stay far outside).
+constexpr int32_t Sat32(int64_t v) {
+  return v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : int32_t(v));
+}
 // Pixel index of a 24.8 value.
 constexpr int32_t PixelOf24(int32_t v) { return Low32((int64_t(v) + 128) >> 8); }
 

@@ -150,9 +150,9 @@ void DrawWideLine(DeviceCONTEXT* dc, int x1, int y1, int x2, int y2, int w, int 
     POINT p[2] = {{x1, y1}, {x2, y2}};
     dc->LogicalToDevice(p, 2);
     if (vertical) {
-      dc->PutRect(dc, p[0].x - w / 2, p[0].y, p[0].x + (w - 1) / 2, p[1].y, mode, colour);
+      dc->PutRect(dc, Sat32(int64_t(p[0].x) - w / 2), p[0].y, Sat32(int64_t(p[0].x) + (w - 1) / 2), p[1].y, mode, colour);
     } else {
-      dc->PutRect(dc, p[0].x, p[0].y - w / 2, p[1].x, p[0].y + (w - 1) / 2, mode, colour);
+      dc->PutRect(dc, p[0].x, Sat32(int64_t(p[0].y) - w / 2), p[1].x, Sat32(int64_t(p[0].y) + (w - 1) / 2), mode, colour);
     }
     return;
   }
@@ -186,7 +186,8 @@ void DrawCompoundLine(DeviceCONTEXT* dc, int x1, int y1, int x2, int y2, int w, 
     double c = double(w) * (o1 + o2) / (2.0 * row.divisor);
     int32_t ox = Trunc(c * uy), oy = Trunc(-c * ux);
     int32_t bw = Low32(int64_t(w) * (o1 - o2) / row.divisor);
-    DrawWideLine(dc, x1 + ox, y1 + oy, x2 + ox, y2 + oy, bw, mode, colour);
+    DrawWideLine(dc, Sat32(int64_t(x1) + ox), Sat32(int64_t(y1) + oy), Sat32(int64_t(x2) + ox),
+                 Sat32(int64_t(y2) + oy), bw, mode, colour);
   }
 }
 
@@ -196,7 +197,8 @@ void DrawLineEnd(DeviceCONTEXT* dc, int x, int y, int c, double ux, double uy, i
   if (kind >= 2) c += 5 * dc->lineScale;
   const double d = c * ux, e = c * uy;
   if (kind == 1) {
-    dc->FillEllipse(x - c / 2, y - c / 2, x + (c + 1) / 2, y + (c + 1) / 2, mode, colour);
+    dc->FillEllipse(Sat32(int64_t(x) - c / 2), Sat32(int64_t(y) - c / 2), Sat32(int64_t(x) + (c + 1) / 2),
+                    Sat32(int64_t(y) + (c + 1) / 2), mode, colour);
     return;
   }
   if (kind == 2) {
@@ -254,7 +256,7 @@ void DeviceCONTEXT::DrawStyledLine(int x1, int y1, int x2, int y2, int width,
   const int outer = BeginDraw();
   if (outer && mappingOn && transformKind != kTransformNone) TransformPointPair(&x1, &y1, &x2, &y2, worldTransform);
   double ux, uy;
-  const int32_t len = LineDirection(&uy, &ux, x2 - x1, y2 - y1);
+  const int32_t len = LineDirection(&uy, &ux, Sat32(int64_t(x2) - x1), Sat32(int64_t(y2) - y1));
   g_pen.ux = ux;
   g_pen.uy = uy;
   const bool compound = (style & 0xFF) != 0;
@@ -388,17 +390,18 @@ int BuildArcPath(POINT* p, uint8_t* t, int x1, int y1, int x2, int y2, int a, in
   return n;
 }
 
-void MidpointEllipse(int cx, int cy, int rx, int ry, DeviceCONTEXT* dc, int mode, uint32_t colour) {
+void MidpointEllipse(int cx32, int cy32, int rx, int ry, DeviceCONTEXT* dc, int mode, uint32_t colour) {
+  const int64_t cx = cx32, cy = cy32;
   if (!dc->PutPixel || rx < 0 || ry < 0) return;
   // Radii of screen-sized ellipses at most; 64-bit decisions.
   rx = std::min(rx, 1 << 20);
   ry = std::min(ry, 1 << 20);
   auto plot = [&](int64_t x, int64_t y) {
-    int32_t X = Low32(x), Y = Low32(y);
-    dc->PutPixel(dc, cx + X, cy + Y, mode, colour);
-    if (X != 0) dc->PutPixel(dc, cx - X, cy + Y, mode, colour);
-    if (Y != 0) dc->PutPixel(dc, cx + X, cy - Y, mode, colour);
-    if (X != 0 && Y != 0) dc->PutPixel(dc, cx - X, cy - Y, mode, colour);
+    const int32_t px = Sat32(cx + x), nx = Sat32(cx - x), py = Sat32(cy + y), ny = Sat32(cy - y);
+    dc->PutPixel(dc, px, py, mode, colour);
+    if (x != 0) dc->PutPixel(dc, nx, py, mode, colour);
+    if (y != 0) dc->PutPixel(dc, px, ny, mode, colour);
+    if (x != 0 && y != 0) dc->PutPixel(dc, nx, ny, mode, colour);
   };
   const int64_t rx2 = int64_t(rx) * rx, ry2 = int64_t(ry) * ry;
   int64_t x = 0, y = ry;

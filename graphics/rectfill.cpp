@@ -222,17 +222,17 @@ void DeviceCONTEXT::DrawRectangle(int x1, int y1, int x2, int y2, const int32_t*
   if (PutRect) {
     for (int k = 0; k < bandCount; ++k) {
       const Band& d = bands[k];
-      PutRect(this, l - d.xo, t - d.yo, r + d.xo, t - d.yi, mode, colour);
-      PutRect(this, l - d.xo, b + d.yi, r + d.xo, b + d.yo, mode, colour);
+      PutRect(this, Sat32(int64_t(l) - d.xo), Sat32(int64_t(t) - d.yo), Sat32(int64_t(r) + d.xo), Sat32(int64_t(t) - d.yi), mode, colour);
+      PutRect(this, Sat32(int64_t(l) - d.xo), Sat32(int64_t(b) + d.yi), Sat32(int64_t(r) + d.xo), Sat32(int64_t(b) + d.yo), mode, colour);
       if (int64_t(t) < 2 * int64_t(d.yi) + b - 1) {
-        PutRect(this, l - d.xo, t - d.yi + 1, l - d.xi, b + d.yi - 1, mode, colour);
-        PutRect(this, r + d.xi, t - d.yi + 1, r + d.xo, b + d.yi - 1, mode, colour);
+        PutRect(this, Sat32(int64_t(l) - d.xo), Sat32(int64_t(t) - d.yi + 1), Sat32(int64_t(l) - d.xi), Sat32(int64_t(b) + d.yi - 1), mode, colour);
+        PutRect(this, Sat32(int64_t(r) + d.xi), Sat32(int64_t(t) - d.yi + 1), Sat32(int64_t(r) + d.xo), Sat32(int64_t(b) + d.yi - 1), mode, colour);
       }
     }
     if (fill) {
       int32_t ex = bandCount ? bands[bandCount - 1].xi - 1 : 0;
       int32_t ey = bandCount ? bands[bandCount - 1].yi - 1 : 0;
-      int32_t fl = l - ex, ft = t - ey, fr = r + ex, fb = b + ey;
+      int32_t fl = Sat32(int64_t(l) - ex), ft = Sat32(int64_t(t) - ey), fr = Sat32(int64_t(r) + ex), fb = Sat32(int64_t(b) + ey);
       if (fl <= fr && ft <= fb) PutRect(this, fl, ft, fr, fb, fillMode, fillColour);
     }
   }

@@ -1,6 +1,7 @@
 #include "graphics/stroke.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -19,6 +20,8 @@ int32_t RoundUp(double v) {
   if (v >= 2147483647.0) return INT32_MAX;
   return int32_t(v);
 }
+
+int32_t Sat(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 struct Vec {
   double x = 0, y = 0;
@@ -95,7 +98,7 @@ Corners ComputeJoin(DeviceCONTEXT* dc, const POINT* A, const POINT& B, const POI
   if (j == 3) {
     int32_t r = Low32((int64_t(band.outer) - band.inner) >> 1);
     int32_t cx = RoundUp(bx) , cy = RoundUp(by);
-    dc->FillEllipse(cx - r, cy - r, cx + r, cy + r, mode, colour);
+    dc->FillEllipse(Sat(int64_t(cx) - r), Sat(int64_t(cy) - r), Sat(int64_t(cx) + r), Sat(int64_t(cy) + r), mode, colour);
   } else {
     Vec n2{u2.y, -u2.x};
     POINT bevel[4] = {out.c[0], out.c[1], Offset(bx, by, o1 - m, n2), Offset(bx, by, o0 - m, n2)};

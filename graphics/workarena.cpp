@@ -1,5 +1,6 @@
 #include "graphics/workarena.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdlib>
 #include <new>
@@ -73,8 +74,10 @@ void* AllocWorkBuffer(uint32_t* size) {
     }
   }
   uint8_t* block = st.cursor;
-  st.cursor += want;
-  st.bytesLeft -= want;
+  // The cursor stays 8-byte aligned for the next block.
+  const uint32_t take = std::min<uint32_t>((want + 7u) & ~7u, st.bytesLeft);
+  st.cursor += take;
+  st.bytesLeft -= take;
   if (st.bytesLeft > 0) *st.cursor = 0;
   *size = want;
   g_blocks[g_blockCount++] = {block, true};
