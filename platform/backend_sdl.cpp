@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/backend_headless.h"
+#include "platform/codepage.h"
 #include "platform/winclock.h"
 #include "platform/wininput.h"
 #include "platform/winmessagebox.h"
@@ -192,7 +193,7 @@ void SdlBackend::Sync(HWND window, Shown* s) {
   bool caption = (style & WS_CAPTION) == WS_CAPTION;
   if (!s->window) {
     Uint32 flags = SDL_WINDOW_HIDDEN | (caption ? 0 : SDL_WINDOW_BORDERLESS);
-    s->window = SDL_CreateWindow(WindowTitle(window).c_str(), origin.x, origin.y, w, h, flags);
+    s->window = SDL_CreateWindow(CodePageToUtf8(WindowTitle(window)).c_str(), origin.x, origin.y, w, h, flags);
     if (!s->window) {
       std::fprintf(stderr, "cvplayer: cannot make a window: %s\n", SDL_GetError());
       return;
@@ -200,7 +201,7 @@ void SdlBackend::Sync(HWND window, Shown* s) {
     s->renderer = SDL_CreateRenderer(s->window, -1, 0);
     if (!s->renderer) s->renderer = SDL_CreateRenderer(s->window, -1, SDL_RENDERER_SOFTWARE);
   }
-  SDL_SetWindowTitle(s->window, WindowTitle(window).c_str());
+  SDL_SetWindowTitle(s->window, CodePageToUtf8(WindowTitle(window)).c_str());
   SDL_SetWindowBordered(s->window, caption ? SDL_TRUE : SDL_FALSE);
   SDL_SetWindowAlwaysOnTop(s->window, (WindowExStyle(window) & WS_EX_TOPMOST) ? SDL_TRUE : SDL_FALSE);
   int cw = 0, ch = 0;
@@ -317,7 +318,9 @@ int SdlBackend::AskMessageBox(HWND owner, const std::string& text, const std::st
   SDL_Window* parent = nullptr;
   auto it = shown_.find(TopLevelOf(owner));
   if (it != shown_.end()) parent = it->second.window;
-  SDL_MessageBoxData data{flags, parent, caption.c_str(), text.c_str(), n, buttons, nullptr};
+  std::string captionUtf8 = CodePageToUtf8(caption);
+  std::string textUtf8 = CodePageToUtf8(text);
+  SDL_MessageBoxData data{flags, parent, captionUtf8.c_str(), textUtf8.c_str(), n, buttons, nullptr};
   int chosen = 0;
   if (SDL_ShowMessageBox(&data, &chosen) != 0 || chosen <= 0) return 0;
   return chosen;
