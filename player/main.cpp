@@ -1,5 +1,5 @@
-// cvplayer: until the player itself is in place, an empty white window that honours the whole
-// command line (headless runs, scripted input, screenshots, frames, audio and state files).
+// cvplayer: plays a title in its player window, on the screen or headless, honouring the whole
+// command line (scripted input, screenshots, frames, audio and state files).
 
 #include <cstdio>
 #include <filesystem>
@@ -18,42 +18,25 @@
 #include "platform/version.h"
 #include "platform/win.h"
 #include "platform/winframes.h"
+#include "player/corvaneapp.h"
 
 namespace {
 
 constexpr uint32_t kHeadlessTailMs = 1000;  // a headless run without --ticks ends this long after its last event
 
-LRESULT CALLBACK_MainWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      BeginPaint(window, &ps);
-      if (platform::Surface* s = platform::GetWindowSurface(window)) {
-        for (int y = std::max<LONG>(0, ps.rcPaint.top); y < std::min<LONG>(s->height(), ps.rcPaint.bottom); ++y)
-          for (int x = std::max<LONG>(0, ps.rcPaint.left); x < std::min<LONG>(s->width(), ps.rcPaint.right); ++x)
-            s->set(x, y, platform::MakePixel(255, 255, 255));
-      }
-      EndPaint(window, &ps);
-      return 0;
-    }
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
-    default:
-      return DefWindowProc(window, message, wParam, lParam);
-  }
-}
-
 bool WriteStateDump(const std::string& path, std::string* error) {
-  platform::JsonWriter json;
-  json.BeginObject();
-  json.Key("page").String("");
-  json.Key("open_pages").BeginArray().EndArray();
-  json.Key("nodes").BeginArray().EndArray();
-  json.Key("sounds").BeginArray().EndArray();
-  json.Key("history").Int(0);
-  json.EndObject();
-  return json.WriteFile(path, error);
+  const std::string text = CorvaneApp::StateJson();
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    *error = "cannot write " + path;
+    return false;
+  }
+  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (std::fclose(f) != 0 || !ok) {
+    *error = "cannot write " + path;
+    return false;
+  }
+  return true;
 }
 
 int Fail(const std::string& text) {
@@ -110,18 +93,6 @@ int main(int argc, char** argv) {
     return platform::kExitStartFailed;
   }
 
-  WNDCLASS wc{};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = CALLBACK_MainWindow;
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.lpszClassName = "cvplayer";
-  if (!RegisterClass(&wc)) return Fail("cannot register the window class");
-  SIZE size{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  HWND window = CreateWindowEx(0, "cvplayer", "cvplayer", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, size.cx, size.cy,
-                               nullptr, nullptr, nullptr, nullptr);
-  if (!window) return Fail("cannot make the window");
-  SetFocus(window);
-
   uint32_t start = GetTickCount();
   platform::SetEventScript(std::move(events), start);
   auto closeMain = [] {
@@ -135,7 +106,18 @@ int main(int argc, char** argv) {
     platform::SetRunEnd(last + kHeadlessTailMs, closeMain);
   }
 
-  int status = platform::RunMessageLoop();
+  int status = platform::kExitOk;
+  switch (TheApp().InitInstance(StartOPTIONS{argv[0], options.title})) {
+    case CorvaneApp::Start::Run:
+      status = platform::RunMessageLoop();
+      break;
+    case CorvaneApp::Start::QuietEnd:
+      break;
+    case CorvaneApp::Start::Failed:
+      status = platform::kExitStartFailed;
+      break;
+  }
+  status = TheApp().ExitInstance(status);
   uint32_t end = GetTickCount();
   (void)end;
 

@@ -7,6 +7,9 @@
 #include "shapes/geometry.h"
 #include "shapes/shaperect.h"
 
+class CorvaneDoc;
+class ImageBuffNODE;
+
 // Media shapes only move their centre when turned.
 class MediaShapeBASE : public ShapeRECT {
  public:
@@ -29,6 +32,15 @@ class ShapeIMAGE : public MediaShapeBASE {
   int32_t DispAttr = 1;
   int32_t Transparent = 0;
   COLORREF TransColor = 0xFFFFFF;
+
+  // Cached picture and drawing (media_draw.cpp).
+  ~ShapeIMAGE() override;
+  void CopyFrom(const ScriptBASE& source) override;
+  void ReloadResources() override;
+  void Draw(DeviceCONTEXT* context, int maskPass, int option) override;
+  void AcquireImage(const CorvaneDoc* document);
+  void ReleaseImage();
+  ImageBuffNODE* image = nullptr;
 };
 
 class ObjectSOUND : public MediaShapeBASE {
@@ -47,6 +59,13 @@ class ObjectSOUND : public MediaShapeBASE {
   int32_t Iconic = 0;
   int32_t SoundStates = 0;
   std::string OnIconFile, OffIconFile;
+
+  // Icons and drawing (media_draw.cpp).
+  ~ObjectSOUND() override;
+  void CopyFrom(const ScriptBASE& source) override;
+  void Draw(DeviceCONTEXT* context, int maskPass, int option) override;
+  ImageBuffNODE* iconImage1 = nullptr;  // shown when bit 0 of SoundStates is set
+  ImageBuffNODE* iconImage2 = nullptr;
 };
 
 // Animations (324) and movies (325) alike.
@@ -68,6 +87,13 @@ class ObjectANIMATE : public MediaShapeBASE {
   COLORREF TransColor = 0;
   int32_t HideImage = 0, CanOverlay = 0;
   int32_t UseOldSize = 0;
+
+  // Still picture and drawing (media_draw.cpp).
+  ~ObjectANIMATE() override;
+  void CopyFrom(const ScriptBASE& source) override;
+  void Draw(DeviceCONTEXT* context, int maskPass, int option) override;
+  void ReleaseFirstFrame();
+  ImageBuffNODE* stillImage = nullptr;
 };
 
 // The system's button face colour.
@@ -84,6 +110,15 @@ class ShapeBUTTON : public MediaShapeBASE {
   std::string Caption = "Button";
   int32_t UseImage = 0;
   std::string UpImageFile, DownImageFile;
+
+  // Cached pictures and drawing (media_draw.cpp).
+  ~ShapeBUTTON() override;
+  void CopyFrom(const ScriptBASE& source) override;
+  void Draw(DeviceCONTEXT* context, int maskPass, int option) override;
+  void AcquireImages(const CorvaneDoc* document);
+  void ReleaseImages();
+  ImageBuffNODE* upImage = nullptr;
+  ImageBuffNODE* downImage = nullptr;
 };
 
 class ObjectFRAME : public MediaShapeBASE {
@@ -98,6 +133,9 @@ class ObjectFRAME : public MediaShapeBASE {
   int32_t Style = 0;
   COLORREF FrameColor1 = 0xC0C0C0, FrameColor2 = 0xC0C0C0;
   OwnedOBJ<FillSTRUCT> OuterFill;
+
+  // Drawing (media_draw.cpp).
+  void Draw(DeviceCONTEXT* context, int maskPass, int option) override;
 };
 
 class ObjectFLASH : public MediaShapeBASE {
@@ -114,4 +152,7 @@ class ObjectFLASH : public MediaShapeBASE {
   int32_t AutoPlay = 1;
   int32_t InitQuality = 2;
   int32_t KeepRatio = 1;
+
+  // Drawing (media_draw.cpp).
+  void Draw(DeviceCONTEXT* context, int maskPass, int option) override;
 };

@@ -1,0 +1,189 @@
+// Writes the demo title demo.cvr and its pictures into the folder given: several pages with every
+// basic shape and fill, pictures and buttons of all kinds.
+// Usage: make_demo_title OUTPUT_FOLDER
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "examples/demo_pictures.h"
+#include "shapes/shape_classes.h"
+#include "shapes/shape_lines.h"
+#include "shapes/shape_media.h"
+#include "shapes/shape_round.h"
+#include "tools/titlewriter/titlewriter.h"
+
+namespace {
+
+using titlewriter::TitleBUILDER;
+
+template <class T>
+std::unique_ptr<T> Box(int l, int t, int r, int b) {
+  auto s = std::make_unique<T>();
+  s->Left = l * 8;
+  s->Top = t * 8;
+  s->Right = r * 8;
+  s->Bottom = b * 8;
+  return s;
+}
+
+std::unique_ptr<FillSTRUCT> FillOf(int type, int pattern = 0, int angle = 0) {
+  auto f = std::make_unique<FillSTRUCT>();
+  f->Type = type;
+  f->PatternNo = pattern;
+  f->Angle = angle;
+  return f;
+}
+
+template <class T>
+T& Add(TitleBUILDER& title, PageNODE& page, const std::string& name, uint16_t code, std::unique_ptr<T> shape) {
+  T* raw = shape.get();
+  ObjectNODE& node = title.AddObject(page, name, code, std::move(shape));
+  node.visibilityMask = 0xFFFFFFFF;
+  return *raw;
+}
+
+void ShapesPage(TitleBUILDER& title) {
+  PageNODE& page = title.AddPage("Shapes");
+  page.GetPageScript()->EnterOption = 2;
+  int x = 20;
+  auto next = [&x]() {
+    int l = x;
+    x += 130;
+    return l;
+  };
+  const int fills[] = {kFillSolid, kFillPattern, kFillLinear, kFillRadial, kFillConical, kFillRectangular};
+  int i = 0;
+  for (int type : fills) {
+    int l = next();
+    auto r = Box<ShapeRECT>(l, 20, l + 110, 110);
+    r->Fill.reset(FillOf(type, 7, 450000).release());
+    r->BrushColor1 = 0x0000C0FF;
+    r->BrushColor2 = 0x00804000;
+    Add(title, page, "Rect" + std::to_string(i++), kClassShapeRECT, std::move(r));
+    if (x > 700) x = 20;
+  }
+  x = 20;
+  Add(title, page, "RoundRect", kClassShapeRoundRECT, Box<ShapeRoundRECT>(next(), 140, x - 20, 230)).Round = 160;
+  Add(title, page, "Ellipse", kClassShapeELLIPSE, Box<ShapeELLIPSE>(next(), 140, x - 20, 230));
+  Add(title, page, "Pie", kClassShapePIE, Box<ShapePIE>(next(), 140, x - 20, 230));
+  Add(title, page, "Arc", kClassShapeARC, Box<ShapeARC>(next(), 140, x - 20, 230));
+  auto line = std::make_unique<ShapeLINE>();
+  line->X1 = 20 * 8;
+  line->Y1 = 260 * 8;
+  line->X2 = 300 * 8;
+  line->Y2 = 320 * 8;
+  line->End = 0x11;
+  Add(title, page, "Line", kClassShapeLINE, std::move(line));
+  auto poly = std::make_unique<ShapePolyLINE>();
+  poly->Path = std::make_unique<IntARRAY>(IntARRAY{340 * 8, 260 * 8, 420 * 8, 330 * 8, 500 * 8, 260 * 8, 580 * 8, 330 * 8});
+  poly->CurveFlag = std::make_unique<IntARRAY>(IntARRAY{0, 1, 1, 0});
+  Add(title, page, "PolyLine", kClassShapePolyLINE, std::move(poly));
+  auto polygon = std::make_unique<ShapePOLYGON>();
+  polygon->Path = std::make_unique<IntARRAY>(IntARRAY{620 * 8, 260 * 8, 760 * 8, 280 * 8, 700 * 8, 380 * 8});
+  polygon->CurveFlag = std::make_unique<IntARRAY>(IntARRAY{0, 0, 0});
+  Add(title, page, "Polygon", kClassShapePOLYGON, std::move(polygon));
+}
+
+void MediaPage(TitleBUILDER& title) {
+  PageNODE& page = title.AddPage("Media");
+  auto sound = Box<ObjectSOUND>(20, 20, 220, 60);
+  sound->SoundFile = "chime.wav";
+  Add(title, page, "Sound", kClassObjectSOUND, std::move(sound));
+  auto flash = Box<ObjectFLASH>(20, 80, 300, 240);
+  flash->FileName = "intro.swf";
+  Add(title, page, "Flash", kClassObjectFLASH, std::move(flash));
+  auto frame = Box<ObjectFRAME>(340, 80, 700, 400);
+  frame->Style = 1;
+  Add(title, page, "SunkenFrame", kClassObjectFRAME, std::move(frame));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_demo_title OUTPUT_FOLDER\n");
+    return 2;
+  }
+  const std::string folder = argv[1];
+  RegisterShapeClasses();
+  const bool pictures =
+      WriteBmpFile(folder + "/stripes.bmp", 64, 48,
+                   [](int x, int y) { return ((x / 8 + y / 8) & 1) ? 0x00FF8000u : 0x000040C0u; }) &&
+      WriteBmpFile(folder + "/badge.bmp", 40, 40, [](int x, int y) {
+        const int dx = x - 20, dy = y - 20;
+        return dx * dx + dy * dy < 300 ? 0x00C00000u : 0x00FFFFFFu;
+      }) &&
+      WriteBmpFile(folder + "/up.bmp", 100, 30, [](int, int y) { return y < 15 ? 0x0080C080u : 0x00408040u; }) &&
+      WriteBmpFile(folder + "/down.bmp", 100, 30, [](int, int y) { return y < 15 ? 0x00408040u : 0x0080C080u; });
+  // Half a second of silence at 8 kHz for the sound object.
+  bool sound = false;
+  if (FILE* f = std::fopen((folder + "/chime.wav").c_str(), "wb")) {
+    const uint8_t header[44] = {'R', 'I', 'F', 'F', 36 + 0xA0, 0x0F, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                                16, 0, 0, 0, 1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0,
+                                'd', 'a', 't', 'a', 0xA0, 0x0F, 0, 0};
+    uint8_t silence[4000];
+    for (uint8_t& b : silence) b = 0x80;
+    sound = std::fwrite(header, 1, sizeof header, f) == sizeof header && std::fwrite(silence, 1, sizeof silence, f) == sizeof silence;
+    sound = std::fclose(f) == 0 && sound;
+  }
+  if (!pictures || !sound) {
+    std::fprintf(stderr, "make_demo_title: cannot write the pictures into %s\n", folder.c_str());
+    return 1;
+  }
+
+  TitleBUILDER title("Demo");
+  TitleSCRIPT& settings = title.Settings();
+  settings.TitleCaption = "Corvane demo";
+  // Media folders are relative to the program folder, the current folder while a title plays.
+  settings.MainDir = "..\\examples";
+  WindowSTYLE& ws = *settings.WindowsStyle;
+  ws.CaptionStr = "Corvane demo";
+  ws.SizeOption = 1;
+  ws.InitCX = 800;
+  ws.InitCY = 560;
+  ws.DefBackColor = 0x00F0E8E0;
+
+  PageNODE& welcome = title.AddPage("Welcome");
+  auto banner = Box<ObjectFRAME>(20, 20, 780, 120);
+  banner->BrushColor1 = 0x00E0C0A0;
+  Add(title, welcome, "Banner", kClassObjectFRAME, std::move(banner));
+  auto stretched = Box<ShapeIMAGE>(40, 150, 296, 342);
+  stretched->FileName = "stripes.bmp";
+  Add(title, welcome, "Stripes", kClassShapeIMAGE, std::move(stretched));
+  auto natural = Box<ShapeIMAGE>(330, 150, 430, 250);
+  natural->FileName = "badge.bmp";
+  natural->DispAttr = 0;
+  natural->Transparent = 1;
+  Add(title, welcome, "Badge", kClassShapeIMAGE, std::move(natural));
+  auto push = Box<ShapeBUTTON>(480, 160, 600, 190);
+  push->Caption = "Shapes";
+  Add(title, welcome, "ToShapes", kClassShapeBUTTON, std::move(push));
+  auto pressed = Box<ShapeBUTTON>(620, 160, 740, 190);
+  pressed->Caption = "Media";
+  pressed->CurState = 1;
+  Add(title, welcome, "ToMedia", kClassShapeBUTTON, std::move(pressed));
+  auto check = Box<ShapeBUTTON>(480, 210, 640, 230);
+  check->ButtonType = 1;
+  check->CurState = 1;
+  check->Caption = "Check box";
+  Add(title, welcome, "Check", kClassShapeBUTTON, std::move(check));
+  auto radio = Box<ShapeBUTTON>(480, 240, 640, 260);
+  radio->ButtonType = 2;
+  radio->Caption = "Radio button";
+  Add(title, welcome, "Radio", kClassShapeBUTTON, std::move(radio));
+  auto imaged = Box<ShapeBUTTON>(480, 280, 580, 310);
+  imaged->UseImage = 1;
+  imaged->UpImageFile = "up.bmp";
+  imaged->DownImageFile = "down.bmp";
+  Add(title, welcome, "ImageButton", kClassShapeBUTTON, std::move(imaged));
+
+  ShapesPage(title);
+  MediaPage(title);
+  const std::string out = folder + "/demo.cvr";
+  if (!title.WriteRuntime(out)) {
+    std::fprintf(stderr, "make_demo_title: cannot write %s\n", out.c_str());
+    return 1;
+  }
+  return 0;
+}

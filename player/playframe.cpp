@@ -1,0 +1,364 @@
+#include "player/playframe.h"
+
+#include <algorithm>
+
+#include "media/stub_media.h"
+#include "model/corvanedoc.h"
+#include "model/settings.h"
+#include "model/titlefile.h"
+#include "model/uistring.h"
+#include "player/corvaneapp.h"
+#include "player/windowplace.h"
+#include "shapes/image_cache.h"
+
+namespace {
+
+constexpr const char* kPlayClassName = "PlayFRAME";
+constexpr const char* kBlackClassName = "BlackWND";
+constexpr DWORD kCaptionStyles = 0x00CA0000;  // border, dialog frame, system menu, minimise box
+
+std::vector<std::string>& OpenTitleList() {
+  static std::vector<std::string> list;
+  return list;
+}
+
+std::string LowerAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
+}
+
+std::string UiTextOr(unsigned id, const char* fallback) {
+  std::string s = LoadUiString(id);
+  return s.empty() ? fallback : s;
+}
+
+// How many player windows use each document's kept file.
+struct DocumentUSE {
+  CorvaneDoc* document;
+  int windows;
+};
+std::vector<DocumentUSE>& DocumentUses() {
+  static std::vector<DocumentUSE> uses;
+  return uses;
+}
+
+LRESULT BlackWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY) {
+    if (auto* player = reinterpret_cast<PlayFRAME*>(GetWindowLongPtr(window, GWLP_USERDATA)))
+      if (player->backdrop == window) player->backdrop = nullptr;
+    return 0;
+  }
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+bool EnsureClasses() {
+  WNDCLASS existing{};
+  if (!GetClassInfo(nullptr, kPlayClassName, &existing)) {
+    WNDCLASS wc{};
+    wc.style = CS_DBLCLKS | CS_CLASSDC;
+    wc.lpfnWndProc = PlayFrameWindowProc;
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.lpszClassName = kPlayClassName;
+    if (!RegisterClass(&wc)) return false;
+  }
+  if (!GetClassInfo(nullptr, kBlackClassName, &existing)) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = BlackWindowProc;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = kBlackClassName;
+    if (!RegisterClass(&wc)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+PlayFRAME::PlayFRAME() = default;
+
+PlayFRAME::~PlayFRAME() {
+  // Lists in the order the window deletes them; the nodes refer to nothing they must reach.
+  animations.Clear();
+  flashObjects.Clear();
+  openPages.Clear();
+  history.Clear();
+  objects.Clear();
+  removed.Clear();
+  effects.Clear();
+  commands.Clear();
+  idleMedia.Clear();
+  for (MciNODE*& s : soundChannels) {
+    delete s;
+    s = nullptr;
+  }
+  if (backDC) DeleteDC(backDC);
+  if (nextBackground) DeleteObject(nextBackground);
+}
+
+PlayFRAME* PlayFRAME::FromWindow(HWND window) {
+  return window ? reinterpret_cast<PlayFRAME*>(GetWindowLongPtr(window, GWLP_USERDATA)) : nullptr;
+}
+
+uint32_t PlayFRAME::GetPlayTime() const { return clock.Now(GetTickCount()); }
+
+RECT PlayFRAME::ClientRect() const {
+  RECT r{};
+  if (window_) GetClientRect(window_, &r);
+  return r;
+}
+
+bool PlayFRAME::CreatePlayWindow(PlayFRAME* parent, CorvaneDoc* doc, int owns, PlayCloseCALLBACK onClose,
+                                 PlayOpenTitleCALLBACK onOpenTitle) {
+  closeCallback = onClose;
+  openTitleCallback = onOpenTitle;
+  ownsDocument = owns;
+  inputOn = timedLinksOn = freeingOn = 1;
+  clock = PlayCLOCK{};
+  scriptRunning = false;
+  lastKey = 0;
+  document = doc;
+  cursorId = -1;
+  timerBusy = mouseMoveBusy = 0;
+  lastTick = int32_t(GetPlayTime());
+  lastEventPoint = {-10000, -10000};
+  hoverCount = 0;
+  parent_ = parent;
+  if (!EnsureClasses()) return false;
+
+  WindowSTYLE defaults;
+  const WindowSTYLE* ws = doc && doc->titleScript && doc->titleScript->WindowsStyle ? doc->titleScript->WindowsStyle.get()
+                                                                                    : &defaults;
+  DWORD style = WS_POPUP | WS_CLIPCHILDREN;
+  if (ws->BorderStyle == 1) style |= WS_THICKFRAME;
+  if (ws->HasCaption != 0) style |= kCaptionStyles;
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  // A size of 0 or less (a damaged or unset setting) is taken as the screen's.
+  const int cw = ws->InitCX > 0 ? std::min<int>(ws->InitCX, sw) : sw;
+  const int ch = ws->InitCY > 0 ? std::min<int>(ws->InitCY, sh) : sh;
+
+  backSurface.Resize(sw + 1, sh + 1, platform::MakePixel(255, 255, 255));
+  backDC = platform::CreateSurfaceDC(&backSurface);
+  backgroundBrush = CreateSolidBrush(COLORREF(ws->DefBackColor) & 0x00FFFFFF);
+
+  HWND parentWindow = parent ? parent->Window() : nullptr;
+  window_ = CreateWindowEx(0, kPlayClassName, ws->CaptionStr.c_str(), style, 0, 0, cw, ch, parentWindow, nullptr,
+                           nullptr, this);
+  if (!window_) return false;
+  RECT placed{0, 0, sw, sh};
+  if (ws->SizeOption != 0) {
+    RECT wr, cr;
+    GetWindowRect(window_, &wr);
+    GetClientRect(window_, &cr);
+    const int w = (wr.right - wr.left) + (cw - (cr.right - cr.left));
+    const int h = (wr.bottom - wr.top) + (ch - (cr.bottom - cr.top));
+    const POINT at = PlaceWindow(ws->PosInScreen, sw, sh, w, h);
+    placed = {at.x, at.y, at.x + w, at.y + h};
+  }
+  SetWindowPos(window_, nullptr, placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top,
+               SWP_NOZORDER | SWP_SHOWWINDOW);
+
+  if (ws->BlackScreen != 0) {
+    backdrop = CreateWindowEx(0, kBlackClassName, "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, sw, sh,
+                              parentWindow, nullptr, nullptr, nullptr);
+    if (backdrop) {
+      SetWindowLongPtr(backdrop, GWLP_USERDATA, LONG_PTR(this));
+      SetParent(window_, backdrop);
+      BringWindowToTop(window_);
+    }
+  }
+  titleMenu = BuildTitleMenu();
+  if (titleMenu) SetMenu(window_, titleMenu);
+  RegisterOpenTitle();
+  ClearDirtyRects();
+  return true;
+}
+
+HMENU PlayFRAME::BuildTitleMenu() {
+  ScriptARRAY* menus = document && document->titleScript ? document->titleScript->Menus.get() : nullptr;
+  if (!menus || menus->GetSize() == 0) return nullptr;
+  HMENU bar = CreateMenu();
+  HMENU popup = nullptr, subPopup = nullptr;
+  const int32_t n = menus->GetSize();
+  for (int32_t i = 0; i < n; ++i) {
+    auto* item = dynamic_cast<MenuITEM*>(menus->GetAt(i));
+    if (!item) continue;
+    auto* next = i + 1 < n ? dynamic_cast<MenuITEM*>(menus->GetAt(i + 1)) : nullptr;
+    auto appendCommand = [&](HMENU into) {
+      if (item->ID >= 0) {
+        const UINT id = UINT(kMenuCommandBase + i);
+        AppendMenu(into, MF_STRING, id, MenuItemText(item->String, uint32_t(item->HotKey)).c_str());
+        item->ID = int32_t(id);
+      } else {
+        AppendMenu(into, MF_SEPARATOR, 0, nullptr);
+      }
+    };
+    if (item->Level == 0) {
+      popup = CreatePopupMenu();
+      subPopup = nullptr;
+      AppendMenu(bar, MF_POPUP, UINT_PTR(popup), item->String.c_str());
+    } else if (item->Level == 1) {
+      if (!popup) continue;
+      if (next && next->Level == 2) {
+        subPopup = CreatePopupMenu();
+        AppendMenu(popup, MF_POPUP, UINT_PTR(subPopup), item->String.c_str());
+      } else {
+        appendCommand(popup);
+      }
+    } else if (item->Level == 2) {
+      if (subPopup) appendCommand(subPopup);
+    }
+  }
+  return bar;
+}
+
+bool PlayFRAME::StartTitle(PageNODE* page, int32_t pageState) {
+  titleStart = GetPlayTime();
+  CorvaneApp::RegisterIdleWindow(window_);
+  SetTimer(window_, kPlayTimerId, kPlayTimerMs, nullptr);
+  SetFocus(window_);
+  started = true;
+  // The title-wide script runs here once the script engine is in place: compile the document's
+  // title script (scan mode 1) and run it with the title runner, offering to quit on errors.
+  if (!page && document) page = document->GetFirstPage();
+  if (!page) return false;
+  return EnterPage(page, pageState, 1, nullptr, nullptr, nullptr, nullptr) != 0;
+}
+
+int PlayFRAME::ScriptErrorBox(const std::string& caption, int32_t line, int32_t status) {
+  char text[512];
+  std::snprintf(text, sizeof text, "%s\nLine %d, status %d.", caption.c_str(), int(line), int(status));
+  if (MessageBox(window_, text, UiTextOr(16129, "Script error").c_str(), MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
+    PostMessage(window_, WM_CLOSE, 0, 0);
+    return 1;
+  }
+  return 0;
+}
+
+int PlayFRAME::ConfirmClose(const std::string& text) {
+  if (MessageBox(window_, text.c_str(), UiTextOr(8576, "Corvane").c_str(), MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
+    PostMessage(window_, WM_CLOSE, 0, 0);
+    return 1;
+  }
+  return 0;
+}
+
+const std::vector<std::string>& PlayFRAME::OpenTitles() { return OpenTitleList(); }
+
+void PlayFRAME::RegisterOpenTitle() {
+  if (!document || openTitleRegistered_) return;
+  openTitleRegistered_ = true;
+  auto& uses = DocumentUses();
+  auto it = std::find_if(uses.begin(), uses.end(), [&](const DocumentUSE& u) { return u.document == document; });
+  if (it == uses.end()) {
+    uses.push_back({document, 1});
+  } else {
+    ++it->windows;
+  }
+  OpenTitleList().push_back(LowerAscii(document->pathName));
+}
+
+void PlayFRAME::UnregisterOpenTitle() {
+  if (!document || !openTitleRegistered_) return;
+  openTitleRegistered_ = false;
+  const std::string key = LowerAscii(document->pathName);
+  auto& list = OpenTitleList();
+  list.erase(std::remove(list.begin(), list.end(), key), list.end());
+  auto& uses = DocumentUses();
+  auto it = std::find_if(uses.begin(), uses.end(), [&](const DocumentUSE& u) { return u.document == document; });
+  if (it != uses.end() && --it->windows <= 0) {
+    // No window plays the title any more: its kept file goes.
+    document->contentFile.reset();
+    uses.erase(it);
+  }
+}
+
+void PlayFRAME::OnDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  CorvaneApp::NotePlayerEnding(this);
+  RECT ignored{};
+  if (entering) FinishEnterPage(false, false, &ignored);
+  if (leaving) FinishLeavePage(false, &ignored);
+  if (backDC) {
+    DeleteDC(backDC);
+    backDC = nullptr;
+  }
+  if (titleMenu) {
+    SetMenu(window_, nullptr);
+    DestroyMenu(titleMenu);
+    titleMenu = nullptr;
+  }
+  if (backgroundBrush) {
+    DeleteObject(backgroundBrush);
+    backgroundBrush = nullptr;
+  }
+  StopAllMedia();
+  KillTimer(window_, kPlayTimerId);
+  CorvaneApp::UnregisterIdleWindow(window_);
+  if (closeCallback) closeCallback();
+  // Nodes first: they hold copies only, but their pages unload the content they came from.
+  objects.Clear();
+  removed.Clear();
+  effects.Clear();
+  commands.Clear();
+  openPages.Clear();
+  UnregisterOpenTitle();
+  if (ownsDocument && document) {
+    delete document;
+    document = nullptr;
+  }
+  if (backdrop) {
+    HWND b = backdrop;
+    backdrop = nullptr;
+    SetWindowLongPtr(b, GWLP_USERDATA, 0);
+    SetParent(window_, nullptr);
+    DestroyWindow(b);
+  }
+  PictureCache().PurgeUnused();
+}
+
+LRESULT PlayFRAME::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT:
+      OnPaint();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_TIMER:
+      if (wParam == kPlayTimerId && !timerBusy) {
+        timerBusy = 1;
+        OnTick();
+        timerBusy = 0;
+      }
+      return 0;
+    case WM_IDLE_BROADCAST:
+      return OnTick();
+    case MM_MCINOTIFY:
+      return OnMciNotify(wParam, lParam);
+    case WM_COMMAND:
+      // Menu commands are matched to the title's actions by the input handling.
+      return TRUE;
+    case WM_DESTROY:
+      OnDestroy();
+      return 0;
+    default:
+      return DefWindowProc(window_, message, wParam, lParam);
+  }
+}
+
+LRESULT PlayFrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
+    SetWindowLongPtr(window, GWLP_USERDATA, LONG_PTR(cs->lpCreateParams));
+    if (auto* frame = static_cast<PlayFRAME*>(cs->lpCreateParams)) frame->AttachWindow(window);
+    return DefWindowProc(window, message, wParam, lParam);
+  }
+  PlayFRAME* frame = PlayFRAME::FromWindow(window);
+  if (!frame) return DefWindowProc(window, message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtr(window, GWLP_USERDATA, 0);
+    CorvaneApp::PlayerWindowGone(frame, window);
+    return DefWindowProc(window, message, wParam, lParam);
+  }
+  return frame->HandleMessage(message, wParam, lParam);
+}

@@ -1,0 +1,245 @@
+#pragma once
+// PlayFRAME: the window a title plays in. It owns the run-time lists, the four sound channels,
+// the clock, the back buffer, the dirty rectangles and the enter and leave sequences.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi.h"
+#include "platform/surface.h"
+#include "platform/win.h"
+#include "player/dirtyrects.h"
+#include "player/playclock.h"
+#include "player/playnodes.h"
+
+class CorvaneDoc;
+class PlayerDC;
+
+using PlayCloseCALLBACK = void (*)();
+using PlayOpenTitleCALLBACK = CorvaneDoc* (*)(const std::string& titlePath);
+
+constexpr UINT_PTR kPlayTimerId = 150;
+constexpr UINT kPlayTimerMs = 20;
+constexpr int32_t kHistoryLimit = 500;
+constexpr int32_t kHoverLimit = 100;
+constexpr int32_t kMenuCommandBase = 100;
+
+// Sound channels.
+enum : int { kChannelWave = 0, kChannelMidi = 1, kChannelMp3 = 2, kChannelOther = 3 };
+
+// Bits of StopPageMedia.
+enum : int { kStopAnimations = 1, kStopSounds = 2, kStopFlash = 4 };
+
+class PlayFRAME {
+ public:
+  PlayFRAME();
+  ~PlayFRAME();
+  PlayFRAME(const PlayFRAME&) = delete;
+  PlayFRAME& operator=(const PlayFRAME&) = delete;
+
+  // Creation and start (the window is made here; null parent for a top-level player).
+  static PlayFRAME* CreateObject() { return new PlayFRAME; }
+  bool CreatePlayWindow(PlayFRAME* parent, CorvaneDoc* document, int ownsDocument, PlayCloseCALLBACK onClose,
+                        PlayOpenTitleCALLBACK onOpenTitle);
+  // False when the first page cannot be entered (damaged title); the window is then closed.
+  bool StartTitle(PageNODE* page, int32_t pageState);
+  HWND Window() const { return window_; }
+  void AttachWindow(HWND window) { window_ = window; }
+  static PlayFRAME* FromWindow(HWND window);
+
+  // Clock and tick.
+  uint32_t GetPlayTime() const;
+  void TogglePause();
+  LRESULT OnTick();
+  void StepAnimations(uint32_t t, RECT* rect);
+  void ClearDirtyRects() { dirty.Clear(); }
+  void AddDirtyRect(const RECT& r) { dirty.Add(r); }
+  void RefreshRect(const RECT& r);
+  RECT ClientRect() const;
+
+  // Painting.
+  void OnPaint();
+  void PaintRect(HDC target, const RECT& rect);
+  void DrawNodesInRect(HDC buffer, const RECT& area, uint32_t t, bool enteringBackground);
+  void DrawNode(HDC buffer, int x, int y, int w, int h, PlayNODE* node, HBRUSH brush);
+  void ClassifyNode(PlayNODE* node, int visible);
+  void PrepareNodeBitmaps(PlayNODE* node, bool keep);
+  RECT GetNodeRedrawRect(PlayNODE* node) const;
+
+  // Pages.
+  int EnterPage(PageNODE* page, int32_t pageState, uint32_t flags, PlayPAGE* reference, int32_t* totalMs,
+                PlayPAGE** newPage, RECT* dirtyOut);
+  int LeavePage(PlayPAGE** page);
+  void StepEnterPage(uint32_t t, RECT* rect);
+  void StepLeavePage(uint32_t t, RECT* rect);
+  void FinishEnterPage(bool startMedia, bool repaint, RECT* out);
+  void FinishLeavePage(bool repaint, RECT* out);
+  void FinishTransitions(bool finishEnter, bool finishLeave, const RECT* rect);
+  int InsertPlayPage(PlayPageLIST* list, PlayPAGE* reference, PlayPAGE* page, int mode);
+  int RemovePlayPage(PlayPageLIST* list, PlayPAGE* page);
+  void DropPageActions(PlayPAGE* page);
+  PlayPAGE* FindPlayPage(PlayPageLIST* list, const PageNODE* pageNode) const;
+  bool IsPageOpen(const PlayPAGE* page) const;
+  bool IsListInTree(const PlayPageLIST* list) const;
+  PlayPAGE* FindPageWithDueLink(PlayPageLIST* list, uint32_t t) const;
+  bool IsEnterTimeZero(PageNODE* page) const;
+  HBITMAP CopyBackground() const;
+  PlayNODE* FindPlayNode(const ObjectNODE* object, bool shownOnly) const;
+  PlayNODE* FindNodeById(uint32_t id) const;
+  MciNODE* TakeIdleMediaNode(const ObjectNODE* object, bool take);
+  void CollectPageNodes(PlayPAGE* page, std::vector<PlayNODE*>* out) const;
+  void StopPageMedia(PlayPAGE* page, int what);
+  void RestartObjectMotion(PlayNODE* node, uint32_t t, RECT* rect);
+
+  // Media stand-ins of the player's own media handling.
+  MciNODE* CreateSoundNode(ObjectNODE* object, PlayPAGE* page);
+  MciNODE* CreateMovieNode(ObjectNODE* object, PlayPAGE* page);
+  MciNODE* CreateFlashNode(ObjectNODE* object, PlayPAGE* page);
+  MciNODE* CreateAnimNode(ObjectNODE* object, PlayPAGE* page);
+  MciNODE* CreateSettingSound(const SoundSCRIPT* sound, PlayPAGE* page);
+  bool StartSoundNode(MciNODE* node, uint32_t t);
+  bool StartMovieNode(MciNODE* node, uint32_t t);
+  // Takes a node off its page: media closed, node unlinked and deleted.
+  void StopMediaNode(PlayNODE* node, RECT* rect);
+  void StopAllMedia();
+  LRESULT OnMciNotify(WPARAM code, LPARAM device);
+
+  // Menus and messages.
+  HMENU BuildTitleMenu();
+  int ScriptErrorBox(const std::string& caption, int32_t line, int32_t status);
+  int ConfirmClose(const std::string& text);
+  void OnDestroy();
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+  // Open-title list shared by all player windows (lower-cased paths).
+  void RegisterOpenTitle();
+  void UnregisterOpenTitle();
+  static const std::vector<std::string>& OpenTitles();
+
+  // Input, actions, navigation and motions.
+  void OnLButtonDown(POINT point);
+  void OnLButtonUp(POINT point);
+  void OnLButtonDblClk(POINT point);
+  void OnRButtonDown(POINT point);
+  void OnMouseMove(POINT point, WPARAM keys);
+  void OnKeyDown(UINT virtualKey);
+  void OnKeyUp(UINT virtualKey);
+  void OnSysKeyDown(UINT virtualKey);
+  void OnSysKeyUp(UINT virtualKey);
+  BOOL OnSetCursor(HWND window, UINT hitTest);
+  BOOL OnCommand(WPARAM wParam);
+  // The action for an event; false when none was found.
+  bool MatchEvent(int32_t code, uint32_t value, const POINT* point, FeedbackSCRIPT** action, PlayNODE** node,
+                  PlayPAGE** page);
+  int MatchKeyAction(PlayPageLIST* list, uint32_t keyValue, int keyDown, FeedbackSCRIPT** action, PlayPAGE** page);
+  PlayNODE* HitTestNode(POINT point);
+  PlayNODE* HitTestNextNode(PlayNODE* node, POINT point);
+  bool IsLiveNode(const PlayNODE* node) const;
+  void AddHoverNode(PlayNODE* node);
+  PlayNODE* TakeLeftHoverNode(POINT point);
+  void CheckHoverNode(PlayNODE* node);
+  void RemoveHoverNode(const PlayNODE* node);
+  int PressButtonNode(PlayNODE* node);
+  void TrackPressedButton(POINT point);
+  int TrackTextScrollBar(PlayNODE* node, POINT point);
+  bool HitHotText(PlayNODE* node, POINT point);
+  void RunEventAction(FeedbackSCRIPT* action, PlayPAGE* page, PlayNODE* node);
+  int RunActionProgram(FeedbackSCRIPT* action, PlayPAGE* page, PlayNODE* node);
+  int StartActionEffects(FeedbackSCRIPT* action, PlayPAGE* page);
+  EffectNODE* NewEffectNode(PlayPAGE* page, FeedbackSCRIPT* action, uint32_t t, RECT* rect);
+  void StepEffects(uint32_t t, RECT* rect);
+  void StartActionStep(EffectNODE* effect, ActionSTEP* state, SimpleEFFECT* step, PlayPAGE* page, uint32_t t,
+                       RECT* rect);
+  void AdvanceActionStep(ActionSTEP* state, uint32_t t, RECT* rect);
+  void StopFocusMedia();
+  int EvalCondition(CodeBUFFER* condition, unsigned textId, PlayNODE* node, PlayPAGE* page);
+  void UpdateObjectConditions();
+  void RunCommandQueue();
+  void CheckTimedEvents(uint32_t t);
+  int TakeDueTimedAction(PlayPageLIST* list, uint32_t t, FeedbackSCRIPT** action, PlayPAGE** page);
+  void CheckTimedPageLinks(uint32_t t);
+  void FreeRemovedNodes(PlayPAGE* page);
+  void DeleteRemovedNode(PlayNODE* node);
+  void DoLinkAction(PlayPAGE* page, const LinkSCRIPT* link);
+  void GotoNextPage(PlayPAGE* page, int32_t pageState);
+  void GotoPrevPage(PlayPAGE* page, int32_t pageState);
+  void GotoNamedPage(PlayPAGE* page, const std::string& name, int32_t pageState);
+  void PopupNamedPage(PlayPAGE* page, const std::string& name, int32_t pageState);
+  void EraseNamedPage(PlayPAGE* page, const std::string& name);
+  void ReturnFromPage(PlayPAGE* page);
+  void NextSubPage(PlayPAGE* page, int32_t pageState);
+  void PrevSubPage(PlayPAGE* page, int32_t pageState);
+  void SelectSubPage(PlayPAGE* page, const std::string& name, int32_t pageState);
+  void ExitPlaying();
+  void PlayOtherTitle(const std::string& titleName, int32_t newWindow, const std::string& pageName,
+                      int32_t pageState);
+  CorvaneDoc* OpenContentTitle(const std::string& path, bool* alreadyOpen, bool* fromCallback);
+  CorvaneDoc* OpenRuntimeTitle(const std::string& path, bool* alreadyOpen);
+  void ReplaceDocument(CorvaneDoc* newDocument, int owns);
+  void RestorePageState(const PageSTATE* state, PlayPAGE* parent, uint32_t t, RECT* rect);
+  int StepMotion(PlayNODE* node, MoveINFO* motion, uint32_t now, RECT* rect);
+  int StepCircularMotion(PlayNODE* node, RotateINFO* rotation, uint32_t now, RECT* rect);
+  void StepMovingObjects(uint32_t now, RECT* rect);
+  void StepObjectStates(uint32_t now, RECT* rect);
+
+  // ---- fields ----
+  PlayCLOCK clock;
+  int32_t lastKey = 0;
+  EffectLIST effects;
+  bool scriptRunning = false;
+  PlayCloseCALLBACK closeCallback = nullptr;
+  PlayOpenTitleCALLBACK openTitleCallback = nullptr;
+  int32_t ownsDocument = 0;
+  int32_t inputOn = 1;
+  int32_t timedLinksOn = 1;
+  int32_t freeingOn = 1;
+  int32_t savedInput = 1;
+  MciNODE* soundChannels[4] = {};
+  PlayLIST objects;
+  MciLIST idleMedia;
+  MciLIST animations;
+  MciLIST flashObjects;
+  PlayLIST removed;
+  PlayPageLIST openPages;
+  HistoryLIST history;
+  CommandLIST commands;
+  CorvaneDoc* document = nullptr;
+  uint32_t titleStart = 0;
+  uint32_t paintTime = 0;
+  int32_t lastTick = 0;
+  platform::Surface backSurface;  // the back buffer: screen size + 1 each way, white at start
+  HDC backDC = nullptr;
+  HMENU titleMenu = nullptr;
+  HBRUSH backgroundBrush = nullptr;
+  HBITMAP nextBackground = nullptr;
+  std::unique_ptr<EnterPAGE> leaving;
+  std::unique_ptr<EnterPAGE> entering;
+  PlayNODE* pressedButton = nullptr;
+  PlayNODE* draggedNode = nullptr;
+  POINT dragOffset{};
+  PlayNODE* hover[kHoverLimit] = {};
+  int32_t hoverCount = 0;
+  POINT dragPosition{};
+  int32_t cursorId = -1;
+  POINT lastEventPoint{-10000, -10000};
+  DirtyRECTS dirty;
+  int32_t timerBusy = 0;
+  int32_t mouseMoveBusy = 0;
+  HWND backdrop = nullptr;
+  bool started = false;
+
+  // Input, actions, navigation and motions.
+  // Start-program and web-address links asked for; nothing is started.
+  std::vector<std::string> externalRequests;
+
+ private:
+  HWND window_ = nullptr;
+  PlayFRAME* parent_ = nullptr;
+  bool destroyed_ = false;
+  bool openTitleRegistered_ = false;
+};
+
+// The window procedure of every player window.
+LRESULT PlayFrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,254 @@
+// Media nodes of the player on the stand-in media layer: sounds in their channels, movies,
+// animations and Flash objects made, started, stopped and ended by their notices.
+
+#include <algorithm>
+
+#include "media/stub_media.h"
+#include "model/corvanedoc.h"
+#include "model/paths.h"
+#include "player/playframe.h"
+#include "shapes/shape_media.h"
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
+}
+
+// The channel of a sound file by its extension, compared whole.
+int ChannelOfSound(const std::string& file) {
+  const std::string ext = Lower(GetExtension(file));
+  if (ext == ".wav") return kChannelWave;
+  if (ext == ".mid" || ext == ".rmi") return kChannelMidi;
+  if (ext == ".mp3" || ext == ".mp2" || ext == ".mp1") return kChannelMp3;
+  return kChannelOther;
+}
+
+ObjectSOUND* SoundOf(MciNODE* node) { return dynamic_cast<ObjectSOUND*>(node->mediaObject); }
+ObjectANIMATE* AnimOf(MciNODE* node) { return dynamic_cast<ObjectANIMATE*>(node->mediaObject); }
+
+template <class LIST>
+bool Holds(const LIST& list, const PlayNODE* node) {
+  for (auto* n = list.First(); n; n = LIST::Next(n))
+    if (n == node) return true;
+  return false;
+}
+
+void CloseMedia(MciNODE* media) {
+  if (media->device == kNoMediaDevice) return;
+  if (media->ClassCode() == kClassObjectSOUND || !media->object) MediaCloseSound(media->device);
+  else MediaCloseAnim(media->device, media->kind);
+  media->device = kNoMediaDevice;
+}
+
+}  // namespace
+
+MciNODE* PlayFRAME::CreateSoundNode(ObjectNODE* object, PlayPAGE* page) {
+  auto* node = new MciNODE(object, document);
+  node->page = page;
+  node->flags |= kNodeClickThrough | kNodeNothingToDraw;
+  return node;
+}
+
+MciNODE* PlayFRAME::CreateMovieNode(ObjectNODE* object, PlayPAGE* page) {
+  auto* node = new MciNODE(object, document);
+  node->page = page;
+  ObjectANIMATE* movie = AnimOf(node);
+  // Without the movie library every movie plays as an exclusive one.
+  const bool overlay = movie && movie->CanOverlay && IsAMovieInstalled();
+  node->startsWithPage = overlay ? 0 : 1;
+  node->kind = movie ? AnimKindOfExtension(GetExtension(movie->FileName)) : -1;
+  ClassifyNode(node, 1);
+  return node;
+}
+
+MciNODE* PlayFRAME::CreateFlashNode(ObjectNODE* object, PlayPAGE* page) {
+  auto* node = new MciNODE(object, document);
+  node->page = page;
+  node->startsWithPage = 1;
+  ClassifyNode(node, 1);
+  return node;
+}
+
+MciNODE* PlayFRAME::CreateAnimNode(ObjectNODE* object, PlayPAGE* page) {
+  auto* node = new MciNODE(object, document);
+  node->page = page;
+  ObjectANIMATE* anim = AnimOf(node);
+  node->kind = anim ? AnimKindOfExtension(GetExtension(anim->FileName)) : -1;
+  return node;
+}
+
+MciNODE* PlayFRAME::CreateSettingSound(const SoundSCRIPT* sound, PlayPAGE* page) {
+  if (!sound || sound->SoundFile.empty()) return nullptr;
+  auto* node = new MciNODE(nullptr, document);
+  node->page = page;
+  node->privateSound = std::make_unique<ObjectSOUND>();
+  node->privateSound->SoundFile = sound->SoundFile;
+  node->privateSound->Times = sound->Times;
+  node->privateSound->StartTime = sound->StartTime;
+  node->privateSound->EndTime = sound->EndTime;
+  node->mediaObject = node->privateSound.get();
+  node->flags |= kNodeClickThrough | kNodeNothingToDraw;
+  return node;
+}
+
+bool PlayFRAME::StartSoundNode(MciNODE* node, uint32_t t) {
+  ObjectSOUND* sound = SoundOf(node);
+  if (!sound || sound->SoundType != 0 || sound->SoundFile.empty()) return false;
+  const std::string path = document ? document->ResolveMediaPath(1, sound->SoundFile) : sound->SoundFile;
+  uint32_t flags = kMciNotify;
+  if (sound->StartTime > 0) flags |= kMciFrom;
+  if (sound->EndTime > 0) flags |= kMciTo;
+  try {
+    node->device = MediaPlaySoundFile(window_, path, sound->StartTime, sound->EndTime, flags);
+  } catch (const MciEXPECTION&) {
+    node->device = kNoMediaDevice;
+    return false;
+  }
+  const int channel = ChannelOfSound(sound->SoundFile);
+  if (MciNODE* previous = soundChannels[channel]; previous && previous != node) {
+    CloseMedia(previous);
+    delete previous;
+  }
+  soundChannels[channel] = node;
+  node->state = 1;
+  node->stateTime = t;
+  return true;
+}
+
+bool PlayFRAME::StartMovieNode(MciNODE* node, uint32_t t) {
+  if (node->ClassCode() == kClassObjectFLASH) {
+    // The Flash control is not available: the object stays as its placeholder.
+    node->state = 1;
+    node->stateTime = t;
+    flashObjects.AppendNode(node);
+    return true;
+  }
+  ObjectANIMATE* movie = AnimOf(node);
+  if (!movie) return false;
+  const std::string path = document ? document->ResolveMediaPath(3, movie->FileName) : movie->FileName;
+  try {
+    node->device = MediaOpenAnim(path, node->kind, window_);
+    MediaPlayAnim(node->device, node->kind, 0, 0, 0, kMciNotify, window_);
+  } catch (const MciEXPECTION&) {
+    if (node->device != kNoMediaDevice) MediaCloseAnim(node->device, node->kind);
+    node->device = kNoMediaDevice;
+    return false;
+  }
+  node->state = 1;
+  node->stateTime = t;
+  animations.AppendNode(node);
+  return true;
+}
+
+void PlayFRAME::StopMediaNode(PlayNODE* node, RECT* rect) {
+  if (!node) return;
+  if (rect) *rect = UnionRect(*rect, GetNodeRedrawRect(node));
+  if (pressedButton == node) pressedButton = nullptr;
+  if (draggedNode == node) draggedNode = nullptr;
+  for (int i = 0; i < hoverCount; ++i)
+    if (hover[i] == node) {
+      std::copy(hover + i + 1, hover + hoverCount, hover + i);
+      --hoverCount;
+      break;
+    }
+  if (MciNODE* media = node->AsMedia()) {
+    CloseMedia(media);
+    for (MciNODE*& s : soundChannels)
+      if (s == media) s = nullptr;
+    for (MciLIST* list : {&animations, &flashObjects, &idleMedia})
+      if (Holds(*list, media)) list->Unlink(media);
+  }
+  if (Holds(objects, node)) objects.Unlink(node);
+  if (entering)
+    std::replace(entering->nodes.begin(), entering->nodes.end(), node, static_cast<PlayNODE*>(nullptr));
+  if (leaving) std::replace(leaving->nodes.begin(), leaving->nodes.end(), node, static_cast<PlayNODE*>(nullptr));
+  delete node;
+}
+
+void PlayFRAME::StopPageMedia(PlayPAGE* page, int what) {
+  if (!page) return;
+  if (what & kStopSounds) {
+    for (int c : {kChannelWave, kChannelMidi, kChannelOther}) {
+      MciNODE* s = soundChannels[c];
+      if (!s || s->page != page) continue;
+      ObjectSOUND* sound = SoundOf(s);
+      if (sound && (sound->SoundStates & 0x2)) continue;
+      StopMediaNode(s, nullptr);
+    }
+  }
+  if (what & kStopAnimations)
+    for (MciNODE* n = animations.First(); n;) {
+      MciNODE* next = MciLIST::Next(n);
+      if (n->page == page) StopMediaNode(n, nullptr);
+      n = next;
+    }
+  if (what & kStopFlash)
+    for (MciNODE* n = flashObjects.First(); n;) {
+      MciNODE* next = MciLIST::Next(n);
+      if (n->page == page) StopMediaNode(n, nullptr);
+      n = next;
+    }
+  for (MciNODE* n = idleMedia.First(); n;) {
+    MciNODE* next = MciLIST::Next(n);
+    const uint16_t code = n->ClassCode();
+    const bool kind = ((what & kStopSounds) && code == kClassObjectSOUND) ||
+                      ((what & kStopAnimations) && (code == kClassObjectANIMATE || code == kClassObjectMOVIE)) ||
+                      ((what & kStopFlash) && code == kClassObjectFLASH);
+    if (n->page == page && kind) StopMediaNode(n, nullptr);
+    n = next;
+  }
+  for (PlayPAGE* sub = page->subPages.First(); sub; sub = PlayPageLIST::Next(sub)) StopPageMedia(sub, what);
+}
+
+void PlayFRAME::StopAllMedia() {
+  for (MciNODE*& s : soundChannels) {
+    if (!s) continue;
+    CloseMedia(s);
+    delete s;
+    s = nullptr;
+  }
+  for (MciLIST* list : {&animations, &flashObjects, &idleMedia}) {
+    for (MciNODE* n = list->First(); n; n = MciLIST::Next(n)) CloseMedia(n);
+    list->Clear();
+  }
+  for (PlayNODE* n = objects.First(); n; n = PlayLIST::Next(n))
+    if (MciNODE* media = n->AsMedia()) CloseMedia(media);
+}
+
+LRESULT PlayFRAME::OnMciNotify(WPARAM code, LPARAM device) {
+  if (code != kMciNotifySuccessful) return 0;
+  for (MciNODE* s : soundChannels) {
+    if (!s || s->device != int32_t(device)) continue;
+    ++s->plays;
+    ObjectSOUND* sound = SoundOf(s);
+    const int32_t times = sound ? sound->Times : 1;
+    if (times <= 0 || s->plays < times) {
+      try {
+        MediaPlaySound(window_, s->device, sound ? sound->StartTime : 0, sound ? sound->EndTime : 0, kMciNotify);
+        return 1;
+      } catch (const MciEXPECTION&) {
+      }
+    }
+    CloseMedia(s);
+    s->flags |= kNodePlayedToEnd;
+    return 1;
+  }
+  for (MciNODE* n = animations.First(); n; n = MciLIST::Next(n)) {
+    if (n->device != int32_t(device)) continue;
+    ++n->plays;
+    ObjectANIMATE* anim = AnimOf(n);
+    if (anim && anim->Times > 0 && n->plays < anim->Times) {
+      try {
+        MediaPlayAnim(n->device, n->kind, 0, 0, 0, kMciNotify, window_);
+        return 1;
+      } catch (const MciEXPECTION&) {
+      }
+    }
+    n->flags |= kNodePlayedToEnd;
+    return 1;
+  }
+  return 1;
+}
