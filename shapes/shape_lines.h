@@ -17,6 +17,7 @@ class ShapeLINE : public DrawOBJ {
   void SetEnd(int32_t e) override { End = e; }
   int GetHandleCount(int) override { return 2; }
   void GetHandlePoints(int first, int count, POINT* out, int mode) override;
+  HCURSOR GetHandleCursor(int) override { return HandleCursor(); }
   void Offset(int32_t dx, int32_t dy) override;
   void Rotate(int32_t cx, int32_t cy, double angle, double lean, int inverse) override;
   void Draw(DeviceCONTEXT* context, int maskPass, int option) override;
@@ -41,6 +42,7 @@ class ShapePolyLINE : public DrawOBJ {
   void SetEnd(int32_t e) override { End = e; }
   int GetHandleCount(int mode) override;
   void GetHandlePoints(int first, int count, POINT* out, int mode) override;
+  HCURSOR GetHandleCursor(int) override { return HandleCursor(); }
   void Offset(int32_t dx, int32_t dy) override;
   void Rotate(int32_t cx, int32_t cy, double angle, double lean, int inverse) override;
   void Draw(DeviceCONTEXT* context, int maskPass, int option) override;

@@ -11,7 +11,11 @@ class ShapeRoundRECT : public ShapeRECT {
   ShapeRoundRECT(int32_t l, int32_t t, int32_t r, int32_t b) : ShapeRECT(l, t, r, b) {}
   void UpgradeUnits() override;
   void Draw(DeviceCONTEXT* context, int maskPass, int option) override;
+  bool IntersectsRect(const RECT& r) override;
   RECT GetBoundsPixels() override;
+
+  // The turned outline of a frame with a corner size; room for kMaxRoundRectPoints.
+  int BuildOutline(POINT* points, BYTE* types, RECT frame, int32_t round) const;
 
   int32_t Round = 0;  // the corner ellipse's full size, eighths
 };
@@ -24,6 +28,10 @@ class ShapePIE : public ShapeRECT {
   ShapePIE(int32_t l, int32_t t, int32_t r, int32_t b);
   void Draw(DeviceCONTEXT* context, int maskPass, int option) override;
   bool IntersectsRect(const RECT& r) override;
+
+  // The turned arc of a frame, with the frame centre for the pie; room for kMaxArcPoints + 1.
+  int BuildOutline(POINT* points, BYTE* types, RECT frame, double start, double end, bool withCentre,
+                   bool reduce) const;
 
   double StartAng;
   double EndAng;
@@ -44,4 +52,7 @@ class ShapeELLIPSE : public ShapeRECT {
   void Draw(DeviceCONTEXT* context, int maskPass, int option) override;
   bool IntersectsRect(const RECT& r) override;
   RECT GetBoundsPixels() override;
+
+  // The turned ellipse of a frame; room for kMaxArcPoints.
+  int BuildOutline(POINT* points, BYTE* types, RECT frame) const;
 };

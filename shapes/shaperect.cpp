@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/wininput.h"
 #include "shapes/geometry.h"
 
 namespace {
@@ -23,6 +24,12 @@ int32_t ScaleAbout(int32_t v, int32_t origin, int32_t num, int32_t den) {
 }  // namespace
 
 CV_DEFINE_PROPERTIES(ShapeRECT, DrawOBJ, kShapeRectProps)
+
+HCURSOR HandleCursor() {
+  // any non-null instance names the program's own cursors
+  static char resourceLibrary;
+  return LoadCursor(reinterpret_cast<HINSTANCE>(&resourceLibrary), MAKEINTRESOURCE(kHandleCursorResource));
+}
 
 ShapeRECT::ShapeRECT() { Fill.reset(new FillSTRUCT); }
 
@@ -58,7 +65,7 @@ void ShapeRECT::GetHandlePoints(int first, int count, POINT* out, int mode) {
   RotatePoints(c.x, c.y, Angle, LeanAng, out, size_t(n));
 }
 
-HCURSOR ShapeRECT::GetHandleCursor(int) { return nullptr; }
+HCURSOR ShapeRECT::GetHandleCursor(int) { return HandleCursor(); }
 
 void ShapeRECT::TurnedCorners(POINT out[4]) const {
   RectToPath(Left, Top, Right, Bottom, Angle, LeanAng, nullptr, out, nullptr);

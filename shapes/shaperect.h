@@ -65,5 +65,8 @@ class ShapeRECT : public DrawOBJ {
   int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
+// The cursor of every editing handle.
+HCURSOR HandleCursor();
+
 // The pixel bounds of a box turned about its own centre.
 RECT TurnedBoundsPixels(RECT r, double angle, double lean);

@@ -168,12 +168,11 @@ TEST_F(StoredForm, AnglesAbsentBeforeVersion1_32) {
   ShapeRECT r;
   r.Angle = 1.0;
   Bytes old = Write(r, 0x1001F);
-  EXPECT_EQ(old.size(), 137u);  // the writer writes every row
-  // a reader of that version reads no angles: 16 bytes fewer
-  Bytes trimmed(old.begin(), old.begin() + 101);
-  trimmed.insert(trimmed.end(), old.begin() + 117, old.end());
-  std::unique_ptr<ScriptBASE> back = Read(kClassShapeRECT, trimmed, 0x1001F);
+  // a title of that version holds no angles: 16 bytes fewer than the current 137
+  EXPECT_EQ(old.size(), 121u);
+  std::unique_ptr<ScriptBASE> back = Read(kClassShapeRECT, old, 0x1001F);
   EXPECT_EQ(static_cast<DrawOBJ*>(back.get())->Angle, 0);
+  EXPECT_EQ(Write(*back, 0x1001F), old);
 }
 
 TEST_F(StoredForm, PolylineCurveFlagsFollowThePath) {

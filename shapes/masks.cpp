@@ -1,0 +1,156 @@
+// Transparency masks, masked drawing and handle markers of the drawing objects.
+#include <algorithm>
+#include <vector>
+
+#include "graphics/devicecontext.h"
+#include "graphics/softdevice.h"
+#include "shapes/drawobj.h"
+
+namespace {
+
+// Masks larger than this are not made; such a shape is drawn directly.
+constexpr int64_t kMaxMaskPixels = int64_t(4096) * 4096;
+constexpr uint32_t kMaskWhite = 0xFFFFFF;
+
+// Puts a shape back where it was and gives it back its own fill, however the drawing ends.
+class MaskPassSTATE {
+ public:
+  MaskPassSTATE(DrawOBJ& shape, int32_t dx, int32_t dy) : shape_(shape), dx_(dx), dy_(dy) { shape_.Offset(dx_, dy_); }
+  ~MaskPassSTATE() {
+    EndSolidFill();
+    shape_.Offset(-dx_, -dy_);
+  }
+  MaskPassSTATE(const MaskPassSTATE&) = delete;
+  MaskPassSTATE& operator=(const MaskPassSTATE&) = delete;
+
+  void BeginSolidFill() {
+    solid_ = SolidFillCopy(shape_.Fill.get());
+    own_ = shape_.Fill.release_base();
+    shape_.Fill.reset(solid_.get());
+    SetMaskPass(true);
+    active_ = true;
+  }
+  void EndSolidFill() {
+    if (!active_) return;
+    active_ = false;
+    SetMaskPass(false);
+    (void)shape_.Fill.release_base();
+    shape_.Fill.reset(static_cast<FillSTRUCT*>(own_));
+  }
+
+ private:
+  DrawOBJ& shape_;
+  int32_t dx_, dy_;
+  std::unique_ptr<FillSTRUCT> solid_;
+  ScriptBASE* own_ = nullptr;
+  bool active_ = false;
+};
+
+// The size of both masks for pixel bounds b, or false when they would be too large.
+bool MaskSize(const RECT& b, int* w, int* h) {
+  int64_t mw = int64_t(b.right) - b.left + 1, mh = int64_t(b.bottom) - b.top + 1;
+  if (mw <= 0 || mh <= 0 || mw * mh > kMaxMaskPixels) return false;
+  *w = int(mw);
+  *h = int(mh);
+  return true;
+}
+
+// Copies width x height pixels of a mask to the device at (x, y) with a raster mode.
+void PutMask(DeviceCONTEXT* context, const platform::Surface& mask, int x, int y, int width, int height, int mode) {
+  if (!context->PutImageBand || width <= 0 || height <= 0) return;
+  width = std::min(width, mask.width());
+  height = std::min(height, mask.height());
+  constexpr int kRowsPerBand = 64;
+  const size_t stride = size_t(width) * 4;
+  std::vector<uint8_t> storage(sizeof(ImageBandHEAD) + stride * kRowsPerBand);
+  auto* head = reinterpret_cast<ImageBandHEAD*>(storage.data());
+  for (int first = 0; first < height; first += kRowsPerBand) {
+    int rows = std::min(kRowsPerBand, height - first);
+    *head = {width, rows, 4, int32_t(stride), nullptr};
+    uint8_t* out = head->Rows();
+    for (int r = 0; r < rows; ++r) {
+      const platform::Pixel32* in = mask.row(first + r);
+      for (int c = 0; c < width; ++c) {
+        uint32_t p = in[c];
+        uint8_t* o = out + size_t(r) * stride + size_t(c) * 4;
+        o[0] = uint8_t(p);
+        o[1] = uint8_t(p >> 8);
+        o[2] = uint8_t(p >> 16);
+        o[3] = 0;
+      }
+    }
+    context->PutImageBand(context, x, y + first, head, mode, 0);
+  }
+}
+
+}  // namespace
+
+void DrawOBJ::BuildMasks(MaskBITMAP* andMask, MaskBITMAP* orMask, int option) {
+  andMask->reset();
+  orMask->reset();
+  RECT b = GetBoundsPixels();
+  int w = 0, h = 0;
+  if (!MaskSize(b, &w, &h)) return;
+  auto black = std::make_unique<platform::Surface>(w, h, kMaskWhite);
+  auto image = std::make_unique<platform::Surface>(w, h, 0);
+  {
+    MaskPassSTATE state(*this, int32_t(-8 * int64_t(b.left)), int32_t(-8 * int64_t(b.top)));
+    {
+      SoftDC dc(black.get());
+      state.BeginSolidFill();
+      Draw(&dc, 1, option);
+      state.EndSolidFill();
+    }
+    SoftDC dc(image.get());
+    Draw(&dc, 0, option);
+  }
+  *andMask = std::move(black);
+  *orMask = std::move(image);
+}
+
+void DrawOBJ::DrawMasked(DeviceCONTEXT* context, int option) {
+  FillSTRUCT* fill = Fill.get();
+  if (!fill || !FillNeedsMask(fill)) {
+    Draw(context, 0, 0);
+    return;
+  }
+  RECT b = GetBoundsPixels();
+  int w = 0, h = 0;
+  if (!MaskSize(b, &w, &h)) {
+    Draw(context, 0, 0);
+    return;
+  }
+  if (!AndMask || !OrMask || AndMask->width() != w || AndMask->height() != h) {
+    DropMaskCache();
+    BuildMasks(&AndMask, &OrMask, option);
+    if (!AndMask || !OrMask) return;
+  }
+  POINT at{b.left, b.top};
+  context->LogicalToDevice(&at, 1);
+  PutMask(context, *AndMask, at.x, at.y, b.right - b.left, b.bottom - b.top, kModeAnd);
+  PutMask(context, *OrMask, at.x, at.y, b.right - b.left, b.bottom - b.top, kModeOr);
+}
+
+void DrawOBJ::DrawHandles(DeviceCONTEXT* context, int handle, int mode) {
+  int n = GetHandleCount(mode);
+  if (n <= 0 || !context->PutRect) return;
+  std::vector<POINT> points(static_cast<size_t>(n));
+  GetHandlePoints(1, n, points.data(), mode);
+  for (POINT& p : points) p = {p.x / 8, p.y / 8};
+  if (mode == 0)
+    std::sort(points.begin(), points.end(), [](POINT a, POINT b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+  const int64_t m = GetMinPenWidth();
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (i > 0 && points[i].x == points[i - 1].x && points[i].y == points[i - 1].y) continue;
+    int64_t x = int64_t(points[i].x) + context->deviceOriginX, y = int64_t(points[i].y) + context->deviceOriginY;
+    auto invert = [&](int64_t r) {
+      if (r <= 0) return;
+      context->PutRect(context, int(std::clamp<int64_t>(x - r, INT32_MIN, INT32_MAX)),
+                       int(std::clamp<int64_t>(y - r, INT32_MIN, INT32_MAX)),
+                       int(std::clamp<int64_t>(x + r - 1, INT32_MIN, INT32_MAX)),
+                       int(std::clamp<int64_t>(y + r - 1, INT32_MIN, INT32_MAX)), kModeNotXor, 0);
+    };
+    invert(2 * m);
+    if (mode != 0 && int64_t(i) + 1 != handle) invert(m);
+  }
+}
