@@ -10,6 +10,10 @@ int FrameDECODER::Decode(InputSTREAM& stream, const FrameHEADER& header, CrcCHEC
     if (header.layer != 3) layer3_.reset();
     previous_layer_ = header.layer;
   }
+  if (header.layer == 3 && stream.skipped_bytes) {
+    // Lost sync: the reservoir and the overlap belong to frames that are not there.
+    Reset();
+  }
   if (header.layer == 3) return layer3_->DecodeFrame(stream, header, filters_, channel_selection_, pcm);
   return DecodeLayer12Frame(stream, header, crc, filters_, channel_selection_, pcm);
 }

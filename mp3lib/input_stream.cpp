@@ -173,6 +173,7 @@ bool InputSTREAM::SkipId3v2At(uint64_t position) {
 bool InputSTREAM::SyncHeader(uint32_t* header, bool later_header) {
   if (!data_) return false;
   StreamError seen = StreamError::kNone;
+  skipped_bytes = 0;
   while (position_ + 4 <= size_) {
     if (data_[position_] == 'I' && SkipId3v2At(position_)) continue;
     const uint8_t* p = data_ + position_;
@@ -214,6 +215,7 @@ bool InputSTREAM::SyncHeader(uint32_t* header, bool later_header) {
       return true;
     }
     ++position_;
+    ++skipped_bytes;
   }
   if (!later_header && seen != StreamError::kNone) error = seen;
   return false;

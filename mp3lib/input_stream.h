@@ -69,6 +69,8 @@ class InputSTREAM {
   void SetPosition(uint64_t position) { position_ = position < size_ ? position : size_; }
   const uint8_t* Data() const { return data_; }
 
+  // Bytes the last header search stepped over (tags excluded): the frames were not contiguous.
+  uint64_t skipped_bytes = 0;
   int current_frame = -1;
   int highest_frame = -1;
   StreamError error = StreamError::kNone;

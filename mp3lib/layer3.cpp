@@ -384,6 +384,8 @@ void Layer3DECODER::ProcessStereo(const FrameHEADER& header) {
     const int* long_bands = kLongBands[table_index_];
     const int* short_bands = kShortBands[table_index_];
     auto illegal = [&](int pos, int max) { return lsf ? pos == max : pos >= 7; };
+    // Equal weights on both sides: ratio 1 for MPEG-1, factors 1 and 1 for the lower frequencies.
+    const int centre = lsf ? 0 : 3;
     auto mark = [&](int from, int to, int pos, int max) {
       if (illegal(pos, max)) return;
       for (int i = from; i < to && i < 576; ++i) position[i] = int8_t(std::min(pos, 127));
@@ -397,10 +399,14 @@ void Layer3DECODER::ProcessStereo(const FrameHEADER& header) {
         }
       int band = 0;
       while (band < band_limit && long_bands[band] <= last) ++band;
-      for (; band < band_limit; ++band) {
-        // The band without a scale factor takes the position of the band below.
-        int b = std::min(band, 20);
-        mark(long_bands[band], long_bands[band + 1], scalefac_long_[1][b], illegal_long_[b]);
+      for (int first = band; band < band_limit; ++band) {
+        // Band 21 has no scale factor: it takes the position of band 20 when that band is in the
+        // region, else the centre position.
+        if (band == 21 && first == 21)
+          mark(long_bands[21], long_bands[22], centre, -1);
+        else
+          mark(long_bands[band], long_bands[band + 1], scalefac_long_[1][std::min(band, 20)],
+               illegal_long_[std::min(band, 20)]);
       }
     };
     if (IsShort(g)) {
@@ -422,8 +428,11 @@ void Layer3DECODER::ProcessStereo(const FrameHEADER& header) {
         for (int band = last_band + 1; band < 13; ++band) {
           int width = short_bands[band + 1] - short_bands[band];
           int start = short_bands[band] * 3 + w * width;
-          int b = std::min(band, 11);
-          mark(start, start + width, scalefac_short_[1][w][b], illegal_short_[b]);
+          // Band 12 as band 21 of long blocks.
+          if (band == 12 && last_band == 11)
+            mark(start, start + width, centre, -1);
+          else
+            mark(start, start + width, scalefac_short_[1][w][std::min(band, 11)], illegal_short_[std::min(band, 11)]);
         }
       }
       if (g.mixed_block_flag && short_all_zero) long_region(36, lsf ? 6 : 8);
@@ -589,8 +598,11 @@ int Layer3DECODER::DecodeFrame(InputSTREAM& stream, const FrameHEADER& header, P
     samples = granules * 576;
   }
   if (!valid) {
-    // The main data of a damaged frame cannot be trusted: frames that begin in it are skipped.
+    // The main data of a damaged frame cannot be trusted: frames that begin in it are skipped,
+    // and the output starts afresh as after a seek.
     Reset();
+    filters[0].Reset();
+    filters[1].Reset();
     return 0;
   }
   // Keep the tail of the main data for the frames that begin in it.

@@ -14,13 +14,15 @@ enum class Expect {
   kMatches,          // PSNR >= 96 dB over the common length
   kSurvives,         // damaged on purpose: decodes or stops, without a crash
   kRefused,          // outside what the library decodes: refused at the first header
-  kShortfall,        // decodes with audible differences (listed in the issue)
 };
 
 struct VectorCASE {
   const char* name;
   Expect expect;
   size_t skip_samples = 0;  // of our output, before comparing
+  // Both nonzero: only the first head_samples and the last tail_samples of each are compared.
+  size_t head_samples = 0;
+  size_t tail_samples = 0;
 };
 
 constexpr VectorCASE kCases[] = {
@@ -36,9 +38,11 @@ constexpr VectorCASE kCases[] = {
     {"l3-he_48khz", Expect::kMatches}, {"l3-hecommon", Expect::kMatches}, {"l3-si", Expect::kMatches},
     {"l3-si_block", Expect::kMatches}, {"l3-si_huff", Expect::kMatches}, {"l3-sin1k0db", Expect::kMatches},
     {"l3-he_free", Expect::kRefused},
-    // Frames whose channel mode differs from the first are skipped by the header search.
-    {"l3-he_mode", Expect::kSurvives},
-    {"l3-test45", Expect::kShortfall}, {"l3-test46", Expect::kShortfall},
+    // Ten mono frames, 90 stereo frames of the three other modes that the header search skips
+    // (the reference decodes them), then 18 mono frames, the first four of which follow a lost sync:
+    // a frame without its reservoir and the settling of the overlap and the synthesis.
+    {"l3-he_mode", Expect::kMatches, 0, 10 * 1152, 14 * 1152},
+    {"l3-test45", Expect::kMatches}, {"l3-test46", Expect::kMatches},
     {"M2L3_bitrate_16_all", Expect::kMatches}, {"M2L3_bitrate_22_all", Expect::kMatches},
     {"M2L3_bitrate_24_all", Expect::kMatches}, {"M2L3_compl24", Expect::kMatches},
     {"M2L3_noise", Expect::kMatches},
@@ -47,9 +51,11 @@ constexpr VectorCASE kCases[] = {
     {"l3-nonstandard-he_44_48khz", Expect::kMatches},
     // The reference leaves out the encoder delay the LAME tag gives (1105 samples a channel).
     {"l3-nonstandard-sin1k0db_lame_vbrtag", Expect::kMatches, 2 * 1105},
-    {"l3-nonstandard-compl-sideinfo-bigvalues", Expect::kShortfall},
-    {"l3-nonstandard-compl-sideinfo-blocktype", Expect::kShortfall},
-    {"l3-nonstandard-compl-sideinfo-size", Expect::kSurvives},
+    // A damaged side information (big_values above 288, window switching with a normal block)
+    // or a frame of another channel mode drops the frame, and the decoder starts afresh.
+    {"l3-nonstandard-compl-sideinfo-bigvalues", Expect::kMatches},
+    {"l3-nonstandard-compl-sideinfo-blocktype", Expect::kMatches},
+    {"l3-nonstandard-compl-sideinfo-size", Expect::kMatches},
     {"l3-nonstandard-big-iscf", Expect::kSurvives}, {"l3-nonstandard-id3v2-only", Expect::kSurvives},
     {"l3-nonstandard-sideinfo-size", Expect::kSurvives}, {"l3-nonstandard-small", Expect::kSurvives},
     {"l3-nonstandard-vbrtag-corrupted", Expect::kSurvives}, {"l3-nonstandard-vbrtag-empty", Expect::kSurvives},
@@ -72,6 +78,21 @@ TEST_P(ConformanceTest, DecodesAsTheReference) {
     return;
   }
   std::vector<int16_t> reference = ReadPcm16(VectorPath(c.name, ".pcm"));
+  if (c.head_samples && c.tail_samples) {
+    ASSERT_GE(ours.samples.size(), c.head_samples + c.tail_samples);
+    ASSERT_GE(reference.size(), c.head_samples + c.tail_samples);
+    auto part = [](const std::vector<int16_t>& v, size_t from, size_t n) {
+      return std::vector<int16_t>(v.begin() + ptrdiff_t(from), v.begin() + ptrdiff_t(from + n));
+    };
+    Comparison head = Compare(part(ours.samples, 0, c.head_samples), part(reference, 0, c.head_samples));
+    Comparison tail = Compare(part(ours.samples, ours.samples.size() - c.tail_samples, c.tail_samples),
+                              part(reference, reference.size() - c.tail_samples, c.tail_samples));
+    std::printf("%-42s head=%zu max_diff=%d psnr=%.2f dB, tail=%zu max_diff=%d psnr=%.2f dB\n", c.name,
+                head.compared, head.max_difference, head.psnr_db, tail.compared, tail.max_difference, tail.psnr_db);
+    EXPECT_GE(head.psnr_db, 96.0);
+    EXPECT_GE(tail.psnr_db, 96.0);
+    return;
+  }
   Comparison result = Compare(ours.samples, reference, c.skip_samples);
   std::printf("%-42s samples=%zu max_diff=%d psnr=%.2f dB\n", c.name, result.compared, result.max_difference,
               result.psnr_db);
@@ -79,8 +100,6 @@ TEST_P(ConformanceTest, DecodesAsTheReference) {
     ASSERT_TRUE(ours.opened);
     ASSERT_GT(result.compared, 0u);
     EXPECT_GE(result.psnr_db, 96.0);
-  } else if (c.expect == Expect::kShortfall) {
-    EXPECT_GE(result.psnr_db, 45.0);
   }
 }
 
