@@ -8,19 +8,17 @@
 #include "graphics/fixed.h"
 #include "graphics/workarena.h"
 
-// Crossing entries of a band row, kept in ascending unsigned order of their heads:
-//   head    = 2^31 | ((x1 + 2^29) << 1) | d   (d = 1 for an upward crossing, winding rule only)
-//   partner = x2 + 2^30 (bit 31 clear), right behind its head when the crossing covers more than
-//             one pixel.
+// Crossings of a band row: one 64-bit entry per crossing run, appended as the edges are walked
+// and sorted when the row is read:
+//   ((x1 + 2^30) << 33) | ((x2 + 2^30) << 1) | d   (d = 1 for an upward crossing, winding only)
 // Both ends of every crossing are kept for both fill rules, so that the pixels of an edge join
 // the fill whichever way the edge runs (a figure-eight's second lobe runs against the first).
+// A row holds entries-per-row 32-bit words, two per crossing; after FinishScanBand it holds
+// (left, right) pairs closed by kSpanEnd.
 
 namespace {
 
-constexpr uint32_t kEmpty = 0xFFFFFFFFu;
-constexpr uint32_t kHeadBit = 0x80000000u;
-constexpr int32_t kHeadBias = 1 << 29;
-constexpr int32_t kPartnerBias = 1 << 30;
+constexpr int64_t kBias = int64_t(1) << 30;
 // Curve pieces whose control point lies within this many 1/256 pixel of the curve are flat;
 // each is then put out as two chords through its midpoint, which stay within a quarter of
 // that (1/64 pixel) of the curve.
@@ -64,23 +62,64 @@ int64_t FloorDiv(int64_t a, int64_t b) {
   return q;
 }
 
-// Column of the segment (x0, y0) + t·(dx, dy) at height yb.
-int32_t ColumnAt(int64_t x0, int64_t y0, int64_t dx, int64_t dy, int64_t yb) {
-  return Pix(x0 + FloorDiv(dx * (yb - y0), dy));
-}
+// Walks the x of a segment (x0, y0) + t·(dx, dy), dy ≠ 0, at heights yb, yb ± 256, ... exactly:
+// x = x0 + floor(dx·(yb − y0) / dy) kept as a quotient and a remainder, so that each row costs
+// an addition instead of a division.
+struct EdgeStepper {
+  int64_t x0, q, r, d, qs, rs;
+  bool rightDown;  // the segment runs to the lower right (or upper left)
 
-// The same where yb itself belongs to the row below: a segment running to the lower right
-// that meets yb exactly on a column boundary has not yet entered that column.
-int32_t ColumnAtLimit(int64_t x0, int64_t y0, int64_t dx, int64_t dy, int64_t yb) {
-  const int64_t num = dx * (yb - y0);
-  const int64_t x = x0 + FloorDiv(num, dy);
-  int32_t c = Pix(x);
-  if (num % dy == 0 && ((x + 128) & 255) == 0 && dx != 0 && ((dx > 0) == (dy > 0))) --c;
-  return c;
-}
+  EdgeStepper(int64_t x0_, int64_t y0, int64_t dx, int64_t dy, int64_t yb) : x0(x0_) {
+    d = dy < 0 ? -dy : dy;
+    const int64_t dh = yb - y0;
+    if (dx > -(int64_t(1) << 31) && dx < (int64_t(1) << 31) && dh > -(int64_t(1) << 31) && dh < (int64_t(1) << 31)) {
+      const int64_t n = dx * dh * (dy < 0 ? -1 : 1);
+      q = FloorDiv(n, d);
+      r = n - q * d;
+    } else {
+      // Points far outside the device: the product needs more than 64 bits.
+      const __int128 n = __int128(dx) * dh * (dy < 0 ? -1 : 1);
+      __int128 qq = n / d, rr = n % d;
+      if (rr < 0) {
+        rr += d;
+        --qq;
+      }
+      q = int64_t(qq);
+      r = int64_t(rr);
+    }
+    // One row step moves yb by 256 in the direction of dy: the numerator grows by dx·256.
+    const int64_t step = dx * 256;
+    qs = FloorDiv(step, d);
+    rs = step - qs * d;
+    rightDown = dx != 0 && ((dx > 0) == (dy > 0));
+  }
+  void Step() {
+    q += qs;
+    r += rs;
+    if (r >= d) {
+      r -= d;
+      ++q;
+    }
+  }
+  int64_t X() const { return x0 + q; }
+  // Column of x where yb is reached.
+  int32_t Attained() const { return Pix(X()); }
+  // Column just before yb (yb itself belongs to the next row): a segment running to the lower
+  // right that meets yb exactly on a column boundary has not yet entered that column.
+  int32_t Limit() const {
+    const int64_t x = X();
+    int32_t c = Pix(x);
+    if (r == 0 && ((x + 128) & 255) == 0 && rightDown) --c;
+    return c;
+  }
+};
 
 // ---------------------------------------------------------------------------------------------
 // Recording
+
+uint64_t* RowEntries(int idx) {
+  return reinterpret_cast<uint64_t*>(g_scan.s.buffer + size_t(idx) * size_t(g_scan.s.entries));
+}
 
 void Record(int32_t x1, int32_t x2, int32_t row, int32_t dir) {
   SavedState& s = g_scan.s;
@@ -90,29 +129,27 @@ void Record(int32_t x1, int32_t x2, int32_t row, int32_t dir) {
   x1 = std::clamp(x1, -(1 << 28), 1 << 28);
   x2 = std::clamp(x2, -(1 << 28), 1 << 28);
   const int idx = row - s.bandFirst;
-  uint32_t* e = s.buffer + size_t(idx) * size_t(s.entries);
-  const int n = g_scan.counters[idx] - 1;
-  const int need = x2 != x1 ? 2 : 1;
-  if (n + need > s.entries) {
+  const int n = g_scan.counters[idx];
+  if (n >= s.entries / 2) {
     g_scan.overflow = true;
     return;
   }
-  const uint32_t d = (s.winding && dir < 0) ? 1u : 0u;
-  const uint32_t head = kHeadBit | (uint32_t(x1 + kHeadBias) << 1) | d;
-  int i = 0;
-  while (i < n && (!(e[i] & kHeadBit) || e[i] < head)) ++i;
-  if (i < n) std::memmove(e + i + need, e + i, size_t(n - i) * 4);
-  e[i] = head;
-  if (need == 2) e[i + 1] = uint32_t(x2 + kPartnerBias);
-  g_scan.counters[idx] = uint16_t(n + need + 1);
+  const uint64_t d = (s.winding && dir < 0) ? 1u : 0u;
+  RowEntries(idx)[n] = (uint64_t(x1 + kBias) << 33) | (uint64_t(x2 + kBias) << 1) | d;
+  g_scan.counters[idx] = uint16_t(n + 1);
   if (row < s.firstTouched) s.firstTouched = row;
   if (row > s.lastTouched) s.lastTouched = row;
 }
 
-// Walks one row's crossings and calls emit(left, right) for each merged span.
+// Sorts one row's crossings and calls emit(left, right) for each merged span.
 template <typename Emit>
-void DecodeRow(const uint32_t* e, int entries, int winding, Emit&& emit) {
-  int i = 0;
+void DecodeRow(uint64_t* e, int n, int winding, Emit&& emit) {
+  for (int i = 1; i < n; ++i) {
+    const uint64_t v = e[i];
+    int j = i;
+    for (; j > 0 && e[j - 1] > v; --j) e[j] = e[j - 1];
+    e[j] = v;
+  }
   int sum = 0;
   bool inside = false;
   bool havePending = false;
@@ -127,15 +164,13 @@ void DecodeRow(const uint32_t* e, int entries, int winding, Emit&& emit) {
     pendR = r;
     havePending = true;
   };
-  while (i < entries && e[i] != kEmpty) {
-    uint32_t head = e[i++];
-    if (!(head & kHeadBit)) continue;  // a stray partner; cannot happen in a well-built row
-    int32_t x1 = int32_t((head & 0x7FFFFFFFu) >> 1) - kHeadBias;
-    int32_t x2 = x1;
-    if (i < entries && e[i] != kEmpty && !(e[i] & kHeadBit)) x2 = int32_t(e[i++]) - kPartnerBias;
+  for (int i = 0; i < n; ++i) {
+    const uint64_t v = e[i];
+    const int32_t x1 = int32_t(int64_t(v >> 33) - kBias);
+    const int32_t x2 = int32_t(int64_t((v >> 1) & 0xFFFFFFFFu) - kBias);
     bool nowInside;
     if (winding) {
-      sum += (head & 1) ? -1 : 1;
+      sum += (v & 1) ? -1 : 1;
       nowInside = sum != 0;
     } else {
       nowInside = !inside;
@@ -219,34 +254,57 @@ void LineTo(int32_t x, int32_t y) {
   const int32_t dir = Sign(int64_t(r) - s.curRow);
   const int64_t x0 = s.curX, y0 = s.curY, dx = int64_t(x) - x0, dy = int64_t(y) - y0;
   const int32_t r0 = s.curRow;
-  // Column of the segment at the boundary below row k (a limit: that height is the next row's).
-  auto lowerColumn = [&](int32_t k) -> int32_t { return ColumnAtLimit(x0, y0, dx, dy, int64_t(k) * 256 + 128); };
-  // Column at the top row of row k (attained).
-  auto upperColumn = [&](int32_t k) -> int32_t { return ColumnAt(x0, y0, dx, dy, int64_t(k) * 256 - 128); };
-  if (!unit) Widen(dir > 0 ? lowerColumn(r0) : upperColumn(r0));
-  g_scan.curDir = dir;
-  RowChange();
-  // Intermediate rows, limited to the band (rows outside it record nothing).
-  int32_t lo = r0 + dir, hi = r - dir;  // inclusive range in walking order
-  int32_t from = dir > 0 ? std::max(lo, s.bandFirst - 1) : std::min(lo, s.bandEnd);
-  int32_t to = dir > 0 ? std::min(hi, s.bandEnd) : std::max(hi, s.bandFirst - 1);
-  if ((dir > 0 && from <= to) || (dir < 0 && from >= to)) {
-    for (int32_t k = from;; k += dir) {
-      if (unit) {
-        int32_t c = Low32(x0 + FloorDiv(dx * (int64_t(k) * 256 - y0), dy));
-        Record(c, c, k, dir);
-      } else {
-        Record(upperColumn(k), lowerColumn(k), k, dir);
-      }
-      if (k == to) break;
-    }
-  }
+  // Boundary between row k and row k + dir.
+  auto boundary = [&](int32_t k) { return int64_t(k) * 256 + 128 * dir; };
   if (unit) {
+    g_scan.curDir = dir;
+    RowChange();
+    // Every row strictly between is sampled at its centre.
+    int32_t from = dir > 0 ? std::max(r0 + 1, s.bandFirst - 1) : std::min(r0 - 1, s.bandEnd);
+    int32_t to = dir > 0 ? std::min(r - 1, s.bandEnd) : std::max(r + 1, s.bandFirst - 1);
+    if ((dir > 0 && from <= to) || (dir < 0 && from >= to)) {
+      EdgeStepper e(x0, y0, dx, dy, int64_t(from) * 256);
+      for (int32_t k = from;; k += dir) {
+        Record(Low32(e.X()), Low32(e.X()), k, dir);
+        if (k == to) break;
+        e.Step();
+      }
+    }
     s.runMin = s.runMax = px;
   } else {
-    int32_t c = dir > 0 ? upperColumn(r) : lowerColumn(r);
-    s.runMin = std::min(c, px);
-    s.runMax = std::max(c, px);
+    // Rows outside the band record nothing: the walk starts and ends just outside it.
+    int32_t from = dir > 0 ? std::max(r0, s.bandFirst - 1) : std::min(r0, s.bandEnd);
+    if ((dir > 0 && from > r) || (dir < 0 && from < r)) from = r;
+    int32_t to = dir > 0 ? std::min(r, s.bandEnd) : std::max(r, s.bandFirst - 1);
+    if (from != r0) {
+      // The start row lies far outside the band: only its direction matters there.
+      g_scan.curDir = dir;
+      RowChange();
+    }
+    EdgeStepper e(x0, y0, dx, dy, boundary(from == r0 ? r0 : from - dir));
+    // Column where the walk enters row k (the boundary from the previous row).
+    int32_t enter = dir > 0 ? e.Attained() : e.Limit();
+    if (from == r0) {
+      Widen(dir > 0 ? e.Limit() : e.Attained());
+      g_scan.curDir = dir;
+      RowChange();
+      enter = dir > 0 ? e.Attained() : e.Limit();
+      from = r0 + dir;
+    }
+    int32_t k = from;
+    for (; k != r && (dir > 0 ? k <= to : k >= to); k += dir) {
+      e.Step();
+      const int32_t exit = dir > 0 ? e.Limit() : e.Attained();
+      Record(enter, exit, k, dir);
+      enter = dir > 0 ? e.Attained() : e.Limit();
+    }
+    if (k != r) {
+      // Jump to the end row's entry boundary.
+      EdgeStepper last(x0, y0, dx, dy, boundary(r - dir));
+      enter = dir > 0 ? last.Attained() : last.Limit();
+    }
+    s.runMin = std::min(enter, px);
+    s.runMax = std::max(enter, px);
   }
   s.curPixX = px;
   s.curRow = r;
@@ -416,8 +474,11 @@ void WalkPath(const POINT* p, const uint8_t* t, int count) {
 void SelectScanMode(int mode) { g_scan.unitMode = mode == 0 ? 1 : 0; }
 
 void SetScanBuffer(void* buffer, uint32_t sizeBytes) {
-  g_scan.s.buffer = static_cast<uint32_t*>(buffer);
-  g_scan.s.bufferSize = buffer ? sizeBytes : 0;
+  // Crossings are 64-bit: start at an 8-byte boundary.
+  uintptr_t p = reinterpret_cast<uintptr_t>(buffer), aligned = (p + 7) & ~uintptr_t(7);
+  const uint32_t skip = uint32_t(aligned - p);
+  g_scan.s.buffer = reinterpret_cast<uint32_t*>(aligned);
+  g_scan.s.bufferSize = buffer && sizeBytes > skip ? sizeBytes - skip : 0;
 }
 
 void AcquireScanBuffer() {
@@ -438,13 +499,14 @@ int ScanPathBand(int first, int last, const POINT* points, const uint8_t* types,
   SavedState& s = g_scan.s;
   g_scan.fitFailed = false;
   if (count < 0) count = 0;
-  s.entries = count < 4 ? 4 : (count < 9 ? ((count + 1) / 2) * 2 + 4 : 16);
+  // Two words per crossing; a row starts with room for one crossing per edge or so.
+  s.entries = 2 * (count < 4 ? 4 : (count < 9 ? ((count + 1) / 2) * 2 + 4 : 16));
   s.winding = winding ? 1 : 0;
   for (;;) {
     s.bytesPerRow = 4 * s.entries;
-    int64_t h = s.bufferSize >= 4 ? int64_t(s.bufferSize - 4) / (s.bytesPerRow + 2) : 0;
+    int64_t h = s.bufferSize >= 8 ? int64_t(s.bufferSize - 8) / (s.bytesPerRow + 2) : 0;
     h = std::min<int64_t>(h, int64_t(last) - first + 1);
-    if (h <= 0 || s.entries > 0xFFFE) {
+    if (h <= 0 || s.entries > 2 * 0xFFFE) {
       g_scan.fitFailed = true;
       return last + 1;
     }
@@ -454,16 +516,14 @@ int ScanPathBand(int first, int last, const POINT* points, const uint8_t* types,
     s.bandBottom = (int64_t(first) + h + 1) * 256;
     s.firstTouched = s.bandEnd;
     s.lastTouched = first - 1;
-    const size_t cells = size_t(h) * size_t(s.entries) + 1;
-    std::memset(s.buffer, 0xFF, cells * 4);
-    g_scan.counters = reinterpret_cast<uint16_t*>(s.buffer + cells);
-    for (int64_t k = 0; k < h; ++k) g_scan.counters[k] = 1;
+    g_scan.counters = reinterpret_cast<uint16_t*>(s.buffer + size_t(h) * size_t(s.entries) + 2);
+    std::memset(g_scan.counters, 0, size_t(h) * 2);
     g_scan.overflow = false;
     WalkPath(points, types, count);
     if (!g_scan.overflow) break;
     // Results do not depend on the row size; grow it faster than by 10 for rows with very many
     // crossings.
-    s.entries += std::max(10, s.entries / 2);
+    s.entries += 2 * std::max(10, s.entries / 4);
   }
   s.firstTouched = std::max(s.firstTouched, s.bandFirst);
   s.lastTouched = std::min(s.lastTouched + 1, s.bandEnd);
@@ -473,14 +533,15 @@ int ScanPathBand(int first, int last, const POINT* points, const uint8_t* types,
 int FinishScanBand() {
   SavedState& s = g_scan.s;
   for (int row = s.bandFirst; row < s.bandEnd; ++row) {
-    uint32_t* e = s.buffer + size_t(row - s.bandFirst) * size_t(s.entries);
+    const int idx = row - s.bandFirst;
+    int32_t* out = reinterpret_cast<int32_t*>(s.buffer + size_t(idx) * size_t(s.entries));
     if (row < s.firstTouched || row >= s.lastTouched) {
-      e[0] = uint32_t(kSpanEnd);
+      out[0] = kSpanEnd;
       continue;
     }
+    // Spans never outnumber the crossings they come from, so writing stays behind reading.
     int w = 0;
-    int32_t* out = reinterpret_cast<int32_t*>(e);
-    DecodeRow(e, s.entries, s.winding, [&](int32_t l, int32_t r) {
+    DecodeRow(RowEntries(idx), g_scan.counters[idx], s.winding, [&](int32_t l, int32_t r) {
       out[w++] = l;
       out[w++] = r;
     });
@@ -501,8 +562,9 @@ void OutputScanSpans(SpanRoutine routine, DeviceINFO* device, int startRow, int 
   const SavedState& s = g_scan.s;
   int a = std::max(startRow, s.firstTouched), b = std::min(endRow, s.lastTouched);
   for (int row = a; row < b; ++row) {
-    const uint32_t* e = s.buffer + size_t(row - s.bandFirst) * size_t(s.entries);
-    DecodeRow(e, s.entries, s.winding,
+    const int idx = row - s.bandFirst;
+    // Sorting the crossings in place keeps the list as it was, only in order.
+    DecodeRow(RowEntries(idx), g_scan.counters[idx], s.winding,
               [&](int32_t l, int32_t r) { routine(device, l, r, row, mode, colour); });
   }
 }
@@ -515,7 +577,7 @@ void RestoreScanState(const ScanSAVE* record) {
   const SavedState& s = g_scan.s;
   if (s.buffer && s.bandEnd > s.bandFirst)
     g_scan.counters = reinterpret_cast<uint16_t*>(
-        s.buffer + size_t(s.bandEnd - s.bandFirst) * size_t(s.entries) + 1);
+        s.buffer + size_t(s.bandEnd - s.bandFirst) * size_t(s.entries) + 2);
 }
 
 void SetMonoRun(uint8_t* row, int x1, int x2) {

@@ -27,7 +27,7 @@ void ClippedSpan(SoftDC* dc, int x1, int x2, int y, int mode, uint32_t colour) {
   x2 = std::min(x2, int(c->right));
   if (x1 > x2) return;
   int stride = 0;
-  const int32_t* spans = GetClipRowSpans(dc, y, &stride);
+  const int32_t* spans = c->rowRoutine == kClipRowMask ? GetClipRowSpans(dc, y, &stride) : nullptr;
   if (!spans) {
     WriteRun(dc->surface(), x1, x2, y, mode, colour);
     return;

@@ -107,7 +107,7 @@ TEST(CoreScanEdges, UntouchedBandRowsAreClosed) {
   const POINT tri[] = {{256, 5 * 256}, {2560, 5 * 256}, {1280, 10 * 256}};
   EXPECT_EQ(ScanPathBand(0, 20, tri, nullptr, 3, 0), 21);
   const int stride = FinishScanBand();
-  EXPECT_EQ(stride, 4);  // three points: four entries per row
+  EXPECT_EQ(stride, 8);  // three points: four crossings of two words per row
   EXPECT_EQ(ScanBandRow(0)[0], kSpanEnd);
   EXPECT_EQ(ScanBandRow(15)[0], kSpanEnd);
   EXPECT_EQ(ScanBandRow(5)[0], 1);
