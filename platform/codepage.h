@@ -18,4 +18,12 @@ unsigned TextCodePage();
 std::string CodePageToUtf8(std::string_view bytes);
 std::string CodePageToUtf8(std::string_view bytes, unsigned codePage);
 
+// The code-page bytes of a UTF-8 text (what the user typed); characters the code page lacks,
+// and damaged UTF-8, become '?'.
+std::string Utf8ToCodePage(std::string_view utf8);
+std::string Utf8ToCodePage(std::string_view utf8, unsigned codePage);
+
+// Takes the last character off a UTF-8 text (a text field's Backspace).
+void EraseLastUtf8Character(std::string* utf8);
+
 }  // namespace platform

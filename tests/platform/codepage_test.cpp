@@ -42,3 +42,39 @@ TEST(CodePage, DefaultIsGbkAndSettable) {
 }
 
 }  // namespace
+
+namespace {
+
+struct BackCase {
+  const char* name;
+  unsigned codePage;
+  std::string_view utf8;
+  std::string_view bytes;
+};
+
+// What a user types comes back to the title in its code page.
+constexpr BackCase kBackCases[] = {
+    {"gbk", 936, "\xE4\xB8\xAD\xE6\x96\x87 ok", "\xD6\xD0\xCE\xC4 ok"},
+    {"gbk_lacks_character", 936, "a\xF0\x9F\x98\x80" "b", "a?b"},
+    {"damaged_utf8", 936, "a\xC3", "a?"},
+    {"western", 1252, "caf\xC3\xA9", "caf\xE9"},
+    {"unknown_code_page", 12345, "a\xC3\xA9", "a?"},
+};
+
+TEST(CodePage, ConvertsTypedTextBack) {
+  for (const BackCase& c : kBackCases)
+    EXPECT_EQ(platform::Utf8ToCodePage(c.utf8, c.codePage), c.bytes) << c.name;
+}
+
+TEST(CodePage, BackspaceTakesAWholeCharacter) {
+  std::string s = "a\xE4\xB8\xAD\xF0\x9F\x98\x80";
+  platform::EraseLastUtf8Character(&s);
+  EXPECT_EQ(s, "a\xE4\xB8\xAD");
+  platform::EraseLastUtf8Character(&s);
+  EXPECT_EQ(s, "a");
+  platform::EraseLastUtf8Character(&s);
+  platform::EraseLastUtf8Character(&s);
+  EXPECT_EQ(s, "");
+}
+
+}  // namespace
