@@ -1,9 +1,11 @@
 // Reads one stored drawing object or fill: u16 class code, u32 file version, then the object's
-// property stream. The object is then written, copied and asked for its bounds and outline.
+// property stream. The object is then written, copied, asked for its bounds and outline, and
+// drawn (directly and through its masks) onto a small page.
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
+#include "graphics/softdevice.h"
 #include "model/classfactory.h"
 #include "model/titlefile.h"
 #include "model/titlestream.h"
@@ -17,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint16_t code = uint16_t(data[0] | (data[1] << 8));
   uint32_t version;
   std::memcpy(&version, data + 2, 4);
-  if (!((code >= 127 && code <= 129) || (code >= 302 && code <= 309) || (code >= 322 && code <= 328))) return 0;
+  if (!((code >= 127 && code <= 129) || (code >= 301 && code <= 309) || (code >= 322 && code <= 328))) return 0;
   MemoryFILE file(data + 6, size - 6);
   TitleSTREAM stream(&file, false, version);
   std::unique_ptr<ScriptBASE> object(CreateByClassCode(code));
@@ -33,6 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<ScriptBASE> copy(CreateByClassCode(code));
   copy->CopyFrom(*object);
   if (DrawOBJ* shape = object->AsDrawOBJ()) {
+    platform::Surface page(64, 48, 0x808080);
+    SoftDC dc(&page);
+    shape->Draw(&dc, 0, 0);
+    shape->DrawMasked(&dc, 0);
     shape->GetBoundsPixels();
     shape->GetCenter();
     shape->HitTestHandle(0, 0, 1);

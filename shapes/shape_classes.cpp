@@ -2,6 +2,7 @@
 
 #include "model/classfactory.h"
 #include "shapes/fillstruct.h"
+#include "shapes/shape_group.h"
 #include "shapes/shape_lines.h"
 #include "shapes/shape_media.h"
 #include "shapes/shape_round.h"
@@ -19,6 +20,7 @@ void RegisterShapeClasses() {
   RegisterClassCode(kClassGraphFillCELL, [](uint16_t) { return NewGraphFillCELL(); });
   RegisterClassCode(kClassCustomColorStruct, [](uint16_t) { return NewCustomColorStruct(); });
   RegisterClassCode(kClassFillSTRUCT, [](uint16_t) { return NewFillSTRUCT(); });
+  RegisterClassCode(kClassShapeGROUP, &Make<ShapeGROUP>);
   RegisterClassCode(kClassShapeRECT, &Make<ShapeRECT>);
   RegisterClassCode(kClassShapeLINE, &Make<ShapeLINE>);
   RegisterClassCode(kClassShapePolyLINE, &Make<ShapePolyLINE>);
