@@ -115,11 +115,22 @@ inline void CopyPixel(int type, uint8_t* dst, int dx, const uint8_t* row, int sx
   }
 }
 
+}  // namespace
+
+bool g_imageTransparentBand = false;
+uint8_t ImageKeyIndex() { return g_image.key; }
+
+namespace {
+
 void PutBand(DeviceCONTEXT* dc, int x, int y, int width, int rows, int stride, int mode) {
   auto* head = reinterpret_cast<ImageBandHEAD*>(g_image.out);
   *head = ImageBandHEAD{width, rows, g_image.type, stride,
                         g_image.type == 2 ? static_cast<const uint32_t*>(g_image.table) : nullptr};
-  if (dc->PutImageBand) dc->PutImageBand(dc, x, y, head, mode, 0);
+  if (!dc->PutImageBand) return;
+  // An AND band of the parallelogram layout holds key pixels that must leave the device as it is.
+  g_imageTransparentBand = mode == kModeAnd;
+  dc->PutImageBand(dc, x, y, head, mode, 0);
+  g_imageTransparentBand = false;
 }
 
 // Scales the band's rows [K] of the axis-aligned or quarter-turned layout into device rows and

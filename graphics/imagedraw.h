@@ -34,3 +34,9 @@ constexpr int32_t ImageSourceOf(int64_t u, int64_t c, int64_t d) { return int32_
 
 // (Tb[blue] + Tg[green] + Tr[red]) >> 8 for each 24-bit pixel.
 void ConvertRgbRowsToGrey(uint8_t* out, const uint8_t* src, int width, int srcStride, int outStride, int rows);
+
+// Set while the image drawing puts a band whose key pixels must leave the device unchanged
+// (mode 1 over the white parallelogram); a device may then skip them instead of ANDing them.
+extern bool g_imageTransparentBand;
+// The key index (8-bit pictures) or key byte of the picture being drawn.
+uint8_t ImageKeyIndex();
