@@ -336,8 +336,17 @@ LRESULT PlayFRAME::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case MM_MCINOTIFY:
       return OnMciNotify(wParam, lParam);
     case WM_COMMAND:
-      // Menu commands are matched to the title's actions by the input handling.
-      return TRUE;
+      return OnCommand(wParam);
+    case WM_LBUTTONDOWN: OnLButtonDown(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;
+    case WM_LBUTTONUP: OnLButtonUp(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;
+    case WM_LBUTTONDBLCLK: OnLButtonDblClk(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;
+    case WM_RBUTTONDOWN: OnRButtonDown(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;
+    case WM_MOUSEMOVE: OnMouseMove(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, wParam); return 0;
+    case WM_KEYDOWN: OnKeyDown(UINT(wParam)); return 0;
+    case WM_KEYUP: OnKeyUp(UINT(wParam)); return 0;
+    case WM_SYSKEYDOWN: OnSysKeyDown(UINT(wParam)); return DefWindowProc(window_, message, wParam, lParam);
+    case WM_SYSKEYUP: OnSysKeyUp(UINT(wParam)); return DefWindowProc(window_, message, wParam, lParam);
+    case WM_SETCURSOR: return OnSetCursor(HWND(wParam), LOWORD(lParam)) ? TRUE : DefWindowProc(window_, message, wParam, lParam);
     case WM_DESTROY:
       OnDestroy();
       return 0;

@@ -139,11 +139,13 @@ LRESULT PlayFRAME::OnTick() {
   if (!TickIsDue(now, &lastTick)) return 0;
   if (g_tickRunning) return 0;
   g_tickRunning = true;
-  // Parked nodes are freed, object and sound conditions updated, timed page links, timed events
-  // and queued commands run by the action handling around these steps.
-  if (freeingOn) removed.Clear();
+  FreeRemovedNodes(nullptr);
+  UpdateObjectConditions();
   RECT rect{};
   StepAnimations(now, &rect);
+  CheckTimedPageLinks(now);
+  CheckTimedEvents(now);
+  RunCommandQueue();
   if (!IsRectEmpty(rect)) AddDirtyRect(rect);
   const RECT area = dirty.UnionInClient(ClientRect());
   paintTime = now;
@@ -159,9 +161,12 @@ void PlayFRAME::StepAnimations(uint32_t t, RECT* rect) {
   if (entering) StepEnterPage(t, rect);
   if (leaving) StepLeavePage(t, rect);
   MediaIdle();
+  StepMovingObjects(t, rect);
+  StepObjectStates(t, rect);
   // Sounds whose confirmed start has come (made by a finished enter sequence).
   for (MciNODE* s : soundChannels)
     if (s && s->state == 0 && s->stateTime != 0 && int32_t(t - s->stateTime) >= 0) s->state = 1;
+  StepEffects(t, rect);
 }
 
 void PlayFRAME::RefreshRect(const RECT& r) {

@@ -1,0 +1,592 @@
+// Running actions: an action's program, its effect steps (stepped one effect node per tick) and
+// its link; the command queue, the pages' timed events and timed links, object and sound
+// conditions, and the freeing of nodes parked while effect steps may still name them.
+
+#include <cmath>
+#include <numbers>
+
+#include "media/stub_media.h"
+#include "model/actions.h"
+#include "model/corvanedoc.h"
+#include "model/settings.h"
+#include "model/uistring.h"
+#include "player/playframe.h"
+#include "shapes/drawobj.h"
+#include "shapes/geometry.h"
+#include "shapes/shape_media.h"
+#include "shapes/shaperect.h"
+
+namespace {
+
+// Play-clock times are 32-bit and wrap; differences are taken modulo 2^32.
+int64_t Elapsed(uint32_t now, uint32_t since) { return int32_t(now - since); }
+
+bool IsMediaClass(uint16_t code) {
+  return code == kClassObjectSOUND || code == kClassObjectMOVIE || code == kClassObjectFLASH;
+}
+
+bool IsExclusiveMovie(const PlayNODE* node) {
+  if (node->ClassCode() != kClassObjectMOVIE) return false;
+  auto* movie = node->copy ? dynamic_cast<ObjectANIMATE*>(node->copy->GetShapeRaw()) : nullptr;
+  return !movie || movie->CanOverlay == 0 || !IsAMovieInstalled();
+}
+
+void ResetStep(ActionSTEP* s) {
+  s->targets.clear();
+  s->motion.reset();
+  s->rotation = RotateINFO{};
+  s->startTime = 0;
+  s->running = false;
+  s->finished = false;
+}
+
+SimpleEFFECT* StepAt(const EffectNODE* e, int32_t i) {
+  if (!e->effects || !e->effects->Effects || i < 0 || i >= e->effects->Effects->GetSize()) return nullptr;
+  return dynamic_cast<SimpleEFFECT*>(e->effects->Effects->GetAt(i));
+}
+
+ObjectNODE* StepObject(const PlayPAGE* page, const std::string& name) {
+  if (!page || !page->pageNode) return nullptr;
+  return dynamic_cast<ObjectNODE*>(page->pageNode->FindChildByName(name));
+}
+
+void Mark(PlayFRAME* f, const RECT& r, RECT* acc) {
+  if (IsRectEmpty(r)) return;
+  f->AddDirtyRect(r);
+  if (acc) *acc = UnionRect(*acc, r);
+}
+
+}  // namespace
+
+// ---- Actions ---------------------------------------------------------------------------------
+
+void PlayFRAME::RunEventAction(FeedbackSCRIPT* action, PlayPAGE* page, PlayNODE* node) {
+  if (!page || !action) return;
+  if (leaving && leaving->page == page) return;
+  StopFocusMedia();
+  bool stopped = false;
+  int started = 0;
+  if (action->Order != 0) {
+    started = StartActionEffects(action, page);
+    stopped = RunActionProgram(action, page, node) == 1;
+  } else {
+    stopped = RunActionProgram(action, page, node) == 1;
+    if (!stopped) started = StartActionEffects(action, page);
+  }
+  if (stopped || started) return;
+  if (action->LinkScript) DoLinkAction(page, action->LinkScript.get());
+}
+
+// Programs run through the script engine once it is bound to the player; until then a program
+// is skipped and counts as a success, so the action's effects and link go on.
+int PlayFRAME::RunActionProgram(FeedbackSCRIPT* action, PlayPAGE*, PlayNODE*) {
+  if (!action || action->ProgramText.empty()) return 0;
+  return 0;
+}
+
+void PlayFRAME::StopFocusMedia() {
+  for (int channel : {kChannelWave, kChannelMidi, kChannelMp3}) {
+    MciNODE* s = soundChannels[channel];
+    auto* sound = s ? dynamic_cast<ObjectSOUND*>(s->mediaObject) : nullptr;
+    if (!sound || !sound->BreakOnAct) continue;
+    RECT area{};
+    StopMediaNode(s, &area);
+    soundChannels[channel] = nullptr;
+    AddDirtyRect(area);
+  }
+}
+
+int PlayFRAME::StartActionEffects(FeedbackSCRIPT* action, PlayPAGE* page) {
+  EffectSCRIPT* es = action->EffectScript.get();
+  if (!es) return 0;
+  const uint32_t now = GetPlayTime();
+  if (es->Sound) {
+    if (MciNODE* sound = CreateSettingSound(es->Sound.get(), page)) {
+      sound->stateTime = now;
+      if (!StartSoundNode(sound, now)) delete sound;
+    }
+  }
+  if (!es->Effects || es->Effects->GetSize() == 0) return 0;
+  RECT area{};
+  if (es->Concurrent) {
+    if (effects.FindBySource(action)) return 1;
+    EffectNODE* e = NewEffectNode(page, action, now, &area);
+    effects.AppendNode(e);
+    RefreshRect(area);
+  } else {
+    if (!effects.FindBySource(action)) effects.AppendNode(new EffectNODE(page, action));
+    StepEffects(now, &area);
+    RefreshRect(area);
+  }
+  return 1;
+}
+
+EffectNODE* PlayFRAME::NewEffectNode(PlayPAGE* page, FeedbackSCRIPT* action, uint32_t t, RECT* rect) {
+  auto* e = new EffectNODE(page, action);
+  for (int32_t i = 0; i < e->stepCount; ++i) StartActionStep(e, &e->steps[size_t(i)], StepAt(e, i), page, t, rect);
+  return e;
+}
+
+void PlayFRAME::StepEffects(uint32_t t, RECT* rect) {
+  EffectNODE* e = effects.cursor ? effects.cursor : effects.First();
+  if (!e) return;
+  effects.cursor = EffectLIST::Next(e);
+  const bool concurrent = e->effects && e->effects->Concurrent;
+  bool allDone = true;
+  if (concurrent) {
+    for (ActionSTEP& s : e->steps) {
+      if (s.finished) continue;
+      RECT area{};
+      AdvanceActionStep(&s, t, &area);
+      Mark(this, area, rect);
+      if (!s.finished) allDone = false;
+    }
+  } else {
+    for (int32_t i = 0; i < e->stepCount; ++i) {
+      ActionSTEP& s = e->steps[size_t(i)];
+      if (s.finished) continue;
+      if (!s.running) {
+        // The page went away: the pass ends as if every step were done.
+        if (!IsPageOpen(e->page)) break;
+        StartActionStep(e, &s, StepAt(e, i), e->page, t, rect);
+      }
+      if (!s.finished) {
+        RECT area{};
+        AdvanceActionStep(&s, t, &area);
+        Mark(this, area, rect);
+        allDone = false;
+        break;
+      }
+    }
+    if (!allDone) {
+      allDone = true;
+      for (const ActionSTEP& s : e->steps) allDone = allDone && s.finished;
+      if (!IsPageOpen(e->page)) allDone = true;
+    }
+  }
+  if (!allDone) return;
+
+  ++e->repetitions;
+  const bool repeat = e->effects && e->effects->Repeatable &&
+                      (e->effects->RepTimes == 0 || e->repetitions < e->effects->RepTimes);
+  if (!repeat) {
+    if (effects.cursor == e) effects.cursor = EffectLIST::Next(e);
+    effects.Unlink(e);
+    std::unique_ptr<EffectNODE> done(e);
+    if (done->link && IsPageOpen(done->page)) DoLinkAction(done->page, done->link.get());
+    return;
+  }
+  for (ActionSTEP& s : e->steps) ResetStep(&s);
+  e->currentStep = 0;
+  if (concurrent)
+    for (int32_t i = 0; i < e->stepCount; ++i) StartActionStep(e, &e->steps[size_t(i)], StepAt(e, i), e->page, t, rect);
+}
+
+void PlayFRAME::StartActionStep(EffectNODE*, ActionSTEP* state, SimpleEFFECT* step, PlayPAGE* page, uint32_t t,
+                                RECT* rect) {
+  ResetStep(state);
+  state->step = step;
+  state->running = true;
+  state->startTime = t;
+  ScriptBASE* simple = step ? step->Switch.object.get() : nullptr;
+  const uint16_t code = step ? step->Switch.code : 0;
+  auto finish = [&] { state->finished = true; };
+  auto usable = [](PlayNODE* n) { return n && !(n->flags & kNodeParked) ? n : nullptr; };
+  if (!simple) return finish();
+
+  switch (code) {
+    case kClassSimpleOFFSET: {
+      auto* s = static_cast<SimpleOFFSET*>(simple);
+      PlayNODE* node = usable(FindPlayNode(StepObject(page, s->ObjectName), false));
+      if (!node) return finish();
+      state->targets = {node};
+      return;
+    }
+    case kClassSimpleAPPEAR: {
+      auto* s = static_cast<SimpleAPPEAR*>(simple);
+      ObjectNODE* object = StepObject(page, s->ObjectName);
+      if (!object) return finish();
+      PlayNODE* node = FindPlayNode(object, false);
+      if (!node && object->classCode == kClassObjectSOUND) {
+        if (MciNODE* idle = TakeIdleMediaNode(object, true)) {
+          idle->page = page;
+          idle->state = kStateAppearing;
+          idle->stateTime = t;
+          if (!StartSoundNode(idle, t)) delete idle;
+        }
+        return finish();
+      }
+      if (!node && (object->classCode == kClassObjectMOVIE || object->classCode == kClassObjectFLASH)) {
+        MciNODE* idle = TakeIdleMediaNode(object, false);
+        if (idle && (object->classCode == kClassObjectFLASH || IsExclusiveMovie(idle))) {
+          TakeIdleMediaNode(object, true);
+          idle->page = page;
+          if (!StartMovieNode(idle, t)) delete idle;
+        }
+        return finish();
+      }
+      node = usable(node);
+      if (!node) return finish();
+      const bool inObjectList = objects.IndexOf(node) >= 0;
+      if (!(node->flags & kNodeShown)) {
+        ObjectSCRIPT* os = node->Script();
+        const EnterSCRIPT* enter = os ? os->EnterScript.get() : nullptr;
+        const int32_t duration = TenthsToMs(enter ? enter->During : 0);
+        node->state = kStateAppearing;
+        node->stateTime = t;
+        node->stateDuration = duration;
+        if (duration > 0) {
+          if (enter->NeedSound && enter->Sound)
+            if (MciNODE* sound = CreateSettingSound(enter->Sound.get(), node->page)) {
+              sound->stateTime = t;
+              if (!StartSoundNode(sound, t)) delete sound;
+            }
+          node->motion = PlayNODE::CreateMoveInfo(node, enter, false, ClientRect());
+          if (node->motion) node->motion->startTime = t;
+          if (enter->Mode == 1) PrepareNodeBitmaps(node, true);
+          node->flags |= kNodeShown;
+          state->targets = {node};
+        } else {
+          RestartObjectMotion(node, t, rect);
+          node->flags |= kNodeShown;
+          Mark(this, GetNodeRedrawRect(node), rect);
+          finish();
+        }
+        if (s->BringToTop && inObjectList) {
+          objects.Unlink(node);
+          objects.AppendNode(node);
+        }
+        return;
+      }
+      if (s->BringToTop && inObjectList) {
+        objects.Unlink(node);
+        objects.AppendNode(node);
+        Mark(this, GetNodeRedrawRect(node), rect);
+      }
+      return finish();
+    }
+    case kClassSimpleERASE: {
+      auto* s = static_cast<SimpleERASE*>(simple);
+      PlayNODE* node = usable(FindPlayNode(StepObject(page, s->ObjectName), true));
+      if (!node) return finish();
+      if (IsMediaClass(node->ClassCode())) {
+        RECT area{};
+        StopMediaNode(node, &area);
+        for (MciNODE*& channel : soundChannels)
+          if (channel == node) channel = nullptr;
+        Mark(this, area, rect);
+        return finish();
+      }
+      if (MciNODE* m = node->AsMedia(); m && node->ClassCode() == kClassObjectANIMATE && m->device != kNoMediaDevice) {
+        // The frame shown now stays as the still picture.
+        MediaCloseAnim(m->device, m->kind);
+        m->device = kNoMediaDevice;
+      }
+      ObjectSCRIPT* os = node->Script();
+      const EnterSCRIPT* exit = os ? os->ExitScript.get() : nullptr;
+      const int32_t duration = TenthsToMs(exit ? exit->During : 0);
+      node->state = kStateDisappearing;
+      node->stateTime = t;
+      node->stateDuration = duration;
+      if (duration > 0) {
+        node->flags &= ~uint32_t(kNodeBlinkedOff | kNodeBlinkedInverted | kNodeCornerMarks);
+        if (exit->NeedSound && exit->Sound)
+          if (MciNODE* sound = CreateSettingSound(exit->Sound.get(), node->page)) {
+            sound->stateTime = t;
+            if (!StartSoundNode(sound, t)) delete sound;
+          }
+        node->motion = PlayNODE::CreateMoveInfo(node, exit, true, ClientRect());
+        if (node->motion) node->motion->startTime = t;
+        if (exit->Mode == 0) PrepareNodeBitmaps(node, true);
+        state->targets = {node};
+        return;
+      }
+      const RECT area = GetNodeRedrawRect(node);
+      node->flags &= ~uint32_t(kNodeShown | kNodeBlinkedOff | kNodeBlinkedInverted | kNodeCornerMarks);
+      Mark(this, area, rect);
+      return finish();
+    }
+    case kClassSimpleFLASH: {
+      auto* s = static_cast<SimpleFLASH*>(simple);
+      PlayNODE* node = usable(FindPlayNode(StepObject(page, s->ObjectName), true));
+      if (!node) return finish();
+      if (IsExclusiveMovie(node)) {
+        std::string text = LoadUiString(9076);
+        if (text.empty()) text = "This movie cannot flash. Stop playing the title?";
+        if (ConfirmClose(text) == 1) return finish();
+      }
+      if (s->Mode == 1) {
+        PrepareNodeBitmaps(node, true);
+        node->flags &= ~uint32_t(kNodeDrawnDirect);
+      }
+      state->targets = {node};
+      return;
+    }
+    case kClassSimpleMOVE: {
+      auto* s = static_cast<SimpleMOVE*>(simple);
+      PlayNODE* node = usable(FindPlayNode(StepObject(page, s->ObjectName), false));
+      if (!node) return finish();
+      state->motion = PlayNODE::BuildScriptMove(node, s, 1);
+      if (!state->motion) return finish();
+      state->motion->startTime = t;
+      state->targets = {node};
+      return;
+    }
+    case kClassSimpleDELAY:
+      return;
+    case kClassSimpleCOMMAND: {
+      auto* s = static_cast<SimpleCOMMAND*>(simple);
+      PageNODE* target = nullptr;
+      if (s->PageName.empty())
+        target = page ? page->pageNode : nullptr;
+      else if (s->PageName[0] == '\\')
+        target = document ? document->FindPageByPath(nullptr, s->PageName) : nullptr;
+      else if (page && page->pageNode)
+        target = page->pageNode->FindSubPage(s->PageName);
+      if (target) {
+        CommandNODE* c = commands.AppendNew();
+        c->target = target;
+        c->command = s->Command;
+      }
+      return finish();
+    }
+    case kClassSimpleROTATE: {
+      auto* s = static_cast<SimpleROTATE*>(simple);
+      PlayNODE* node = usable(FindPlayNode(StepObject(page, s->ObjectName), false));
+      PlayNODE* centre = usable(FindPlayNode(StepObject(page, s->CenterObject), false));
+      if (!node || !centre || !node->GetShape() || !centre->GetShape()) return finish();
+      RotateINFO& r = state->rotation;
+      r.centreNodeId = centre->id;
+      r.startTime = t;
+      r.durationMs = s->RotateTime > 0 ? TenthsToMs(s->RotateTime) : kForEverMs;
+      r.speed = s->RotateSpeed * 0.1 * std::numbers::pi / 180.0;
+      const POINT a = node->GetShape()->GetCenter(), c = centre->GetShape()->GetCenter();
+      const double dx = (double(a.x) - c.x) / 8.0, dy = (double(a.y) - c.y) / 8.0;
+      r.radius = std::hypot(dx, dy);
+      r.startAngle = Atan2Positive(dy, dx);
+      r.work[0] = 0;  // last angle applied
+      state->targets = {node};
+      return;
+    }
+    case kClassSimplePRINT:
+      // Printing comes with the printing support; the step ends at once.
+      return finish();
+    default:
+      return finish();
+  }
+}
+
+void PlayFRAME::AdvanceActionStep(ActionSTEP* state, uint32_t t, RECT* rect) {
+  const SimpleEFFECT* step = state->step;
+  ScriptBASE* simple = step ? step->Switch.object.get() : nullptr;
+  const uint16_t code = step ? step->Switch.code : 0;
+  if (!simple) {
+    state->finished = true;
+    return;
+  }
+  if (code == kClassSimpleDELAY) {
+    const auto* s = static_cast<SimpleDELAY*>(simple);
+    if (Elapsed(t, state->startTime) >= TenthsToMs(s->DelayTime)) state->finished = true;
+    return;
+  }
+  PlayNODE* node = state->targets.empty() ? nullptr : state->targets[0];
+  if (!node || (node->flags & kNodeParked) || !node->GetShape()) {
+    state->finished = true;
+    return;
+  }
+  switch (code) {
+    case kClassSimpleOFFSET: {
+      const auto* s = static_cast<SimpleOFFSET*>(simple);
+      Mark(this, GetNodeRedrawRect(node), rect);
+      node->GetShape()->Offset(int32_t(int64_t(s->OffDx) * 8), int32_t(int64_t(s->OffDy) * 8));
+      Mark(this, GetNodeRedrawRect(node), rect);
+      state->finished = true;
+      return;
+    }
+    case kClassSimpleAPPEAR:
+      if (node->state == kStateDisappearing) {
+        state->finished = true;
+      } else if (Elapsed(t, node->stateTime) >= node->stateDuration) {
+        RestartObjectMotion(node, t, rect);
+        state->finished = true;
+      }
+      Mark(this, GetNodeRedrawRect(node), rect);
+      return;
+    case kClassSimpleERASE:
+      Mark(this, GetNodeRedrawRect(node), rect);
+      if (node->state == kStateDisappearing && Elapsed(t, node->stateTime) < node->stateDuration) return;
+      node->flags &= ~uint32_t(kNodeShown);
+      state->finished = true;
+      return;
+    case kClassSimpleFLASH: {
+      const auto* s = static_cast<SimpleFLASH*>(simple);
+      const int64_t d = Elapsed(t, state->startTime);
+      const int64_t D = TenthsToMs(s->During);
+      if (d < D) {
+        if (s->Mode == 0 || s->Mode == 1) {
+          const uint32_t flag = s->Mode == 0 ? kNodeBlinkedOff : kNodeBlinkedInverted;
+          const int64_t phase = int64_t(s->Times) * d * 2 / D;
+          const uint32_t before = node->flags;
+          if (phase % 2)
+            node->flags &= ~flag;
+          else
+            node->flags |= flag;
+          if (node->flags != before) Mark(this, GetNodeRedrawRect(node), rect);
+        } else if (s->Mode == 2) {
+          const int64_t n = s->Times < 2 ? 1 : s->Times;
+          node->flags |= kNodeCornerMarks;
+          node->markPhase = uint8_t((d * n * 3 / D) % 3);
+          node->markStep = uint8_t(((d * n * 3) % D) * 10 / D);
+          node->markColour = s->FlashColor;
+          Mark(this, GetNodeRedrawRect(node), rect);
+        }
+        return;
+      }
+      Mark(this, GetNodeRedrawRect(node), rect);
+      node->flags &= ~uint32_t(kNodeBlinkedOff | kNodeBlinkedInverted | kNodeCornerMarks);
+      state->finished = true;
+      return;
+    }
+    case kClassSimpleMOVE:
+      if (!state->motion || StepMotion(node, state->motion.get(), t, rect) == 1) {
+        state->motion.reset();
+        state->finished = true;
+      }
+      return;
+    case kClassSimpleROTATE:
+      if (StepCircularMotion(node, &state->rotation, t, rect) == 1) state->finished = true;
+      return;
+    default:
+      state->finished = true;
+      return;
+  }
+}
+
+// ---- Conditions ------------------------------------------------------------------------------
+
+// Conditions are compiled and run by the script engine once it is bound to the player; a node
+// without a compiled condition is always on.
+int PlayFRAME::EvalCondition(CodeBUFFER* condition, unsigned, PlayNODE*, PlayPAGE*) {
+  if (!condition) return 1;
+  return 1;
+}
+
+void PlayFRAME::UpdateObjectConditions() {
+  for (PlayNODE* n = objects.First(); n; n = PlayLIST::Next(n)) n->eventsOn = EvalCondition(n->condition, 9073, n, n->page);
+  for (MciNODE* n = animations.First(); n; n = MciLIST::Next(n))
+    n->eventsOn = EvalCondition(n->condition, 9073, n, n->page);
+  for (int channel : {kChannelWave, kChannelMidi, kChannelOther}) {
+    MciNODE* s = soundChannels[channel];
+    if (!s || !s->endScript) continue;
+    const int on = EvalCondition(s->endScript, 9074, s, s->page);
+    if (on == (s->mediaFlags & 1)) continue;
+    if (s->device != kNoMediaDevice) {
+      if (on)
+        MediaResumeSound(s->device);
+      else
+        MediaPauseSound(s->device);
+    }
+    s->mediaFlags = uint8_t((s->mediaFlags & ~1u) | (on ? 1u : 0u));
+  }
+}
+
+// ---- Command queue ---------------------------------------------------------------------------
+
+void PlayFRAME::RunCommandQueue() {
+  if (entering || leaving || effects.count > 0) return;
+  // Commands queued by the actions run here wait for the next tick.
+  std::vector<CommandNODE*> queued;
+  for (CommandNODE* c = commands.First(); c; c = CommandLIST::Next(c)) queued.push_back(c);
+  auto inQueue = [&](const CommandNODE* c) { return commands.IndexOf(c) >= 0; };
+  for (CommandNODE* c : queued) {
+    if (!inQueue(c)) continue;
+    PlayPAGE* page = FindPlayPage(&openPages, c->target);
+    PageSCRIPT* s = page && page->pageNode ? page->pageNode->GetPageScript() : nullptr;
+    if (s && s->CommandActions) {
+      const std::string text = c->command;
+      std::vector<CommandSCRIPT*> actions;
+      for (ScriptBASE* e : s->CommandActions->elements)
+        if (auto* a = dynamic_cast<CommandSCRIPT*>(e)) actions.push_back(a);
+      for (CommandSCRIPT* a : actions) {
+        if (a->Command != text) continue;
+        RunEventAction(a, page, nullptr);
+        if (!inQueue(c) || !IsPageOpen(page)) break;
+      }
+    }
+    if (inQueue(c)) {
+      commands.Unlink(c);
+      delete c;
+    }
+  }
+}
+
+// ---- Timed events and links ------------------------------------------------------------------
+
+void PlayFRAME::CheckTimedEvents(uint32_t t) {
+  if (!inputOn) return;
+  FeedbackSCRIPT* action = nullptr;
+  PlayPAGE* page = nullptr;
+  if (TakeDueTimedAction(&openPages, t, &action, &page)) RunEventAction(action, page, nullptr);
+}
+
+int PlayFRAME::TakeDueTimedAction(PlayPageLIST* list, uint32_t t, FeedbackSCRIPT** action, PlayPAGE** page) {
+  for (PlayPAGE* p = list->Last(); p; p = static_cast<PlayPAGE*>(p->prev)) {
+    if (TakeDueTimedAction(&p->subPages, t, action, page)) return 1;
+    for (size_t i = 0; i < p->timedEvents.size(); ++i) {
+      TimedEVENT& ev = p->timedEvents[i];
+      const int64_t since = Elapsed(t, ev.firstDue);
+      if (since <= 0) continue;
+      if (ev.periodMs == 0) {
+        *action = ev.action;
+        *page = p;
+        p->timedEvents.erase(p->timedEvents.begin() + std::ptrdiff_t(i));
+        if (p->timedEvents.empty()) p->timedEvents.shrink_to_fit();
+        return 1;
+      }
+      // Missed periods fire once, not once each.
+      const int64_t k = since / int64_t(ev.periodMs);
+      if (k > ev.lastPeriodFired) {
+        ev.lastPeriodFired = k;
+        *action = ev.action;
+        *page = p;
+        return 1;
+      }
+    }
+  }
+  return 0;
+}
+
+void PlayFRAME::CheckTimedPageLinks(uint32_t t) {
+  if (!timedLinksOn) return;
+  PlayPAGE* page = FindPageWithDueLink(&openPages, t);
+  if (!page || !page->linkArmed) return;
+  // A flag, not a time far ahead, says the link has fired.
+  page->linkArmed = false;
+  PageSCRIPT* s = page->pageNode ? page->pageNode->GetPageScript() : nullptr;
+  if (s && s->AutoLink) DoLinkAction(page, s->AutoLink.get());
+}
+
+// ---- Parked nodes ----------------------------------------------------------------------------
+
+void PlayFRAME::FreeRemovedNodes(PlayPAGE* page) {
+  if (!freeingOn) return;
+  for (PlayNODE* n = removed.First(); n;) {
+    PlayNODE* next = PlayLIST::Next(n);
+    if (!page || n->page == page) {
+      removed.Unlink(n);
+      DeleteRemovedNode(n);
+    }
+    n = next;
+  }
+}
+
+void PlayFRAME::DeleteRemovedNode(PlayNODE* node) {
+  for (EffectNODE* e = effects.First(); e; e = EffectLIST::Next(e))
+    for (ActionSTEP& s : e->steps)
+      for (PlayNODE*& target : s.targets)
+        if (target == node) target = nullptr;
+  RemoveHoverNode(node);
+  if (pressedButton == node) pressedButton = nullptr;
+  if (draggedNode == node) draggedNode = nullptr;
+  delete node;
+}
