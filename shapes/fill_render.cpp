@@ -191,10 +191,6 @@ void FillPattern(DeviceCONTEXT* context, uint32_t colour1, uint32_t colour2, con
                              ClampedMode(fill.WriteMode), colour2 & 0xFFFFFF, colour1);
 }
 
-void FillImage(DeviceCONTEXT*, uint32_t, uint32_t, const FillSTRUCT&, const RECT&, const RECT&) {
-  // Picture fills are drawn by the picture loader once it is wired to the engine.
-}
-
 void ScanGradientLinear(DeviceCONTEXT* context, uint32_t colour1, uint32_t colour2, const FillSTRUCT& fill,
                         const RECT& f, const RECT& v) {
   int64_t w = int64_t(f.right) - f.left, h = int64_t(f.bottom) - f.top;
