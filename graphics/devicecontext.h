@@ -155,6 +155,18 @@ class DeviceCONTEXT : public DeviceINFO {
   int PushState(WarpFn function, intptr_t value);
   void PopState();
 
+  // --- non-virtual drawing helpers ---
+  // A logical rectangle, as a quadrilateral through the world transform when one is set;
+  // exclusive leaves out the right and bottom edges (rectfill.h).
+  void FillRect(const RECT& rect, int mode, uint32_t colour, int exclusive);
+  // Copy the points (the caller's stay unchanged), map them through xform when given, then
+  // fill or stroke them (scanconv.h).
+  int FillPathMapped(const POINT* points, const uint8_t* types, int count, int mode,
+                     uint32_t colour, int winding, const FixedXFORM* xform);
+  void StrokePathMapped(const POINT* points, const uint8_t* types, int count, int width,
+                        uint32_t style, int mode, uint32_t colour, int close,
+                        const FixedXFORM* xform);
+
   // The transform, mapping and warp steps of a drawing operation on the outermost call. When
   // the warps rewrite the path, *points/*types point at a new buffer that the caller frees
   // with FreeWarpedPath. Returns the new count.

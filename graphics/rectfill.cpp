@@ -156,6 +156,10 @@ void FillRect(DeviceCONTEXT* dc, const RECT& r, int mode, uint32_t colour, int e
   }
 }
 
+void DeviceCONTEXT::FillRect(const RECT& rect, int mode, uint32_t colour, int exclusive) {
+  ::FillRect(this, rect, mode, colour, exclusive);
+}
+
 void DeviceCONTEXT::DrawRectangle(int x1, int y1, int x2, int y2, const int32_t*, int width,
                                   uint32_t style, int mode, uint32_t colour, int fill,
                                   int fillMode, uint32_t fillColour) {

@@ -867,3 +867,14 @@ void StrokePathMapped(DeviceCONTEXT* dc, const POINT* points, const uint8_t* typ
   }
   dc->StrokePath(copy.points(), copy.types(), count, width, style, mode, colour, close);
 }
+
+int DeviceCONTEXT::FillPathMapped(const POINT* points, const uint8_t* types, int count, int mode,
+                                  uint32_t colour, int winding, const FixedXFORM* xform) {
+  return ::FillPathMapped(this, points, types, count, mode, colour, winding, xform);
+}
+
+void DeviceCONTEXT::StrokePathMapped(const POINT* points, const uint8_t* types, int count,
+                                     int width, uint32_t style, int mode, uint32_t colour,
+                                     int close, const FixedXFORM* xform) {
+  ::StrokePathMapped(this, points, types, count, width, style, mode, colour, close, xform);
+}

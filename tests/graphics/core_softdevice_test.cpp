@@ -1,0 +1,88 @@
+// The memory-bitmap device: raster modes, clipping of its callbacks, a drawn scene written to
+// a PNG and read back, and the unit scan mode of the wrap bands.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "graphics/lines.h"
+#include "graphics/scanconv.h"
+#include "graphics/softdevice.h"
+#include "graphics/workarena.h"
+
+namespace {
+
+TEST(CoreSoftDevice, RasterModesTable) {
+  struct Case {
+    int mode;
+    uint32_t want;
+  } cases[] = {{kModeNotXor, ~(0xF0F0F0u ^ 0x3C3C3Cu) & 0xFFFFFF}, {kModeAnd, 0x303030}, {kModeOr, 0xFCFCFC},
+               {kModeCopy, 0x3C3C3C},    {kModeNotCopy, 0xC3C3C3},  {kModeXor, 0xCCCCCC},
+               {kModeAndNot, 0xC0C0C0},  {kModeOrNot, 0xF3F3F3}};
+  for (const Case& c : cases) {
+    platform::Surface s(4, 4, 0xF0F0F0);
+    SoftDC dc(&s);
+    dc.PutSpan(&dc, 0, 3, 1, c.mode, 0x3C3C3C);
+    EXPECT_EQ(s.at(2, 1), c.want) << c.mode;
+    EXPECT_EQ(s.at(2, 0), 0xF0F0F0u);
+  }
+}
+
+TEST(CoreSoftDevice, CallbacksStayInsideSurfaceAndClip) {
+  platform::Surface s(20, 10, 0);
+  SoftDC dc(&s);
+  dc.SetClipRect(5, 2, 12, 7);
+  dc.PutRect(&dc, -100, -100, 100, 100, kModeCopy, 0xFFFFFF);
+  int lit = 0;
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 20; ++x) {
+      const bool in = x >= 5 && x <= 12 && y >= 2 && y <= 7;
+      EXPECT_EQ(s.at(x, y) != 0, in) << x << "," << y;
+      lit += s.at(x, y) != 0;
+    }
+  EXPECT_EQ(lit, 8 * 6);
+  dc.SetClipRect(-50, -50, 500, 500);  // bounded by the surface
+  dc.PutSpan(&dc, -10, 30, 9, kModeCopy, 0x00FF00);
+  EXPECT_EQ(s.at(19, 9), 0x00FF00u);
+}
+
+TEST(CoreSoftDevice, SceneRoundTripsThroughPng) {
+  platform::Surface s(120, 90, 0xFFFFFF);
+  SoftDC dc(&s);
+  POINT tri[] = {{10, 80}, {60, 5}, {110, 80}};
+  dc.FillPath(tri, nullptr, 3, kModeCopy, 0x3060C0, 0);
+  dc.DrawEllipse(20, 20, 100, 70, nullptr, 0, kFullTurn, 4, nullptr, 0, kModeCopy, 0xC03020, 1, kModeXor, 0x00FF00);
+  POINT line[] = {{5, 5}, {115, 85}};
+  uint8_t types[] = {6, 2};
+  dc.StrokePath(line, types, 2, 3, 0x32000, kModeCopy, 0x000000, 0);
+  const std::string path = std::string(CV_BINARY_DIR) + "/core_softdevice_scene.png";
+  std::string error;
+  ASSERT_TRUE(platform::SavePng(s, path, &error)) << error;
+  platform::Surface back;
+  ASSERT_TRUE(platform::LoadPng(path, &back, &error)) << error;
+  ASSERT_EQ(back.width(), 120);
+  ASSERT_EQ(back.height(), 90);
+  int differ = 0;
+  for (int y = 0; y < 90; ++y)
+    for (int x = 0; x < 120; ++x) differ += back.at(x, y) != s.at(x, y);
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(WorkBuffersInUse(), 0);
+}
+
+TEST(CoreSoftDevice, UnitScanModeSamplesRowCentres) {
+  // x in whole columns, y in 24.8: a vertical edge pair 3 .. 9 over rows 2 .. 6.
+  const POINT p[] = {{3, 2 * 256}, {9, 2 * 256}, {9, 6 * 256}, {3, 6 * 256}};
+  std::vector<uint32_t> buffer(4096);
+  SetScanBuffer(buffer.data(), uint32_t(buffer.size() * 4));
+  SelectScanMode(0);
+  const int end = ScanPathBand(0, 8, p, nullptr, 4, 0);
+  FinishScanBand();
+  SelectScanMode(1);
+  EXPECT_EQ(end, 9);
+  for (int row = 2; row <= 6; ++row) {
+    EXPECT_EQ(ScanBandRow(row)[0], 3) << row;
+    EXPECT_EQ(ScanBandRow(row)[1], 9) << row;
+  }
+  EXPECT_EQ(ScanBandRow(7)[0], kSpanEnd);
+}
+
+}  // namespace
