@@ -95,33 +95,6 @@ const TableSET& Tables() {
 
 const HuffmanTREE& HuffmanTREE::Table(int index) { return Tables().trees[std::clamp(index, 0, 33)]; }
 
-bool HuffmanTREE::DecodePair(BitREADER& bits, int* x, int* y) const {
-  if (!entries) {
-    *x = *y = 0;
-    return false;
-  }
-  uint32_t v = DecodeValue(bits);
-  int a = int(v >> 4), b = int(v & 15);
-  if (linbits && a == 15) a += int(bits.GetBits(linbits));
-  if (a && bits.Get1Bit()) a = -a;
-  if (linbits && b == 15) b += int(bits.GetBits(linbits));
-  if (b && bits.Get1Bit()) b = -b;
-  *x = a;
-  *y = b;
-  return true;
-}
-
-void HuffmanTREE::DecodeQuad(BitREADER& bits, int* v, int* w, int* x, int* y) const {
-  uint32_t q = DecodeValue(bits);
-  int out[4] = {int((q >> 3) & 1), int((q >> 2) & 1), int((q >> 1) & 1), int(q & 1)};
-  for (int& o : out)
-    if (o && bits.Get1Bit()) o = -o;
-  *v = out[0];
-  *w = out[1];
-  *x = out[2];
-  *y = out[3];
-}
-
 bool HuffmanCodesAreComplete() {
   auto check = [](const uint16_t* codes, const uint8_t* lengths, int n) {
     double kraft = 0;

@@ -21,30 +21,22 @@ class HuffmanTREE {
   // The 32 pair tables and the two count1 tables ("32" is index 32, "33" index 33).
   static const HuffmanTREE& Table(int index);
 
-  // Decodes one code: its leaf value (x << 4 | y, or v w x y for the count1 tables).
-  uint32_t DecodeValue(BitREADER& bits) const {
-    uint32_t peek = bits.Peek32();
+  // Decodes one code from a refilled cache (a code is at most 19 bits): its leaf value
+  // (x << 4 | y, or v w x y for the count1 tables).
+  uint32_t DecodeValue(BitCACHE& bits) const {
     const uint32_t* table = entries;
     int width = root_bits;
-    int used = 0;
     for (;;) {
-      uint32_t e = table[(peek << used) >> (32 - width)];
+      uint32_t e = table[bits.Peek(width)];
       if (!(e & kNode)) {
-        used += int((e >> 8) & 31);
-        bits.Skip(size_t(used));
+        bits.Skip(int((e >> 8) & 31));
         return e & 0xFF;
       }
-      used += width;
+      bits.Skip(width);
       table = entries + (e & 0xFFFFF);
       width = int((e >> 20) & 31);
     }
   }
-
-  // x and y of a big-value pair with escape bits and signs; returns false for a table
-  // without codes (x = y = 0).
-  bool DecodePair(BitREADER& bits, int* x, int* y) const;
-  // v, w, x, y of a count1 quadruple with signs.
-  void DecodeQuad(BitREADER& bits, int* v, int* w, int* x, int* y) const;
 };
 
 // Checks that every table's codes are prefix-free and complete (used by the tests).

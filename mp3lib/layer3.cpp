@@ -51,8 +51,9 @@ struct Layer3TABLES {
   float cs[8], ca[8];
   float is_left[7], is_right[7];  // MPEG-1 intensity factors by position
   float lsf_io[2][32];
-  alignas(32) float imdct_long[4][18][36];  // by block type 0, 1, 3 (slot 2 unused)
-  alignas(32) float imdct_short[6][12];
+  alignas(32) float window_long[4][36];  // by block type 0, 1, 3 (slot 2 unused)
+  float window_short[12];
+  float dct4_6[6][6];                     // cos(pi / 6 (m + 1/2)(k + 1/2))
   int16_t reorder[6][576];
 
   Layer3TABLES() {
@@ -92,13 +93,10 @@ struct Layer3TABLES {
       window[2][n] = 0.0;
     }
     for (int bt = 0; bt < 4; ++bt)
-      for (int k = 0; k < 18; ++k)
-        for (int n = 0; n < 36; ++n)
-          imdct_long[bt][k][n] = float(window[bt][n] * std::cos(M_PI / 72 * (2 * n + 19) * (2 * k + 1)));
-    for (int k = 0; k < 6; ++k)
-      for (int n = 0; n < 12; ++n)
-        imdct_short[k][n] =
-            float(std::sin(M_PI / 12 * (n + 0.5)) * std::cos(M_PI / 24 * (2 * n + 7) * (2 * k + 1)));
+      for (int n = 0; n < 36; ++n) window_long[bt][n] = float(window[bt][n]);
+    for (int n = 0; n < 12; ++n) window_short[n] = float(std::sin(M_PI / 12 * (n + 0.5)));
+    for (int m = 0; m < 6; ++m)
+      for (int k = 0; k < 6; ++k) dct4_6[m][k] = float(std::cos(M_PI / 6 * (m + 0.5) * (k + 0.5)));
 
     for (int t = 0; t < 6; ++t) {
       for (int band = 0; band < 13; ++band) {
@@ -118,6 +116,98 @@ const Layer3TABLES& Tables() {
 [[maybe_unused]] const Layer3TABLES& kLoadTimeTables = Tables();
 
 bool IsShort(const GranuleINFO& g) { return g.window_switching_flag && g.block_type == 2; }
+
+// In place: y[m] = sum over k of y[k] cos(pi / 18 (2m + 1) k), the 9-point DCT-III that the
+// 18-point DCT-IV below is made of.
+inline void Dct3Of9(float* y) {
+  constexpr float kCos10 = 0.98480775f, kCos20 = 0.93969262f, kCos30 = 0.86602540f, kCos40 = 0.76604444f,
+                  kCos50 = 0.64278761f, kCos70 = 0.34202014f, kCos80 = 0.17364818f;
+  float s0 = y[0], s2 = y[2], s4 = y[4], s6 = y[6], s8 = y[8];
+  float t0 = s0 + s6 * 0.5f;
+  s0 -= s6;
+  float t4 = (s4 + s2) * kCos20;
+  float t2 = (s8 + s2) * kCos40;
+  s6 = (s4 - s8) * kCos80;
+  s4 += s8 - s2;
+  s2 = s0 - s4 * 0.5f;
+  const float y4 = s4 + s0;
+  s8 = t0 - t2 + s6;
+  s0 = t0 - t4 + t2;
+  s4 = t0 + t4 - s6;
+  float s1 = y[1], s3 = y[3], s5 = y[5], s7 = y[7];
+  s3 *= kCos30;
+  t0 = (s5 + s1) * kCos10;
+  t4 = (s5 - s7) * kCos70;
+  t2 = (s1 + s7) * kCos50;
+  s1 = (s1 - s5 - s7) * kCos30;
+  s5 = t0 - s3 - t2;
+  s7 = t4 - s3 - t0;
+  s3 = t4 + s3 - t2;
+  y[0] = s4 - s7;
+  y[1] = s2 + s1;
+  y[2] = s0 - s3;
+  y[3] = s8 + s5;
+  y[4] = y4;
+  y[5] = s8 - s5;
+  y[6] = s0 + s3;
+  y[7] = s2 - s1;
+  y[8] = s4 + s7;
+}
+
+// The 36-point IMDCT of 18 lines, windowed, overlapped with the previous block's second half
+// (out[0..17]) and leaving its own second half in overlap[0..17]. The IMDCT is an 18-point
+// DCT-IV u unfolded: x[i] = u[9 + i], x[17 - i] = -u[9 + i], x[18 + i] = x[35 - i] = -u[8 - i].
+inline void Imdct36(const float* in, const float* window, float* overlap, float* out) {
+  // cos and sin of pi / 72 (17 - 2i): the twiddles of the DCT-IV.
+  static constexpr float kCos[9] = {0.73727734f, 0.79335334f, 0.84339145f, 0.88701083f, 0.92387953f,
+                                    0.95371695f, 0.97629601f, 0.99144486f, 0.99904822f};
+  static constexpr float kSin[9] = {0.67559021f, 0.60876143f, 0.53729961f, 0.46174861f, 0.38268343f,
+                                    0.30070580f, 0.21643961f, 0.13052619f, 0.04361938f};
+  float co[9], si[9];
+  co[0] = -in[0];
+  si[0] = in[17];
+  for (int i = 0; i < 4; ++i) {
+    si[8 - 2 * i] = in[4 * i + 1] - in[4 * i + 2];
+    co[1 + 2 * i] = in[4 * i + 1] + in[4 * i + 2];
+    si[7 - 2 * i] = in[4 * i + 4] - in[4 * i + 3];
+    co[2 + 2 * i] = -(in[4 * i + 3] + in[4 * i + 4]);
+  }
+  Dct3Of9(co);
+  Dct3Of9(si);
+  for (int i = 1; i < 9; i += 2) si[i] = -si[i];
+  for (int i = 0; i < 9; ++i) {
+    float high = co[i] * kSin[i] + si[i] * kCos[i];  // -u[9 + i]
+    float low = co[i] * kCos[i] - si[i] * kSin[i];   // -u[8 - i]
+    out[i] = overlap[i] - window[i] * high;
+    out[17 - i] = overlap[17 - i] + window[17 - i] * high;
+    overlap[i] = window[18 + i] * low;
+    overlap[17 - i] = window[35 - i] * low;
+  }
+}
+
+// The three 12-point IMDCTs of a short block (lines interleaved by window), windowed and
+// overlapped into positions 6 to 29 of the 36, then as Imdct36 with the overlap. The 12-point
+// IMDCT unfolds a 6-point DCT-IV u as x[n] = u[n + 3], -u[8 - n], -u[n - 9] for n < 3, < 9, < 12.
+inline void ImdctShort(const float* in, const Layer3TABLES& t, float* overlap, float* out) {
+  float y[36] = {};
+  for (int w = 0; w < 3; ++w) {
+    float u[6];
+    for (int m = 0; m < 6; ++m) {
+      float sum = 0.0f;
+      for (int k = 0; k < 6; ++k) sum += in[3 * k + w] * t.dct4_6[m][k];
+      u[m] = sum;
+    }
+    float* yw = y + 6 + 6 * w;
+    const float* win = t.window_short;
+    for (int n = 0; n < 3; ++n) yw[n] += win[n] * u[n + 3];
+    for (int n = 3; n < 9; ++n) yw[n] -= win[n] * u[8 - n];
+    for (int n = 9; n < 12; ++n) yw[n] -= win[n] * u[n - 9];
+  }
+  for (int n = 0; n < 18; ++n) {
+    out[n] = y[n] + overlap[n];
+    overlap[n] = y[18 + n];
+  }
+}
 
 }  // namespace
 
@@ -284,7 +374,43 @@ void Layer3DECODER::ReadLsfScaleFactors(BitREADER& bits, const FrameHEADER& head
   }
 }
 
-void Layer3DECODER::DecodeHuffman(BitREADER& bits, int ch, size_t part2_3_end) {
+void Layer3DECODER::ComputeBandScales(int ch) {
+  const Layer3TABLES& t = Tables();
+  const GranuleINFO& g = *gr_[ch];
+  const float gain = t.gain[g.global_gain & 255];
+  const int shift = g.scalefac_scale;
+  const int* long_bands = kLongBands[table_index_];
+  const int* short_bands = kShortBands[table_index_];
+  int first_short = 0;
+  int long_limit = 576;
+  if (IsShort(g)) {
+    long_limit = g.mixed_block_flag ? 36 : 0;
+    first_short = g.mixed_block_flag ? 3 : 0;
+  }
+  int n = 0;
+  for (int band = 0; band < 22 && long_bands[band] < long_limit; ++band, ++n) {
+    int index = (scalefac_long_[ch][band] + (g.preflag ? kPretab[band] : 0)) << shift;
+    band_end_[n] = int16_t(std::min(long_bands[band + 1], long_limit));
+    band_scale_[n] = gain * t.pow2_half[std::min(index, 127)];
+  }
+  if (long_limit < 576) {
+    for (int band = first_short; band < 13; ++band) {
+      int width = short_bands[band + 1] - short_bands[band];
+      int start = short_bands[band] * 3;
+      for (int w = 0; w < 3; ++w, ++n) {
+        int index = (scalefac_short_[ch][w][band] << shift) + g.subblock_gain[w] * 4;
+        band_end_[n] = int16_t(start + (w + 1) * width);
+        band_scale_[n] = gain * t.pow2_half[std::min(index, 127)];
+      }
+    }
+  }
+  // Every pair and quadruple finds its band before the end.
+  band_end_[n] = 576;
+  band_scale_[n] = 0.0f;
+}
+
+void Layer3DECODER::DecodeHuffman(BitREADER& reader, int ch, size_t part2_3_end) {
+  const Layer3TABLES& t = Tables();
   const GranuleINFO& g = *gr_[ch];
   const int* long_bands = kLongBands[table_index_];
   int big = std::min(g.big_values * 2, 576);
@@ -296,72 +422,68 @@ void Layer3DECODER::DecodeHuffman(BitREADER& bits, int ch, size_t part2_3_end) {
     region1 = long_bands[std::min(g.region0_count + 1, 22)];
     region2 = long_bands[std::min(g.region0_count + g.region1_count + 2, 22)];
   }
-  int* q = quantized_;
+  float* out = lines_[ch];
+  const float* pow43 = t.pow43;
+  BitCACHE bits(reader);
+  // Band boundaries are even, so a pair never straddles one.
+  int band = 0;
+  int band_end = band_end_[0];
+  float scale = band_scale_[0];
+  auto find_band = [&](int line) {
+    while (line >= band_end) {
+      ++band;
+      band_end = band_end_[band];
+      scale = band_scale_[band];
+    }
+  };
+  auto requantize = [&](int v, int sign) {
+    float x = pow43[v] * scale;
+    return sign ? -x : x;
+  };
   int line = 0;
   const int limits[3] = {std::min(region1, big), std::min(region2, big), big};
   for (int region = 0; region < 3; ++region) {
     const HuffmanTREE& tree = HuffmanTREE::Table(g.table_select[region]);
-    int limit = limits[region];
+    const int limit = limits[region];
     if (!tree.entries) {
-      for (; line < limit; ++line) q[line] = 0;
+      for (; line < limit; ++line) out[line] = 0.0f;
       continue;
     }
-    for (; line < limit; line += 2) tree.DecodePair(bits, &q[line], &q[line + 1]);
+    const int linbits = tree.linbits;
+    for (; line < limit; line += 2) {
+      find_band(line);
+      bits.Refill();
+      uint32_t v = tree.DecodeValue(bits);
+      int x = int(v >> 4), y = int(v & 15);
+      float fx = 0.0f, fy = 0.0f;
+      if (x) {
+        if (linbits && x == 15) x += int(bits.Get(linbits));
+        fx = requantize(x, int(bits.Get1Bit()));
+      }
+      if (y) {
+        if (linbits && y == 15) y += int(bits.Get(linbits));
+        fy = requantize(y, int(bits.Get1Bit()));
+      }
+      out[line] = fx;
+      out[line + 1] = fy;
+    }
   }
   const HuffmanTREE& quad = HuffmanTREE::Table(32 + g.count1table_select);
-  while (line + 4 <= 576 && bits.BitPosition() < part2_3_end) {
-    quad.DecodeQuad(bits, &q[line], &q[line + 1], &q[line + 2], &q[line + 3]);
-    line += 4;
-    if (bits.BitPosition() > part2_3_end) {
-      // The last quadruple ran past this granule's bits: it is not part of the data.
-      line -= 4;
-      break;
+  while (line + 4 <= 576 && bits.Position() < part2_3_end) {
+    bits.Refill();
+    uint32_t q = quad.DecodeValue(bits);
+    float f[4];
+    for (int i = 0; i < 4; ++i) {
+      find_band(line + i);
+      f[i] = (q >> (3 - i)) & 1 ? requantize(1, int(bits.Get1Bit())) : 0.0f;
     }
+    if (bits.Position() > part2_3_end) break;  // ran past this granule's bits: not part of the data
+    for (int i = 0; i < 4; ++i) out[line + i] = f[i];
+    line += 4;
   }
   significant_[ch] = line;
-  for (int i = line; i < 576; ++i) q[i] = 0;
-}
-
-void Layer3DECODER::Dequantize(int ch) {
-  const Layer3TABLES& t = Tables();
-  const GranuleINFO& g = *gr_[ch];
-  const int* q = quantized_;
-  float* out = lines_[ch];
-  const float gain = t.gain[g.global_gain & 255];
-  const int shift = g.scalefac_scale;
-  const int significant = significant_[ch];
-  auto scale_lines = [&](int from, int to, float factor) {
-    to = std::min(to, significant);
-    for (int i = from; i < to; ++i) {
-      int v = q[i];
-      float x = t.pow43[std::min(v < 0 ? -v : v, kMaxQuantized)] * factor;
-      out[i] = v < 0 ? -x : x;
-    }
-  };
-  const int* long_bands = kLongBands[table_index_];
-  const int* short_bands = kShortBands[table_index_];
-  int first_short = 0;
-  int long_limit = 576;
-  if (IsShort(g)) {
-    long_limit = g.mixed_block_flag ? 36 : 0;
-    first_short = g.mixed_block_flag ? 3 : 0;
-  }
-  for (int band = 0; band < 22 && long_bands[band] < long_limit; ++band) {
-    int index = (scalefac_long_[ch][band] + (g.preflag ? kPretab[band] : 0)) << shift;
-    scale_lines(long_bands[band], std::min(long_bands[band + 1], long_limit),
-                gain * t.pow2_half[std::min(index, 127)]);
-  }
-  if (long_limit < 576) {
-    for (int band = first_short; band < 13; ++band) {
-      int width = short_bands[band + 1] - short_bands[band];
-      int start = short_bands[band] * 3;
-      for (int w = 0; w < 3; ++w) {
-        int index = (scalefac_short_[ch][w][band] << shift) + g.subblock_gain[w] * 4;
-        scale_lines(start + w * width, start + (w + 1) * width, gain * t.pow2_half[std::min(index, 127)]);
-      }
-    }
-  }
-  for (int i = significant; i < 576; ++i) out[i] = 0.0f;
+  for (int i = line; i < 576; ++i) out[i] = 0.0f;
+  reader.SetBitPosition(bits.Position());
 }
 
 void Layer3DECODER::ProcessStereo(const FrameHEADER& header) {
@@ -510,27 +632,10 @@ void Layer3DECODER::ReorderAntialiasHybrid(int ch) {
     } else {
       int block = g.window_switching_flag ? g.block_type : 0;
       if (g.window_switching_flag && g.mixed_block_flag && sb < 2) block = 0;
-      alignas(32) float y[36] = {};
-      if (block == 2) {
-        for (int w = 0; w < 3; ++w) {
-          float s[12] = {};
-          for (int k = 0; k < 6; ++k) {
-            float v = xs[3 * k + w];
-            for (int n = 0; n < 12; ++n) s[n] += v * t.imdct_short[k][n];
-          }
-          for (int n = 0; n < 12; ++n) y[6 + 6 * w + n] += s[n];
-        }
-      } else {
-        for (int k = 0; k < 18; ++k) {
-          float v = xs[k];
-          const float* m = t.imdct_long[block][k];
-          for (int n = 0; n < 36; ++n) y[n] += v * m[n];
-        }
-      }
-      for (int n = 0; n < 18; ++n) {
-        ts[n] = y[n] + ov[n];
-        ov[n] = y[18 + n];
-      }
+      if (block == 2)
+        ImdctShort(xs, t, ov, ts);
+      else
+        Imdct36(xs, t.window_long[block], ov, ts);
     }
     if (sb & 1)
       for (int n = 1; n < 18; n += 2) ts[n] = -ts[n];
@@ -578,9 +683,9 @@ int Layer3DECODER::DecodeFrame(InputSTREAM& stream, const FrameHEADER& header, P
         else
           ReadScaleFactors(main, gr, ch);
         size_t end = part2_start + size_t(gr_[ch]->part2_3_length);
+        ComputeBandScales(ch);
         DecodeHuffman(main, ch, end);
         main.SetBitPosition(end);
-        Dequantize(ch);
       }
       ProcessStereo(header);
       for (int oc = 0; oc < out_channels; ++oc) {

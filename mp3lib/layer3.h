@@ -49,8 +49,10 @@ class Layer3DECODER {
   bool ReadSideInfo(BitREADER& bits, const FrameHEADER& header, int channels);
   void ReadScaleFactors(BitREADER& bits, int granule, int channel);
   void ReadLsfScaleFactors(BitREADER& bits, const FrameHEADER& header, int channel);
+  // Requantizing factor of every band in line order (scale factors, gain, subblock gain).
+  void ComputeBandScales(int channel);
+  // Huffman decoding and requantization in one pass into the channel's lines.
   void DecodeHuffman(BitREADER& bits, int channel, size_t part2_3_end);
-  void Dequantize(int channel);
   void ProcessStereo(const FrameHEADER& header);
   void IntensityLong(int first_band, int last_band, int first_line_limit, bool lsf, int io_type, bool ms);
   void ApplyIntensityLines(int from, int to, int position, bool illegal, bool lsf, int io_type, bool ms);
@@ -67,7 +69,8 @@ class Layer3DECODER {
   int illegal_long_[23] = {};
   int illegal_short_[13] = {};
 
-  alignas(32) int quantized_[576];
+  int16_t band_end_[40];
+  float band_scale_[40];
   int significant_[2] = {576, 576};
   alignas(32) float lines_[2][576];
   alignas(32) float work_[576];
