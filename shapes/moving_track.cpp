@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 
+#include "model/actions.h"
 #include "shapes/geometry.h"
 
 namespace {
@@ -227,4 +228,18 @@ POINT NearestPointOnSegment(POINT* out, const MovingTRACK& track, int32_t x, int
   if (heading) *heading = index < 0 ? 0 : -(track.headings[index] - track.headings[0]);
   if (out) *out = result;
   return result;
+}
+
+MovingTRACK BuildMovingTrack(const SimpleMOVE& path, int32_t x, int32_t y, int trackType) {
+  const int32_t n = path.GetPointCount();
+  if (n < 2) return {};
+  // points past the end of a short Path read as (0, 0), as GetPoint answers them
+  std::vector<int32_t> values(size_t(n) * 2, 0);
+  for (int32_t i = 0; i < n; ++i) {
+    POINT p = path.GetPoint(i);
+    values[size_t(i) * 2] = p.x;
+    values[size_t(i) * 2 + 1] = p.y;
+  }
+  TrackPathView view{values.data(), values.size(), path.CurveFlag->data(), path.CurveFlag->size()};
+  return BuildMovingTrack(view, x, y, trackType);
 }

@@ -35,6 +35,9 @@ std::vector<POINT> BuildPolylinePoints(const int32_t* vertices, size_t valueCoun
 
 // Track type 0 uses the path as it stands, 1 replaces its first point by (x, y), 2 its last.
 MovingTRACK BuildMovingTrack(const TrackPathView& path, int32_t x, int32_t y, int trackType);
+// The path of a move record: its points as SimpleMOVE::GetPoint gives them, one per curve flag.
+class SimpleMOVE;
+MovingTRACK BuildMovingTrack(const SimpleMOVE& path, int32_t x, int32_t y, int trackType);
 
 int32_t TrackDurationMs(const MovingTRACK& track, int32_t speedPixelsPerSecond);
 POINT TrackPositionAt(POINT* out, const MovingTRACK& track, int32_t speedPixelsPerSecond, uint32_t timeMs,

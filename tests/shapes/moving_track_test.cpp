@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "model/actions.h"
 #include "shapes/geometry.h"
 #include "shapes/moving_track.h"
 
@@ -54,6 +55,24 @@ TEST(MovingTrack, ThreeSharpPoints) {
   at = TrackPositionAt(nullptr, t, 10, 12000, nullptr);  // 120 pixels: 10 past the end
   EXPECT_EQ(at.x, 30);
   EXPECT_EQ(at.y, 110);
+}
+
+TEST(MovingTrack, FromAMoveRecord) {
+  SimpleMOVE move;
+  move.Path = std::make_unique<IntARRAY>(IntARRAY{0, 0, 30, 40, 30, 100});
+  move.CurveFlag = std::make_unique<IntARRAY>(IntARRAY{0, 1, 0});
+  Path same{*move.Path, *move.CurveFlag};
+  MovingTRACK a = BuildMovingTrack(move, 5, 5, 1), b = BuildMovingTrack(same.View(), 5, 5, 1);
+  ASSERT_EQ(a.count, b.count);
+  EXPECT_EQ(a.totalLength, b.totalLength);
+  for (int i = 0; i < a.count; ++i) EXPECT_EQ(a.points[size_t(i)].x, b.points[size_t(i)].x);
+  // a flag without its point reads the point as (0, 0)
+  move.CurveFlag->push_back(0);
+  MovingTRACK longer = BuildMovingTrack(move, 0, 0, 0);
+  EXPECT_EQ(longer.points.back().x, 0);
+  EXPECT_EQ(longer.points.back().y, 0);
+  move.CurveFlag->resize(1);
+  EXPECT_EQ(BuildMovingTrack(move, 0, 0, 0).count, 0);
 }
 
 TEST(MovingTrack, RepeatedPointGetsTinySegmentAndCopiedHeading) {
