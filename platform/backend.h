@@ -12,6 +12,15 @@
 
 namespace platform {
 
+// What an open-file (or save) dialog asks for.
+struct OpenFileRequest {
+  std::string title;
+  std::vector<std::string> patterns;  // of the chosen filter entry ("*.cvt"...)
+  std::string folder;                 // where to start, a native path; empty: the current folder
+  std::string fileName;               // the name offered (save)
+  bool save = false;
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -59,7 +68,7 @@ class Backend {
   // take the box's default button.
   virtual int AskMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) { return 0; }
   // An open-file dialog nobody answered: the chosen path, or false when cancelled.
-  virtual bool AskOpenFile(HWND owner, const std::string& title, std::string* path) { return false; }
+  virtual bool AskOpenFile(HWND owner, const OpenFileRequest& request, std::string* path) { return false; }
   // A text prompt nobody answered: one answer per prompt, or false when cancelled.
   virtual bool AskTexts(HWND owner, const std::vector<std::string>& prompts, std::vector<std::string>* answers) {
     return false;

@@ -138,6 +138,7 @@ void SdlBackend::PollInput() {
       case SDL_MOUSEMOTION: {
         HWND w = WindowOfSdlId(e.motion.windowID);
         POINT p{e.motion.x, e.motion.y};
+        if (w && MenuTookMouse(&shown_[w], e.type, &p)) break;
         if (w && ClientToScreen(w, &p)) InputMouseMove(p);
         break;
       }
@@ -145,18 +146,33 @@ void SdlBackend::PollInput() {
       case SDL_MOUSEBUTTONUP: {
         HWND w = WindowOfSdlId(e.button.windowID);
         POINT p{e.button.x, e.button.y};
-        if (!w || !ClientToScreen(w, &p)) break;
+        if (!w || e.button.button > SDL_BUTTON_RIGHT) break;
+        if (MenuTookMouse(&shown_[w], e.type, &p) || !ClientToScreen(w, &p)) break;
         MouseButton b = e.button.button == SDL_BUTTON_RIGHT   ? MouseButton::Right
                         : e.button.button == SDL_BUTTON_MIDDLE ? MouseButton::Middle
                                                                : MouseButton::Left;
-        if (e.button.button > SDL_BUTTON_RIGHT) break;
         InputMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN, p);
         break;
       }
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         UINT vk = VirtualKeyFromSdlKey(e.key.keysym.sym);
-        if (vk) InputKey(vk, e.type == SDL_KEYDOWN);
+        if (!vk) break;
+        bool down = e.type == SDL_KEYDOWN;
+        HWND w = WindowOfSdlId(e.key.windowID);
+        Shown* s = w ? &shown_[w] : nullptr;
+        if (down && s && s->menu && s->menu->IsOpen()) {
+          // Keys pressed while the menu is open are the menu's, and so are their releases.
+          menuKeyDown_[vk & 0xFF] = true;
+          s->menu->Key(vk);
+          if (s->menu->TakeChanged()) Redraw(s);
+          break;
+        }
+        if (!down && menuKeyDown_[vk & 0xFF]) {
+          menuKeyDown_[vk & 0xFF] = false;
+          break;
+        }
+        InputKey(vk, down);
         break;
       }
       case SDL_WINDOWEVENT: {
@@ -169,6 +185,12 @@ void SdlBackend::PollInput() {
           SDL_RenderPresent(shown_[w].renderer);
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
           SetActiveWindow(w);
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          Shown& s = shown_[w];
+          if (s.menu) {
+            s.menu->Close();
+            if (s.menu->TakeChanged()) Redraw(&s);
+          }
         }
         break;
       }
@@ -187,8 +209,18 @@ void SdlBackend::Sync(HWND window, Shown* s) {
   GetClientRect(window, &client);
   POINT origin{0, 0};
   ClientToScreen(window, &origin);
+  if (GetMenu(window)) {
+    if (!menuPainter_) menuPainter_ = std::make_unique<MenuPainter>();
+    if (!s->menu) s->menu = std::make_unique<MenuTracker>(window, menuPainter_->Style());
+    s->barHeight = s->menu->style().barHeight;
+  } else {
+    s->menu.reset();
+    s->barHeight = 0;
+  }
   int w = std::max<int>(1, client.right);
-  int h = std::max<int>(1, client.bottom);
+  int h = std::max<int>(1, client.bottom) + s->barHeight;
+  origin.y -= s->barHeight;
+  if (s->menu) s->menu->SetArea(SIZE{w, h});
   DWORD style = WindowStyle(window);
   bool caption = (style & WS_CAPTION) == WS_CAPTION;
   if (!s->window) {
@@ -209,6 +241,25 @@ void SdlBackend::Sync(HWND window, Shown* s) {
   if (cw != w || ch != h) SDL_SetWindowSize(s->window, w, h);
   SDL_SetWindowPosition(s->window, origin.x, origin.y);
   SDL_ShowWindow(s->window);
+  // The menu bar may have changed (DrawMenuBar).
+  if (!s->last.empty()) Redraw(s);
+}
+
+bool SdlBackend::MenuTookMouse(Shown* s, uint32_t type, POINT* p) {
+  if (s->menu) {
+    bool taken = type == SDL_MOUSEMOTION       ? s->menu->MouseMove(*p)
+                 : type == SDL_MOUSEBUTTONDOWN ? s->menu->MouseDown(*p)
+                                               : s->menu->MouseUp(*p);
+    if (s->menu->TakeChanged()) Redraw(s);
+    if (taken) return true;
+  }
+  p->y -= s->barHeight;
+  return false;
+}
+
+void SdlBackend::Redraw(Shown* s) {
+  Draw(s);
+  if (s->renderer) SDL_RenderPresent(s->renderer);
 }
 
 void SdlBackend::OnWindowChanged(HWND window) {
@@ -228,15 +279,23 @@ void SdlBackend::OnWindowDestroyed(HWND window) {
 
 void SdlBackend::Draw(Shown* s) {
   if (!s->renderer || s->last.empty()) return;
-  if (!s->texture || s->textureWidth != s->last.width() || s->textureHeight != s->last.height()) {
+  const Surface* shown = &s->last;
+  if (s->menu && menuPainter_) {
+    s->frame.Resize(s->last.width(), s->last.height() + s->barHeight);
+    for (int y = 0; y < s->last.height(); ++y)
+      std::copy_n(s->last.row(y), s->last.width(), s->frame.row(y + s->barHeight));
+    menuPainter_->Paint(*s->menu, &s->frame);
+    shown = &s->frame;
+  }
+  if (!s->texture || s->textureWidth != shown->width() || s->textureHeight != shown->height()) {
     if (s->texture) SDL_DestroyTexture(s->texture);
-    s->texture = SDL_CreateTexture(s->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, s->last.width(),
-                                   s->last.height());
-    s->textureWidth = s->last.width();
-    s->textureHeight = s->last.height();
+    s->texture = SDL_CreateTexture(s->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, shown->width(),
+                                   shown->height());
+    s->textureWidth = shown->width();
+    s->textureHeight = shown->height();
   }
   if (!s->texture) return;
-  SDL_UpdateTexture(s->texture, nullptr, s->last.data(), s->last.width() * int(sizeof(Pixel32)));
+  SDL_UpdateTexture(s->texture, nullptr, shown->data(), shown->width() * int(sizeof(Pixel32)));
   SDL_RenderClear(s->renderer);
   SDL_RenderCopy(s->renderer, s->texture, nullptr, nullptr);
 }
@@ -292,7 +351,7 @@ void SdlBackend::WarpCursor(POINT screen) {
     RECT r;
     GetClientRect(hwnd, &r);
     if (p.x >= 0 && p.y >= 0 && p.x < r.right && p.y < r.bottom) {
-      SDL_WarpMouseInWindow(s.window, p.x, p.y);
+      SDL_WarpMouseInWindow(s.window, p.x, p.y + s.barHeight);
       return;
     }
   }
@@ -324,12 +383,6 @@ int SdlBackend::AskMessageBox(HWND owner, const std::string& text, const std::st
   int chosen = 0;
   if (SDL_ShowMessageBox(&data, &chosen) != 0 || chosen <= 0) return 0;
   return chosen;
-}
-
-bool SdlBackend::AskOpenFile(HWND, const std::string& title, std::string* path) {
-  std::fprintf(stderr, "cvplayer: %s: no file dialog on this display; name the file on the command line\n",
-               title.c_str());
-  return false;
 }
 
 }  // namespace platform

@@ -2,14 +2,19 @@
 // The SDL2 back end: each shown top-level window is a real window whose content is the window's
 // client area; mouse and keyboard become the platform's input; message boxes are SDL's.
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/menupaint.h"
+#include "platform/menutracker.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+union SDL_Event;
 
 namespace platform {
 
@@ -35,9 +40,11 @@ class SdlBackend : public Backend {
   void SetCursorShape(uintptr_t cursorId) override;
   void WarpCursor(POINT screenPoint) override;
   int AskMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override;
-  bool AskOpenFile(HWND owner, const std::string& title, std::string* path) override;
+  // The back end's own dialogs, drawn in windows of their own.
+  bool AskOpenFile(HWND owner, const OpenFileRequest& request, std::string* path) override;
+  bool AskTexts(HWND owner, const std::vector<std::string>& prompts, std::vector<std::string>* answers) override;
 
-  // What the real window shows now, read back from it (for tests).
+  // What the real window shows now (menu bar strip included), read back from it (for tests).
   bool ReadWindowPixels(HWND window, Surface* out);
   // The SDL window id of a window, 0 when it has none.
   uint32_t SdlWindowId(HWND window) const;
@@ -50,10 +57,25 @@ class SdlBackend : public Backend {
     int textureWidth = 0;
     int textureHeight = 0;
     Surface last;
+    // The menu bar strip above the client area, for a window with a menu.
+    int barHeight = 0;
+    std::unique_ptr<MenuTracker> menu;
+    Surface frame;  // bar, client area and open popups as shown
   };
   void Sync(HWND window, Shown* s);
   HWND WindowOfSdlId(uint32_t id) const;
   void Draw(Shown* s);
+  void Redraw(Shown* s);
+  // Hands mouse input to the window's menu first; false when the window is to have it, with the
+  // point moved into client coordinates.
+  bool MenuTookMouse(Shown* s, uint32_t type, POINT* point);
+
+  enum class DialogStep { Continue, Confirm, Cancel };
+  // Runs a dialog's events until its handler confirms (true) or cancels, or the window closes.
+  bool RunDialog(uint32_t dialogWindowId, const std::function<DialogStep(const SDL_Event&)>& handle);
+
+  std::unique_ptr<MenuPainter> menuPainter_;
+  bool menuKeyDown_[256] = {};
 
   bool started_ = false;
   SIZE screen_{800, 600};

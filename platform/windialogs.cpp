@@ -6,6 +6,7 @@
 
 #include "platform/backend.h"
 #include "platform/events_script.h"
+#include "platform/filechooser.h"
 #include "platform/files.h"
 #include "platform/winmessagebox.h"
 
@@ -35,7 +36,17 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
                                                                          " does not fit this dialog";
     }
   } else {
-    chosen = CurrentBackend().AskOpenFile(ofn->hwndOwner, title, &path);
+    OpenFileRequest request;
+    request.title = title;
+    request.save = save;
+    request.patterns = FilterPatterns(ofn->lpstrFilter, ofn->nFilterIndex);
+    // The offered name: what lpstrFile holds, bounded by its size.
+    std::string offered(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
+    size_t slash = offered.find_last_of("\\/");
+    request.fileName = slash == std::string::npos ? offered : offered.substr(slash + 1);
+    if (ofn->lpstrInitialDir && *ofn->lpstrInitialDir) request.folder = FindFile(ofn->lpstrInitialDir);
+    else if (slash != std::string::npos) request.folder = FindFile(offered.substr(0, slash ? slash : 1));
+    chosen = CurrentBackend().AskOpenFile(ofn->hwndOwner, request, &path);
     how = chosen ? "user" : "nobody answered";
   }
   if (chosen && ofn->lpstrDefExt && *ofn->lpstrDefExt && !HasExtension(path)) path += std::string(".") + ofn->lpstrDefExt;
