@@ -132,8 +132,10 @@ bool MenuTracker::MouseUp(POINT p) {
   if (InBar(p)) {
     MenuPanel bar = Bar();
     int i = MenuEntryAt(bar, p);
-    if (i >= 0 && i == barHot_ && !bar.entries[size_t(i)].popup) {
-      if (bar.entries[size_t(i)].enabled()) Choose(bar.entries[size_t(i)]);
+    // Released on a lit bar item that shows no popup: a command is chosen, a greyed item lets go.
+    if (i >= 0 && i == barHot_ && popups_.empty()) {
+      const MenuEntry& e = bar.entries[size_t(i)];
+      if (!e.popup && e.enabled()) Choose(e);
       else Close();
     }
     return true;

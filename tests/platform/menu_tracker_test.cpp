@@ -194,6 +194,14 @@ TEST_F(MenuTrackerTest, BarCommandItemIsChosenOnRelease) {
   EXPECT_EQ(Commands(), std::vector<UINT>{kAbout});
 }
 
+TEST_F(MenuTrackerTest, GreyedBarItemLetsGoOnRelease) {
+  EnableMenuItem(GetMenu(window_), 0, MF_BYPOSITION | MF_GRAYED);
+  OpenFile();
+  EXPECT_TRUE(tracker_->Popups().empty());
+  EXPECT_FALSE(tracker_->IsOpen());
+  EXPECT_TRUE(Commands().empty());
+}
+
 TEST_F(MenuTrackerTest, KeysWalkTheItemsSkippingSeparators) {
   OpenFile();
   tracker_->Key(VK_DOWN);
