@@ -44,7 +44,7 @@ void DrawDotRun(WinDC* dc, int x, int y, const uint8_t* begin, const uint8_t* en
 
 void SetLabelColour(WinDC* dc, uint32_t colour) {
   if (colour == 0xFFFFFFFF) {
-    if (!IsMultiPlaneDevice(dc->hdc())) SetDeviceTextColour(dc, 0x808080);
+    if (!IsMultiPlaneDevice(dc)) SetDeviceTextColour(dc, 0x808080);
   } else {
     SetDeviceTextColour(dc, colour);
   }
@@ -86,7 +86,7 @@ int WalkRuns(WinDC* dc, int x, int y, const uint8_t* text, uint32_t font, uint32
     const char* bytes = reinterpret_cast<const char*>(p);
     if (draw) {
       const int ox = dc->deviceOriginX, oy = dc->deviceOriginY;
-      if (colour == 0xFFFFFFFF && IsMultiPlaneDevice(h)) {
+      if (colour == 0xFFFFFFFF && IsMultiPlaneDevice(dc)) {
         SetDeviceTextColour(dc, 0xFFFFFF);
         TextOutA(h, x + ox, y + oy, bytes, n);
         SetDeviceTextColour(dc, 0x808080);
@@ -153,14 +153,14 @@ const uint8_t* LabelTextToDotCode(const uint8_t* text) {
   return g_dotCode;
 }
 
-bool IsMultiPlaneDevice(HDC device) { return GetDeviceCaps(device, PLANES) > 1; }
+bool IsMultiPlaneDevice(const DeviceINFO* device) { return device && device->planes > 1; }
 
 int WinDC::GetTextWidth(const uint8_t* text, uint32_t font, const int32_t* tabs) {
   if (!text) return 0;
   if (!IsUiLabelFont(font)) return GetDotTextWidth(LabelTextToDotCode(text), font, tabs);
   HGDIOBJ old = SelectObject(hdc(), g_uiFontMetrics.fonts[font & 0xF]);
   const int w = WalkRuns(this, 0, 0, text, font, 0, 0, tabs, false);
-  if (old) SelectObject(hdc(), old);
+  SelectObject(hdc(), platform::PreviousFontOrStock(old));
   return w;
 }
 
@@ -181,7 +181,7 @@ void DrawLabelText(WinDC* dc, int x, int y, const uint8_t* text, uint32_t font, 
   HGDIOBJ old = SelectObject(dc->hdc(), g_uiFontMetrics.fonts[font & 0xF]);
   SetLabelColour(dc, colour);
   WalkRuns(dc, x, y, text, font, flags, colour, tabs, true);
-  if (old) SelectObject(dc->hdc(), old);
+  SelectObject(dc->hdc(), platform::PreviousFontOrStock(old));
 }
 
 int FitLabelText(WinDC* dc, const uint8_t* text, uint32_t font, int width) {

@@ -10,6 +10,7 @@
 #include "platform/gdi.h"
 
 class DeviceCONTEXT;
+struct DeviceINFO;
 class WinDC;
 
 constexpr size_t kLabelDotCodeBytes = 10240;
@@ -40,4 +41,5 @@ const uint8_t* LabelTextToDotCode(const uint8_t* text);
 void DrawLabelText(WinDC* device, int x, int y, const uint8_t* text, uint32_t font, uint32_t flags, uint32_t colour,
                    const int32_t* tabs);
 int FitLabelText(WinDC* device, const uint8_t* text, uint32_t font, int width);
-bool IsMultiPlaneDevice(HDC device);
+// True for devices of more than one colour plane (16-colour planar screens).
+bool IsMultiPlaneDevice(const DeviceINFO* device);

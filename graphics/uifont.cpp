@@ -44,7 +44,7 @@ int InitScreenMetrics() {
   m.fonts[4 + sizeClass] = font;
   m.fonts[8 + sizeClass] = font;
   const int bits = GetDeviceCaps(screen, BITSPIXEL), planes = GetDeviceCaps(screen, PLANES);
-  SelectObject(screen, old);
+  SelectObject(screen, platform::PreviousFontOrStock(old));
   if (own) DeleteDC(screen);
   else ReleaseDC(nullptr, screen);
   return (bits > 1 || planes > 1) ? 3 : 2;

@@ -186,7 +186,7 @@ int WinDcTXT::DrawText(int x, int y, const DeviceCONTEXT* state, uint32_t code, 
       HGDIOBJ old = SelectObject(device, pf);
       TEXTMETRICA tm{};
       GetTextMetricsA(device, &tm);
-      SelectObject(device, old);
+      SelectObject(device, platform::PreviousFontOrStock(old));
       DeleteObject(pf);
       lf.lfWidth = tm.tmAveCharWidth;
     } else {
@@ -194,7 +194,7 @@ int WinDcTXT::DrawText(int x, int y, const DeviceCONTEXT* state, uint32_t code, 
     }
     HFONT nf = CreateFontIndirectA(&lf);
     HGDIOBJ old = SelectObject(device, nf);
-    if (!originalFont) originalFont = static_cast<HFONT>(old);
+    if (!originalFont) originalFont = platform::PreviousFontOrStock(old);
     else if (font_) DeleteObject(font_);
     font_ = nf;
     ascentOffset = rec->storedAscent;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -96,7 +97,7 @@ FT_Library Library() {
 
 // Faces stay open for the life of the process: a handful of files.
 FT_Face OpenFace(const std::string& file, int index) {
-  static std::map<std::pair<std::string, int>, FT_Face> faces;
+  static auto& faces = *new std::map<std::pair<std::string, int>, FT_Face>;
   auto key = std::make_pair(file, index);
   auto it = faces.find(key);
   if (it != faces.end()) return it->second;
@@ -115,7 +116,12 @@ struct ResolvedFace {
 };
 
 bool Resolve(const char* face, BYTE charSet, int weight, bool italic, ResolvedFace* out) {
-  if (!FcInit()) return false;
+  static const bool ready = [] {
+    if (!FcInit()) return false;
+    std::atexit(FcFini);  // fontconfig's caches go with it, not left for the leak checker
+    return true;
+  }();
+  if (!ready) return false;
   const char* family = FamilyFor(face, charSet);
   auto tryFamily = [&](const char* name, bool exact) -> bool {
     FcPattern* p = FcPatternCreate();
@@ -270,7 +276,7 @@ bool GbkLead(uint8_t b) { return b >= 0x81 && b <= 0xFE; }
 bool SjisLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 const Decoder& DecoderFor(BYTE charSet) {
-  static std::map<int, Decoder> decoders;
+  static auto& decoders = *new std::map<int, Decoder>;  // open for the life of the process
   const char* name = "CP1252";
   bool (*lead)(uint8_t) = nullptr;
   int key = 0;
@@ -525,6 +531,14 @@ struct StockFonts {
 const StockFonts g_stockFonts;
 
 }  // namespace
+
+namespace platform {
+
+HFONT PreviousFontOrStock(HGDIOBJ previous) {
+  return previous ? previous : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+}
+
+}  // namespace platform
 
 HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
                   DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,

@@ -90,6 +90,9 @@ int GetTextFaceA(HDC dc, int count, char* face);
 
 namespace platform {
 
+// What SelectObject answered for a font, or the stock system font when the context had none
+// selected yet, so that selecting it back always deselects the caller's font.
+HFONT PreviousFontOrStock(HGDIOBJ previous);
 // The logical font behind a font handle; false for anything else.
 bool GetLogFont(HFONT font, LOGFONTA* out);
 // The family name and file that answer a face name for a character set (the alias table, then
