@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "script/basic/arith.h"
 #include "script/basic/globalcontext.h"
 #include "script/basic/like.h"
 #include "script/basic/systemcontext.h"
@@ -17,8 +18,6 @@
   } while (0)
 
 namespace {
-
-constexpr int kMaxExpressionDepth = 200;
 
 bool IsVarToken(uint8_t t) { return t <= TK_RESULTVAR; }
 
@@ -32,12 +31,6 @@ struct AutoKILL {
   }
   void Release() { value = nullptr; }
 };
-
-double ToDouble(const VALUE& v, uint16_t type) { return IsFloatType(type) ? v.d : double(v.i); }
-
-int32_t ToInteger(const VALUE& v, uint16_t type) { return IsFloatType(type) ? WrapToInt32(v.d) : v.i; }
-
-uint16_t LargerInt(uint16_t a, uint16_t b) { return a > b ? a : b; }
 
 }  // namespace
 
@@ -84,6 +77,7 @@ void ScriptRUNNER::InitRunner(CodeBUFFER* image, SystemCONTEXT* hostContext, Glo
   pCode = image;
   host = hostContext;
   context = globalContext;
+  compiled_.Reset(pCode);
   if (!pCode) return;
   MakeVarList(pCode->vars, &vars_);
   BindDll();
@@ -315,6 +309,7 @@ int ScriptRUNNER::ResolveAt(int32_t offset, VarREF* ref) {
 // Expressions
 
 int ScriptRUNNER::eval_cond1(VALUE* out, uint16_t* type) {
+  if (TryCompiled(CompiledCODE::kExpression, out, type)) return SS_OK;
   out->p = nullptr;
   *type = TYPE_INTEGER;
   if (exprDepth_ >= kMaxExpressionDepth) return SS_SYNTAX;
@@ -394,15 +389,7 @@ int ScriptRUNNER::CompareValue(const VALUE& left, uint16_t lt, const VALUE& righ
   int order;
   if (IsNumericType(lt) && IsNumericType(rt)) {
     if (op == TK_LIKE) return SS_OK;
-    double a = ToDouble(left, lt), b = ToDouble(right, rt);
-    if (a < b)
-      order = -1;
-    else if (a > b)
-      order = 1;
-    else if (a == b)
-      order = 0;
-    else
-      order = 2;  // NaN: only <> holds
+    order = NumberOrder(ToDouble(left, lt), ToDouble(right, rt));
   } else if (IsStringType(lt) && IsStringType(rt)) {
     size_t na, nb;
     const char* a = CellChars(left, lt, &na);
@@ -416,15 +403,7 @@ int ScriptRUNNER::CompareValue(const VALUE& left, uint16_t lt, const VALUE& righ
   } else {
     return SS_OK;
   }
-  switch (op) {
-    case TK_EQ: result = order == 0; break;
-    case TK_NE: result = order != 0; break;
-    case TK_LT: result = order == -1; break;
-    case TK_GT: result = order == 1; break;
-    case TK_LE: result = order == -1 || order == 0; break;
-    case TK_GE: result = order == 1 || order == 0; break;
-    default: break;
-  }
+  result = RelationHolds(op, order);
   return SS_OK;
 }
 
@@ -534,26 +513,6 @@ int ScriptRUNNER::eval_exp2(VALUE* out, uint16_t* type) {
   }
 }
 
-static int Power(double a, double b, VALUE* out, uint16_t* type) {
-  double r = std::pow(a, b);
-  bool finiteIn = std::isfinite(a) && std::isfinite(b);
-  if (std::isnan(r) && !std::isnan(a) && !std::isnan(b)) return SS_MATH;  // domain
-  if (std::isinf(r) && finiteIn) {
-    if (a == 0.0) return SS_MATH;  // pole
-    r = HUGE_VAL;                  // overflow
-  } else if (finiteIn && a != 0.0 && (r == 0.0 || std::fpclassify(r) == FP_SUBNORMAL)) {
-    r = 2.2250738585072014e-308;  // underflow gives the smallest normal double
-  }
-  if (r == std::floor(r) && r >= -2147483648.0 && r <= 2147483647.0) {
-    out->i = int32_t(r);
-    *type = TYPE_INTEGER;
-  } else {
-    out->d = r;
-    *type = TYPE_DOUBLE;
-  }
-  return SS_OK;
-}
-
 int ScriptRUNNER::eval_exp3(VALUE* out, uint16_t* type) {
   out->p = nullptr;
   *type = TYPE_INTEGER;
@@ -567,7 +526,7 @@ int ScriptRUNNER::eval_exp3(VALUE* out, uint16_t* type) {
     AutoKILL guard{this, &r, &rt};
     TRY(eval_exp4(&r, &rt));
     if (!IsNumericType(*type) || !IsNumericType(rt)) return SS_TYPES;
-    TRY(Power(ToDouble(*out, *type), ToDouble(r, rt), out, type));
+    TRY(PowerValue(ToDouble(*out, *type), ToDouble(r, rt), out, type));
   }
   return SS_OK;
 }

@@ -1,15 +1,19 @@
 #pragma once
-// The interpreter: runs one code image statement by statement, evaluating expressions
-// straight from its records.
+// The interpreter: runs one code image statement by statement. Expressions are evaluated
+// from their records, or from a compiled form of them where one applies.
 
 #include <cstdint>
 #include <vector>
 
 #include "script/basic/codebuffer.h"
+#include "script/basic/compiled.h"
 #include "script/basic/values.h"
 
 class SystemCONTEXT;
 class GlobalCONTEXT;
+
+// Nesting of expression levels (parentheses, subscripts, arguments) one evaluation may reach.
+constexpr int kMaxExpressionDepth = 200;
 
 // A resolved variable reference.
 struct VarREF {
@@ -50,6 +54,8 @@ class ScriptRUNNER {
   // Test harness: a run that executes more statements than this ends with SS_STOP (0: no
   // limit).
   uint64_t maxSteps = 0;
+  // Test harness: false walks the records of every expression.
+  bool useCompiled = true;
 
  private:
   struct ArgLIST;
@@ -125,6 +131,17 @@ class ScriptRUNNER {
   int CallNativeFunction(ExFuncDECLARE* decl, VALUE** args, VarVALUE** roots, VALUE** result);
   int CallDllFunction(ExFuncDECLARE* decl, VALUE** args, VALUE** result);
 
+  // Compiled forms
+  CompiledEXPR* CompiledAt(int32_t offset, CompiledCODE::Kind kind) {
+    if (!useCompiled) return nullptr;
+    if (compiled_.Image() != pCode) compiled_.Reset(pCode);
+    return compiled_.At(offset, kind);
+  }
+  // Runs the compiled form at pc_ and moves past it; false when the records must be walked.
+  bool TryCompiled(CompiledCODE::Kind kind, VALUE* out, uint16_t* type);
+  bool RunCompiled(CompiledEXPR& e, VALUE* out, uint16_t* type);
+  VALUE* CompiledCell(const CompiledOP& op, const VALUE* subs, const uint16_t* subTypes, uint16_t* type);
+
   // Statements
   int ExecAssign();
   int TryAppendAssign(const VarREF& target, const uint8_t* targetStart, bool* done);
@@ -152,6 +169,7 @@ class ScriptRUNNER {
   void FreeVarList(std::vector<VarVALUE>* list);
   void BindDll();
 
+  CompiledCODE compiled_;
   int allowDll_ = 0;
   int stop_ = 0;
   std::vector<VarVALUE> vars_;

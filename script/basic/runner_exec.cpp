@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "script/basic/arith.h"
 #include "script/basic/globalcontext.h"
 #include "script/basic/runner.h"
 #include "script/basic/systemcontext.h"
@@ -22,7 +23,6 @@ constexpr size_t kPrintLineBytes = 4096;
 constexpr size_t kInputDefaultChars = 400;
 
 bool IsVarToken(uint8_t t) { return t <= TK_RESULTVAR; }
-double ToDouble(const VALUE& v, uint16_t type) { return IsFloatType(type) ? v.d : double(v.i); }
 
 struct TempVALUE {
   ScriptRUNNER* runner;
@@ -133,6 +133,7 @@ int ScriptRUNNER::TryAppendAssign(const VarREF& target, const uint8_t* targetSta
 }
 
 int ScriptRUNNER::ExecAssign() {
+  if (TryCompiled(CompiledCODE::kAssignment, nullptr, nullptr)) return SS_OK;
   const uint8_t* start = pc_;
   VarREF ref;
   TRY(GetVarAddress(&ref));

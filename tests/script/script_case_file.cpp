@@ -107,7 +107,7 @@ std::vector<ScriptCASE> LoadScriptCases(const std::string& path) {
   return cases;
 }
 
-ScriptOUTCOME RunScriptCase(const ScriptCASE& c, unsigned long long maxSteps) {
+ScriptOUTCOME RunScriptCase(const ScriptCASE& c, unsigned long long maxSteps, bool useCompiled) {
   InitBuiltinModule();
   SetScriptHostContext(nullptr, nullptr, nullptr);
   RecordingHost host;
@@ -116,6 +116,7 @@ ScriptOUTCOME RunScriptCase(const ScriptCASE& c, unsigned long long maxSteps) {
   ScriptSCANNER scanner;
   ScriptRUNNER runner(1);
   runner.maxSteps = maxSteps;
+  runner.useCompiled = useCompiled;
   CodeBUFFER* image = nullptr;
   ScriptOUTCOME o;
   o.status = scanner.DoScan(c.source.c_str(), &host, c.mode, &context, image);

@@ -29,10 +29,11 @@ std::vector<ScriptCASE> LoadScriptCases(const std::string& path);
 std::vector<std::string> ScriptCaseFiles();
 
 // Runs a case's script as the title-wide script (mode 1), an action program (mode 0) or a
-// condition (mode 2, printing the condition's value); returns the printed text.
+// condition (mode 2, printing the condition's value); returns the printed text. Without
+// `useCompiled` every expression is evaluated from its records.
 struct ScriptOUTCOME {
   std::string output;
   int status = 0;
   int line = 0;
 };
-ScriptOUTCOME RunScriptCase(const ScriptCASE& c, unsigned long long maxSteps = 0);
+ScriptOUTCOME RunScriptCase(const ScriptCASE& c, unsigned long long maxSteps = 0, bool useCompiled = true);

@@ -1,0 +1,248 @@
+#include "script/basic/compiled.h"
+
+namespace {
+
+bool IsVarToken(uint8_t t) { return t <= TK_RESULTVAR; }
+bool IsRelation(uint8_t t) { return t >= TK_GT && t <= TK_NE; }
+
+// Parses the records as the runner's expression levels do, accepting only what gives a
+// number without calls, strings or components.
+class ExprCOMPILER {
+ public:
+  ExprCOMPILER(const CodeBUFFER& image, int32_t offset)
+      : image_(image), pc_(image.code.data() + offset), end_(image.code.data() + image.code.size()) {}
+
+  bool Expression() {
+    bool ok = Cond1();
+    return ok && Valid();
+  }
+
+  bool Assignment() {
+    int subs;
+    uint8_t tok;
+    int32_t index;
+    if (!Reference(&tok, &index, &subs)) return false;
+    if (Tok() != TK_EQ) return false;
+    Advance();
+    if (!Cond1() || !Valid()) return false;
+    uint8_t t = Tok();
+    if (t != TK_ENDLINE && t != TK_ENDCODE && t != TK_ELSE && t != TK_ELSEIF) return false;
+    CompiledOP op;
+    op.code = OP_STORE;
+    op.token = tok;
+    op.index = index;
+    op.subs = uint8_t(subs);
+    return Emit(op, -(subs + 1));
+  }
+
+  std::vector<CompiledOP> ops;
+  int maxNest = 0;
+  int32_t EndOffset() const { return int32_t(pc_ - image_.code.data()); }
+  uint8_t EndToken() const { return Tok(); }
+
+ private:
+  bool Valid() const { return pc_ >= image_.code.data() && pc_ + 2 <= end_; }
+  uint8_t Tok() const { return pc_[1]; }
+  bool Advance() {
+    if (pc_[1] == TK_ENDCODE) return true;
+    if (pc_[0] < 2 || pc_ + pc_[0] + 2 > end_) return false;
+    pc_ += pc_[0];
+    return true;
+  }
+
+  bool Emit(const CompiledOP& op, int stackChange) {
+    depth_ += stackChange;
+    if (depth_ > maxDepth_) maxDepth_ = depth_;
+    ops.push_back(op);
+    return depth_ <= kCompiledStack && depth_ >= 0;
+  }
+  bool Binary(uint8_t token) {
+    CompiledOP op;
+    op.code = OP_BINARY;
+    op.token = token;
+    return Emit(op, -1);
+  }
+
+  bool Cond1() {
+    if (++nest_ > maxNest) maxNest = nest_;
+    if (nest_ > 64) return false;
+    if (!Cond2()) return false;
+    while (Tok() == TK_OR || Tok() == TK_XOR) {
+      uint8_t op = Tok();
+      if (!Advance() || !Cond2() || !Binary(op)) return false;
+    }
+    --nest_;
+    return true;
+  }
+
+  bool Cond2() {
+    if (!Cond3()) return false;
+    while (Tok() == TK_AND)
+      if (!Advance() || !Cond3() || !Binary(TK_AND)) return false;
+    return true;
+  }
+
+  bool Cond3() {
+    if (Tok() != TK_NOT) return Cond4();
+    if (!Advance() || !Cond4()) return false;
+    CompiledOP op;
+    op.code = OP_NOT;
+    return Emit(op, 0);
+  }
+
+  bool Cond4() {
+    if (!Exp1()) return false;
+    uint8_t op = Tok();
+    if (op == TK_LIKE) return false;
+    if (!IsRelation(op)) return true;
+    return Advance() && Exp1() && Binary(op);
+  }
+
+  bool Exp1() {
+    uint8_t t = Tok();
+    if (t == TK_ENDLINE || t == TK_ENDCODE) return false;
+    uint8_t sign = 0;
+    if (t == TK_ADD || t == TK_SUB_OP) {
+      sign = t;
+      if (!Advance()) return false;
+    }
+    if (!Exp2()) return false;
+    if (sign == TK_SUB_OP) {
+      CompiledOP op;
+      op.code = OP_NEG;
+      if (!Emit(op, 0)) return false;
+    }
+    while (Tok() == TK_ADD || Tok() == TK_SUB_OP) {
+      uint8_t op = Tok();
+      if (!Advance() || !Exp2() || !Binary(op)) return false;
+    }
+    return true;
+  }
+
+  bool Exp2() {
+    if (!Exp3()) return false;
+    for (;;) {
+      uint8_t op = Tok();
+      if (op != TK_MUL && op != TK_DIV && op != TK_IDIV && op != TK_MOD) return true;
+      if (!Advance() || !Exp3() || !Binary(op)) return false;
+    }
+  }
+
+  bool Exp3() {
+    uint8_t t = Tok();
+    if (t == TK_ENDLINE || t == TK_ENDCODE) return false;
+    if (!Exp4()) return false;
+    while (Tok() == TK_POW)
+      if (!Advance() || !Exp4() || !Binary(TK_POW)) return false;
+    return true;
+  }
+
+  bool Exp4() {
+    uint8_t t = Tok();
+    if (t == TK_CONSTANT) {
+      if (pc_[0] < 6) return false;
+      int32_t i = RecordOperand(pc_);
+      if (i < 0 || size_t(i) >= image_.constants.size()) return false;
+      const PoolRECORD& r = image_.constants[size_t(i)];
+      CompiledOP op;
+      op.code = OP_CONST;
+      op.type = r.type;
+      if (r.type == TYPE_BYTE) {
+        op.value.p = nullptr;
+        op.value.i = r.value.i & 0xFF;
+      } else if (r.type == TYPE_SHORT) {
+        op.value.p = nullptr;
+        op.value.i = r.value.i & 0xFFFF;
+      } else if (r.type == TYPE_INTEGER || IsFloatType(r.type)) {
+        op.value = r.value;
+      } else {
+        return false;
+      }
+      return Advance() && Emit(op, 1);
+    }
+    if (IsVarToken(t)) {
+      int subs;
+      CompiledOP op;
+      op.code = OP_LOAD;
+      if (!Reference(&op.token, &op.index, &subs)) return false;
+      op.subs = uint8_t(subs);
+      return Emit(op, 1 - subs);
+    }
+    if (t == TK_LPAREN) {
+      if (!Advance() || !Cond1() || Tok() != TK_RPAREN) return false;
+      return Advance();
+    }
+    return false;
+  }
+
+  // A variable with its subscripts (pushed in order); no components.
+  bool Reference(uint8_t* tok, int32_t* index, int* subs) {
+    *tok = Tok();
+    if (!IsVarToken(*tok)) return false;
+    *index = pc_[0] >= 6 ? RecordOperand(pc_) : -1;
+    // Script variables keep the type they were declared with.
+    if (*tok == TK_SCRIPTVAR &&
+        (*index < 0 || size_t(*index) >= image_.vars.size() || !IsNumericType(image_.vars[size_t(*index)].type)))
+      return false;
+    if (!Advance()) return false;
+    *subs = 0;
+    if (Tok() == TK_LPAREN) {
+      if (!Advance()) return false;
+      for (;;) {
+        if (++*subs > kMaxDimensions || !Cond1()) return false;
+        if (Tok() == TK_COMMA) {
+          if (!Advance()) return false;
+          continue;
+        }
+        if (Tok() != TK_RPAREN) return false;
+        if (!Advance()) return false;
+        break;
+      }
+    }
+    return Tok() != TK_DOT;
+  }
+
+  const CodeBUFFER& image_;
+  const uint8_t* pc_;
+  const uint8_t* end_;
+  int depth_ = 0;
+  int maxDepth_ = 0;
+  int nest_ = 0;
+};
+
+}  // namespace
+
+void CompiledCODE::Reset(const CodeBUFFER* image) {
+  image_ = image;
+  index_.clear();
+  exprs_.clear();
+  kinds_.clear();
+  ops_.clear();
+}
+
+bool CompiledCODE::Prepare(int32_t offset) {
+  if (!image_ || offset < 0 || size_t(offset) >= image_->code.size() || !index_.empty()) return false;
+  index_.assign(image_->code.size(), 0);
+  return true;
+}
+
+int32_t CompiledCODE::Compile(int32_t offset, Kind kind) {
+  ExprCOMPILER c(*image_, offset);
+  bool ok = kind == kExpression ? c.Expression() : c.Assignment();
+  if (!ok || c.ops.empty() || exprs_.size() >= INT32_MAX - 1) {
+    index_[size_t(offset)] = -1;
+    return -1;
+  }
+  CompiledEXPR e;
+  e.first = uint32_t(ops_.size());
+  e.count = uint32_t(c.ops.size());
+  e.endOffset = c.EndOffset();
+  e.endToken = c.EndToken();
+  e.nest = int16_t(c.maxNest);
+  ops_.insert(ops_.end(), c.ops.begin(), c.ops.end());
+  exprs_.push_back(e);
+  kinds_.push_back(kind);
+  int32_t slot = int32_t(exprs_.size());
+  index_[size_t(offset)] = slot;
+  return slot;
+}

@@ -1,0 +1,115 @@
+// Compiled expressions against the record walker: every case table, and seeded random
+// programs over the number rules, give the same output, status and line both ways.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "script_case_file.h"
+
+namespace {
+
+TEST(CompiledForms, CaseTablesGiveTheSameOutcomeFromTheRecords) {
+  for (const std::string& file : ScriptCaseFiles()) {
+    for (const ScriptCASE& c : LoadScriptCases(file)) {
+      SCOPED_TRACE(c.file + ":" + std::to_string(c.fileLine) + " " + c.name);
+      ScriptOUTCOME walked = RunScriptCase(c, 10000000, false);
+      ScriptOUTCOME compiled = RunScriptCase(c, 10000000, true);
+      EXPECT_EQ(walked.status, compiled.status);
+      EXPECT_EQ(walked.line, compiled.line);
+      EXPECT_EQ(walked.output, compiled.output);
+    }
+  }
+}
+
+// Random statements over numbers of every type, arrays, a FUNCTION with parameters and
+// one-line IFs, including zero divisors, bounds, overflow and NaN.
+class ProgramGEN {
+ public:
+  explicit ProgramGEN(uint32_t seed) : rng_(seed) {}
+
+  std::string Program() {
+    std::string s =
+        "DIM b AS BYTE, h AS SHORT, n AS INTEGER, g AS SINGLE, q AS DOUBLE\n"
+        "DIM a(3, 4), m%(5)\n"
+        "FUNCTION F(x, BYVAL y%)\n  F = x * 2 + y%\n  x = x - 1\nEND FUNCTION\n"
+        "b = 7\nh = 300\nn = -5\ng = 1.5\nq = 2.25\nx = 3\ny% = 2147483647\n"
+        "FOR i = 1 TO 3\n  FOR j = 1 TO 4\n    a(i, j) = i * 10 + j\n  NEXT\nNEXT\n"
+        "FOR i = 1 TO 5\n  m%(i) = i + 1\nNEXT\n";
+    int lines = 4 + Pick(12);
+    for (int i = 0; i < lines; ++i) s += Statement() + "\n";
+    s += "PRINT b; h; n; g; q; x; y%; a(1, 1); a(3, 4); m%(2); b + b; h * h; b - h\n";
+    return s;
+  }
+
+ private:
+  int Pick(int n) { return int(rng_() % uint32_t(n)); }
+
+  std::string Target() {
+    static const char* const kTargets[] = {"b", "h", "n", "g", "q", "x", "y%", "z"};
+    switch (Pick(40)) {
+      case 0: return "s$";
+      case 1: case 2: case 3: return "a(" + Subscript() + ", " + Subscript() + ")";
+      case 4: case 5: return "m%(" + Subscript() + ")";
+      default: return kTargets[Pick(8)];
+    }
+  }
+
+  // Mostly in bounds.
+  std::string Subscript() {
+    static const char* const kSubscripts[] = {"1", "2", "3", "1.5", "2.5", "(b AND 1) + 1", "4"};
+    return Pick(40) == 0 ? Operand(2) : kSubscripts[Pick(Pick(6) == 0 ? 7 : 6)];
+  }
+
+  std::string Operand(int depth) {
+    static const char* const kNames[] = {"b", "h", "n", "g", "q", "x", "y%", "z"};
+    static const char* const kConstants[] = {"7", "1", "2", "9", "255", "65535", "2147483647", "2.5", "1E+300", "3", "0", "0.5"};
+    switch (Pick(depth > 2 ? 9 : 16)) {
+      case 0: case 1: case 2: case 3: return kNames[Pick(8)];
+      case 4: case 5: case 6: case 7: return kConstants[Pick(Pick(8) == 0 ? 12 : 10)];
+      case 8: return Pick(20) == 0 ? "s$" : kNames[Pick(8)];
+      case 9: case 10: case 11: return "(" + Expression(depth + 1) + ")";
+      case 12: case 13: return "a(" + Subscript() + ", " + Subscript() + ")";
+      case 14: return "m%(" + Subscript() + ")";
+      default: return "F(" + Operand(depth + 1) + ", " + Operand(depth + 1) + ")";
+    }
+  }
+
+  std::string Expression(int depth) {
+    static const char* const kOps[] = {" + ", " - ", " * ", " / ", " \\ ", " MOD ", " ^ ", " = ", " < ",
+                                       " >= ", " <> ", " AND ", " OR ", " XOR "};
+    std::string e = Pick(5) == 0 ? "-" : Pick(8) == 0 ? "NOT " : "";
+    e += Operand(depth);
+    int terms = Pick(4);
+    for (int i = 0; i < terms; ++i) e += kOps[Pick(Pick(3) == 0 ? 14 : 3)] + Operand(depth);
+    return e;
+  }
+
+  std::string Statement() {
+    switch (Pick(6)) {
+      case 0: return "PRINT " + Expression(0) + "; \" \"; " + Expression(0);
+      case 1: return "IF " + Expression(0) + " THEN " + Target() + " = " + Expression(0) + " ELSE PRINT " +
+                     Expression(0);
+      default: return Target() + " = " + Expression(0);
+    }
+  }
+
+  std::mt19937 rng_;
+};
+
+TEST(CompiledForms, RandomNumberProgramsGiveTheSameOutcomeFromTheRecords) {
+  for (uint32_t seed = 1; seed <= 1500; ++seed) {
+    ScriptCASE c;
+    c.name = "random";
+    c.source = ProgramGEN(seed).Program();
+    SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + c.source);
+    ScriptOUTCOME walked = RunScriptCase(c, 100000, false);
+    ScriptOUTCOME compiled = RunScriptCase(c, 100000, true);
+    ASSERT_EQ(walked.status, compiled.status);
+    ASSERT_EQ(walked.line, compiled.line);
+    ASSERT_EQ(walked.output, compiled.output);
+  }
+}
+
+}  // namespace
