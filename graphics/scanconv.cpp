@@ -641,14 +641,19 @@ void HairLineTo(int64_t x, int64_t y) {
   }
   const int32_t dir = r > h.row ? 1 : -1;
   const int64_t x0 = h.x, y0 = h.y, dx = x - x0, dy = y - y0;
-  auto xAt = [&](int64_t yb) { return x0 + dx * (yb - y0) / dy; };
+  auto xAt = [&](int64_t yb) { return x0 + int64_t(__int128(dx) * (yb - y0) / dy); };
   auto boundary = [&](int32_t k) { return dir > 0 ? int64_t(k) * 256 + 128 : int64_t(k) * 256 - 128; };
   int64_t enter = xAt(boundary(h.row));
   int32_t c = Pix(enter);
   h.runMin = std::min(h.runMin, c);
   h.runMax = std::max(h.runMax, c);
   HairFlush();
-  for (int32_t k = h.row + dir; k != r; k += dir) {
+  int32_t k = h.row + dir;
+  // Rows before the clip rows are skipped in one step.
+  if (dir > 0 && k < h.clipTop && r > h.clipTop) k = h.clipTop;
+  if (dir < 0 && k > h.clipBottom && r < h.clipBottom) k = h.clipBottom;
+  if (k != h.row + dir) enter = xAt(boundary(k - dir));
+  for (; k != r; k += dir) {
     int64_t exit = xAt(boundary(k));
     // Rows outside the clip rows are skipped without drawing.
     if (k >= h.clipTop && k <= h.clipBottom) {
