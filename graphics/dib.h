@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/wintypes.h"
+
 // The 40-byte info header at the start of the block, as the BMP file stores it.
 struct DibInfoHeader {
   uint32_t size;
@@ -58,6 +60,15 @@ class CDIB {
   virtual int GetHeight() const;
   virtual void CopyRect(CDIB* destination, int dx, int dy, int width, int height, int sx, int sy,
                         int transparentIndex) const;
+
+  // GDI output and conversion. Draw sets the HALFTONE stretch mode first; a negative width or
+  // height draws at the image's own size. Both answer the scan lines drawn.
+  int Draw(HDC dc, int x, int y, int width, int height);
+  int DrawHdc(HDC dc, int x, int y, int width, int height);
+  // Remaps the 8-bit pixels to the nearest palette entries and takes over the palette's colours.
+  int MapToPalette(HPALETTE palette);
+  // The bitmap's pixels at the bit count (0: by the palette's size, else the bitmap's depth).
+  int FromBitmap(HBITMAP bitmap, HPALETTE palette, int bitCount);
 
   int Create(int width, int height);
   int FromPackedDib(const uint8_t* info, const uint8_t* rows);

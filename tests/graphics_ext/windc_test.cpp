@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include "graphics/dither.h"
@@ -178,28 +179,50 @@ const std::vector<Scene>& Scenes() {
   return scenes;
 }
 
-class SamePixels : public ::testing::TestWithParam<size_t> {};
+// The same engine draws into a memory bitmap, a window's surface and a print target (a surface
+// at printer resolution).
+enum class TargetKind { MemoryBitmap, Window, Printer };
+
+class SamePixels : public ::testing::TestWithParam<std::tuple<TargetKind, size_t>> {};
 
 TEST_P(SamePixels, AsTheMemoryDevice) {
-  const Scene& scene = Scenes()[GetParam()];
+  const auto [kind, index] = GetParam();
+  const Scene& scene = Scenes()[index];
   constexpr int W = 80, H = 60;
-  MemoryTarget target(W, H);
-  PaintBackground(target, W, H);
   Surface soft(W, H);
   Background(&soft);
-  {
-    WinDC gdi(target.dc, 1);
-    scene.draw(&gdi);
+  Surface drawn;
+  if (kind == TargetKind::MemoryBitmap) {
+    MemoryTarget target(W, H);
+    PaintBackground(target, W, H);
+    {
+      WinDC gdi(target.dc, 1);
+      scene.draw(&gdi);
+    }
+    drawn = target.pixels();
+  } else {
+    drawn = Surface(W, H);
+    Background(&drawn);
+    HDC dc = platform::CreateSurfaceDC(&drawn, kind == TargetKind::Printer ? 300 : 96);
+    {
+      WinDC gdi(dc, 1);
+      EXPECT_EQ(gdi.yResolution, kind == TargetKind::Printer ? 300 : 96);
+      scene.draw(&gdi);
+    }
+    DeleteDC(dc);
   }
   {
     SoftDC dc(&soft);
     scene.draw(&dc);
   }
   std::string first;
-  EXPECT_EQ(CountDifferences(target.pixels(), soft, &first), 0) << scene.name << " " << first;
+  EXPECT_EQ(CountDifferences(drawn, soft, &first), 0) << scene.name << " " << first;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, SamePixels, ::testing::Range<size_t>(0, Scenes().size()));
+INSTANTIATE_TEST_SUITE_P(Scenes, SamePixels,
+                         ::testing::Combine(::testing::Values(TargetKind::MemoryBitmap, TargetKind::Window,
+                                                              TargetKind::Printer),
+                                            ::testing::Range<size_t>(0, Scenes().size())));
 
 TEST(WinDC, DeviceFactsAndRopCodesKeepPixelsOutsideTheGlyph) {
   MemoryTarget t(16, 16);
