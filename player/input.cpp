@@ -468,7 +468,9 @@ void PlayFRAME::OnMouseMove(POINT point, WPARAM keys) {
 BOOL PlayFRAME::OnSetCursor(HWND window, UINT hitTest) {
   if (window != window_ || hitTest != HTCLIENT) return FALSE;
   HCURSOR cursor = nullptr;
-  if (cursorId >= 0) cursor = LoadCursor(nullptr, MAKEINTRESOURCE(cursorId));
+  // Any instance names the program's own cursors of the resource library.
+  static char resourceLibrary;
+  if (cursorId >= 0) cursor = LoadCursor(reinterpret_cast<HINSTANCE>(&resourceLibrary), MAKEINTRESOURCE(cursorId));
   if (!cursor) cursor = LoadCursor(nullptr, IDC_ARROW);
   SetCursor(cursor);
   return TRUE;

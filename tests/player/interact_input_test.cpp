@@ -272,4 +272,23 @@ TEST_F(InteractTest, ToggleAndRadioButtonsFlipAndRunTheirOnOffActions) {
   EXPECT_EQ(dynamic_cast<ShapeBUTTON*>(NodeNamed("r1")->GetShape())->CurState, 0);
 }
 
+TEST_F(InteractTest, CursorOverActiveObjectIsItsCursorIndex) {
+  titlewriter::TitleBUILDER title;
+  PageNODE& a = title.AddPage("A");
+  ObjectNODE& o = AddShown(title, a, "hot", kClassShapeRECT, Box(10, 10, 100, 100, true));
+  o.script->LBDown.reset(Probe("hot").release());
+  o.script->CursorIndex = 3;
+  AddShown(title, a, "cold", kClassShapeRECT, Box(200, 10, 300, 100, true));
+  ASSERT_NE(Play(title), nullptr);
+  // The cursor is set before each mouse move is handled, so it follows one move later.
+  MoveTo({50, 50});
+  MoveTo({51, 50});
+  EXPECT_EQ(frame_->cursorId, 1003);
+  EXPECT_EQ(platform::CursorId(GetCursor()), 1003u);
+  MoveTo({250, 50});
+  MoveTo({251, 50});
+  EXPECT_EQ(frame_->cursorId, -1);
+  EXPECT_EQ(platform::CursorId(GetCursor()), 32512u);
+}
+
 }  // namespace
