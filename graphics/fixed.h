@@ -18,6 +18,12 @@ constexpr int32_t Low32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
 constexpr int32_t Sat32(int64_t v) {
   return v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : int32_t(v));
 }
+// a·b / c truncated, with a 128-bit product only when the operands need it (c ≠ 0).
+inline int64_t MulDivWide(int64_t a, int64_t b, int64_t c) {
+  constexpr int64_t kSmall = int64_t(1) << 31;
+  if (a > -kSmall && a < kSmall && b > -kSmall && b < kSmall) return a * b / c;
+  return int64_t(__int128(a) * b / c);
+}
 // Pixel index of a 24.8 value.
 constexpr int32_t PixelOf24(int32_t v) { return Low32((int64_t(v) + 128) >> 8); }
 

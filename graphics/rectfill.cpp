@@ -80,8 +80,8 @@ void FillConvexPolygon(DeviceCONTEXT* dc, const POINT* p, int n, int mode, uint3
       } else {
         int64_t s = std::max(y0, ya), e = std::min(y1, yb);
         int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
-        c0 = Pix(a.x + int64_t(__int128(dx) * (s - a.y) / dy));
-        c1 = Pix(a.x + int64_t(__int128(dx) * (e - a.y) / dy));
+        c0 = Pix(a.x + MulDivWide(dx, s - a.y, dy));
+        c1 = Pix(a.x + MulDivWide(dx, e - a.y, dy));
       }
       lo = std::min({lo, c0, c1});
       hi = std::max({hi, c0, c1});
@@ -114,7 +114,7 @@ void FillQuad(DeviceCONTEXT* dc, const POINT* q, int exclusive, int mode, uint32
       const POINT& b = q[(i + 1) & 3];
       int64_t y0 = std::min<int64_t>(a.y, b.y), y1 = std::max<int64_t>(a.y, b.y);
       if (y < y0 || y >= y1) continue;
-      int64_t x = a.x + int64_t(__int128(int64_t(b.x) - a.x) * (y - a.y) / (int64_t(b.y) - a.y));
+      int64_t x = a.x + MulDivWide(int64_t(b.x) - a.x, y - a.y, int64_t(b.y) - a.y);
       xl = std::min(xl, x);
       xr = std::max(xr, x);
     }

@@ -641,7 +641,7 @@ void HairLineTo(int64_t x, int64_t y) {
   }
   const int32_t dir = r > h.row ? 1 : -1;
   const int64_t x0 = h.x, y0 = h.y, dx = x - x0, dy = y - y0;
-  auto xAt = [&](int64_t yb) { return x0 + int64_t(__int128(dx) * (yb - y0) / dy); };
+  auto xAt = [&](int64_t yb) { return x0 + MulDivWide(dx, yb - y0, dy); };
   auto boundary = [&](int32_t k) { return dir > 0 ? int64_t(k) * 256 + 128 : int64_t(k) * 256 - 128; };
   int64_t enter = xAt(boundary(h.row));
   int32_t c = Pix(enter);
