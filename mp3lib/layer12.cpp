@@ -59,10 +59,6 @@ inline float Requantize(uint32_t code, int steps) {
   return float(2.0 * double(code) - double(steps - 1)) / float(steps);
 }
 
-void Synthesize(PolyphaseFILTER* filters, int out_channels, int16_t* dst) {
-  for (int oc = 0; oc < out_channels; ++oc) filters[oc].CalculatePcm(dst + oc, out_channels);
-}
-
 }  // namespace
 
 float Layer12ScaleFactor(int index) { return kScale.values[index & 63]; }
@@ -117,9 +113,7 @@ int DecodeLayer12Frame(InputSTREAM& stream, const FrameHEADER& header, CrcCHECK*
           }
         }
       }
-      for (int oc = 0; oc < out_channels; ++oc)
-        for (int sb = 0; sb < 32; ++sb) filters[oc].input[sb] = values[source[oc]][sb];
-      Synthesize(filters, out_channels, dst);
+      for (int oc = 0; oc < out_channels; ++oc) filters[oc].CalculatePcm(values[source[oc]], dst + oc, out_channels);
       dst += 32 * out_channels;
     }
     return 384;
@@ -199,8 +193,7 @@ int DecodeLayer12Frame(InputSTREAM& stream, const FrameHEADER& header, CrcCHECK*
     }
     for (int i = 0; i < 3; ++i) {
       for (int oc = 0; oc < out_channels; ++oc)
-        for (int sb = 0; sb < 32; ++sb) filters[oc].input[sb] = values[source[oc]][i][sb];
-      Synthesize(filters, out_channels, dst);
+        filters[oc].CalculatePcm(values[source[oc]][i], dst + oc, out_channels);
       dst += 32 * out_channels;
     }
   }

@@ -592,21 +592,30 @@ void Layer3DECODER::ProcessStereo(const FrameHEADER& header) {
 void Layer3DECODER::ReorderAntialiasHybrid(int ch) {
   const Layer3TABLES& t = Tables();
   const GranuleINFO& g = *gr_[ch];
-  float* in = lines_[ch];
-  float* x = work_;
+  const int significant = significant_[ch];
+  float* x = lines_[ch];
+  // Subbands above `active` hold zero lines: their IMDCT is zero and only the overlap remains.
+  int active;
   int alias_boundaries;
   if (IsShort(g)) {
-    const int16_t* reorder = t.reorder[table_index_];
-    int from = 0;
-    if (g.mixed_block_flag) {
-      std::memcpy(x, in, 36 * sizeof(float));
-      from = 36;
-    }
-    for (int i = from; i < 576; ++i) x[i] = in[reorder[i]];
+    // Reordering keeps every line inside its band.
+    const int* short_bands = kShortBands[table_index_];
+    int limit = g.mixed_block_flag ? std::min(significant, 36) : 0;
+    for (int band = g.mixed_block_flag ? 3 : 0; band < 13 && 3 * short_bands[band] < significant; ++band)
+      limit = 3 * short_bands[band + 1];
+    active = (limit + 17) / 18;
     alias_boundaries = g.mixed_block_flag ? 1 : 0;
+    if (g.mixed_block_flag) active = std::max(active, 2);
+    const int16_t* reorder = t.reorder[table_index_];
+    const int from = g.mixed_block_flag ? 36 : 0;
+    float* r = work_;
+    if (from) std::memcpy(r, x, size_t(from) * sizeof(float));
+    for (int i = from; i < 18 * active; ++i) r[i] = x[reorder[i]];
+    x = r;
   } else {
-    std::memcpy(x, in, sizeof work_);
-    alias_boundaries = std::min(31, (significant_[ch] + 17) / 18);
+    int subbands = (significant + 17) / 18;
+    alias_boundaries = std::min(31, subbands);
+    active = std::min(32, subbands + 1);
   }
   for (int b = 1; b <= alias_boundaries; ++b) {
     float* p = x + 18 * b;
@@ -619,12 +628,9 @@ void Layer3DECODER::ReorderAntialiasHybrid(int ch) {
   float* overlap = overlap_[ch];
   float* out = time_[ch];
   for (int sb = 0; sb < 32; ++sb) {
-    const float* xs = x + 18 * sb;
     float* ov = overlap + 18 * sb;
-    float* ts = out + 18 * sb;
-    bool zero = true;
-    for (int k = 0; k < 18; ++k) zero &= xs[k] == 0.0f;
-    if (zero) {
+    float ts[18];
+    if (sb >= active) {
       for (int n = 0; n < 18; ++n) {
         ts[n] = ov[n];
         ov[n] = 0.0f;
@@ -633,12 +639,14 @@ void Layer3DECODER::ReorderAntialiasHybrid(int ch) {
       int block = g.window_switching_flag ? g.block_type : 0;
       if (g.window_switching_flag && g.mixed_block_flag && sb < 2) block = 0;
       if (block == 2)
-        ImdctShort(xs, t, ov, ts);
+        ImdctShort(x + 18 * sb, t, ov, ts);
       else
-        Imdct36(xs, t.window_long[block], ov, ts);
+        Imdct36(x + 18 * sb, t.window_long[block], ov, ts);
     }
+    // Frequency inversion: the odd samples of the odd subbands change sign.
     if (sb & 1)
       for (int n = 1; n < 18; n += 2) ts[n] = -ts[n];
+    for (int n = 0; n < 18; ++n) out[32 * n + sb] = ts[n];
   }
 }
 
@@ -694,10 +702,8 @@ int Layer3DECODER::DecodeFrame(InputSTREAM& stream, const FrameHEADER& header, P
         PolyphaseFILTER& filter = filters[oc];
         const float* ts = time_[ch];
         int16_t* dst = pcm + size_t(gr) * 576 * size_t(out_channels) + size_t(oc);
-        for (int slot = 0; slot < 18; ++slot) {
-          for (int sb = 0; sb < 32; ++sb) filter.input[sb] = ts[sb * 18 + slot];
-          filter.CalculatePcm(dst + size_t(slot) * 32 * size_t(out_channels), out_channels);
-        }
+        for (int slot = 0; slot < 18; ++slot)
+          filter.CalculatePcm(ts + 32 * slot, dst + size_t(slot) * 32 * size_t(out_channels), out_channels);
       }
     }
     samples = granules * 576;

@@ -1,7 +1,11 @@
 #include "mp3lib/polyphase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace auradec {
 
@@ -85,11 +89,10 @@ inline void Dct(const float* in, float* out) {
 
 void PolyphaseFILTER::Reset() {
   std::memset(v_, 0, sizeof v_);
-  std::memset(input, 0, sizeof input);
   position_ = 0;
 }
 
-void PolyphaseFILTER::ComputeNewV() {
+void PolyphaseFILTER::ComputeNewV(const float* input) {
   float x[32];
   Dct<32>(input, x);
   position_ = (position_ + 15) & 15;
@@ -101,25 +104,45 @@ void PolyphaseFILTER::ComputeNewV() {
   for (int i = 49; i < 64; ++i) v[i] = -x[i - 48];
 }
 
-int16_t PolyphaseFILTER::ToPcm16(float sum) {
-  if (sum >= 32767.0f) return 32767;
-  if (sum <= -32768.0f) return -32768;
-  return int16_t(std::lrint(sum));
-}
-
-void PolyphaseFILTER::CalculatePcm(int16_t* out, int stride) {
-  ComputeNewV();
-  alignas(32) float sum[32] = {};
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// The windowing is a long run of independent multiply-adds: wider vectors where the processor has
+// them (no fused multiply-add, so the results are the same).
+__attribute__((target_clones("avx2", "default")))
+#endif
+void PolyphaseFILTER::CalculatePcm(const float* input, int16_t* out, int stride) {
+  ComputeNewV(input);
+  alignas(32) float sum[32];
   const float* d = kTables.window;
-  for (int a = 0; a < 8; ++a) {
+  {
+    const float* even = v_[position_];
+    const float* odd = v_[(position_ + 1) & 15] + 32;
+    for (int j = 0; j < 32; ++j) sum[j] = d[j] * even[j] + d[32 + j] * odd[j];
+  }
+  for (int a = 1; a < 8; ++a) {
     const float* even = v_[(position_ + 2 * a) & 15];
     const float* odd = v_[(position_ + 2 * a + 1) & 15] + 32;
     const float* d_even = d + 64 * a;
     const float* d_odd = d + 64 * a + 32;
     for (int j = 0; j < 32; ++j) sum[j] += d_even[j] * even[j] + d_odd[j] * odd[j];
   }
-  for (int j = 0; j < 32; ++j) out[j * stride] = ToPcm16(sum[j]);
-  std::memset(input, 0, sizeof input);
+#if defined(__SSE2__)
+  // Clamped, rounded to nearest (the default rounding mode) and narrowed four at a time.
+  const __m128 low = _mm_set1_ps(-32768.0f), high = _mm_set1_ps(32767.0f);
+  alignas(16) int16_t rounded[32];
+  for (int j = 0; j < 32; j += 8) {
+    __m128i a = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_load_ps(sum + j), low), high));
+    __m128i b = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_load_ps(sum + j + 4), low), high));
+    _mm_store_si128(reinterpret_cast<__m128i*>(rounded + j), _mm_packs_epi32(a, b));
+  }
+#else
+  int16_t rounded[32];
+  for (int j = 0; j < 32; ++j) rounded[j] = ToPcm16(sum[j]);
+#endif
+  if (stride == 1) {
+    std::memcpy(out, rounded, sizeof rounded);
+  } else {
+    for (int j = 0; j < 32; ++j) out[j * stride] = rounded[j];
+  }
 }
 
 }  // namespace auradec

@@ -3,6 +3,8 @@
 // out. The matrixing is a fast 32-point DCT; the windowing runs over contiguous rows of the
 // V history so that the compiler can vectorise it.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace auradec {
@@ -12,17 +14,16 @@ class PolyphaseFILTER {
   PolyphaseFILTER() { Reset(); }
   void Reset();
 
-  // Subband samples of the next time slot; cleared by every calculation.
-  alignas(32) float input[32];
+  // Takes the 32 subband samples of the next time slot and writes 32 samples to out[0],
+  // out[stride], ...
+  void CalculatePcm(const float* input, int16_t* out, int stride);
 
-  // Writes 32 samples to out[0], out[stride], ... and clears the input.
-  void CalculatePcm(int16_t* out, int stride);
-
-  // Scaled to 16 bits, clamped and rounded to the nearest step.
-  static int16_t ToPcm16(float sum);
+  // A sum of the 16-bit scale, clamped to the 16-bit range and rounded to the nearest step
+  // (ties to even). Clamped first, so that the conversion only sees values that fit.
+  static int16_t ToPcm16(float sum) { return int16_t(std::lrint(std::clamp(sum, -32768.0f, 32767.0f))); }
 
  private:
-  void ComputeNewV();
+  void ComputeNewV(const float* input);
   alignas(32) float v_[16][64];
   int position_ = 0;  // row of the newest V vector
 };
