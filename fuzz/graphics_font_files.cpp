@@ -1,0 +1,100 @@
+// The font file readers on arbitrary bytes: "westfont.dot", a "unifont.NN" file and a ".trs"
+// variant table. The first input byte picks the file the rest stands for; damaged files are
+// refused, never a crash or a read outside what was read.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "graphics/dotfont.h"
+#include "graphics/workarena.h"
+
+namespace {
+
+std::string g_dir;
+
+std::string InDir(const char* name) { return g_dir + "/" + name; }
+
+void Write(const char* name, const uint8_t* data, size_t size) {
+  FILE* f = std::fopen(InDir(name).c_str(), "wb");
+  if (!f) std::abort();
+  if (size) std::fwrite(data, 1, size, f);
+  std::fclose(f);
+}
+
+void RemoveAll() {
+  for (const char* n : {"westfont.dot", "unifont.16", "simchi.trs"}) unlink(InDir(n).c_str());
+  rmdir(g_dir.c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (g_dir.empty()) {
+    char templ[] = "/tmp/cv-fontfuzz-XXXXXX";
+    if (!mkdtemp(templ)) std::abort();
+    g_dir = templ;
+    std::atexit(RemoveAll);
+    SetFontFileNameHook(InDir);
+    InitWorkArena(kWorkArenaBytes);
+  }
+  if (size == 0) return 0;
+  const uint8_t kind = data[0] % 3;
+  ++data;
+  --size;
+  if (kind == 0) {
+    Write("westfont.dot", data, size);
+    if (LoadDotFonts()) {
+      uint8_t text[200];
+      size_t n = 0;
+      for (int c = 0x20; c < 0x7F; ++c) text[n++] = uint8_t(c);
+      text[n++] = '&';
+      text[n++] = 'x';
+      text[n] = 0;
+      std::vector<uint8_t> out(64 * 1024);
+      for (uint32_t selector = 0; selector < kDotFontCount; ++selector) {
+        GetDotTextWidth(text, selector, nullptr);
+        RenderDotTextLine(nullptr, out.data(), out.size(), text, n, selector, 0, nullptr);
+        RenderDotTextLine(nullptr, out.data(), out.size(), text, n, selector | 0x300000, 1, nullptr);
+      }
+      FreeDotFonts();
+    }
+    CloseUniFonts();
+  } else if (kind == 1) {
+    Write("unifont.16", data, size);
+    RegisterUniFont("unifont.16", 16);
+    for (int glyph : {0, 1, 100, kUniGlyphCount - 1, kUniGlyphCount, -1})
+      for (int wanted : {16, 24, 13}) ReadUniGlyph(glyph, wanted);
+    if (size >= 4) ReadUniGlyph(int(data[0] | data[1] << 8), 16 + (data[2] & 7));
+    CloseUniFonts();
+  } else {
+    // As it stands (short tables are refused), and laid over a whole item block so that the
+    // lists behind it are reached.
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 0) {
+        Write("simchi.trs", data, size);
+      } else {
+        std::vector<uint8_t> file(size_t(kVariantItemCount) * 2, 0);
+        for (size_t i = 0; i < file.size(); i += 2) {
+          const uint16_t self = uint16_t(0x4E00 + i / 2);
+          file[i] = uint8_t(self), file[i + 1] = uint8_t(self >> 8);
+        }
+        std::memcpy(file.data(), data, std::min(size, file.size()));
+        if (size > file.size()) file.insert(file.end(), data + file.size(), data + size);
+        Write("simchi.trs", file.data(), file.size());
+      }
+      uint16_t list[8];
+      for (uint16_t code : {uint16_t(0x4E00), uint16_t(0x4E01), uint16_t(0x9FA5), uint16_t(0x6C49), uint16_t(0x41)}) {
+        MapCjkVariant(code, 0x10, list, 8);
+        MapCjkVariant(code, 0x10, list, 1);
+        MapCjkVariant(code, 0x10, nullptr, 0);
+      }
+      FreeCjkVariants();
+    }
+  }
+  return 0;
+}
