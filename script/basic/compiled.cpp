@@ -216,7 +216,6 @@ void CompiledCODE::Reset(const CodeBUFFER* image) {
   image_ = image;
   index_.clear();
   exprs_.clear();
-  kinds_.clear();
   ops_.clear();
 }
 
@@ -226,14 +225,56 @@ bool CompiledCODE::Prepare(int32_t offset) {
   return true;
 }
 
+// The record after a call's argument list when nothing follows that an expression level
+// would take; -1 otherwise. Arguments take their parentheses in pairs.
+static int32_t LoneCallEnd(const CodeBUFFER& image, int32_t offset) {
+  const uint8_t* p = image.code.data() + offset;
+  const uint8_t* end = image.code.data() + image.code.size();
+  uint8_t t = p[1];
+  if (t != TK_BUILTIN && t != TK_GLOBALFUNC && t != TK_SCRIPTFUNC) return -1;
+  if (p[0] < 2 || p + p[0] + 2 > end || p[p[0] + 1] != TK_LPAREN) return -1;
+  int depth = 0;
+  do {
+    if (p[0] < 2 || p + p[0] + 2 > end) return -1;
+    p += p[0];
+    if (p[1] == TK_LPAREN)
+      ++depth;
+    else if (p[1] == TK_RPAREN)
+      --depth;
+    else if (p[1] == TK_ENDLINE || p[1] == TK_ENDCODE || depth <= 0)
+      return -1;
+  } while (depth > 0);
+  if (p[0] < 2 || p + p[0] + 2 > end) return -1;
+  p += p[0];
+  switch (p[1]) {
+    case TK_POW: case TK_MUL: case TK_DIV: case TK_IDIV: case TK_MOD: case TK_ADD: case TK_SUB_OP:
+    case TK_GT: case TK_EQ: case TK_LT: case TK_GE: case TK_LE: case TK_NE: case TK_LIKE:
+    case TK_AND: case TK_OR: case TK_XOR: return -1;
+    default: return int32_t(p - image.code.data());
+  }
+}
+
 int32_t CompiledCODE::Compile(int32_t offset, Kind kind) {
   ExprCOMPILER c(*image_, offset);
   bool ok = kind == kExpression ? c.Expression() : c.Assignment();
-  if (!ok || c.ops.empty() || exprs_.size() >= INT32_MAX - 1) {
+  if (exprs_.size() >= INT32_MAX - 1) ok = false;
+  if (!ok && kind == kExpression && exprs_.size() < INT32_MAX - 1) {
+    int32_t callEnd = LoneCallEnd(*image_, offset);
+    if (callEnd >= 0) {
+      CompiledEXPR e;
+      e.kind = kCall;
+      e.endOffset = callEnd;
+      exprs_.push_back(e);
+      index_[size_t(offset)] = int32_t(exprs_.size());
+      return index_[size_t(offset)];
+    }
+  }
+  if (!ok || c.ops.empty()) {
     index_[size_t(offset)] = -1;
     return -1;
   }
   CompiledEXPR e;
+  e.kind = kind;
   e.first = uint32_t(ops_.size());
   e.count = uint32_t(c.ops.size());
   e.endOffset = c.EndOffset();
@@ -241,7 +282,6 @@ int32_t CompiledCODE::Compile(int32_t offset, Kind kind) {
   e.nest = int16_t(c.maxNest);
   ops_.insert(ops_.end(), c.ops.begin(), c.ops.end());
   exprs_.push_back(e);
-  kinds_.push_back(kind);
   int32_t slot = int32_t(exprs_.size());
   index_[size_t(offset)] = slot;
   return slot;

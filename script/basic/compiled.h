@@ -28,6 +28,7 @@ struct CompiledOP {
 };
 
 struct CompiledEXPR {
+  uint8_t kind = 0;        // CompiledCODE::Kind
   uint32_t first = 0;      // the operations in the pool
   uint32_t count = 0;
   int32_t endOffset = 0;   // the record after the expression (after the whole statement for an assignment)
@@ -43,18 +44,22 @@ constexpr int kCompiledStack = 32;
 // first use. The image must not change while they are kept.
 class CompiledCODE {
  public:
-  enum Kind : uint8_t { kExpression = 1, kAssignment = 2 };
+  // kCall: an expression that is one call and nothing after it; it has no operations, the
+  // runner calls straight away instead of descending through the expression levels.
+  enum Kind : uint8_t { kExpression = 1, kAssignment = 2, kCall = 3 };
 
   void Reset(const CodeBUFFER* image);
   const CodeBUFFER* Image() const { return image_; }
   // The compiled form at `offset`, compiling it on first use; null when the records there
-  // are not one that compiles.
+  // are not one that compiles. An expression may come back as kCall.
   CompiledEXPR* At(int32_t offset, Kind kind) {
     if (uint32_t(offset) >= index_.size() && !Prepare(offset)) return nullptr;
     int32_t slot = index_[size_t(offset)];
     if (slot == 0) slot = Compile(offset, kind);
-    if (slot <= 0 || kinds_[size_t(slot - 1)] != kind) return nullptr;
-    return &exprs_[size_t(slot - 1)];
+    if (slot <= 0) return nullptr;
+    CompiledEXPR* e = &exprs_[size_t(slot - 1)];
+    if (e->kind != kind && !(kind == kExpression && e->kind == kCall)) return nullptr;
+    return e;
   }
   // Stops using a form that keeps falling back to the records.
   void Drop(int32_t offset) { index_[size_t(offset)] = -1; }
@@ -67,6 +72,5 @@ class CompiledCODE {
   const CodeBUFFER* image_ = nullptr;
   std::vector<int32_t> index_;  // per code offset: 0 not tried, -1 none, else form + 1
   std::vector<CompiledEXPR> exprs_;
-  std::vector<Kind> kinds_;
   std::vector<CompiledOP> ops_;
 };

@@ -103,6 +103,7 @@ int ScriptRUNNER::DoRun(int keep) {
   pc_ = pCode->code.data();
   int status = SS_OK;
   while (Tok() != TK_ENDCODE && !stop_) {
+    if (TakeLineRecord()) continue;
     status = ExecCode(Tok());
     if (status != SS_OK) break;
   }
@@ -309,7 +310,20 @@ int ScriptRUNNER::ResolveAt(int32_t offset, VarREF* ref) {
 // Expressions
 
 int ScriptRUNNER::eval_cond1(VALUE* out, uint16_t* type) {
-  if (TryCompiled(CompiledCODE::kExpression, out, type)) return SS_OK;
+  int32_t offset = Offset(pc_);
+  if (CompiledEXPR* e = CompiledAt(offset, CompiledCODE::kExpression)) {
+    if (e->kind == CompiledCODE::kCall) {
+      // The levels between here and the call would take nothing after it.
+      out->p = nullptr;
+      *type = TYPE_INTEGER;
+      if (exprDepth_ >= kMaxExpressionDepth) return SS_SYNTAX;
+      ++exprDepth_;
+      int status = eval_call(out, type);
+      --exprDepth_;
+      return status;
+    }
+    if (TryCompiled(e, offset, out, type)) return SS_OK;
+  }
   out->p = nullptr;
   *type = TYPE_INTEGER;
   if (exprDepth_ >= kMaxExpressionDepth) return SS_SYNTAX;
@@ -578,15 +592,46 @@ int ScriptRUNNER::eval_exp4(VALUE* out, uint16_t* type) {
   }
 }
 
-// The argument cells of one call and how each was bound.
+// The argument cells of one call and how each was bound. The by-value cells of the first
+// arguments live in the list itself, so that a call allocates nothing for them.
 struct ScriptRUNNER::ArgLIST {
+  static constexpr int kInline = 8;
   ScriptRUNNER* runner = nullptr;
   const FuncDECLARE* decl = nullptr;
-  std::vector<VALUE*> values;
-  std::vector<uint8_t> flags;  // 0 by value, 1 by reference, 2 by reference through a holder
-  std::vector<VarVALUE*> roots;
+  int count = 0;
+  VALUE** values = nullptr;
+  uint8_t* flags = nullptr;  // 0 by value, 1 by reference, 2 by reference through a holder
+  VarVALUE** roots = nullptr;
+  VALUE* cells = nullptr;
+
+  void Reset(ScriptRUNNER* r, const FuncDECLARE* d) {
+    runner = r;
+    decl = d;
+    count = d->paramCount > 0 ? d->paramCount : 0;
+    if (count <= kInline) {
+      values = valueStore_;
+      flags = flagStore_;
+      roots = rootStore_;
+      cells = cellStore_;
+    } else {
+      bigValues_.assign(size_t(count), nullptr);
+      bigFlags_.assign(size_t(count), 0);
+      bigRoots_.assign(size_t(count), nullptr);
+      bigCells_.assign(size_t(count), VALUE{});
+      values = bigValues_.data();
+      flags = bigFlags_.data();
+      roots = bigRoots_.data();
+      cells = bigCells_.data();
+    }
+    for (int i = 0; i < count; ++i) {
+      values[i] = nullptr;
+      flags[i] = 0;
+      roots[i] = nullptr;
+    }
+  }
+
   ~ArgLIST() {
-    for (size_t i = 0; i < values.size(); ++i) {
+    for (int i = 0; i < count; ++i) {
       if (roots[i]) --roots[i]->pinCount;
       if (!values[i]) continue;
       uint16_t t = decl->paramTypes[i];
@@ -597,7 +642,6 @@ struct ScriptRUNNER::ArgLIST {
           delete holder;
         } else {
           KillValue(runner->Scope(), values[i], t);
-          delete values[i];
         }
       } else if (flags[i] == 2) {
         auto* holder = reinterpret_cast<VarVALUE*>(values[i]);
@@ -606,15 +650,21 @@ struct ScriptRUNNER::ArgLIST {
       }
     }
   }
+
+ private:
+  VALUE* valueStore_[kInline];
+  uint8_t flagStore_[kInline];
+  VarVALUE* rootStore_[kInline];
+  VALUE cellStore_[kInline];
+  std::vector<VALUE*> bigValues_;
+  std::vector<uint8_t> bigFlags_;
+  std::vector<VarVALUE*> bigRoots_;
+  std::vector<VALUE> bigCells_;
 };
 
 int ScriptRUNNER::GetParam(const FuncDECLARE* decl, ArgLIST& args) {
-  int n = decl->paramCount;
-  args.runner = this;
-  args.decl = decl;
-  args.values.assign(size_t(n), nullptr);
-  args.flags.assign(size_t(n), 0);
-  args.roots.assign(size_t(n), nullptr);
+  args.Reset(this, decl);
+  int n = args.count;
   if (Tok() != TK_LPAREN) return SS_SYNTAX;
   Advance();
   for (int i = 0; i < n; ++i) {
@@ -666,13 +716,12 @@ int ScriptRUNNER::GetParam(const FuncDECLARE* decl, ArgLIST& args) {
       }
       pc_ = save;
     }
-    auto* v = new VALUE;
+    VALUE* v = &args.cells[i];
     uint16_t t;
     int status = eval_cond1(v, &t);
     if (status == SS_OK && ptype != TYPE_ANY) status = ConvertType(v, t, ptype, plen);
     if (status != SS_OK) {
       Kill(v, t);
-      delete v;
       return status;
     }
     if (ptype == TYPE_ANY) {
@@ -681,7 +730,7 @@ int ScriptRUNNER::GetParam(const FuncDECLARE* decl, ArgLIST& args) {
       holder->nCells = 1;
       holder->cells = new VALUE[1]{*v};
       holder->fixedLength = t == TYPE_FIXSTRING && v->s ? FixedStrLen(v->s) : 0;
-      delete v;
+      v->p = nullptr;
       args.values[size_t(i)] = reinterpret_cast<VALUE*>(holder);
     } else {
       args.values[size_t(i)] = v;
@@ -713,15 +762,15 @@ int ScriptRUNNER::eval_call(VALUE* out, uint16_t* type) {
   VALUE* result = nullptr;
   int status = SS_OK;
   if (tok == TK_BUILTIN)
-    result = host->CallFunction(this, id, args.values.data(), &status);
+    result = host->CallFunction(this, id, args.values, &status);
   else if (tok == TK_GLOBALFUNC)
-    status = context->CallFunction(id, args.values.data(), &result, host);
+    status = context->CallFunction(id, args.values, &result, host);
   else if (ex->library)
-    status = allowDll_ ? CallDllFunction(ex, args.values.data(), &result) : SS_NO_DLL;
+    status = allowDll_ ? CallDllFunction(ex, args.values, &result) : SS_NO_DLL;
   else if (ex->bodyOffset < 0)
     status = SS_NO_BODY;
   else
-    status = CallNativeFunction(ex, args.values.data(), args.roots.data(), &result);
+    status = CallNativeFunction(ex, args.values, args.roots, &result);
   uint16_t rtype = decl->returnType;
   if (status != SS_OK) {
     if (result) {
@@ -797,6 +846,7 @@ int ScriptRUNNER::CallNativeFunction(ExFuncDECLARE* decl, VALUE** args, VarVALUE
       status = SS_OPEN_FUNCTION;
       break;
     }
+    if (TakeLineRecord()) continue;
     status = ExecCode(Tok());
     if (status != SS_OK) break;
   }

@@ -104,6 +104,19 @@ class ScriptRUNNER {
     uint8_t t = pc_[1];
     return t == TK_ENDLINE || t == TK_ENDCODE || (oneLineDepth_ > 0 && (t == TK_ELSE || t == TK_ELSEIF));
   }
+  // Takes a LINE or ENDLINE record as ExecCode would, without its dispatch; false at any
+  // other record and when the step limit is due.
+  bool TakeLineRecord() {
+    uint8_t t = pc_[1];
+    if (t != TK_LINE && t != TK_ENDLINE) return false;
+    if (maxSteps) {
+      if (steps_ >= maxSteps) return false;
+      ++steps_;
+    }
+    if (t == TK_LINE) line_ = RecordOperand(pc_);
+    pc_ += pc_[0];
+    return true;
+  }
   int SkipLine();
   int MinIf() const;
   int MinFor() const;
@@ -139,8 +152,16 @@ class ScriptRUNNER {
   }
   // Runs the compiled form at pc_ and moves past it; false when the records must be walked.
   bool TryCompiled(CompiledCODE::Kind kind, VALUE* out, uint16_t* type);
+  bool TryCompiled(CompiledEXPR* e, int32_t offset, VALUE* out, uint16_t* type);
   bool RunCompiled(CompiledEXPR& e, VALUE* out, uint16_t* type);
   VALUE* CompiledCell(const CompiledOP& op, const VALUE* subs, const uint16_t* subTypes, uint16_t* type);
+  // The cell of a script variable without subscripts, as CompiledCell gives it.
+  VALUE* ScriptScalar(int32_t index, uint16_t* type) {
+    if (uint32_t(index) >= vars_.size()) return nullptr;
+    VarVALUE& var = vars_[size_t(index)];
+    *type = var.type;
+    return var.dimCount == 0 && var.cells && var.nCells >= 1 ? var.cells : nullptr;
+  }
 
   // Statements
   int ExecAssign();

@@ -86,7 +86,8 @@ bool ScriptRUNNER::RunCompiled(CompiledEXPR& e, VALUE* out, uint16_t* type) {
       case OP_LOAD: {
         sp -= op->subs;
         uint16_t ct = 0;
-        const VALUE* cell = CompiledCell(*op, v + sp, t + sp, &ct);
+        const VALUE* cell = op->token == TK_SCRIPTVAR && op->subs == 0 ? ScriptScalar(op->index, &ct)
+                                                                        : CompiledCell(*op, v + sp, t + sp, &ct);
         if (!cell) return false;
         if (IsIntegerType(ct)) {
           v[sp].p = nullptr;
@@ -106,7 +107,8 @@ bool ScriptRUNNER::RunCompiled(CompiledEXPR& e, VALUE* out, uint16_t* type) {
         uint16_t vt = t[sp];
         sp -= op->subs;
         uint16_t ct = 0;
-        VALUE* cell = CompiledCell(*op, v + sp, t + sp, &ct);
+        VALUE* cell = op->token == TK_SCRIPTVAR && op->subs == 0 ? ScriptScalar(op->index, &ct)
+                                                                  : CompiledCell(*op, v + sp, t + sp, &ct);
         if (!cell) return false;
         if (IsIntegerType(ct)) {
           if (IsFloatType(vt)) value.i = WrapToInt32(value.d);
@@ -214,8 +216,11 @@ bool ScriptRUNNER::RunCompiled(CompiledEXPR& e, VALUE* out, uint16_t* type) {
 
 bool ScriptRUNNER::TryCompiled(CompiledCODE::Kind kind, VALUE* out, uint16_t* type) {
   int32_t offset = Offset(pc_);
-  CompiledEXPR* e = CompiledAt(offset, kind);
-  if (!e) return false;
+  return TryCompiled(CompiledAt(offset, kind), offset, out, type);
+}
+
+bool ScriptRUNNER::TryCompiled(CompiledEXPR* e, int32_t offset, VALUE* out, uint16_t* type) {
+  if (!e || e->kind == CompiledCODE::kCall) return false;
   if (RunCompiled(*e, out, type)) {
     ++e->runs;
     pc_ = At(e->endOffset);
