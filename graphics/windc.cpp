@@ -913,11 +913,18 @@ void WinDC::Construct(HDC device, int paletteManagement, int bits, int planeCoun
   SetClipRect(-32767, -32767, 32767, 32767);
 }
 
+namespace {
+void (*g_deviceReleaseHook)(WinDC*) = nullptr;
+}  // namespace
+
+void SetDeviceReleaseHook(void (*hook)(WinDC* dc)) { g_deviceReleaseHook = hook; }
+
 WinDC::~WinDC() {
   // The clip record must outlive the clip paths that point into it.
   while (clipDepth > 0) DeviceCONTEXT::PopClipPath();
   if (clip && clip != ownedClip) std::free(clip);
   clip = nullptr;
+  if (g_deviceReleaseHook) g_deviceReleaseHook(this);
   textHook.ReleaseFont();
   if (brushSelected && originalBrush) SelectObject(hdc(), originalBrush);
   if (brush) DeleteObject(brush);

@@ -126,6 +126,9 @@ void DrawMonoBitmap(WinDC* dc, const RECT* rect, const uint8_t* bits, int cellWi
                     uint32_t foreground, uint32_t background);
 HBRUSH MakeDitherBrush(uint32_t colour);
 
+// The text engine's hook run by every WinDC destructor (it frees what it cached for the device).
+void SetDeviceReleaseHook(void (*hook)(WinDC* dc));
+
 // --- the process-wide GDI state ---
 HBRUSH StockWhiteBrush();
 HBRUSH StockBlackBrush();

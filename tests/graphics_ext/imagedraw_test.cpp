@@ -86,7 +86,9 @@ TEST_P(ImageScale, EveryOutputPixelNamesItsSourceByTheAccumulator) {
   (void)agreeWithPixman;  // a reduction by 37:18 samples one pixel later than pixel centres
   EXPECT_GT(total, 0);
   // Outside the destination nothing changed.
-  if (right < 119 || bottom < 89) EXPECT_EQ(surface.at(119, 89), 0x010203u);
+  if (right < 119 || bottom < 89) {
+    EXPECT_EQ(surface.at(119, 89), 0x010203u);
+  }
   EXPECT_EQ(WorkBuffersInUse(), 0);
 }
 

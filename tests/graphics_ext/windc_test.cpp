@@ -546,3 +546,61 @@ TEST(WinDC, MemoryContextsPairAndLeaveNoObjects) {
 }
 
 }  // namespace
+
+namespace {
+
+// An 8x8 1-bpp packed DIB: header, two colours, rows padded to 4 bytes (bottom-up).
+struct PatternDIB {
+  BITMAPINFOHEADER header;
+  uint32_t colours[2];
+  uint8_t rows[8][4];
+};
+
+TEST(WinDC, PatternBrushFillsKeepThePatternInTheBrushCache) {
+  PatternDIB p{};
+  p.header.biSize = 40;
+  p.header.biWidth = 8;
+  p.header.biHeight = 8;
+  p.header.biPlanes = 1;
+  p.header.biBitCount = 1;
+  p.colours[0] = 0x0000FF;  // engine colours double as DIB colour entries
+  p.colours[1] = 0xFFFF00;
+  for (int r = 0; r < 8; ++r) p.rows[r][0] = uint8_t(0xF0 >> (r & 1));
+  MemoryTarget t(16, 16);
+  WinDC dc(t.dc, 1);
+  SelectPatternBrush(&dc, reinterpret_cast<const uint8_t*>(&p));
+  EXPECT_EQ(dc.brushKey, kPatternBrushKey);
+  EXPECT_EQ(dc.textColour, 0x0000FFu);
+  EXPECT_EQ(dc.backgroundColour, 0xFFFF00u);
+  dc.PutRect(&dc, 0, 0, 15, 15, 3, kPatternBrushKey);
+  EXPECT_EQ(dc.brushKey, kPatternBrushKey);
+  const Surface s = t.pixels();
+  // Row 0 of the pattern is the DIB's last row (0xF0 >> 1): pixel 0 clear, 1..4 set.
+  EXPECT_EQ(s.at(0, 0), 0x0000FFu);
+  EXPECT_EQ(s.at(1, 0), 0xFFFF00u);
+  EXPECT_EQ(s.at(8 + 1, 8), 0xFFFF00u);
+  EXPECT_EQ(s.at(0, 1), 0xFFFF00u);
+  EXPECT_EQ(s.at(4, 1), 0x0000FFu);
+}
+
+TEST(WinDC, MonoCellsTileTheRectangleFromThePatternOrigin) {
+  // A 3x2 cell: top row 100, bottom row 011 (rows padded to 4 bytes, top first).
+  const uint8_t cell[8] = {0x80, 0, 0, 0, 0x60, 0, 0, 0};
+  MemoryTarget t(20, 12);
+  WinDC dc(t.dc, 1);
+  const RECT r{4, 3, 12, 8};
+  DrawMonoBitmap(&dc, &r, cell, 3, 2, 3, 0xFF0000, 0x00FF00);
+  const Surface s = t.pixels();
+  // Whole tiles from floor(left / 3) · 3 = 3 to 12..14, rows 2..9.
+  for (int y = 2; y < 10; ++y)
+    for (int x = 3; x < 15; ++x) {
+      const bool set = (y % 2 == 0) ? (x % 3 == 0) : (x % 3 != 0);
+      EXPECT_EQ(s.at(x, y), set ? 0x00FF00u : 0xFF0000u) << x << "," << y;
+    }
+  EXPECT_EQ(s.at(2, 4), 0u);
+  EXPECT_EQ(s.at(15, 4), 0u);
+  EXPECT_EQ(s.at(5, 1), 0u);
+  EXPECT_EQ(s.at(5, 10), 0u);
+}
+
+}  // namespace
