@@ -59,6 +59,36 @@ inline float Requantize(uint32_t code, int steps) {
   return float(2.0 * double(code) - double(steps - 1)) / float(steps);
 }
 
+// The three fractions of every grouped code of 3, 5 and 9 steps, codes past the last group
+// (which no encoder writes) included.
+struct GroupedTABLES {
+  float steps3[32][3];
+  float steps5[128][3];
+  float steps9[1024][3];
+  GroupedTABLES() {
+    auto fill = [](float (*table)[3], int codes, int steps) {
+      for (int c = 0; c < codes; ++c) {
+        uint32_t rest = uint32_t(c);
+        for (int i = 0; i < 3; ++i) {
+          table[c][i] = Requantize(rest % uint32_t(steps), steps);
+          rest /= uint32_t(steps);
+        }
+      }
+    };
+    fill(steps3, 32, 3);
+    fill(steps5, 128, 5);
+    fill(steps9, 1024, 9);
+  }
+  const float* For(int steps) const { return steps == 3 ? &steps3[0][0] : steps == 5 ? &steps5[0][0] : &steps9[0][0]; }
+};
+
+const GroupedTABLES& Grouped() {
+  static const GroupedTABLES tables;
+  return tables;
+}
+// Built when the library loads, so that no decode thread races the first use.
+[[maybe_unused]] const GroupedTABLES& kLoadTimeGrouped = Grouped();
+
 }  // namespace
 
 float Layer12ScaleFactor(int index) { return kScale.values[index & 63]; }
@@ -157,36 +187,47 @@ int DecodeLayer12Frame(InputSTREAM& stream, const FrameHEADER& header, CrcCHECK*
       }
     }
   }
+  // Per subband and coded channel: the quantizer class and the scale factor of each part.
+  const QuantCLASS* quantizer[2][32] = {};
+  float factor[2][32][3] = {};
+  for (int sb = 0; sb < subbands; ++sb) {
+    const AllocROW& row = RowFor(header, sb);
+    int coded = sb < bound ? channels : 1;
+    for (int ch = 0; ch < coded; ++ch) {
+      int a = allocation[ch][sb];
+      int class_index = a ? row.classes[a & 15] : -1;
+      if (class_index >= 0) quantizer[ch][sb] = &kClasses[class_index];
+    }
+    for (int ch = 0; ch < channels; ++ch)
+      for (int part = 0; part < 3; ++part) factor[ch][sb][part] = Layer12ScaleFactor(scale[ch][sb][part]);
+  }
+  const GroupedTABLES& grouped = Grouped();
+  BitCACHE samples(bits);
   int16_t* dst = pcm;
   for (int granule = 0; granule < 12; ++granule) {
     const int part = granule / 4;
     float values[2][3][32] = {};
     for (int sb = 0; sb < subbands; ++sb) {
-      const AllocROW& row = RowFor(header, sb);
       int coded = sb < bound ? channels : 1;
       for (int ch = 0; ch < coded; ++ch) {
-        int a = allocation[ch][sb];
-        if (!a) continue;
-        int class_index = row.classes[a & 15];
-        if (class_index < 0) continue;
-        const QuantCLASS& qc = kClasses[class_index];
-        uint32_t codes[3];
-        if (qc.grouped) {
-          uint32_t c = bits.GetBits(qc.bits);
-          for (uint32_t& code : codes) {
-            code = c % uint32_t(qc.steps);
-            c /= uint32_t(qc.steps);
-          }
+        const QuantCLASS* qc = quantizer[ch][sb];
+        if (!qc) continue;
+        samples.Refill();  // three codes of at most 16 bits
+        float v[3];
+        if (qc->grouped) {
+          const float* g = grouped.For(qc->steps) + 3 * samples.Get(qc->bits);
+          v[0] = g[0];
+          v[1] = g[1];
+          v[2] = g[2];
         } else {
-          for (uint32_t& code : codes) code = bits.GetBits(qc.bits);
+          for (float& x : v) x = Requantize(samples.Get(qc->bits), qc->steps);
         }
         for (int i = 0; i < 3; ++i) {
-          float v = Requantize(codes[i], qc.steps);
           if (coded == 1 && channels == 2) {
-            values[0][i][sb] = v * Layer12ScaleFactor(scale[0][sb][part]);
-            values[1][i][sb] = v * Layer12ScaleFactor(scale[1][sb][part]);
+            values[0][i][sb] = v[i] * factor[0][sb][part];
+            values[1][i][sb] = v[i] * factor[1][sb][part];
           } else {
-            values[ch][i][sb] = v * Layer12ScaleFactor(scale[ch][sb][part]);
+            values[ch][i][sb] = v[i] * factor[ch][sb][part];
           }
         }
       }
@@ -197,6 +238,7 @@ int DecodeLayer12Frame(InputSTREAM& stream, const FrameHEADER& header, CrcCHECK*
       dst += 32 * out_channels;
     }
   }
+  bits.SetBitPosition(samples.Position());
   return 1152;
 }
 
