@@ -1,6 +1,7 @@
 #include "script/mysystemcontext.h"
 
 #include <cstring>
+#include <vector>
 
 #include "script/basic/codepage.h"
 #include "script/builtins.h"
@@ -19,7 +20,19 @@ const ConstDESC* FindConstant(const char* name) {
 }  // namespace
 
 int MySystemCONTEXT::LookupFunction(const char* name) {
-  for (int i = 0; i < kBuiltinCount; ++i)
+  // The built-ins by their first letter, in table order.
+  static const std::vector<int>* const kByFirst = [] {
+    auto* buckets = new std::vector<int>[256];
+    for (int i = 0; i < kBuiltinCount; ++i) {
+      char c = kBuiltinTable[i].decl.name[0];
+      if (c >= 'a' && c <= 'z') c = char(c - 32);
+      buckets[uint8_t(c)].push_back(i);
+    }
+    return buckets;
+  }();
+  char c = name[0];
+  if (c >= 'a' && c <= 'z') c = char(c - 32);
+  for (int i : kByFirst[uint8_t(c)])
     if (ScriptNameEquals(kBuiltinTable[i].decl.name, name)) return kBuiltinIdBase + i;
   return -1;
 }

@@ -19,7 +19,10 @@ const KeywordDESC kKeywordTable[] = {
 
 int LookupKeyword(const char* name, size_t length) {
   if (length > 64) length = 64;  // only 64 characters take part in the comparison
+  char first = length ? name[0] : 0;
+  if (first >= 'a' && first <= 'z') first = char(first - 32);
   for (const KeywordDESC* k = kKeywordTable; k->id != -1; ++k) {
+    if (k->name[0] != first) continue;
     size_t i = 0;
     for (; i < length && k->name[i]; ++i) {
       char c = name[i];

@@ -37,9 +37,10 @@ void ScriptLowerCase(char* text, size_t length) {
   }
 }
 
-bool ScriptNameEquals(const char* a, const char* b) {
+bool ScriptNameEqualsFrom(const char* a, const char* b) {
   for (;;) {
-    if (IsScriptLeadByte(uint8_t(*a)) && a[1] != 0) {
+    // Both code pages' lead bytes are from 0x81.
+    if (uint8_t(*a) >= 0x81 && IsScriptLeadByte(uint8_t(*a)) && a[1] != 0) {
       if (a[0] != b[0] || a[1] != b[1]) return false;
       a += 2;
       b += 2;

@@ -25,4 +25,11 @@ void ScriptUpperCase(char* text, size_t length);
 void ScriptLowerCase(char* text, size_t length);
 
 // ASCII-case-blind comparison of names (keywords, variables, built-ins).
-bool ScriptNameEquals(const char* a, const char* b);
+bool ScriptNameEqualsFrom(const char* a, const char* b);
+inline bool ScriptNameEquals(const char* a, const char* b) {
+  // Most names of a table differ in the first byte (a lead byte compares exactly there too).
+  char x = *a, y = *b;
+  if (x >= 'a' && x <= 'z') x = char(x - 32);
+  if (y >= 'a' && y <= 'z') y = char(y - 32);
+  return x == y && ScriptNameEqualsFrom(a, b);
+}
