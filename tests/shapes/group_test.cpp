@@ -203,3 +203,38 @@ TEST_F(Group, CopyClonesTheObjects) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Group, NestingPastTheLimitIsRefused) {
+  auto build = [](int depth) {
+    auto top = std::make_unique<ShapeGROUP>();
+    ShapeGROUP* g = top.get();
+    for (int i = 0; i < depth; ++i) g = Add(*g, kClassShapeGROUP, std::make_unique<ShapeGROUP>());
+    Add(*g, kClassShapeRECT, std::make_unique<ShapeRECT>(1, 1, 2, 2));
+    return top;
+  };
+  auto deep = build(TitleSTREAM::kMaxNesting + 8);
+  MemoryFILE file;
+  TitleSTREAM writer(&file, true, kTitleVersion);
+  writer.depth = -16;  // the writer's own guard would stop it first
+  deep->SerializeStream(writer);
+  MemoryFILE in(file.bytes());
+  TitleSTREAM reader(&in, false, kTitleVersion);
+  ShapeGROUP back;
+  try {
+    back.SerializeStream(reader);
+    FAIL() << "read a group nested past the limit";
+  } catch (const TitleERROR& e) {
+    EXPECT_EQ(e.code, kTitleTooDeep);
+  }
+  // within the limit the whole tree reads and draws
+  auto ok = build(20);
+  std::unique_ptr<ShapeGROUP> copy = Read(Write(*ok));
+  platform::Surface page(40, 40, 0xFFFFFF);
+  SoftDC dc(&page);
+  copy->Draw(&dc, 0, 0);
+  EXPECT_NE(page.at(1, 1), 0xFFFFFFu);
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "graphics/softdevice.h"
 #include "shapes/shape_lines.h"
 #include "shapes/shape_round.h"
+#include "shapes/shape_lines.h"
 
 namespace {
 
@@ -172,6 +173,57 @@ TEST(ShapeMasks, MasksOfHugeBoundsAreNotMade) {
   MaskBITMAP a, o;
   s.BuildMasks(&a, &o, 0);
   EXPECT_FALSE(a || o);
+}
+
+}  // namespace
+
+namespace {
+
+// Handle markers: the given handle solid, the others hollow, each 4 minimum pen widths wide.
+TEST(ShapeHandles, MarkersInvertSolidAndHollow) {
+  ShapeRECT s(20, 20, 60, 50);
+  platform::Surface page(80, 80, 0xFFFFFF);
+  SoftDC dc(&page);
+  s.DrawHandles(&dc, 1, 1);
+  // handle 1 at (20, 20): solid 4 x 4 from (18, 18)
+  for (int y = 18; y < 22; ++y)
+    for (int x = 18; x < 22; ++x) EXPECT_EQ(page.at(x, y), 0u) << x << "," << y;
+  EXPECT_EQ(page.at(17, 20), 0xFFFFFFu);
+  // handle 4 at (60, 50): hollow, its inner 2 x 2 inverted back
+  EXPECT_EQ(page.at(58, 48), 0u);
+  EXPECT_EQ(page.at(60, 50), 0xFFFFFFu);
+  EXPECT_EQ(page.at(59, 49), 0xFFFFFFu);
+  // drawing them again takes them away
+  s.DrawHandles(&dc, 1, 1);
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 80; ++x) ASSERT_EQ(page.at(x, y), 0xFFFFFFu);
+}
+
+TEST(ShapeHandles, HandleCursorIsTheProgramsOwn) {
+  ShapeRECT s;
+  ShapeLINE l;
+  EXPECT_NE(s.GetHandleCursor(1), nullptr);
+  EXPECT_EQ(s.GetHandleCursor(1), l.GetHandleCursor(2));
+}
+
+// A polyline longer than the shared scratch outline draws through an outline of its own.
+TEST(ShapePaths, LongPolylineDrawsWhole) {
+  ShapePolyLINE p;
+  const int n = 3000;
+  for (int i = 0; i < n; ++i) {
+    p.Path->push_back(8 * (5 + (i % 2) * 60));
+    p.Path->push_back(8 * 5 + i * 8 * 70 / n);
+    p.CurveFlag->push_back(i % 3 == 1);
+  }
+  p.PenLineType = 2;
+  platform::Surface page(80, 80, 0xFFFFFF);
+  SoftDC dc(&page);
+  p.Draw(&dc, 0, 0);
+  int lastRow = 0;
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 80; ++x)
+      if (page.at(x, y) != 0xFFFFFF) lastRow = y;
+  EXPECT_GE(lastRow, 74);
 }
 
 }  // namespace
