@@ -10,6 +10,9 @@
 
 #include "graphics/dotfont.h"
 #include "graphics/imagedraw.h"
+#include "graphics/labeltext.h"
+#include "graphics/uifont.h"
+#include "graphics/windc.h"
 #include "graphics/workarena.h"
 
 namespace {
@@ -141,6 +144,45 @@ void BM_LabelText(benchmark::State& state) {
   CloseUniFonts();
 }
 BENCHMARK(BM_LabelText);
+
+// Label text in the user-interface font through the GDI device onto a 1920x1080 back buffer.
+void BM_LabelTextGdi(benchmark::State& state) {
+  SetFontFileNameHook(FontDir);
+  if (InitScreenMetrics() == 0) {
+    state.SkipWithError("font files missing");
+    return;
+  }
+  SetLabelTextServices(LabelTextSERVICES{ScanSingleByteRun, ScanDoubleByteRun, nullptr});
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateBitmap(1920, 1080, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  {
+    WinDC dc(mem, 1);
+    const char* label = "Chapter 12: The quick brown fox jumps & runs";
+    const uint32_t font = uint32_t(UiLabelFont());
+    size_t chars = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+      DrawLabelText(&dc, 10, 10, reinterpret_cast<const uint8_t*>(label), font, 3, 0, nullptr);
+      chars += 44;
+    }
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.counters["chars_per_s"] = benchmark::Counter(double(chars), benchmark::Counter::kIsRate);
+    static bool printed = false;
+    if (!printed && state.iterations() >= 1000) {
+      printed = true;
+      std::printf("bench graphics_label_text_gdi chars_per_s=%.0f\n", chars / s);
+    }
+  }
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  SetLabelTextServices(LabelTextSERVICES{});
+  ReleaseGdiCache();
+  FreeDotFonts();
+  CloseUniFonts();
+}
+BENCHMARK(BM_LabelTextGdi);
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -187,7 +188,16 @@ struct FontObject : GdiObject {
   FT_F26Dot6 sizeX = 0, sizeY = 0;  // char size for FT_Set_Char_Size at 72 dpi: pixels in 26.6
   TEXTMETRICA metrics{};
   LONG underlinePosition = 0, underlineThickness = 1, strikeoutPosition = 0;
+  // Advances and upright glyphs already rendered (bounded: emptied when full).
+  struct Glyph {
+    bool drawn = false;
+    int left = 0, top = 0, width = 0, rows = 0, pitch = 0;
+    std::vector<uint8_t> bits;
+  };
+  std::unordered_map<uint32_t, int> advances;
+  std::unordered_map<uint32_t, Glyph> glyphs;
 };
+constexpr size_t kGlyphCacheEntries = 4096;
 
 FontObject* AsFont(HGDIOBJ h) {
   if (!h || GetObjectType(h) != OBJ_FONT) return nullptr;
@@ -373,12 +383,38 @@ void SetSize(FontObject* f, int escapementTenths) {
 
 int HintedAdvance(FontObject* f, uint32_t code) {
   if (!f->face) return 0;
+  auto it = f->advances.find(code);
+  if (it != f->advances.end()) return it->second;
+  if (f->advances.size() >= kGlyphCacheEntries) f->advances.clear();
+  int& cached = f->advances[code];
   SetSize(f, 0);
   FT_UInt index = FT_Get_Char_Index(f->face, code);
   if (FT_Load_Glyph(f->face, index, FT_LOAD_TARGET_MONO) != 0) return 0;
   int advance = int((f->face->glyph->advance.x + 32) >> 6);
   if (f->boldSynthetic) advance += 1;
-  return advance;
+  return cached = advance;
+}
+
+const FontObject::Glyph& UprightGlyph(FontObject* f, uint32_t code) {
+  auto it = f->glyphs.find(code);
+  if (it != f->glyphs.end()) return it->second;
+  if (f->glyphs.size() >= kGlyphCacheEntries) f->glyphs.clear();
+  FontObject::Glyph& g = f->glyphs[code];
+  SetSize(f, 0);
+  if (LoadGlyph(f, code, false)) {
+    const FT_GlyphSlot slot = f->face->glyph;
+    const FT_Bitmap& bm = slot->bitmap;
+    g.drawn = true;
+    g.left = slot->bitmap_left;
+    g.top = slot->bitmap_top;
+    g.width = int(bm.width);
+    g.rows = int(bm.rows);
+    g.pitch = int((bm.width + 7) / 8);
+    g.bits.resize(size_t(g.pitch) * size_t(g.rows));
+    for (int r = 0; r < g.rows; ++r)
+      std::memcpy(g.bits.data() + size_t(r) * size_t(g.pitch), bm.buffer + ptrdiff_t(r) * bm.pitch, size_t(g.pitch));
+  }
+  return g;
 }
 
 void FillRun(DeviceContextObject& d, const Raster& r, int y, int x1, int x2, Pixel32 p) {
@@ -448,23 +484,41 @@ BOOL OutputText(HDC dc, int x, int y, UINT options, const RECT* rect, const char
   double penX = x + tm.tmAscent * sn, penY = y + tm.tmAscent * cs;
   const bool turned = escapement != 0;
   for (size_t i = 0; i < chars.size(); ++i) {
-    SetSize(f, escapement);
-    if (LoadGlyph(f, chars[i].code, turned)) {
-      const FT_GlyphSlot slot = f->face->glyph;
-      const FT_Bitmap& bm = slot->bitmap;
-      const int ox = int(std::lround(penX)) + slot->bitmap_left;
-      const int oy = int(std::lround(penY)) - slot->bitmap_top;
-      for (unsigned row = 0; row < bm.rows; ++row) {
-        const uint8_t* bits = bm.buffer + ptrdiff_t(row) * bm.pitch;
-        const int yy = oy + int(row);
-        for (unsigned c = 0; c < bm.width;) {
+    FontObject::Glyph turnedGlyph;
+    const FontObject::Glyph* g = nullptr;
+    if (!turned) {
+      g = &UprightGlyph(f, chars[i].code);
+    } else {
+      SetSize(f, escapement);
+      if (LoadGlyph(f, chars[i].code, true)) {
+        const FT_Bitmap& bm = f->face->glyph->bitmap;
+        turnedGlyph.drawn = true;
+        turnedGlyph.left = f->face->glyph->bitmap_left;
+        turnedGlyph.top = f->face->glyph->bitmap_top;
+        turnedGlyph.width = int(bm.width);
+        turnedGlyph.rows = int(bm.rows);
+        turnedGlyph.pitch = int((bm.width + 7) / 8);
+        turnedGlyph.bits.resize(size_t(turnedGlyph.pitch) * bm.rows);
+        for (unsigned r = 0; r < bm.rows; ++r)
+          std::memcpy(turnedGlyph.bits.data() + size_t(r) * size_t(turnedGlyph.pitch), bm.buffer + ptrdiff_t(r) * bm.pitch,
+                      size_t(turnedGlyph.pitch));
+      }
+      g = &turnedGlyph;
+    }
+    if (g->drawn) {
+      const int ox = int(std::lround(penX)) + g->left;
+      const int oy = int(std::lround(penY)) - g->top;
+      for (int row = 0; row < g->rows; ++row) {
+        const uint8_t* bits = g->bits.data() + size_t(row) * size_t(g->pitch);
+        const int yy = oy + row;
+        for (int c = 0; c < g->width;) {
           if (!(bits[c >> 3] & (0x80 >> (c & 7)))) {
             ++c;
             continue;
           }
-          unsigned e = c + 1;
-          while (e < bm.width && (bits[e >> 3] & (0x80 >> (e & 7)))) ++e;
-          int x1 = ox + int(c), x2 = ox + int(e);
+          int e = c + 1;
+          while (e < g->width && (bits[e >> 3] & (0x80 >> (e & 7)))) ++e;
+          int x1 = ox + c, x2 = ox + e;
           if (clip.Cut(yy, &x1, &x2)) FillRun(*d, r, yy, x1, x2, ink);
           c = e;
         }
