@@ -143,7 +143,7 @@ int DecodeLayer12Frame(InputSTREAM& stream, const FrameHEADER& header, CrcCHECK*
           }
         }
       }
-      for (int oc = 0; oc < out_channels; ++oc) filters[oc].CalculatePcm(values[source[oc]], dst + oc, out_channels);
+      for (int oc = 0; oc < out_channels; ++oc) filters[oc].CalculatePcm(values[source[oc]], 1, dst + oc, out_channels);
       dst += 32 * out_channels;
     }
     return 384;
@@ -232,11 +232,8 @@ int DecodeLayer12Frame(InputSTREAM& stream, const FrameHEADER& header, CrcCHECK*
         }
       }
     }
-    for (int i = 0; i < 3; ++i) {
-      for (int oc = 0; oc < out_channels; ++oc)
-        filters[oc].CalculatePcm(values[source[oc]][i], dst + oc, out_channels);
-      dst += 32 * out_channels;
-    }
+    for (int oc = 0; oc < out_channels; ++oc) filters[oc].CalculatePcm(values[source[oc]][0], 3, dst + oc, out_channels);
+    dst += 3 * 32 * out_channels;
   }
   bits.SetBitPosition(samples.Position());
   return 1152;

@@ -702,8 +702,7 @@ int Layer3DECODER::DecodeFrame(InputSTREAM& stream, const FrameHEADER& header, P
         PolyphaseFILTER& filter = filters[oc];
         const float* ts = time_[ch];
         int16_t* dst = pcm + size_t(gr) * 576 * size_t(out_channels) + size_t(oc);
-        for (int slot = 0; slot < 18; ++slot)
-          filter.CalculatePcm(ts + 32 * slot, dst + size_t(slot) * 32 * size_t(out_channels), out_channels);
+        filter.CalculatePcm(ts, 18, dst, out_channels);
       }
     }
     samples = granules * 576;

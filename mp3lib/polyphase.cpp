@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -63,15 +64,19 @@ template <> const float* Factors<8>() { return kTables.dct8; }
 template <> const float* Factors<4>() { return kTables.dct4; }
 template <> const float* Factors<2>() { return kTables.dct2; }
 
+// Four time slots side by side: the DCT runs on all four at once.
+typedef float Lanes __attribute__((vector_size(16)));
+constexpr int kLanes = 4;
+
 // out[m] = sum over k of in[k] * cos(m (2k + 1) pi / 2N), by halving (even and odd outputs).
 template <int N>
-inline void Dct(const float* in, float* out) {
+inline void Dct(const Lanes* in, Lanes* out) {
   if constexpr (N == 1) {
     out[0] = in[0];
   } else {
     constexpr int H = N / 2;
     const float* f = Factors<N>();
-    float a[H], b[H], ea[H], eb[H];
+    Lanes a[H], b[H], ea[H], eb[H];
     for (int n = 0; n < H; ++n) {
       a[n] = in[n] + in[N - 1 - n];
       b[n] = (in[n] - in[N - 1 - n]) * f[n];
@@ -80,7 +85,7 @@ inline void Dct(const float* in, float* out) {
     Dct<H>(b, eb);
     for (int k = 0; k < H; ++k) {
       out[2 * k] = ea[k];
-      out[2 * k + 1] = eb[k] + (k + 1 < H ? eb[k + 1] : 0.0f);
+      out[2 * k + 1] = k + 1 < H ? eb[k] + eb[k + 1] : eb[k];
     }
   }
 }
@@ -92,35 +97,83 @@ void PolyphaseFILTER::Reset() {
   position_ = 0;
 }
 
-void PolyphaseFILTER::ComputeNewV(const float* input) {
-  float x[32];
-  Dct<32>(input, x);
-  position_ = (position_ + 15) & 15;
-  float* v = v_[position_];
-  for (int i = 0; i < 16; ++i) v[i] = x[16 + i];
-  v[16] = 0.0f;
-  for (int i = 17; i < 48; ++i) v[i] = -x[48 - i];
-  v[48] = -x[0];
-  for (int i = 49; i < 64; ++i) v[i] = -x[i - 48];
+// The DCT and the windowing are long runs of independent multiply-adds: wider vectors where the
+// processor has them (no fused multiply-add, so the results are the same).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define AURADEC_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define AURADEC_WIDE_VECTORS
+#endif
+
+AURADEC_WIDE_VECTORS
+void PolyphaseFILTER::CalculatePcm(const float* input, int slots, int16_t* out, int stride) {
+  for (int first = 0; first < slots; first += kLanes) {
+    const int lanes = std::min(kLanes, slots - first);
+    Lanes in[32];
+    for (int k = 0; k < 32; ++k) {
+      const float* column = input + 32 * first + k;
+      in[k] = Lanes{column[0], lanes > 1 ? column[32] : 0.0f, lanes > 2 ? column[64] : 0.0f,
+                    lanes > 3 ? column[96] : 0.0f};
+    }
+    // x[32] = 0 lets the mirrored half of V be read in groups of four.
+    alignas(16) Lanes x[33];
+    Dct<32>(in, x);
+    x[32] = Lanes{0.0f, 0.0f, 0.0f, 0.0f};
+    int rows[kLanes];
+    float* v[kLanes];
+    for (int lane = 0; lane < kLanes; ++lane) {
+      rows[lane] = (position_ + kRows - 1 - lane) & (kRows - 1);
+      v[lane] = v_[rows[lane]];
+    }
+    // V = x[16..31], 0, -x[31..1], -x[0..15] (16, 32, 16 values) for each slot.
+#if defined(__SSE2__)
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    auto transpose = [&](int k, __m128 t[4]) {
+      t[0] = __m128(x[k]);
+      t[1] = __m128(x[k + 1]);
+      t[2] = __m128(x[k + 2]);
+      t[3] = __m128(x[k + 3]);
+      _MM_TRANSPOSE4_PS(t[0], t[1], t[2], t[3]);
+    };
+    __m128 t[4];
+    for (int q = 0; q < 4; ++q) {
+      transpose(16 + 4 * q, t);
+      for (int lane = 0; lane < lanes; ++lane) _mm_storeu_ps(v[lane] + 4 * q, t[lane]);
+      transpose(4 * q, t);
+      for (int lane = 0; lane < lanes; ++lane) _mm_storeu_ps(v[lane] + 48 + 4 * q, _mm_xor_ps(t[lane], sign));
+    }
+    for (int q = 0; q < 8; ++q) {
+      transpose(29 - 4 * q, t);
+      for (int lane = 0; lane < lanes; ++lane)
+        _mm_storeu_ps(v[lane] + 16 + 4 * q,
+                      _mm_xor_ps(_mm_shuffle_ps(t[lane], t[lane], _MM_SHUFFLE(0, 1, 2, 3)), sign));
+    }
+#else
+    for (int lane = 0; lane < lanes; ++lane) {
+      for (int i = 0; i < 16; ++i) v[lane][i] = x[16 + i][lane];
+      for (int i = 0; i < 32; ++i) v[lane][16 + i] = -x[32 - i][lane];
+      for (int i = 0; i < 16; ++i) v[lane][48 + i] = -x[i][lane];
+    }
+#endif
+    for (int lane = 0; lane < lanes; ++lane) {
+      position_ = rows[lane];
+      Window(out + std::ptrdiff_t(first + lane) * 32 * stride, stride);
+    }
+  }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-// The windowing is a long run of independent multiply-adds: wider vectors where the processor has
-// them (no fused multiply-add, so the results are the same).
-__attribute__((target_clones("avx2", "default")))
-#endif
-void PolyphaseFILTER::CalculatePcm(const float* input, int16_t* out, int stride) {
-  ComputeNewV(input);
+AURADEC_WIDE_VECTORS
+void PolyphaseFILTER::Window(int16_t* out, int stride) {
   alignas(32) float sum[32];
   const float* d = kTables.window;
   {
     const float* even = v_[position_];
-    const float* odd = v_[(position_ + 1) & 15] + 32;
+    const float* odd = v_[(position_ + 1) & (kRows - 1)] + 32;
     for (int j = 0; j < 32; ++j) sum[j] = d[j] * even[j] + d[32 + j] * odd[j];
   }
   for (int a = 1; a < 8; ++a) {
-    const float* even = v_[(position_ + 2 * a) & 15];
-    const float* odd = v_[(position_ + 2 * a + 1) & 15] + 32;
+    const float* even = v_[(position_ + 2 * a) & (kRows - 1)];
+    const float* odd = v_[(position_ + 2 * a + 1) & (kRows - 1)] + 32;
     const float* d_even = d + 64 * a;
     const float* d_odd = d + 64 * a + 32;
     for (int j = 0; j < 32; ++j) sum[j] += d_even[j] * even[j] + d_odd[j] * odd[j];

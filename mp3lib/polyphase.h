@@ -14,18 +14,22 @@ class PolyphaseFILTER {
   PolyphaseFILTER() { Reset(); }
   void Reset();
 
-  // Takes the 32 subband samples of the next time slot and writes 32 samples to out[0],
-  // out[stride], ...
-  void CalculatePcm(const float* input, int16_t* out, int stride);
+  // Takes `slots` time slots of 32 subband samples each (input[32 * slot + subband]) and writes
+  // 32 samples a slot to out[0], out[stride], ... (slot s from out[32 * stride * s]).
+  void CalculatePcm(const float* input, int slots, int16_t* out, int stride);
 
   // A sum of the 16-bit scale, clamped to the 16-bit range and rounded to the nearest step
   // (ties to even). Clamped first, so that the conversion only sees values that fit.
   static int16_t ToPcm16(float sum) { return int16_t(std::lrint(std::clamp(sum, -32768.0f, 32767.0f))); }
 
  private:
-  void ComputeNewV(const float* input);
-  alignas(32) float v_[16][64];
-  int position_ = 0;  // row of the newest V vector
+  // The 32 samples of the newest slot.
+  void Window(int16_t* out, int stride);
+  // The windowing reads the newest 16 V vectors; a batch of four slots writes its four before
+  // the first of them is windowed, so the ring keeps 16 more.
+  static constexpr int kRows = 32;
+  alignas(32) float v_[kRows][64];
+  int position_ = 0;  // row of the V vector being windowed
 };
 
 }  // namespace auradec
