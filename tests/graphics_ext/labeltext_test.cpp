@@ -299,3 +299,75 @@ TEST_F(TextHook, ANewLineOrAStepBackFlushesFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+class TextHookGeometry : public TextHook {};
+
+TEST_F(TextHookGeometry, TurnedTextIsDrawnAtOnceAndObliqueTextGoesBack) {
+  Target t(120, 120);
+  WinDC dc(t.dc, 1);
+  dc.textHook.BeginTextBatch();
+  // A quarter turn counter-clockwise: m0 = m3 = 0, m1 = -1, m2 = 1.
+  dc.textMatrix[0] = 0;
+  dc.textMatrix[1] = -0x10000;
+  dc.textMatrix[2] = 0x10000;
+  dc.textMatrix[3] = 0;
+  ASSERT_EQ(dc.textHook.DrawText(60, 100, &dc, 'A', 6), 1);
+  EXPECT_EQ(dc.textHook.angle, 900);
+  EXPECT_EQ(dc.textHook.oblique, 0);
+  EXPECT_EQ(PendingTextBatch().owner, nullptr);  // turned text is never batched
+  LOGFONTA lf{};
+  ASSERT_TRUE(platform::GetLogFont(static_cast<HFONT>(SelectObject(t.dc, GetStockObject(SYSTEM_FONT))), &lf));
+  EXPECT_EQ(lf.lfEscapement, 900);
+  EXPECT_EQ(lf.lfHeight, -16);
+  // A shear GDI cannot draw.
+  dc.textMatrix[0] = 0x10000;
+  dc.textMatrix[1] = 0x4000;
+  dc.textMatrix[2] = 0;
+  dc.textMatrix[3] = 0x10000;
+  EXPECT_EQ(dc.textHook.DrawText(10, 10, &dc, 'A', 2), 0);
+  EXPECT_EQ(dc.textHook.oblique, 1);
+  dc.textHook.EndTextBatch();
+}
+
+TEST_F(TextHookGeometry, AColourChangeEndsTheBatch) {
+  Target t(200, 40);
+  WinDC dc(t.dc, 1);
+  dc.textHook.BeginTextBatch();
+  dc.layerColours[0] = 0x000000;
+  ASSERT_EQ(dc.textHook.DrawText(10, 10, &dc, 'A', 6), 1);
+  ASSERT_EQ(dc.textHook.DrawText(20, 10, &dc, 'B', 0), 1);
+  EXPECT_EQ(PendingTextBatch().byteCount, 2);
+  dc.layerColours[0] = 0xFF0000;
+  ASSERT_EQ(dc.textHook.DrawText(30, 10, &dc, 'C', 0), 1);
+  EXPECT_EQ(PendingTextBatch().byteCount, 1);
+  EXPECT_EQ(PendingTextBatch().startX, 30);
+  EXPECT_EQ(dc.textColour, 0xFF0000u);
+  dc.textHook.EndTextBatch();
+  // The first two letters went out black, the third red.
+  const Surface s = t.pixels();
+  std::set<uint32_t> left, right;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 200; ++x) (x < 29 ? left : right).insert(s.at(x, y));
+  EXPECT_TRUE(left.count(0));
+  EXPECT_FALSE(left.count(0xFF0000));
+  EXPECT_TRUE(right.count(0xFF0000));
+}
+
+TEST_F(TextHookGeometry, AHookOfAnotherDeviceLeavesTheBatchPending) {
+  Target a(100, 30), b(100, 30);
+  WinDC da(a.dc, 1), db(b.dc, 1);
+  da.textHook.BeginTextBatch();
+  db.textHook.BeginTextBatch();
+  ASSERT_EQ(da.textHook.DrawText(10, 10, &da, 'A', 6), 1);
+  ASSERT_EQ(db.textHook.DrawText(30, 10, &db, 'B', 6), 1);
+  EXPECT_EQ(PendingTextBatch().owner, &da.textHook);
+  EXPECT_EQ(PendingTextBatch().byteCount, 1);
+  db.textHook.EndTextBatch();
+  EXPECT_EQ(PendingTextBatch().owner, &da.textHook);
+  da.textHook.EndTextBatch();
+  EXPECT_EQ(PendingTextBatch().owner, nullptr);
+}
+
+}  // namespace

@@ -604,3 +604,42 @@ TEST(WinDC, MonoCellsTileTheRectangleFromThePatternOrigin) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WithoutPaletteManagement, TrimmedRowsUnderAClipPath) {
+  constexpr int W = 40, H = 20;
+  MemoryTarget t(W, H);
+  PaintBackground(t, W, H);
+  const Surface before = t.pixels();
+  WinDC dc(t.dc, 0);
+  std::vector<uint8_t> b(sizeof(ImageBandHEAD) + 32 * 12, 255);
+  auto* head = reinterpret_cast<ImageBandHEAD*>(b.data());
+  *head = ImageBandHEAD{32, 12, 2, 32, g_palette};
+  for (int y = 0; y < 12; ++y)
+    for (int x = 4; x < 28; ++x) head->Rows()[y * 32 + x] = uint8_t(x + y);
+  POINT c[] = {{2, 2}, {38, 2}, {2, 18}};
+  uint8_t types[] = {6, 2, 2};
+  ASSERT_EQ(dc.PushClipPath(c, types, 3, 1, nullptr), 1);
+  EXPECT_EQ(dc.rectangleClip, 0);
+  g_imageTransparentBand = true;
+  dc.PutImageBand(&dc, 3, 4, head, 1, 0);
+  g_imageTransparentBand = false;
+  // The same band on the memory device under the same clip, key pixels left out by hand.
+  Surface soft(W, H);
+  Background(&soft);
+  {
+    SoftDC sd(&soft);
+    ASSERT_EQ(sd.PushClipPath(c, types, 3, 1, nullptr), 1);
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 32; ++x)
+        if (head->Rows()[y * 32 + x] != 255) sd.PutPixel(&sd, 3 + x, 4 + y, 3, g_palette[head->Rows()[y * 32 + x]]);
+    sd.PopClipPath();
+  }
+  dc.PopClipPath();
+  std::string first;
+  EXPECT_EQ(CountDifferences(t.pixels(), soft, &first), 0) << first;
+  EXPECT_NE(CountDifferences(t.pixels(), before, nullptr), 0);
+}
+
+}  // namespace
