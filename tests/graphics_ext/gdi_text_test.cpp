@@ -252,3 +252,51 @@ TEST(GdiFonts, StockFontsAndLifetime) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pixels TextOutA sets are FreeType's monochrome rendering of the glyph, placed with its
+// origin on the baseline (cell top + ascent).
+TEST(GdiFonts, GlyphPixelsAreFreeTypesMonochromeRendering) {
+  std::string file;
+  ASSERT_TRUE(platform::ResolveFontFace("Arial", ANSI_CHARSET, FW_NORMAL, false, nullptr, &file));
+  FT_Library lib;
+  ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+  FT_Face face;
+  ASSERT_EQ(FT_New_Face(lib, file.c_str(), 0, &face), 0);
+  FT_Set_Char_Size(face, 22 * 64, 22 * 64, 72, 72);
+  Bitmap b(60, 50, 0);
+  HFONT f = CreateFontA(-22, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+  HGDIOBJ old = SelectObject(b.dc, f);
+  SetTextColor(b.dc, RGB(255, 255, 255));
+  SetBkMode(b.dc, TRANSPARENT);
+  TEXTMETRICA tm{};
+  GetTextMetricsA(b.dc, &tm);
+  for (char ch : {'A', 'g', '&'}) {
+    platform::Surface clear(60, 50, 0);
+    HBITMAP fresh = platform::CreateBitmapFromSurface(clear);
+    HGDIOBJ prev = SelectObject(b.dc, fresh);
+    ASSERT_TRUE(TextOutA(b.dc, 10, 5, &ch, 1));
+    const platform::Surface s = platform::BitmapToSurface(fresh);
+    SelectObject(b.dc, prev);
+    DeleteObject(fresh);
+    ASSERT_EQ(FT_Load_Char(face, FT_ULong(ch), FT_LOAD_TARGET_MONO | FT_LOAD_RENDER), 0);
+    const FT_Bitmap& bm = face->glyph->bitmap;
+    std::set<std::pair<int, int>> expect, got;
+    for (unsigned r = 0; r < bm.rows; ++r)
+      for (unsigned c = 0; c < bm.width; ++c)
+        if (bm.buffer[r * unsigned(bm.pitch) + c / 8] & (0x80 >> (c % 8)))
+          expect.insert({10 + face->glyph->bitmap_left + int(c), 5 + tm.tmAscent - face->glyph->bitmap_top + int(r)});
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 60; ++x)
+        if (s.at(x, y)) got.insert({x, y});
+    EXPECT_FALSE(expect.empty());
+    EXPECT_EQ(got, expect) << ch;
+  }
+  SelectObject(b.dc, platform::PreviousFontOrStock(old));
+  DeleteObject(f);
+  FT_Done_Face(face);
+  FT_Done_FreeType(lib);
+}
+
+}  // namespace

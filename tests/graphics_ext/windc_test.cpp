@@ -419,6 +419,21 @@ TEST(EightBitDevice, RgbBandsAreCubeDithered) {
   }
 }
 
+TEST(EightBitDevice, BandsInOtherModesUseTheSameColours) {
+  // Over black, an OR band gives what a copy gives.
+  constexpr int W = 21, H = 7;
+  auto b = ImageBand(W, H, 3, nullptr);
+  auto* head = reinterpret_cast<ImageBandHEAD*>(b.data());
+  MemoryTarget copy(W, H), ored(W, H);
+  {
+    DepthDC a(copy.dc, 8, 1), o(ored.dc, 8, 1);
+    a.PutImageBand(&a, 0, 0, head, 3, 0);
+    o.PutImageBand(&o, 0, 0, head, 2, 0);
+  }
+  std::string first;
+  EXPECT_EQ(CountDifferences(ored.pixels(), copy.pixels(), &first), 0) << first;
+}
+
 TEST(EightBitDevice, IndexedBandsGoThroughTheMappedTable) {
   constexpr int W = 33, H = 9;
   MemoryTarget t(40, 20);
