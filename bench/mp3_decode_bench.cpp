@@ -3,11 +3,13 @@
 #include <mpg123.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mp3lib/frame_decoder.h"
@@ -55,17 +57,23 @@ size_t DecodeMpg123(const std::string& path) {
   return samples;
 }
 
-// Best of several runs, in million samples a second.
+// Million samples a second of one run.
 template <typename F>
 double Throughput(F decode, const std::string& path) {
-  double best = 0;
-  for (int run = 0; run < 5; ++run) {
-    auto start = Clock::now();
-    size_t samples = decode(path);
-    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (seconds > 0) best = std::max(best, double(samples) / seconds / 1e6);
+  auto start = Clock::now();
+  size_t samples = decode(path);
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return seconds > 0 ? double(samples) / seconds / 1e6 : 0.0;
+}
+
+// Best of several runs of each, taken in turn so that both see the same load of the machine.
+std::pair<double, double> BestOfAlternating(const std::string& path) {
+  double ours = 0, peer = 0;
+  for (int run = 0; run < 7; ++run) {
+    ours = std::max(ours, Throughput(DecodeOurs, path));
+    peer = std::max(peer, Throughput(DecodeMpg123, path));
   }
-  return best;
+  return {ours, peer};
 }
 
 }  // namespace
@@ -92,8 +100,7 @@ int main() {
       status = 1;
       continue;
     }
-    double ours = Throughput(DecodeOurs, c.file);
-    double peer = Throughput(DecodeMpg123, c.file);
+    auto [ours, peer] = BestOfAlternating(c.file);
     std::printf("bench %s ratio=%.3f ours=%.2fMsamples/s peer=libmpg123:%.2fMsamples/s\n", c.name,
                 peer > 0 ? ours / peer : 0.0, ours, peer);
   }

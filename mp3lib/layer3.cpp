@@ -117,24 +117,35 @@ const Layer3TABLES& Tables() {
 
 bool IsShort(const GranuleINFO& g) { return g.window_switching_flag && g.block_type == 2; }
 
+// Four subbands side by side for the IMDCT of long blocks.
+typedef float Lanes __attribute__((vector_size(16)));
+
+inline Lanes LoadLanes(const float* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void StoreLanes(float* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+
 // In place: y[m] = sum over k of y[k] cos(pi / 18 (2m + 1) k), the 9-point DCT-III that the
-// 18-point DCT-IV below is made of.
-inline void Dct3Of9(float* y) {
+// 18-point DCT-IV below is made of. T is float or Lanes.
+template <typename T>
+inline void Dct3Of9(T* y) {
   constexpr float kCos10 = 0.98480775f, kCos20 = 0.93969262f, kCos30 = 0.86602540f, kCos40 = 0.76604444f,
                   kCos50 = 0.64278761f, kCos70 = 0.34202014f, kCos80 = 0.17364818f;
-  float s0 = y[0], s2 = y[2], s4 = y[4], s6 = y[6], s8 = y[8];
-  float t0 = s0 + s6 * 0.5f;
+  T s0 = y[0], s2 = y[2], s4 = y[4], s6 = y[6], s8 = y[8];
+  T t0 = s0 + s6 * 0.5f;
   s0 -= s6;
-  float t4 = (s4 + s2) * kCos20;
-  float t2 = (s8 + s2) * kCos40;
+  T t4 = (s4 + s2) * kCos20;
+  T t2 = (s8 + s2) * kCos40;
   s6 = (s4 - s8) * kCos80;
   s4 += s8 - s2;
   s2 = s0 - s4 * 0.5f;
-  const float y4 = s4 + s0;
+  const T y4 = s4 + s0;
   s8 = t0 - t2 + s6;
   s0 = t0 - t4 + t2;
   s4 = t0 + t4 - s6;
-  float s1 = y[1], s3 = y[3], s5 = y[5], s7 = y[7];
+  T s1 = y[1], s3 = y[3], s5 = y[5], s7 = y[7];
   s3 *= kCos30;
   t0 = (s5 + s1) * kCos10;
   t4 = (s5 - s7) * kCos70;
@@ -154,16 +165,18 @@ inline void Dct3Of9(float* y) {
   y[8] = s4 + s7;
 }
 
-// The 36-point IMDCT of 18 lines, windowed, overlapped with the previous block's second half
-// (out[0..17]) and leaving its own second half in overlap[0..17]. The IMDCT is an 18-point
-// DCT-IV u unfolded: x[i] = u[9 + i], x[17 - i] = -u[9 + i], x[18 + i] = x[35 - i] = -u[8 - i].
-inline void Imdct36(const float* in, const float* window, float* overlap, float* out) {
+// The 36-point IMDCT of 18 lines (in[k]), windowed, overlapped with the previous block's second
+// half and leaving its own second half in the overlap. The IMDCT is an 18-point DCT-IV u
+// unfolded: x[i] = u[9 + i], x[17 - i] = -u[9 + i], x[18 + i] = x[35 - i] = -u[8 - i]. Time
+// sample n and overlap value n are at out[32 * n] and overlap[32 * n] (T wide).
+template <typename T, typename LOAD, typename STORE>
+inline void Imdct36(const T* in, const float* window, float* overlap, float* out, LOAD load, STORE store) {
   // cos and sin of pi / 72 (17 - 2i): the twiddles of the DCT-IV.
   static constexpr float kCos[9] = {0.73727734f, 0.79335334f, 0.84339145f, 0.88701083f, 0.92387953f,
                                     0.95371695f, 0.97629601f, 0.99144486f, 0.99904822f};
   static constexpr float kSin[9] = {0.67559021f, 0.60876143f, 0.53729961f, 0.46174861f, 0.38268343f,
                                     0.30070580f, 0.21643961f, 0.13052619f, 0.04361938f};
-  float co[9], si[9];
+  T co[9], si[9];
   co[0] = -in[0];
   si[0] = in[17];
   for (int i = 0; i < 4; ++i) {
@@ -176,14 +189,17 @@ inline void Imdct36(const float* in, const float* window, float* overlap, float*
   Dct3Of9(si);
   for (int i = 1; i < 9; i += 2) si[i] = -si[i];
   for (int i = 0; i < 9; ++i) {
-    float high = co[i] * kSin[i] + si[i] * kCos[i];  // -u[9 + i]
-    float low = co[i] * kCos[i] - si[i] * kSin[i];   // -u[8 - i]
-    out[i] = overlap[i] - window[i] * high;
-    out[17 - i] = overlap[17 - i] + window[17 - i] * high;
-    overlap[i] = window[18 + i] * low;
-    overlap[17 - i] = window[35 - i] * low;
+    T high = co[i] * kSin[i] + si[i] * kCos[i];  // -u[9 + i]
+    T low = co[i] * kCos[i] - si[i] * kSin[i];   // -u[8 - i]
+    store(out + 32 * i, load(overlap + 32 * i) - window[i] * high);
+    store(out + 32 * (17 - i), load(overlap + 32 * (17 - i)) + window[17 - i] * high);
+    store(overlap + 32 * i, window[18 + i] * low);
+    store(overlap + 32 * (17 - i), window[35 - i] * low);
   }
 }
+
+inline float LoadFloat(const float* p) { return *p; }
+inline void StoreFloat(float* p, float v) { *p = v; }
 
 // The three 12-point IMDCTs of a short block (lines interleaved by window), windowed and
 // overlapped into positions 6 to 29 of the 36, then as Imdct36 with the overlap. The 12-point
@@ -204,8 +220,8 @@ inline void ImdctShort(const float* in, const Layer3TABLES& t, float* overlap, f
     for (int n = 9; n < 12; ++n) yw[n] -= win[n] * u[n - 9];
   }
   for (int n = 0; n < 18; ++n) {
-    out[n] = y[n] + overlap[n];
-    overlap[n] = y[18 + n];
+    out[32 * n] = y[n] + overlap[32 * n];
+    overlap[32 * n] = y[18 + n];
   }
 }
 
@@ -627,27 +643,34 @@ void Layer3DECODER::ReorderAntialiasHybrid(int ch) {
   }
   float* overlap = overlap_[ch];
   float* out = time_[ch];
-  for (int sb = 0; sb < 32; ++sb) {
-    float* ov = overlap + 18 * sb;
-    float ts[18];
-    if (sb >= active) {
-      for (int n = 0; n < 18; ++n) {
-        ts[n] = ov[n];
-        ov[n] = 0.0f;
-      }
-    } else {
-      int block = g.window_switching_flag ? g.block_type : 0;
-      if (g.window_switching_flag && g.mixed_block_flag && sb < 2) block = 0;
-      if (block == 2)
-        ImdctShort(x + 18 * sb, t, ov, ts);
-      else
-        Imdct36(x + 18 * sb, t.window_long[block], ov, ts);
+  int sb = 0;
+  if (!IsShort(g) && !(g.window_switching_flag && g.mixed_block_flag)) {
+    // Four subbands at a time; those past `active` have zero lines and give the overlap.
+    const float* window = t.window_long[g.window_switching_flag ? g.block_type : 0];
+    for (; sb < active; sb += 4) {
+      Lanes in[18];
+      for (int k = 0; k < 18; ++k) in[k] = Lanes{x[18 * sb + k], x[18 * sb + 18 + k], x[18 * sb + 36 + k], x[18 * sb + 54 + k]};
+      Imdct36(in, window, overlap + sb, out + sb, LoadLanes, StoreLanes);
     }
-    // Frequency inversion: the odd samples of the odd subbands change sign.
-    if (sb & 1)
-      for (int n = 1; n < 18; n += 2) ts[n] = -ts[n];
-    for (int n = 0; n < 18; ++n) out[32 * n + sb] = ts[n];
+  } else {
+    // Mixed blocks: the first two subbands are long blocks of type 0.
+    for (; sb < active; ++sb) {
+      int block = sb < 2 && g.mixed_block_flag ? 0 : g.block_type;
+      if (block == 2)
+        ImdctShort(x + 18 * sb, t, overlap + sb, out + sb);
+      else
+        Imdct36(x + 18 * sb, t.window_long[block], overlap + sb, out + sb, LoadFloat, StoreFloat);
+    }
   }
+  for (int n = 0; n < 18; ++n) {
+    for (int i = sb; i < 32; ++i) {
+      out[32 * n + i] = overlap[32 * n + i];
+      overlap[32 * n + i] = 0.0f;
+    }
+  }
+  // Frequency inversion: the odd samples of the odd subbands change sign.
+  for (int n = 1; n < 18; n += 2)
+    for (int i = 1; i < 32; i += 2) out[32 * n + i] = -out[32 * n + i];
 }
 
 int Layer3DECODER::DecodeFrame(InputSTREAM& stream, const FrameHEADER& header, PolyphaseFILTER* filters,

@@ -74,7 +74,7 @@ class Layer3DECODER {
   int significant_[2] = {576, 576};
   alignas(32) float lines_[2][576];
   alignas(32) float work_[576];
-  alignas(32) float overlap_[2][576];
+  alignas(32) float overlap_[2][576];  // [channel][slot * 32 + subband]
   alignas(32) float time_[2][576];  // [channel][slot * 32 + subband]
 
   // Main data of earlier frames followed by this frame's.
