@@ -471,9 +471,13 @@ void PutMonoBitmapGdi(DeviceINFO* d, int x, int y, const MonoBAND* band, int mod
   for (int done = 0; done < band->height;) {
     const int rows = std::min(chunkRows, band->height - done);
     uint8_t* scratch = g_gdi.scratch;
-    for (int r = 0; r < rows; ++r)
-      CopyRowsInverted(scratch + size_t(r) * size_t(padded), padded,
-                       src + (size_t(done) + size_t(r)) * size_t(srcRowBytes), rowBytes, 1);
+    if (rowBytes == srcRowBytes) {
+      CopyRowsInverted(scratch, padded, src + size_t(done) * size_t(srcRowBytes), rowBytes, rows);
+    } else {
+      for (int r = 0; r < rows; ++r)
+        CopyRowsInverted(scratch + size_t(r) * size_t(padded), padded,
+                         src + (size_t(done) + size_t(r)) * size_t(srcRowBytes), rowBytes, 1);
+    }
     HBITMAP bmp = CreateBitmap(width, rows, 1, 1, scratch);
     HDC mem = CreateCompatibleDC(dc->hdc());
     HGDIOBJ prev = SelectObject(mem, bmp);
@@ -581,10 +585,8 @@ void DitheredImageBand(WinDC* dc, int x, int y, const ImageBandHEAD* band, int m
   if (band->format == 2 && !band->palette) return;
   const int outBits = kind == DitherKind::Mono ? 1 : kind == DitherKind::Vga ? 4 : 8;
   DibHEADER h;
-  int colours = 0;
   UINT usage = DIB_PAL_COLORS;
   if (kind == DitherKind::Mono) {
-    colours = 2;
     h.colours[0] = 0;
     h.colours[1] = 0xFFFFFF;
     usage = DIB_RGB_COLORS;
@@ -599,7 +601,6 @@ void DitheredImageBand(WinDC* dc, int x, int y, const ImageBandHEAD* band, int m
       const int rows = std::min(chunkRows, band->rows - done);
       InitHeader(&h, w, rows, outBits, kind == DitherKind::Mono ? 2 : kind == DitherKind::Vga ? 16 : 216);
       if (kind != DitherKind::Mono) IndexTable(&h, kind == DitherKind::Vga ? 16 : 216);
-      (void)colours;
       for (int r = 0; r < rows; ++r) {
         uint8_t* dst = g_gdi.scratch + size_t(rows - 1 - r) * size_t(padded);
         std::memset(dst, 0, size_t(padded));

@@ -64,7 +64,7 @@ void WinDcTXT::FlushTextBatch() {
   if (g_batch.count > 0) {
     g_batch.bytes[g_batch.count] = 0;
     g_batch.advances[g_batch.count] = 0;
-    g_batch.advances[g_batch.count - 1 >= 0 ? g_batch.count - 1 : 0] = 0;
+    g_batch.advances[g_batch.count - 1] = 0;
     ExtTextOutA(device, g_batch.startX, g_batch.startY, 0, nullptr, g_batch.bytes, UINT(g_batch.count),
                 g_batch.advances);
   }
@@ -262,7 +262,6 @@ int WinDcTXT::DrawText(int x, int y, const DeviceCONTEXT* state, uint32_t code, 
     if (g_batch.owner && (y != g_batch.startY || x <= g_batch.lastX)) FlushTextBatch();
     if (!g_batch.owner) {
       g_batch.owner = this;
-      g_batch.startX = g_batch.startY = 0;
       g_batch.startX = x;
       g_batch.startY = y;
       g_batch.lastX = x;
