@@ -17,7 +17,7 @@ const DWORD kPatternRopOfMode[8] = {0x00A50065, 0x00A000C9, 0x00FA0089, 0x00F000
                                     0x000F0001, 0x005A0049, 0x000A0329, 0x00AF0229};
 // 1-bpp bands, blitted inverted (S = 0 where the glyph has ink) with text colour black and
 // background white: every code is (P op D where S is 0) | (D where S is 1), so pixels outside
-// the glyph always keep their value.
+// the glyph always keep their value. Only the operation index (bits 16-23) is read by the blits.
 const DWORD kMonoBandRopOfMode[8] = {0x00A90189, 0x00A803A9, 0x00BA0B09, 0x00B8074A,
                                      0x008B0000, 0x009A0000, 0x008A0000, 0x00AB0000};
 const DWORD kImageRopOfMode[8] = {0x00990066, 0x008800C6, 0x00EE0086, 0x00CC0020,
