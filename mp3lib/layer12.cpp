@@ -56,7 +56,8 @@ const ScaleTABLE kScale;
 
 // A code of a quantizer with `steps` levels as a fraction in (-1, 1).
 inline float Requantize(uint32_t code, int steps) {
-  return float(2.0 * double(code) - double(steps - 1)) / float(steps);
+  // 2 code - (steps - 1) is below 2^17 in magnitude, so exact as a float.
+  return float(2 * int32_t(code) - (steps - 1)) / float(steps);
 }
 
 // The three fractions of every grouped code of 3, 5 and 9 steps, codes past the last group
@@ -143,7 +144,10 @@ int DecodeLayer12Frame(InputSTREAM& stream, const FrameHEADER& header, CrcCHECK*
           }
         }
       }
-      for (int oc = 0; oc < out_channels; ++oc) filters[oc].CalculatePcm(values[source[oc]], 1, dst + oc, out_channels);
+      if (out_channels == 2)
+        PolyphaseFILTER::CalculateStereoPcm(filters, values[0], values[1], 1, dst);
+      else
+        filters[0].CalculatePcm(values[source[0]], 1, dst, 1);
       dst += 32 * out_channels;
     }
     return 384;
@@ -232,7 +236,10 @@ int DecodeLayer12Frame(InputSTREAM& stream, const FrameHEADER& header, CrcCHECK*
         }
       }
     }
-    for (int oc = 0; oc < out_channels; ++oc) filters[oc].CalculatePcm(values[source[oc]][0], 3, dst + oc, out_channels);
+    if (out_channels == 2)
+      PolyphaseFILTER::CalculateStereoPcm(filters, values[0][0], values[1][0], 3, dst);
+    else
+      filters[0].CalculatePcm(values[source[0]][0], 3, dst, 1);
     dst += 3 * 32 * out_channels;
   }
   bits.SetBitPosition(samples.Position());

@@ -719,13 +719,15 @@ int Layer3DECODER::DecodeFrame(InputSTREAM& stream, const FrameHEADER& header, P
         main.SetBitPosition(end);
       }
       ProcessStereo(header);
-      for (int oc = 0; oc < out_channels; ++oc) {
-        int ch = channel_selection == 2 && channels_ == 2 ? 1 : oc;
+      int16_t* dst = pcm + size_t(gr) * 576 * size_t(out_channels);
+      if (out_channels == 2) {
+        ReorderAntialiasHybrid(0);
+        ReorderAntialiasHybrid(1);
+        PolyphaseFILTER::CalculateStereoPcm(filters, time_[0], time_[1], 18, dst);
+      } else {
+        int ch = channel_selection == 2 && channels_ == 2 ? 1 : 0;
         ReorderAntialiasHybrid(ch);
-        PolyphaseFILTER& filter = filters[oc];
-        const float* ts = time_[ch];
-        int16_t* dst = pcm + size_t(gr) * 576 * size_t(out_channels) + size_t(oc);
-        filter.CalculatePcm(ts, 18, dst, out_channels);
+        filters[0].CalculatePcm(time_[ch], 18, dst, 1);
       }
     }
     samples = granules * 576;

@@ -162,6 +162,29 @@ void PolyphaseFILTER::CalculatePcm(const float* input, int slots, int16_t* out, 
   }
 }
 
+void PolyphaseFILTER::CalculateStereoPcm(PolyphaseFILTER* filters, const float* left, const float* right, int slots,
+                                         int16_t* out) {
+  constexpr int kMaxSlots = 18;
+  slots = std::min(slots, kMaxSlots);
+  alignas(16) int16_t planar[2][kMaxSlots * 32];
+  filters[0].CalculatePcm(left, slots, planar[0], 1);
+  filters[1].CalculatePcm(right, slots, planar[1], 1);
+  const int n = slots * 32;
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= n; i += 8) {
+    __m128i l = _mm_load_si128(reinterpret_cast<const __m128i*>(planar[0] + i));
+    __m128i r = _mm_load_si128(reinterpret_cast<const __m128i*>(planar[1] + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi16(l, r));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 8), _mm_unpackhi_epi16(l, r));
+  }
+#endif
+  for (; i < n; ++i) {
+    out[2 * i] = planar[0][i];
+    out[2 * i + 1] = planar[1][i];
+  }
+}
+
 AURADEC_WIDE_VECTORS
 void PolyphaseFILTER::Window(int16_t* out, int stride) {
   alignas(32) float sum[32];

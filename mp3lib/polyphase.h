@@ -17,6 +17,10 @@ class PolyphaseFILTER {
   // Takes `slots` time slots of 32 subband samples each (input[32 * slot + subband]) and writes
   // 32 samples a slot to out[0], out[stride], ... (slot s from out[32 * stride * s]).
   void CalculatePcm(const float* input, int slots, int16_t* out, int stride);
+  // Both channels of a stereo output (filters[0] left, filters[1] right), interleaved into out;
+  // slots up to 18.
+  static void CalculateStereoPcm(PolyphaseFILTER* filters, const float* left, const float* right, int slots,
+                                 int16_t* out);
 
   // A sum of the 16-bit scale, clamped to the 16-bit range and rounded to the nearest step
   // (ties to even). Clamped first, so that the conversion only sees values that fit.
