@@ -1,5 +1,6 @@
 #include "platform/backend_headless.h"
 
+#include "platform/audio.h"
 #include "platform/winclock.h"
 
 namespace platform {
@@ -17,20 +18,28 @@ void HeadlessBackend::AdvanceTo(uint32_t tickMs) {
   if (TickIsAfter(tickMs, clock_.load())) clock_.store(tickMs);
 }
 
+// The virtual audio sink plays up to the clock. Called with the lock released: the sink may post
+// position notices, and posting wakes this back end.
+void HeadlessBackend::ClockMoved() { AdvanceAudioClock(clock_.load()); }
+
 bool HeadlessBackend::WaitForEvents(bool hasDeadline, uint32_t deadlineMs) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (WaitForHolders(lock)) return true;  // another thread posted: look at the queue first
-  if (hasDeadline) {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (WaitForHolders(lock)) return true;  // another thread posted: look at the queue first
+    if (!hasDeadline) return false;
     AdvanceTo(deadlineMs);
-    return true;
   }
-  return false;
+  ClockMoved();
+  return true;
 }
 
 void HeadlessBackend::OnBusyPoll(bool hasDeadline, uint32_t deadlineMs) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (WaitForHolders(lock)) return;
-  if (hasDeadline) AdvanceTo(deadlineMs);
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (WaitForHolders(lock) || !hasDeadline) return;
+    AdvanceTo(deadlineMs);
+  }
+  ClockMoved();
 }
 
 void HeadlessBackend::Wake() {
@@ -55,9 +64,12 @@ void HeadlessBackend::ReleaseClock() {
 }
 
 void HeadlessBackend::SleepMs(uint32_t milliseconds) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return holds_ == 0; });
-  clock_.store(clock_.load() + milliseconds);
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return holds_ == 0; });
+    clock_.store(clock_.load() + milliseconds);
+  }
+  ClockMoved();
 }
 
 }  // namespace platform

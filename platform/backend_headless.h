@@ -35,6 +35,7 @@ class HeadlessBackend : public Backend {
   // Waits until no thread holds the clock; true when a wake-up came meanwhile.
   bool WaitForHolders(std::unique_lock<std::mutex>& lock);
   void AdvanceTo(uint32_t tickMs);
+  void ClockMoved();
 
   SIZE screen_;
   std::atomic<uint32_t> clock_;
