@@ -1,6 +1,10 @@
 #include "graphics/softdevice.h"
 
 #include <algorithm>
+#include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "graphics/clippath.h"
 #include "graphics/scanconv.h"
@@ -9,11 +13,35 @@ namespace {
 
 SoftDC* Self(DeviceINFO* d) { return static_cast<SoftDC*>(d); }
 
+// n pixels of one value. Spans of fills are short (tens of pixels) and many: whole 16-byte
+// stores with an overlapping last one beat a general fill's alignment prologue and epilogue.
+inline void FillPixels(platform::Pixel32* p, int n, uint32_t v) {
+#if defined(__SSE2__)
+  if (n >= 4) {
+    const __m128i v4 = _mm_set1_epi32(int(v));
+    platform::Pixel32* const end = p + n;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v4);
+    if (n > 8) {
+      // The rest from the next 16-byte boundary on.
+      p = reinterpret_cast<platform::Pixel32*>((reinterpret_cast<uintptr_t>(p) + 16) & ~uintptr_t(15));
+      for (; end - p >= 8; p += 8) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(p), v4);
+        _mm_store_si128(reinterpret_cast<__m128i*>(p + 4), v4);
+      }
+      if (end - p >= 4) _mm_store_si128(reinterpret_cast<__m128i*>(p), v4);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 4), v4);
+    return;
+  }
+#endif
+  for (int i = 0; i < n; ++i) p[i] = v;
+}
+
 // Writes columns [x1, x2] of row y, already inside the surface and the clip bounds.
-void WriteRun(platform::Surface* s, int x1, int x2, int y, int mode, uint32_t colour) {
+inline void WriteRun(platform::Surface* s, int x1, int x2, int y, int mode, uint32_t colour) {
   platform::Pixel32* row = s->row(y);
   if ((mode & 7) == 3) {
-    std::fill(row + x1, row + x2 + 1, colour & 0xFFFFFF);
+    FillPixels(row + x1, x2 - x1 + 1, colour & 0xFFFFFF);
     return;
   }
   for (int x = x1; x <= x2; ++x) row[x] = ApplyRasterMode(row[x], colour, mode);
@@ -26,8 +54,12 @@ void ClippedSpan(SoftDC* dc, int x1, int x2, int y, int mode, uint32_t colour) {
   x1 = std::max(x1, int(c->left));
   x2 = std::min(x2, int(c->right));
   if (x1 > x2) return;
+  if (c->rowRoutine != kClipRowMask) {
+    WriteRun(dc->surface(), x1, x2, y, mode, colour);
+    return;
+  }
   int stride = 0;
-  const int32_t* spans = c->rowRoutine == kClipRowMask ? GetClipRowSpans(dc, y, &stride) : nullptr;
+  const int32_t* spans = GetClipRowSpans(dc, y, &stride);
   if (!spans) {
     WriteRun(dc->surface(), x1, x2, y, mode, colour);
     return;
