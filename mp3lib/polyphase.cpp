@@ -185,6 +185,20 @@ void PolyphaseFILTER::CalculateStereoPcm(PolyphaseFILTER* filters, const float* 
   }
 }
 
+void PolyphaseFILTER::ConvertToPcm16(const float* sums, int16_t* out) {
+#if defined(__SSE2__)
+  // Clamped, rounded to nearest (the default rounding mode) and narrowed eight at a time.
+  const __m128 low = _mm_set1_ps(-32768.0f), high = _mm_set1_ps(32767.0f);
+  for (int j = 0; j < 32; j += 8) {
+    __m128i a = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(sums + j), low), high));
+    __m128i b = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(sums + j + 4), low), high));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_packs_epi32(a, b));
+  }
+#else
+  for (int j = 0; j < 32; ++j) out[j] = ToPcm16(sums[j]);
+#endif
+}
+
 AURADEC_WIDE_VECTORS
 void PolyphaseFILTER::Window(int16_t* out, int stride) {
   alignas(32) float sum[32];
@@ -201,22 +215,11 @@ void PolyphaseFILTER::Window(int16_t* out, int stride) {
     const float* d_odd = d + 64 * a + 32;
     for (int j = 0; j < 32; ++j) sum[j] += d_even[j] * even[j] + d_odd[j] * odd[j];
   }
-#if defined(__SSE2__)
-  // Clamped, rounded to nearest (the default rounding mode) and narrowed four at a time.
-  const __m128 low = _mm_set1_ps(-32768.0f), high = _mm_set1_ps(32767.0f);
-  alignas(16) int16_t rounded[32];
-  for (int j = 0; j < 32; j += 8) {
-    __m128i a = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_load_ps(sum + j), low), high));
-    __m128i b = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_load_ps(sum + j + 4), low), high));
-    _mm_store_si128(reinterpret_cast<__m128i*>(rounded + j), _mm_packs_epi32(a, b));
-  }
-#else
-  int16_t rounded[32];
-  for (int j = 0; j < 32; ++j) rounded[j] = ToPcm16(sum[j]);
-#endif
   if (stride == 1) {
-    std::memcpy(out, rounded, sizeof rounded);
+    ConvertToPcm16(sum, out);
   } else {
+    int16_t rounded[32];
+    ConvertToPcm16(sum, rounded);
     for (int j = 0; j < 32; ++j) out[j * stride] = rounded[j];
   }
 }

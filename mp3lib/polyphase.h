@@ -25,6 +25,8 @@ class PolyphaseFILTER {
   // A sum of the 16-bit scale, clamped to the 16-bit range and rounded to the nearest step
   // (ties to even). Clamped first, so that the conversion only sees values that fit.
   static int16_t ToPcm16(float sum) { return int16_t(std::lrint(std::clamp(sum, -32768.0f, 32767.0f))); }
+  // The same for the 32 sums of a slot, as the synthesis converts them.
+  static void ConvertToPcm16(const float* sums, int16_t* out);
 
  private:
   // The 32 samples of the newest slot.

@@ -11,6 +11,8 @@
 
 #include "mp3lib/auradec.h"
 #include "platform/audio.h"
+#include "platform/backend_headless.h"
+#include "platform/win.h"
 #include "tests/mp3lib/decode_helpers.h"
 
 namespace {
@@ -186,6 +188,133 @@ TEST_F(PlayerTest, Mpeg25AndFreeFormatRefused) {
   std::string free_format = std::string(CV_TESTDATA_DIR) + "/mpeg-audio/l3-he_free.bit";
   EXPECT_FALSE(MP3Open(free_format.c_str(), &id));
   EXPECT_FALSE(MP3Open((TempDir() / "missing.mp3").string().c_str(), &id));
+}
+
+// The notices a play posts to its window, read from the window's queue.
+class PlayerNoticeTest : public PlayerTest {
+ protected:
+  struct NOTICE {
+    UINT message;
+    WPARAM w;
+    LPARAM l;
+    bool operator==(const NOTICE&) const = default;
+  };
+
+  void SetUp() override {
+    PlayerTest::SetUp();
+    platform::SetBackend(&backend_);
+    platform::ResetWindowsForTests();
+    platform::ResetQueueForTests();
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "notices";
+    RegisterClass(&wc);
+    window_ = CreateWindowEx(0, "notices", "notices", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window_, nullptr);
+  }
+  void TearDown() override {
+    platform::ResetWindowsForTests();
+    platform::ResetQueueForTests();
+    platform::SetBackend(nullptr);
+    PlayerTest::TearDown();
+  }
+  // Takes this window's MP3 notices from the queue.
+  void Collect() {
+    MSG msg;
+    while (PeekMessage(&msg, window_, 0, 0, PM_REMOVE))
+      if (msg.message == kMp3FrameNotice || msg.message == kMp3SeekNotice || msg.message == MM_MCINOTIFY)
+        notices_.push_back({msg.message, msg.wParam, msg.lParam});
+  }
+  bool Ended() const {
+    for (const NOTICE& n : notices_)
+      if (n.message == MM_MCINOTIFY) return true;
+    return false;
+  }
+  // Plays in steps of 100 ms until the end notice (bounded).
+  void PlayToTheEnd() {
+    for (int step = 0; step < 400 && !Ended(); ++step) {
+      PlayMs(100);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      Collect();
+    }
+  }
+  static int FrameCount(const std::string& path) {
+    auradec::InputSTREAM stream;
+    stream.OpenFile(path.c_str());
+    auradec::FrameHEADER header;
+    auradec::CrcCHECK* crc = nullptr;
+    int frames = 0;
+    while (header.ReadHeader(stream, &crc)) ++frames;
+    return frames;
+  }
+
+  platform::HeadlessBackend backend_;
+  HWND window_ = nullptr;
+  std::vector<NOTICE> notices_;
+};
+
+TEST_F(PlayerNoticeTest, PlayToTheEnd) {
+  WORD id = 0;
+  ASSERT_TRUE(MP3PlaySound(window_, SweepFile().c_str(), 0, 0, 0, &id));
+  PlayToTheEnd();
+  MP3CloseSound(id);
+  const int last = FrameCount(SweepFile()) - 1;
+  // The first step seeks to the start; every frame step at a multiple of 16 tells its frame; the
+  // end tells the last frame, then the end of the play.
+  std::vector<NOTICE> expected = {{kMp3SeekNotice, 0, 0}, {kMp3FrameNotice, 0, 0}};
+  for (int frame = 0; frame <= last; frame += 16) expected.push_back({kMp3FrameNotice, WPARAM(frame), 0});
+  expected.push_back({kMp3FrameNotice, WPARAM(last), 0});
+  expected.push_back({MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, LPARAM(id)});
+  ASSERT_EQ(notices_.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(notices_[i].message, expected[i].message) << "notice " << i;
+    EXPECT_EQ(notices_[i].w, expected[i].w) << "notice " << i;
+    EXPECT_EQ(notices_[i].l, expected[i].l) << "notice " << i;
+  }
+}
+
+TEST_F(PlayerNoticeTest, SeekThenCloseTellsNoEnd) {
+  WORD id = 0;
+  ASSERT_TRUE(MP3PlaySound(window_, SweepFile().c_str(), 0, 0, 0, &id));
+  PlayMs(500);
+  ASSERT_TRUE(MP3SeekSound(id, 40, 0));  // 4 s: frame 153
+  PlayMs(600);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  MP3CloseSound(id);
+  Collect();
+  // The seek of the start, frame notices up to the seek, then the seek's pair.
+  ASSERT_GE(notices_.size(), 4u);
+  EXPECT_EQ(notices_[0], (NOTICE{kMp3SeekNotice, 0, 0}));
+  EXPECT_EQ(notices_[1], (NOTICE{kMp3FrameNotice, 0, 0}));
+  size_t seek = 2;
+  while (seek < notices_.size() && notices_[seek].message != kMp3SeekNotice) {
+    EXPECT_EQ(notices_[seek].message, kMp3FrameNotice);
+    EXPECT_EQ(notices_[seek].w % 16, 0u);
+    ++seek;
+  }
+  ASSERT_LT(seek + 1, notices_.size());
+  EXPECT_EQ(notices_[seek + 1], (NOTICE{kMp3FrameNotice, 153, 0}));
+  // After it the multiples of 16 from 160 on, in order; no end notice after a close.
+  WPARAM next = 160;
+  for (size_t i = seek + 2; i < notices_.size(); ++i) {
+    EXPECT_EQ(notices_[i], (NOTICE{kMp3FrameNotice, next, 0})) << "notice " << i;
+    next += 16;
+  }
+  EXPECT_GT(next, 160u);
+}
+
+TEST_F(PlayerNoticeTest, EndFramePassedEndsThePlay) {
+  WORD id = 0;
+  // To 2 s: frame 76.
+  ASSERT_TRUE(MP3PlaySound(window_, SweepFile().c_str(), 0, 20, 0, &id));
+  PlayToTheEnd();
+  MP3CloseSound(id);
+  ASSERT_GE(notices_.size(), 3u);
+  EXPECT_EQ(notices_.back(), (NOTICE{MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, LPARAM(id)}));
+  const NOTICE& last_frame = notices_[notices_.size() - 2];
+  EXPECT_EQ(last_frame.message, kMp3FrameNotice);
+  EXPECT_GT(last_frame.w, 76u);
+  EXPECT_LT(last_frame.w, WPARAM(FrameCount(SweepFile()) - 1));
 }
 
 }  // namespace
