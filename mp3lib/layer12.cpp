@@ -208,39 +208,42 @@ int DecodeLayer12Frame(InputSTREAM& stream, const FrameHEADER& header, CrcCHECK*
   const GroupedTABLES& grouped = Grouped();
   BitCACHE samples(bits);
   int16_t* dst = pcm;
-  for (int granule = 0; granule < 12; ++granule) {
-    const int part = granule / 4;
-    float values[2][3][32] = {};
-    for (int sb = 0; sb < subbands; ++sb) {
-      int coded = sb < bound ? channels : 1;
-      for (int ch = 0; ch < coded; ++ch) {
-        const QuantCLASS* qc = quantizer[ch][sb];
-        if (!qc) continue;
-        samples.Refill();  // three codes of at most 16 bits
-        float v[3];
-        if (qc->grouped) {
-          const float* g = grouped.For(qc->steps) + 3 * samples.Get(qc->bits);
-          v[0] = g[0];
-          v[1] = g[1];
-          v[2] = g[2];
-        } else {
-          for (float& x : v) x = Requantize(samples.Get(qc->bits), qc->steps);
-        }
-        for (int i = 0; i < 3; ++i) {
-          if (coded == 1 && channels == 2) {
-            values[0][i][sb] = v[i] * factor[0][sb][part];
-            values[1][i][sb] = v[i] * factor[1][sb][part];
+  // The four granules of a part (12 time slots) are synthesized together.
+  for (int part = 0; part < 3; ++part) {
+    float values[2][12][32] = {};
+    for (int granule = 0; granule < 4; ++granule) {
+      const int first = 3 * granule;
+      for (int sb = 0; sb < subbands; ++sb) {
+        int coded = sb < bound ? channels : 1;
+        for (int ch = 0; ch < coded; ++ch) {
+          const QuantCLASS* qc = quantizer[ch][sb];
+          if (!qc) continue;
+          samples.Refill();  // three codes of at most 16 bits
+          float v[3];
+          if (qc->grouped) {
+            const float* g = grouped.For(qc->steps) + 3 * samples.Get(qc->bits);
+            v[0] = g[0];
+            v[1] = g[1];
+            v[2] = g[2];
           } else {
-            values[ch][i][sb] = v[i] * factor[ch][sb][part];
+            for (float& x : v) x = Requantize(samples.Get(qc->bits), qc->steps);
+          }
+          if (coded == 1 && channels == 2) {
+            for (int i = 0; i < 3; ++i) {
+              values[0][first + i][sb] = v[i] * factor[0][sb][part];
+              values[1][first + i][sb] = v[i] * factor[1][sb][part];
+            }
+          } else {
+            for (int i = 0; i < 3; ++i) values[ch][first + i][sb] = v[i] * factor[ch][sb][part];
           }
         }
       }
     }
     if (out_channels == 2)
-      PolyphaseFILTER::CalculateStereoPcm(filters, values[0][0], values[1][0], 3, dst);
+      PolyphaseFILTER::CalculateStereoPcm(filters, values[0][0], values[1][0], 12, dst);
     else
-      filters[0].CalculatePcm(values[source[0]][0], 3, dst, 1);
-    dst += 3 * 32 * out_channels;
+      filters[0].CalculatePcm(values[source[0]][0], 12, dst, 1);
+    dst += 12 * 32 * out_channels;
   }
   bits.SetBitPosition(samples.Position());
   return 1152;
