@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "mp3lib/huffman.h"
 
@@ -635,11 +638,25 @@ void Layer3DECODER::ReorderAntialiasHybrid(int ch) {
   }
   for (int b = 1; b <= alias_boundaries; ++b) {
     float* p = x + 18 * b;
+#if defined(__SSE2__)
+    // The eight butterflies four at a time; the lines below the boundary run backwards.
+    for (int k = 0; k < 8; k += 4) {
+      const __m128 cs = _mm_loadu_ps(t.cs + k), ca = _mm_loadu_ps(t.ca + k);
+      __m128 below = _mm_loadu_ps(p - 4 - k);
+      __m128 a = _mm_shuffle_ps(below, below, _MM_SHUFFLE(0, 1, 2, 3));  // p[-1 - k] ... p[-4 - k]
+      __m128 c = _mm_loadu_ps(p + k);
+      __m128 new_a = _mm_sub_ps(_mm_mul_ps(a, cs), _mm_mul_ps(c, ca));
+      __m128 new_c = _mm_add_ps(_mm_mul_ps(c, cs), _mm_mul_ps(a, ca));
+      _mm_storeu_ps(p - 4 - k, _mm_shuffle_ps(new_a, new_a, _MM_SHUFFLE(0, 1, 2, 3)));
+      _mm_storeu_ps(p + k, new_c);
+    }
+#else
     for (int k = 0; k < 8; ++k) {
       float a = p[-1 - k], c = p[k];
       p[-1 - k] = a * t.cs[k] - c * t.ca[k];
       p[k] = c * t.cs[k] + a * t.ca[k];
     }
+#endif
   }
   float* overlap = overlap_[ch];
   float* out = time_[ch];
@@ -649,7 +666,20 @@ void Layer3DECODER::ReorderAntialiasHybrid(int ch) {
     const float* window = t.window_long[g.window_switching_flag ? g.block_type : 0];
     for (; sb < active; sb += 4) {
       Lanes in[18];
-      for (int k = 0; k < 18; ++k) in[k] = Lanes{x[18 * sb + k], x[18 * sb + 18 + k], x[18 * sb + 36 + k], x[18 * sb + 54 + k]};
+      const float* lines = x + 18 * sb;
+      int k = 0;
+#if defined(__SSE2__)
+      for (; k < 16; k += 4) {
+        __m128 r0 = _mm_loadu_ps(lines + k), r1 = _mm_loadu_ps(lines + 18 + k);
+        __m128 r2 = _mm_loadu_ps(lines + 36 + k), r3 = _mm_loadu_ps(lines + 54 + k);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        in[k] = Lanes(r0);
+        in[k + 1] = Lanes(r1);
+        in[k + 2] = Lanes(r2);
+        in[k + 3] = Lanes(r3);
+      }
+#endif
+      for (; k < 18; ++k) in[k] = Lanes{lines[k], lines[18 + k], lines[36 + k], lines[54 + k]};
       Imdct36(in, window, overlap + sb, out + sb, LoadLanes, StoreLanes);
     }
   } else {
