@@ -85,6 +85,10 @@ class BitCACHE {
       }
     }
   }
+  // Refills only when fewer than n (at most 56) bits are left.
+  void Ensure(int n) {
+    if (count_ < n) Refill();
+  }
   // n in 1..56 since the last Refill.
   uint32_t Peek(int n) const { return uint32_t(cache_ >> (64 - n)); }
   void Skip(int n) {

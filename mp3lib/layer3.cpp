@@ -455,9 +455,13 @@ void Layer3DECODER::DecodeHuffman(BitREADER& reader, int ch, size_t part2_3_end)
       scale = band_scale_[band];
     }
   };
-  auto requantize = [&](int v, int sign) {
+  auto requantize = [&](int v, uint32_t sign) {
     float x = pow43[v] * scale;
-    return sign ? -x : x;
+    uint32_t u;
+    std::memcpy(&u, &x, sizeof u);
+    u ^= sign << 31;
+    std::memcpy(&x, &u, sizeof u);
+    return x;
   };
   int line = 0;
   const int limits[3] = {std::min(region1, big), std::min(region2, big), big};
@@ -471,17 +475,17 @@ void Layer3DECODER::DecodeHuffman(BitREADER& reader, int ch, size_t part2_3_end)
     const int linbits = tree.linbits;
     for (; line < limit; line += 2) {
       find_band(line);
-      bits.Refill();
+      bits.Ensure(47);  // a code of 19 bits, two escapes of 13 and two signs
       uint32_t v = tree.DecodeValue(bits);
       int x = int(v >> 4), y = int(v & 15);
       float fx = 0.0f, fy = 0.0f;
       if (x) {
         if (linbits && x == 15) x += int(bits.Get(linbits));
-        fx = requantize(x, int(bits.Get1Bit()));
+        fx = requantize(x, bits.Get1Bit());
       }
       if (y) {
         if (linbits && y == 15) y += int(bits.Get(linbits));
-        fy = requantize(y, int(bits.Get1Bit()));
+        fy = requantize(y, bits.Get1Bit());
       }
       out[line] = fx;
       out[line + 1] = fy;
@@ -489,12 +493,12 @@ void Layer3DECODER::DecodeHuffman(BitREADER& reader, int ch, size_t part2_3_end)
   }
   const HuffmanTREE& quad = HuffmanTREE::Table(32 + g.count1table_select);
   while (line + 4 <= 576 && bits.Position() < part2_3_end) {
-    bits.Refill();
+    bits.Ensure(10);
     uint32_t q = quad.DecodeValue(bits);
     float f[4];
     for (int i = 0; i < 4; ++i) {
       find_band(line + i);
-      f[i] = (q >> (3 - i)) & 1 ? requantize(1, int(bits.Get1Bit())) : 0.0f;
+      f[i] = (q >> (3 - i)) & 1 ? requantize(1, bits.Get1Bit()) : 0.0f;
     }
     if (bits.Position() > part2_3_end) break;  // ran past this granule's bits: not part of the data
     for (int i = 0; i < 4; ++i) out[line + i] = f[i];
