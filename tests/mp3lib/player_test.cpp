@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "mp3lib/auradec.h"
 #include "platform/audio.h"
@@ -173,6 +175,51 @@ TEST_F(PlayerTest, LengthsAndBadIds) {
   EXPECT_FALSE(MP3SeekSound(0x1234, 10, 0));
   MP3CloseSound(0x0042);
   MP3CloseSound(id);
+}
+
+// 10,000 frames of 417 bytes: 128 kbit/s joint stereo at 44.1 kHz, no padding, empty bodies.
+std::string TenThousandFrames() {
+  static std::string path = [] {
+    std::string file = (TempDir() / "frames10000.mp3").string();
+    std::vector<uint8_t> frame(417, 0);
+    frame[0] = 0xFF;
+    frame[1] = 0xFB;
+    frame[2] = 0x90;
+    frame[3] = 0x44;
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    if (!out) return std::string();
+    for (int i = 0; i < 10000; ++i) std::fwrite(frame.data(), 1, frame.size(), out);
+    std::fclose(out);
+    return file;
+  }();
+  return path;
+}
+
+TEST_F(PlayerTest, HeaderQueriesAndLengths) {
+  ASSERT_FALSE(TenThousandFrames().empty());
+  WORD id = 0;
+  ASSERT_TRUE(MP3Open(TenThousandFrames().c_str(), &id));
+  Mp3PLAYER* player = MP3GetPlayer(id);
+  ASSERT_NE(player, nullptr);
+  EXPECT_STREQ(GetMp3Version(player), "MPEG-1");
+  EXPECT_STREQ(GetLayer(player), "III");
+  EXPECT_STREQ(GetMode(player), "Joint stereo");
+  EXPECT_STREQ(GetSampleFrequency(player), "44.1 kHz");
+  EXPECT_STREQ(GetBitrateString(player), "128 kbit/s");
+  EXPECT_NEAR(GetOneFrameTime(player), 26.122449f, 1e-4);
+  EXPECT_EQ(GetMaxFrameNum(player), 10000u);
+  EXPECT_EQ(GetMinFrameNum(player), 4170000u / 418u);
+  EXPECT_EQ(MPEG_GetFileSize(player), 4170000 >> 10);
+  EXPECT_NEAR(GetTotalTime(player), 261224.49f, 0.05f);
+  // The length of an open sound keeps the fraction of the frame time, the one of a file does not.
+  LONG length = 0, length2 = 0;
+  ASSERT_TRUE(MP3GetSoundLength(id, &length));
+  ASSERT_TRUE(MP3GetSoundLength2(TenThousandFrames().c_str(), &length2));
+  EXPECT_EQ(length, 2612);
+  EXPECT_EQ(length2, 2600);
+  MP3CloseSound(id);
+  EXPECT_EQ(MP3GetPlayer(id), nullptr);
+  EXPECT_EQ(GetBitrateString(nullptr), nullptr);
 }
 
 // Streams outside what the library decodes are refused at open.
