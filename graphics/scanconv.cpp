@@ -66,7 +66,7 @@ int64_t FloorDiv(int64_t a, int64_t b) {
 // x = x0 + floor(dx·(yb − y0) / dy) kept as a quotient and a remainder, so that each row costs
 // an addition instead of a division.
 struct EdgeStepper {
-  int64_t x0, q, r, d, qs, rs;
+  int64_t x0, q, r, d, qs = 0, rs = 0, dx256;
   bool rightDown;  // the segment runs to the lower right (or upper left)
 
   EdgeStepper(int64_t x0_, int64_t y0, int64_t dx, int64_t dy, int64_t yb) : x0(x0_) {
@@ -87,11 +87,15 @@ struct EdgeStepper {
       q = int64_t(qq);
       r = int64_t(rr);
     }
-    // One row step moves yb by 256 in the direction of dy: the numerator grows by dx·256.
-    const int64_t step = dx * 256;
-    qs = FloorDiv(step, d);
-    rs = step - qs * d;
     rightDown = dx != 0 && ((dx > 0) == (dy > 0));
+    dx256 = dx * 256;
+  }
+  // Needed before the first Step(); most flattened curve pieces cross one row boundary at
+  // most and never step, so the second division is left until then.
+  void InitSteps() {
+    // One row step moves yb by 256 in the direction of dy: the numerator grows by dx·256.
+    qs = FloorDiv(dx256, d);
+    rs = dx256 - qs * d;
   }
   void Step() {
     q += qs;
@@ -231,6 +235,49 @@ void Widen(int32_t c) {
   s.runMax = std::max(s.runMax, c);
 }
 
+// The rows from `from` on (stepping by Dir) that a segment crosses whole: each records its
+// columns from the entry boundary to the exit boundary. Returns the row where the walk stopped
+// (the end row r, or the one past `to`) with *enter = the column entering it. Columns of the
+// 24.8 routines come from 32-bit coordinates, so they need none of Record's clamping.
+template <int Dir>
+int32_t WalkRows(EdgeStepper& e, int32_t from, int32_t r, int32_t to, int32_t* enterOut) {
+  SavedState& s = g_scan.s;
+  const uint64_t d = (s.winding && Dir < 0) ? 1u : 0u;
+  const uint32_t bandRows = uint32_t(s.bandEnd - s.bandFirst);
+  const int cap = s.entries / 2;
+  uint16_t* const counters = g_scan.counters;
+  int32_t enter = *enterOut;
+  int32_t k = from;
+  for (; k != r && (Dir > 0 ? k <= to : k >= to); k += Dir) {
+    e.Step();
+    const int64_t x = e.X();
+    const int32_t attained = Pix(x);
+    const int32_t limit = attained - ((e.r == 0 && ((x + 128) & 255) == 0 && e.rightDown) ? 1 : 0);
+    const int32_t exit = Dir > 0 ? limit : attained;
+    const uint32_t idx = uint32_t(k - s.bandFirst);
+    if (idx < bandRows) {
+      const int n = counters[idx];
+      if (n >= cap) {
+        g_scan.overflow = true;  // the band is walked again with longer rows
+        break;
+      }
+      const int32_t x1 = std::min(enter, exit), x2 = std::max(enter, exit);
+      RowEntries(int(idx))[n] = (uint64_t(x1 + kBias) << 33) | (uint64_t(x2 + kBias) << 1) | d;
+      counters[idx] = uint16_t(n + 1);
+    }
+    enter = Dir > 0 ? attained : limit;
+  }
+  // Rows recorded: from .. k − Dir, inside the band.
+  const int32_t lo = std::max(Dir > 0 ? from : k - Dir, s.bandFirst);
+  const int32_t hi = std::min(Dir > 0 ? k - Dir : from, s.bandEnd - 1);
+  if (lo <= hi) {
+    s.firstTouched = std::min(s.firstTouched, lo);
+    s.lastTouched = std::max(s.lastTouched, hi);
+  }
+  *enterOut = enter;
+  return k;
+}
+
 void LineTo(int32_t x, int32_t y) {
   SavedState& s = g_scan.s;
   const bool unit = g_scan.unitMode != 0;
@@ -264,6 +311,7 @@ void LineTo(int32_t x, int32_t y) {
     int32_t to = dir > 0 ? std::min(r - 1, s.bandEnd) : std::max(r + 1, s.bandFirst - 1);
     if ((dir > 0 && from <= to) || (dir < 0 && from >= to)) {
       EdgeStepper e(x0, y0, dx, dy, int64_t(from) * 256);
+      e.InitSteps();
       for (int32_t k = from;; k += dir) {
         Record(Low32(e.X()), Low32(e.X()), k, dir);
         if (k == to) break;
@@ -292,11 +340,9 @@ void LineTo(int32_t x, int32_t y) {
       from = r0 + dir;
     }
     int32_t k = from;
-    for (; k != r && (dir > 0 ? k <= to : k >= to); k += dir) {
-      e.Step();
-      const int32_t exit = dir > 0 ? e.Limit() : e.Attained();
-      Record(enter, exit, k, dir);
-      enter = dir > 0 ? e.Attained() : e.Limit();
+    if (k != r && (dir > 0 ? k <= to : k >= to)) {
+      e.InitSteps();
+      k = dir > 0 ? WalkRows<1>(e, from, r, to, &enter) : WalkRows<-1>(e, from, r, to, &enter);
     }
     if (k != r) {
       // Jump to the end row's entry boundary.

@@ -41,6 +41,12 @@ inline void FillPixels(platform::Pixel32* p, int n, uint32_t v) {
 inline void WriteRun(platform::Surface* s, int x1, int x2, int y, int mode, uint32_t colour) {
   platform::Pixel32* row = s->row(y);
   if ((mode & 7) == 3) {
+    // Fills and strokes go on row by row near these columns: the next row's lines are
+    // fetched while this one is written.
+    if (y + 1 < s->height()) {
+      __builtin_prefetch(row + s->width() + x1, 1);
+      __builtin_prefetch(row + s->width() + x2, 1);
+    }
     FillPixels(row + x1, x2 - x1 + 1, colour & 0xFFFFFF);
     return;
   }
