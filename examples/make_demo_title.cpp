@@ -135,8 +135,7 @@ int main(int argc, char** argv) {
   TitleBUILDER title("Demo");
   TitleSCRIPT& settings = title.Settings();
   settings.TitleCaption = "Corvane demo";
-  // Media folders are relative to the program folder, the current folder while a title plays.
-  settings.MainDir = "..\\examples";
+  // Media files lie beside the title: opening a title makes its folder the main media folder.
   WindowSTYLE& ws = *settings.WindowsStyle;
   ws.CaptionStr = "Corvane demo";
   ws.SizeOption = 1;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/win.h"
 #include "platform/winframes.h"
 #include "player/corvaneapp.h"
+#include "player/playframe.h"
 
 namespace {
 
@@ -95,8 +97,14 @@ int main(int argc, char** argv) {
 
   uint32_t start = GetTickCount();
   platform::SetEventScript(std::move(events), start);
-  auto closeMain = [] {
-    if (HWND main = platform::MainWindow()) PostMessage(main, WM_CLOSE, 0, 0);
+  // The run ends by closing the player window; while start-up (splash, open) has not made it yet,
+  // the end waits for it tick by tick.
+  static std::function<void()> closeMain;
+  closeMain = [] {
+    if (PlayFRAME* frame = CorvaneApp::MainFrame(); frame && IsWindow(frame->Window()))
+      PostMessage(frame->Window(), WM_CLOSE, 0, 0);
+    else
+      platform::SetRunEnd(GetTickCount() + platform::kTickMs, closeMain);
   };
   if (options.ticksGiven) {
     platform::SetRunEnd(start + options.ticks * platform::kTickMs, closeMain);

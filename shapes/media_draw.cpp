@@ -4,6 +4,7 @@
 
 #include "graphics/devicecontext.h"
 #include "graphics/dotfont.h"
+#include "graphics/softdevice.h"
 #include "model/corvanedoc.h"
 #include "model/paths.h"
 #include "model/uistring.h"
@@ -76,6 +77,29 @@ uint32_t LightShade(COLORREF c) {
 uint32_t DarkShade(COLORREF c) {
   return EngineColour(RGB(BYTE(GetRValue(c) / 2), BYTE(GetGValue(c) / 2), BYTE(GetBValue(c) / 2)), 0);
 }
+
+// The GDI device context to draw a media object with: the context's own on a GDI device, else
+// one made for the memory surface of a software context (the mask builder's) while it lives.
+class ContextGDI {
+ public:
+  explicit ContextGDI(DeviceCONTEXT* context) : dc_(GdiOfContext(context)) {
+    if (dc_ || !context) return;
+    if (auto* soft = dynamic_cast<SoftDC*>(context); soft && soft->surface()) {
+      dc_ = platform::CreateSurfaceDC(soft->surface());
+      owned_ = true;
+    }
+  }
+  ~ContextGDI() {
+    if (owned_) DeleteDC(dc_);
+  }
+  ContextGDI(const ContextGDI&) = delete;
+  ContextGDI& operator=(const ContextGDI&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HDC dc_ = nullptr;
+  bool owned_ = false;
+};
 
 }  // namespace
 
@@ -179,7 +203,8 @@ void ShapeIMAGE::AcquireImage(const CorvaneDoc* document) {
 }
 
 void ShapeIMAGE::Draw(DeviceCONTEXT* context, int maskPass, int) {
-  HDC dc = GdiOfContext(context);
+  ContextGDI gdi(context);
+  HDC dc = gdi.get();
   if (!dc) return;
   const RECT b = PixelBox(*this);
   const int w = b.right - b.left, h = b.bottom - b.top;
@@ -206,7 +231,8 @@ void ShapeIMAGE::Draw(DeviceCONTEXT* context, int maskPass, int) {
 }
 
 int LoadImageToDC(DeviceCONTEXT* context, const RECT& box, const std::string& fileName) {
-  HDC dc = GdiOfContext(context);
+  ContextGDI gdi(context);
+  HDC dc = gdi.get();
   if (!dc) return 0;
   const std::string path = g_resolver ? g_resolver->ResolveMediaPath(0, fileName) : fileName;
   // Decoded for this one draw and dropped at once: such pictures never stay in memory.
@@ -261,13 +287,15 @@ void ObjectSOUND::CopyFrom(const ScriptBASE& source) {
 }
 
 void DrawSoundPlaceholder(DeviceCONTEXT* context, const RECT& box, int showText, const std::string& fileName) {
-  CopyIcon(GdiOfContext(context), kClassObjectSOUND, box.left, box.top);
+  ContextGDI gdi(context);
+  CopyIcon(gdi.get(), kClassObjectSOUND, box.left, box.top);
   const std::string text = showText ? UiTextOr(kTextSoundWithoutFile, "CD audio") : fileName;
   DrawMediaLabel(context, box.left + 22, box.top + 2, text, 3, 0);
 }
 
 void ObjectSOUND::Draw(DeviceCONTEXT* context, int, int) {
-  HDC dc = GdiOfContext(context);
+  ContextGDI gdi(context);
+  HDC dc = gdi.get();
   if (!dc) return;
   const RECT b = PixelBox(*this);
   ImageBuffNODE* icon = (SoundStates & 1) ? iconImage1 : iconImage2;
@@ -289,7 +317,8 @@ void ObjectANIMATE::CopyFrom(const ScriptBASE& source) {
 void ObjectANIMATE::ReleaseFirstFrame() { Drop(&stillImage); }
 
 void ObjectANIMATE::Draw(DeviceCONTEXT* context, int, int) {
-  HDC dc = GdiOfContext(context);
+  ContextGDI gdi(context);
+  HDC dc = gdi.get();
   if (!dc || !stillImage) return;
   const RECT b = PixelBox(*this);
   DrawCachedImage(dc, b.left, b.top, b.right - b.left, b.bottom - b.top, stillImage, Transparent, 1, nullptr, 0, 0,
@@ -323,7 +352,8 @@ void ShapeBUTTON::ReleaseImages() {
 }
 
 void ShapeBUTTON::Draw(DeviceCONTEXT* context, int maskPass, int) {
-  HDC dc = GdiOfContext(context);
+  ContextGDI gdi(context);
+  HDC dc = gdi.get();
   if (!dc) return;
   const RECT r = PixelBox(*this);
   const int rw = r.right - r.left, rh = r.bottom - r.top;
@@ -456,7 +486,8 @@ void ObjectFLASH::Draw(DeviceCONTEXT* context, int maskPass, int) {
   }
   DrawFill(context, maskPass ? 0 : 0xFFFFFF, maskPass ? 0 : 0xFFFFFF, GetFill(), nullptr, area, types, 4, 0, nullptr);
   context->StrokePath(outline, outlineTypes, 4, -1, 0, kModeCopy, 0, 1);
-  HDC dc = GdiOfContext(context);
+  ContextGDI gdi(context);
+  HDC dc = gdi.get();
   if (!dc) return;
   RECT q = PixelBox(*this);
   q = {q.left + 2, q.top + 2, q.right - 2, q.bottom - 2};

@@ -1,0 +1,198 @@
+// Runs the built cvplayer headless on titles written by the title writer: exit statuses,
+// messages, state dumps and final frames, start-up through the init table and the splash.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "examples/demo_pictures.h"
+#include "platform/surface.h"
+#include "shapes/shape_classes.h"
+#include "shapes/shape_media.h"
+#include "tools/titlewriter/titlewriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunRESULT {
+  int status = -1;
+  std::string errors;  // what the run wrote to stderr
+};
+
+const std::string kPlayer = std::string(CV_BINARY_DIR) + "/player/cvplayer";
+
+RunRESULT RunPlayer(const std::string& program, const std::string& arguments) {
+  // One file per test: CTest runs the tests side by side.
+  const std::string errFile = ::testing::TempDir() + "cvplayer_run_stderr_" +
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+  const std::string command = "'" + program + "' --headless " + arguments + " 2>'" + errFile + "' >/dev/null";
+  RunRESULT r;
+  const int raw = std::system(command.c_str());
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::ifstream in(errFile);
+  std::stringstream s;
+  s << in.rdbuf();
+  r.errors = s.str();
+  return r;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+class CvplayerRunTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { RegisterShapeClasses(); }
+  void SetUp() override {
+    dir_ = ::testing::TempDir() + "cvplayer_run_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  // A title with one page "Home" holding a frame and a button, on a background of `back`.
+  static void WriteTitle(const std::string& path, COLORREF back, bool asContentFile = false) {
+    titlewriter::TitleBUILDER title;
+    WindowSTYLE& ws = *title.Settings().WindowsStyle;
+    ws.SizeOption = 1;
+    ws.HasCaption = 0;
+    ws.InitCX = 320;
+    ws.InitCY = 240;
+    ws.DefBackColor = int32_t(back);
+    PageNODE& page = title.AddPage("Home");
+    auto frame = std::make_unique<ObjectFRAME>();
+    frame->Left = frame->Top = 10 * 8;
+    frame->Right = frame->Bottom = 60 * 8;
+    title.AddObject(page, "Panel", kClassObjectFRAME, std::move(frame)).visibilityMask = 1;
+    auto button = std::make_unique<ShapeBUTTON>();
+    button->Left = 100 * 8;
+    button->Top = 10 * 8;
+    button->Right = 200 * 8;
+    button->Bottom = 40 * 8;
+    title.AddObject(page, "Go", kClassShapeBUTTON, std::move(button)).visibilityMask = 1;
+    title.AddPage("Second");
+    ASSERT_TRUE(asContentFile ? title.WriteTitleFiles(path) : title.WriteRuntime(path));
+  }
+  std::string dir_;
+};
+
+TEST_F(CvplayerRunTest, PlaysATitleAndDumpsItsState) {
+  const std::string title = dir_ + "/t.cvr", state = dir_ + "/state.json", shot = dir_ + "/shot.png";
+  WriteTitle(title, 0x00204080);
+  RunRESULT r = RunPlayer(kPlayer, "--ticks 20 --dump-state '" + state + "' --screenshot '" + shot + "' '" + title + "'");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const std::string json = ReadText(state);
+  EXPECT_NE(json.find("\"page\": \"\\\\Home\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"name\": \"Panel\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"class\": \"ShapeBUTTON\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"bounds\": [10, 10, 60, 60]"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"history\": 1"), std::string::npos) << json;
+  platform::Surface frame;
+  ASSERT_TRUE(platform::LoadPng(shot, &frame));
+  ASSERT_EQ(frame.width(), 320);
+  EXPECT_EQ(frame.at(300, 200), platform::MakePixel(0x80, 0x40, 0x20));
+  EXPECT_EQ(frame.at(35, 35), platform::MakePixel(0xC0, 0xC0, 0xC0));
+}
+
+TEST_F(CvplayerRunTest, ContentFileWithIndexInAnyLetterCase) {
+  const std::string title = dir_ + "/Mixed.CvL", state = dir_ + "/state.json";
+  WriteTitle(title, 0x00FFFFFF, true);
+  RunRESULT r = RunPlayer(kPlayer, "--ticks 5 --dump-state '" + state + "' '" + title + "'");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(ReadText(state).find("\\\\Home"), std::string::npos);
+}
+
+TEST_F(CvplayerRunTest, DamagedTitlesEndWithStatusOneAndAMessage) {
+  const std::string good = dir_ + "/good.cvr";
+  WriteTitle(good, 0x00FFFFFF);
+  std::ifstream in(good, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  struct DamageCASE {
+    const char* name;
+    std::string content;
+  };
+  std::string badBanner = bytes;
+  badBanner[0] ^= 0x55;
+  std::string flipped = bytes;
+  for (size_t i = 300; i < flipped.size(); i += 7) flipped[i] = char(0xFF);
+  const DamageCASE cases[] = {
+      {"empty", ""},
+      {"header only", bytes.substr(0, 256)},
+      {"cut short", bytes.substr(0, bytes.size() / 2)},
+      {"banner", badBanner},
+      {"garbage after the header", flipped},
+  };
+  for (const DamageCASE& c : cases) {
+    const std::string path = dir_ + "/damaged.cvr";
+    std::ofstream(path, std::ios::binary) << c.content;
+    RunRESULT r = RunPlayer(kPlayer, "--ticks 5 '" + path + "'");
+    EXPECT_EQ(r.status, 1) << c.name << ": " << r.errors;
+    EXPECT_FALSE(r.errors.empty()) << c.name;
+  }
+  RunRESULT missing = RunPlayer(kPlayer, "'" + dir_ + "/none.cvr'");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_FALSE(missing.errors.empty());
+}
+
+// The program as a link in a folder of its own, so that its init table is that folder's.
+std::string LinkedPlayer(const std::string& dir) {
+  const std::string link = dir + "/cvplayer";
+  fs::create_symlink(kPlayer, link);
+  return link;
+}
+
+TEST_F(CvplayerRunTest, InitTableNamesTheRuntimeTitle) {
+  WriteTitle(dir_ + "/Inner.cvr", 0x00FFFFFF);
+  std::ofstream(dir_ + "/cvinit.tbl") << "[Common]\nsetuptitlefile = Inner\n";
+  const std::string state = dir_ + "/state.json";
+  RunRESULT r = RunPlayer(LinkedPlayer(dir_), "--ticks 5 --dump-state '" + state + "'");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(ReadText(state).find("\\\\Home"), std::string::npos);
+}
+
+TEST_F(CvplayerRunTest, NoTitleAnywhereEndsQuietlyWhenTheDialogIsCancelled) {
+  RunRESULT r = RunPlayer(LinkedPlayer(dir_), "--ticks 5");
+  EXPECT_EQ(r.status, 0) << r.errors;
+}
+
+TEST_F(CvplayerRunTest, SplashWithANegativePauseEndsAndAFailedOpenIsNotRepeated) {
+  ASSERT_TRUE(WriteBmpFile(dir_ + "/logo.bmp", 30, 20, [](int, int) { return 0x00FF0000u; }));
+  std::ofstream(dir_ + "/Broken.cvr") << "not a title at all";
+  std::ofstream(dir_ + "/cvinit.tbl") << "[COMMON]\nSetupTitleFile=Broken\nNeedSetupImage=TRUE\n"
+                                         "SetupImageFile=logo.bmp\nSetupSoundFile=missing.wav\nSetupPauseTime=-5\n";
+  RunRESULT r = RunPlayer(LinkedPlayer(dir_), "--ticks 5");
+  EXPECT_EQ(r.status, 1);
+  // One open, one message.
+  EXPECT_EQ(Count(r.errors, "message"), 1) << r.errors;
+}
+
+TEST_F(CvplayerRunTest, SplashPauseKeepsTheSplashUpBeforeTheTitle) {
+  ASSERT_TRUE(WriteBmpFile(dir_ + "/logo.bmp", 30, 20, [](int, int) { return 0x00FF0000u; }));
+  WriteTitle(dir_ + "/Inner.cvr", 0x00FFFFFF);
+  std::ofstream(dir_ + "/cvinit.tbl") << "[COMMON]\nSetupTitleFile=Inner\nNeedSetupImage=1\n"
+                                         "SetupImageFile=logo.bmp\nSetupSoundFile=none.wav\nSetupPauseTime=10\n";
+  const std::string frames = dir_ + "/frames", state = dir_ + "/state.json";
+  RunRESULT r = RunPlayer(LinkedPlayer(dir_), "--ticks 10 --frames '" + frames + "' --dump-state '" + state + "'");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  platform::Surface first;
+  ASSERT_TRUE(platform::LoadPng(frames + "/frame_000001.png", &first));
+  // The splash came first: a window of the picture's size, its border taken from the client.
+  EXPECT_LE(first.width(), 30);
+  EXPECT_GE(first.width(), 26);
+  EXPECT_EQ(first.at(first.width() / 2, first.height() / 2), platform::MakePixel(255, 0, 0));
+  EXPECT_NE(ReadText(state).find("\\\\Home"), std::string::npos);
+}
+
+}  // namespace
