@@ -11,6 +11,11 @@
 #include "model/settings.h"
 #include "model/uistring.h"
 #include "player/playframe.h"
+#include "script/basic/codebuffer.h"
+#include "script/basic/runner.h"
+#include "script/basic/scanner.h"
+#include "script/host_context.h"
+#include "script/mysystemcontext.h"
 #include "shapes/drawobj.h"
 #include "shapes/geometry.h"
 #include "shapes/shape_media.h"
@@ -77,11 +82,45 @@ void PlayFRAME::RunEventAction(FeedbackSCRIPT* action, PlayPAGE* page, PlayNODE*
   if (action->LinkScript) DoLinkAction(page, action->LinkScript.get());
 }
 
-// Programs run through the script engine once it is bound to the player; until then a program
-// is skipped and counts as a success, so the action's effects and link go on.
-int PlayFRAME::RunActionProgram(FeedbackSCRIPT* action, PlayPAGE*, PlayNODE*) {
+int PlayFRAME::RunActionProgram(FeedbackSCRIPT* action, PlayPAGE* page, PlayNODE* node) {
   if (!action || action->ProgramText.empty()) return 0;
-  return 0;
+  // Without a started title there is no engine; a program asked for while one runs (from a
+  // tick during its INPUT or error box) would rebind the runner under it.
+  if (!scanner || scriptRunning) return 0;
+  const std::string caption =
+      node ? ScriptErrorCaption(9072, node->object ? node->object->name : std::string(), 9075)
+           : ScriptErrorCaption(142, page && page->pageNode ? page->pageNode->name : std::string(), 9075);
+  if (!action->compiled) {
+    CodeBUFFER* code = nullptr;
+    const int status =
+        scanner->DoScan(action->ProgramText.c_str(), scriptHost.get(), PGT_ACTION, globalContext.get(), code);
+    if (status != SS_OK) {
+      CodeBUFFER::Release(code, 3);
+      ScriptErrorBox(caption, scanner->nLine(), status);
+      return 0;
+    }
+    action->compiled = code;
+  }
+  actionRunner->InitRunner(action->compiled, scriptHost.get(), globalContext.get());
+  const int32_t wasInput = inputOn, wasTimedLinks = timedLinksOn, wasFreeing = freeingOn;
+  const bool wasRunning = scriptRunning;
+  inputOn = timedLinksOn = freeingOn = 0;
+  scriptRunning = true;
+  SetScriptHostContext(scriptServices.get(), page, action);
+  scriptHost->errorRunner = nullptr;
+  scriptHost->runner = actionRunner.get();
+  const int status = actionRunner->DoRun(0);
+  scriptHost->runner = nullptr;
+  const int32_t line = actionRunner->nLine();
+  // Unbound, so that no runner keeps a program whose action may go with its page.
+  actionRunner->InitRunner(nullptr, scriptHost.get(), globalContext.get());
+  if (status != SS_OK && status != SS_STOP) ScriptErrorBox(caption, line, status);
+  inputOn = wasInput;
+  timedLinksOn = wasTimedLinks;
+  freeingOn = wasFreeing;
+  scriptRunning = wasRunning;
+  EndScriptHostContext();
+  return status == SS_STOP ? 1 : 0;
 }
 
 void PlayFRAME::StopFocusMedia() {
@@ -464,14 +503,35 @@ void PlayFRAME::AdvanceActionStep(ActionSTEP* state, uint32_t t, RECT* rect) {
 
 // ---- Conditions ------------------------------------------------------------------------------
 
-// Conditions are compiled and run by the script engine once it is bound to the player; a node
-// without a compiled condition is always on.
-int PlayFRAME::EvalCondition(CodeBUFFER* condition, unsigned, PlayNODE*, PlayPAGE*) {
-  if (!condition) return 1;
-  return 1;
+// A node without a compiled condition is always on.
+int PlayFRAME::EvalCondition(CodeBUFFER* condition, unsigned textId, PlayNODE* node, PlayPAGE* page) {
+  if (!condition || !actionRunner || scriptRunning) return 1;
+  actionRunner->InitRunner(condition, scriptHost.get(), globalContext.get());
+  SetScriptHostContext(scriptServices.get(), page, nullptr);
+  int result = 1;
+  const int status = actionRunner->GetConditionResult(&result);
+  const int32_t line = actionRunner->nLine();
+  actionRunner->InitRunner(nullptr, scriptHost.get(), globalContext.get());
+  EndScriptHostContext();
+  if (status != SS_OK) {
+    // A condition that failed would fail again on every tick, with a box each time: the node
+    // drops it and counts as without one.
+    if (node && node->condition == condition) {
+      node->condition = nullptr;
+      ReleaseCodeBuffer(condition);
+    } else if (MciNODE* media = node ? node->AsMedia() : nullptr; media && media->endScript == condition) {
+      media->endScript = nullptr;
+      ReleaseCodeBuffer(condition);
+    }
+    const std::string name = node && node->object ? node->object->name : std::string();
+    if (ScriptErrorBox(ScriptErrorCaption(9072, name, textId), line, status)) return 0;
+  }
+  return result ? 1 : 0;
 }
 
 void PlayFRAME::UpdateObjectConditions() {
+  // Conditions share the action runner: they wait while a program runs.
+  if (scriptRunning) return;
   for (PlayNODE* n = objects.First(); n; n = PlayLIST::Next(n)) n->eventsOn = EvalCondition(n->condition, 9073, n, n->page);
   for (MciNODE* n = animations.First(); n; n = MciLIST::Next(n))
     n->eventsOn = EvalCondition(n->condition, 9073, n, n->page);
@@ -493,7 +553,7 @@ void PlayFRAME::UpdateObjectConditions() {
 // ---- Command queue ---------------------------------------------------------------------------
 
 void PlayFRAME::RunCommandQueue() {
-  if (entering || leaving || effects.count > 0) return;
+  if (entering || leaving || effects.count > 0 || scriptRunning) return;
   // Commands queued by the actions run here wait for the next tick.
   std::vector<CommandNODE*> queued;
   for (CommandNODE* c = commands.First(); c; c = CommandLIST::Next(c)) queued.push_back(c);

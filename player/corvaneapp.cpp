@@ -378,6 +378,7 @@ CorvaneApp::Start CorvaneApp::InitInstance(const StartOPTIONS& options) {
   platform::SetIdleHandler([](LONG count) { return BOOL(OnIdle(count)); });
   SetUpScreen();
   RegisterShapeClasses();
+  InitScriptHosting();
 
   std::string path = options.commandLine;
   SetupSTRUCT setup;

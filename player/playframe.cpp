@@ -217,17 +217,17 @@ bool PlayFRAME::StartTitle(PageNODE* page, int32_t pageState) {
   SetTimer(window_, kPlayTimerId, kPlayTimerMs, nullptr);
   SetFocus(window_);
   started = true;
-  // The title-wide script runs here once the script engine is in place: compile the document's
-  // title script (scan mode 1) and run it with the title runner, offering to quit on errors.
+  // Quitting on a script error closes the window; that is not a failed start.
+  if (RunTitleScript()) return true;
   if (!page && document) page = document->GetFirstPage();
   if (!page) return false;
   return EnterPage(page, pageState, 1, nullptr, nullptr, nullptr, nullptr) != 0;
 }
 
 int PlayFRAME::ScriptErrorBox(const std::string& caption, int32_t line, int32_t status) {
-  char text[512];
-  std::snprintf(text, sizeof text, "%s\nLine %d, status %d.", caption.c_str(), int(line), int(status));
-  if (MessageBox(window_, text, UiTextOr(16129, "Script error").c_str(), MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
+  const std::string text = ScriptErrorMessage(scriptHost.get(), caption, line, status);
+  if (MessageBox(window_, text.c_str(), UiTextOr(16129, "Script error").c_str(), MB_YESNO | MB_ICONEXCLAMATION) ==
+      IDYES) {
     PostMessage(window_, WM_CLOSE, 0, 0);
     return 1;
   }
@@ -307,6 +307,7 @@ void PlayFRAME::OnDestroy() {
     delete document;
     document = nullptr;
   }
+  FreeScriptEngine();
   if (backdrop) {
     HWND b = backdrop;
     backdrop = nullptr;

@@ -13,6 +13,7 @@
 #include "player/dirtyrects.h"
 #include "player/playclock.h"
 #include "player/playnodes.h"
+#include "player/scripthost.h"
 
 class CorvaneDoc;
 class PlayerDC;
@@ -233,6 +234,23 @@ class PlayFRAME {
   // Input, actions, navigation and motions.
   // Start-program and web-address links asked for; nothing is started.
   std::vector<std::string> externalRequests;
+
+  // ---- Script host ----
+  // The engine objects of the window, made when the title starts and deleted with the window.
+  std::unique_ptr<PlayFrameSCRIPTHOST, ScriptObjectDELETE> scriptServices;
+  std::unique_ptr<MySystemCONTEXT, ScriptObjectDELETE> scriptHost;
+  std::unique_ptr<GlobalCONTEXT, ScriptObjectDELETE> globalContext;
+  std::unique_ptr<CodeBUFFER, ScriptObjectDELETE> titleCode;
+  std::unique_ptr<ScriptSCANNER, ScriptObjectDELETE> scanner;
+  std::unique_ptr<ScriptRUNNER, ScriptObjectDELETE> titleRunner;
+  std::unique_ptr<ScriptRUNNER, ScriptObjectDELETE> actionRunner;
+  void CreateScriptEngine();
+  // Compiles and runs the title-wide script; 1 when the user chose to quit on an error.
+  int RunTitleScript();
+  // A condition compiled for the window (none when the text is empty or does not compile; the
+  // error box then names `objectName` and the text `textId`).
+  CodeBUFFER* CompileCondition(const std::string& text, const std::string& objectName, unsigned textId);
+  void FreeScriptEngine();
 
  private:
   HWND window_ = nullptr;

@@ -357,7 +357,8 @@ void PlayFRAME::ClassifyNode(PlayNODE* node, int visible) {
     if (s->LBDown || s->LBUp || s->LBDbClk || s->RBDown || s->CursorEnter || s->CursorOuter || s->DragDrop ||
         (code == kClassShapeBUTTON && (s->RBUp || s->RBDbClk)))
       node->flags |= kNodeHasMouseAction;
-    // The InterActCondition is compiled here once the script engine is in place.
+    if (!node->condition && !s->InterActCondition.empty())
+      node->condition = CompileCondition(s->InterActCondition, node->object ? node->object->name : std::string(), 9073);
   }
 }
 

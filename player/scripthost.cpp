@@ -1,0 +1,220 @@
+#include "player/scripthost.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "model/actions.h"
+#include "model/corvanedoc.h"
+#include "model/uistring.h"
+#include "platform/backend.h"
+#include "platform/gdi.h"
+#include "platform/gdi_text.h"
+#include "platform/win.h"
+#include "player/playframe.h"
+#include "script/basic/codebuffer.h"
+#include "script/basic/globalcontext.h"
+#include "script/basic/runner.h"
+#include "script/basic/scanner.h"
+#include "script/builtins.h"
+#include "script/host_context.h"
+#include "script/input_dialog.h"
+#include "script/mysystemcontext.h"
+
+namespace {
+
+// PRINT restarts at the top when its next line would come this close to the bottom, in pixels.
+constexpr int kPrintBottomMarginPx = 20;
+// Tab stops of PRINT text, in characters (the default tab stops of tabbed text output).
+constexpr size_t kPrintTabChars = 8;
+
+std::string ExpandTabs(const char* text) {
+  std::string out;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '\t') {
+      do out += ' ';
+      while (out.size() % kPrintTabChars != 0);
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
+std::string UiTextOr(unsigned id, const char* fallback) {
+  std::string s = LoadUiString(id);
+  return s.empty() ? fallback : s;
+}
+
+// Replaces the first "%s" or "%d" of `format` from the position `from` on.
+void FillNext(std::string* format, size_t* from, const std::string& value) {
+  size_t at = *from;
+  while ((at = format->find('%', at)) != std::string::npos) {
+    if (at + 1 < format->size() && ((*format)[at + 1] == 's' || (*format)[at + 1] == 'd')) break;
+    at += 1;
+  }
+  if (at == std::string::npos) {
+    *format += value;
+    *from = format->size();
+    return;
+  }
+  format->replace(at, 2, value);
+  *from = at + value.size();
+}
+
+}  // namespace
+
+// ---- Deleters -------------------------------------------------------------------------------
+
+void ScriptObjectDELETE::operator()(MySystemCONTEXT* p) const { delete p; }
+void ScriptObjectDELETE::operator()(GlobalCONTEXT* p) const { delete p; }
+void ScriptObjectDELETE::operator()(ScriptSCANNER* p) const { delete p; }
+void ScriptObjectDELETE::operator()(ScriptRUNNER* p) const { delete p; }
+void ScriptObjectDELETE::operator()(CodeBUFFER* p) const { CodeBUFFER::Release(p, 3); }
+void ScriptObjectDELETE::operator()(PlayFrameSCRIPTHOST* p) const { delete p; }
+
+// ---- Window services ------------------------------------------------------------------------
+
+uint32_t PlayFrameSCRIPTHOST::GetPlayTime() { return frame_->GetPlayTime(); }
+
+void PlayFrameSCRIPTHOST::PrintText(const char* text, int newline) {
+  if (!text) text = "";
+  if (platform::CurrentBackend().IsHeadless()) std::fprintf(stderr, "cvplayer: print \"%s\"\n", text);
+  HWND window = frame_->Window();
+  if (!window) return;
+  const std::string line = ExpandTabs(text);
+  HDC dc = GetDC(window);
+  SIZE size{0, 0};
+  if (dc) GetTextExtentPoint32A(dc, line.c_str(), int(line.size()), &size);
+  const RECT area{printCursor.x, printCursor.y, printCursor.x + size.cx, printCursor.y + size.cy};
+  // The page under the text is repainted first, so the text stands on it.
+  frame_->RefreshRect(area);
+  if (dc) {
+    TextOutA(dc, printCursor.x, printCursor.y, line.c_str(), int(line.size()));
+    ReleaseDC(window, dc);
+  }
+  if (newline) {
+    printCursor.x = 0;
+    printCursor.y += size.cy;
+    const RECT client = frame_->ClientRect();
+    if (printCursor.y + kPrintBottomMarginPx >= client.bottom - client.top) printCursor.y = 0;
+  } else {
+    printCursor.x += size.cx;
+  }
+}
+
+int PlayFrameSCRIPTHOST::RunInputDialog(PgmInputDLG& dialog) {
+  std::vector<std::string> prompts, defaults, answers;
+  for (const PgmInputDLG::Row& row : dialog.rows) {
+    prompts.push_back(row.hasPrompt ? row.prompt : std::string());
+    defaults.push_back(row.answer);
+  }
+  char caption[256] = {};
+  if (HWND window = frame_->Window()) GetWindowText(window, caption, int(sizeof caption));
+  if (!platform::PromptTexts(frame_->Window(), caption, prompts, defaults, &answers)) return 0;
+  for (size_t i = 0; i < dialog.rows.size() && i < answers.size(); ++i) dialog.rows[i].answer = answers[i];
+  return 1;
+}
+
+// ---- Start-up and helpers -------------------------------------------------------------------
+
+void InitScriptHosting() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitBuiltinModule();
+  SetCodeBufferRelease([](CodeBUFFER* program, int flags) { CodeBUFFER::Release(program, flags); });
+}
+
+const std::string& TitleScriptText(const CorvaneDoc& document) { return document.indexString1; }
+
+std::string ScriptErrorCaption(unsigned textId, const std::string& name, unsigned suffixId) {
+  return LoadUiString(textId) + "\"" + name + "\"," + LoadUiString(suffixId);
+}
+
+std::string ScriptErrorMessage(MySystemCONTEXT* host, const std::string& caption, int32_t line, int32_t status) {
+  std::string subject = caption;
+  // An error inside a PUBLIC function, or one met while a script runs, names that script's line.
+  ScriptRUNNER* runner = host ? (host->errorRunner ? host->errorRunner : host->runner) : nullptr;
+  if (runner) {
+    subject = UiTextOr(9025, "Script");
+    line = runner->nLine();
+    host->errorRunner = nullptr;
+  }
+  std::string text = UiTextOr(16130, "%s\nLine %d: %s");
+  size_t at = 0;
+  FillNext(&text, &at, subject);
+  FillNext(&text, &at, std::to_string(line));
+  FillNext(&text, &at, LoadUiString(unsigned(status)));
+  return text;
+}
+
+// ---- The window's engine objects ------------------------------------------------------------
+
+void PlayFRAME::CreateScriptEngine() {
+  InitScriptHosting();
+  if (scriptHost) return;
+  scriptServices.reset(new PlayFrameSCRIPTHOST(this));
+  scriptHost.reset(new MySystemCONTEXT);
+  globalContext.reset(new GlobalCONTEXT);
+  scanner.reset(new ScriptSCANNER);
+  // Both runners may call functions that scripts declare from libraries.
+  titleRunner.reset(new ScriptRUNNER(1));
+  actionRunner.reset(new ScriptRUNNER(1));
+}
+
+int PlayFRAME::RunTitleScript() {
+  CreateScriptEngine();
+  static const std::string kNoText;
+  const std::string& text = document ? TitleScriptText(*document) : kNoText;
+  CodeBUFFER* code = nullptr;
+  int status = scanner->DoScan(text.c_str(), scriptHost.get(), PGT_GLOBAL_DEF, globalContext.get(), code);
+  if (status != SS_OK) {
+    CodeBUFFER::Release(code, 3);
+    return ScriptErrorBox(UiTextOr(16131, "Title script"), scanner->nLine(), status) ? 1 : 0;
+  }
+  titleCode.reset(code);
+  if (!titleCode) return 0;
+  const bool wasRunning = scriptRunning;
+  scriptRunning = true;
+  titleRunner->InitRunner(titleCode.get(), scriptHost.get(), globalContext.get());
+  globalContext->PrepareRunning(titleRunner.get());
+  // The window is the host of the title-wide script too, so that its PRINT and INPUT reach it;
+  // there is no page yet.
+  SetScriptHostContext(scriptServices.get(), nullptr, nullptr);
+  scriptHost->errorRunner = nullptr;
+  scriptHost->runner = titleRunner.get();
+  status = titleRunner->DoRun(1);
+  scriptHost->runner = nullptr;
+  EndScriptHostContext();
+  scriptRunning = wasRunning;
+  // A quiet stop ends the title-wide script without a message, as it ends any other.
+  if (status != SS_OK && status != SS_STOP)
+    return ScriptErrorBox(UiTextOr(16132, "Title script"), titleRunner->nLine(), status) ? 1 : 0;
+  return 0;
+}
+
+CodeBUFFER* PlayFRAME::CompileCondition(const std::string& text, const std::string& objectName, unsigned textId) {
+  if (text.empty() || !scanner) return nullptr;
+  CodeBUFFER* code = nullptr;
+  const int status = scanner->DoScan(text.c_str(), scriptHost.get(), PGT_CONDITION, globalContext.get(), code);
+  if (status == SS_OK) return code;
+  CodeBUFFER::Release(code, 3);
+  ScriptErrorBox(ScriptErrorCaption(9072, objectName, textId), scanner->nLine(), status);
+  return nullptr;
+}
+
+void PlayFRAME::FreeScriptEngine() {
+  // The runners' variables go while the code and the title-wide types they use are still there.
+  if (actionRunner) actionRunner->InitRunner(nullptr, nullptr, nullptr);
+  if (titleRunner) titleRunner->FreeAllVar();
+  scriptHost.reset();
+  if (globalContext) globalContext->FreeAllVar();
+  titleRunner.reset();
+  actionRunner.reset();
+  globalContext.reset();
+  scanner.reset();
+  titleCode.reset();
+  if (scriptServices) CloseScriptFiles(scriptServices.get(), 1);
+  scriptServices.reset();
+}
