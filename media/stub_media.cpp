@@ -61,7 +61,7 @@ uint32_t WaveLengthMs(const std::string& native) {
   const uint32_t byteRate = Le32(h + 28);
   const uint32_t dataBytes = Le32(h + 40);
   if (byteRate == 0) return kStubMediaLengthMs;
-  return uint32_t(uint64_t(dataBytes) * 1000 / byteRate);
+  return uint32_t(std::min<uint64_t>(uint64_t(dataBytes) * 1000 / byteRate, 0x7FFFFFFF));
 }
 
 int32_t NewId(int32_t base, int32_t limit) {
@@ -173,8 +173,9 @@ int32_t MediaOpenAnim(const std::string& path, int32_t kind, HWND) {
     m.width = Le16(h + 8);
     m.height = Le16(h + 10);
     const uint32_t speed = Le32(h + 16);
-    const uint32_t msPerFrame = Le16(h + 4) == 0xAF11 ? speed * 1000 / 70 : speed;
-    m.lengthMs = frames && msPerFrame ? uint32_t(std::min<uint64_t>(uint64_t(frames) * msPerFrame, 3600000)) : kStubMediaLengthMs;
+    // FLI speeds count 1/70 s, FLC speeds ms; an hour at most.
+    const uint64_t msPerFrame = Le16(h + 4) == 0xAF11 ? uint64_t(speed) * 1000 / 70 : speed;
+    m.lengthMs = frames && msPerFrame ? uint32_t(std::min<uint64_t>(frames * msPerFrame, 3600000)) : kStubMediaLengthMs;
     id = NewId(0x8000, 0x8100);
   } else if (kind == 1) {
     if (n < 10 || std::string(reinterpret_cast<char*>(h), 3) != "GIF") throw MciEXPECTION{kMciErrorUnknownDevice};

@@ -27,7 +27,12 @@ void Span(DeviceINFO* d, int x1, int x2, int y, int mode, uint32_t colour) {
   if (y < c->top || y > c->bottom || y < 0 || y >= s->height()) return;
   x1 = std::max({x1, int(c->left), 0});
   x2 = std::min({x2, int(c->right), s->width() - 1});
+  if (x1 > x2) return;
   platform::Pixel32* row = s->row(y);
+  if ((mode & 7) == kModeCopy) {
+    std::fill(row + x1, row + x2 + 1, colour & 0xFFFFFF);
+    return;
+  }
   for (int x = x1; x <= x2; ++x) row[x] = Combine(row[x], colour, mode);
 }
 

@@ -218,9 +218,9 @@ void PlayFRAME::PaintRect(HDC target, const RECT& rect) {
     BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top, backDC, area.left, area.top,
            SRCCOPY);
   } else if (platform::Surface* s = platform::GetWindowSurface(window_)) {
-    for (int y = std::max<int>(area.top, 0); y < std::min<int>(area.bottom, s->height()); ++y)
-      for (int x = std::max<int>(area.left, 0); x < std::min<int>(area.right, s->width()); ++x)
-        s->set(x, y, backSurface.at(x, y));
+    const int x1 = std::max<int>(area.left, 0), x2 = std::min<int>(area.right, s->width());
+    for (int y = std::max<int>(area.top, 0); y < std::min<int>(area.bottom, s->height()) && x1 < x2; ++y)
+      std::copy(backSurface.row(y) + x1, backSurface.row(y) + x2, s->row(y) + x1);
   }
   SelectClipRgn(backDC, nullptr);
   SetImageClipRect(previousClip);
