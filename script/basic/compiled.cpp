@@ -1,5 +1,7 @@
 #include "script/basic/compiled.h"
 
+#include "script/basic/arith.h"
+
 namespace {
 
 bool IsVarToken(uint8_t t) { return t <= TK_RESULTVAR; }
@@ -210,6 +212,154 @@ class ExprCOMPILER {
   int nest_ = 0;
 };
 
+// The typed operations of `ops` when every value's type is known: only script variables,
+// and no ^ (its result type depends on the value). False otherwise.
+bool TypeOps(const std::vector<CompiledOP>& ops, const CodeBUFFER& image, std::vector<TypedOP>* out,
+             uint16_t* resultType) {
+  uint16_t t[kCompiledStack + 1];
+  int sp = 0;
+  auto emit = [&](uint8_t code) {
+    TypedOP op;
+    op.code = code;
+    out->push_back(op);
+  };
+  // Conversions fold into a constant that was just pushed.
+  auto convert = [&](uint8_t code) {
+    if (!out->empty() && out->back().code == TOP_CONST) {
+      VALUE& v = out->back().value;
+      if (code == TOP_I2D_0)
+        v.d = double(v.i);
+      else if (code == TOP_WRAP_0)
+        v.i = WrapToInt32(v.d);
+      else
+        v.i = SaturateToInt32(v.d);
+      return;
+    }
+    emit(code);
+  };
+  auto varType = [&](const CompiledOP& op, uint16_t* type) {
+    if (op.token != TK_SCRIPTVAR || op.index < 0 || size_t(op.index) >= image.vars.size()) return false;
+    *type = image.vars[size_t(op.index)].type;
+    return IsNumericType(*type);
+  };
+  for (const CompiledOP& op : ops) {
+    switch (op.code) {
+      case OP_CONST: {
+        if (sp >= kCompiledStack) return false;
+        TypedOP x;
+        x.code = TOP_CONST;
+        x.value = op.value;
+        out->push_back(x);
+        t[sp++] = op.type;
+        break;
+      }
+      case OP_LOAD: {
+        uint16_t vt;
+        if (!varType(op, &vt) || sp < op.subs) return false;
+        TypedOP x;
+        x.index = op.index;
+        x.subs = op.subs;
+        x.conv = IsIntegerType(vt) ? 1 : 0;
+        x.code = op.subs ? TOP_LOAD_ARR : TOP_LOAD;
+        for (int k = 0; k < op.subs; ++k)
+          if (IsFloatType(t[sp - op.subs + k])) x.mask |= 1u << k;
+        sp -= op.subs;
+        if (sp >= kCompiledStack) return false;
+        out->push_back(x);
+        t[sp++] = vt;
+        break;
+      }
+      case OP_STORE: {
+        uint16_t ct;
+        if (!varType(op, &ct) || sp < op.subs + 1) return false;
+        uint16_t vt = t[--sp];
+        TypedOP x;
+        x.index = op.index;
+        x.subs = op.subs;
+        x.code = op.subs ? TOP_STORE_ARR : TOP_STORE;
+        x.conv = IsIntegerType(ct) && IsFloatType(vt) ? 1 : IsFloatType(ct) && IsIntegerType(vt) ? 2 : 0;
+        for (int k = 0; k < op.subs; ++k)
+          if (IsFloatType(t[sp - op.subs + k])) x.mask |= 1u << k;
+        sp -= op.subs;
+        out->push_back(x);
+        break;
+      }
+      case OP_NEG:
+        if (sp < 1) return false;
+        emit(IsIntegerType(t[sp - 1]) ? TOP_NEG_I : TOP_NEG_D);
+        break;
+      case OP_NOT:
+        if (sp < 1) return false;
+        if (IsFloatType(t[sp - 1])) convert(TOP_WRAP_0);
+        emit(TOP_NOT_I);
+        t[sp - 1] = TYPE_INTEGER;
+        break;
+      case OP_BINARY: {
+        if (sp < 2) return false;
+        uint16_t at = t[sp - 2], bt = t[sp - 1];
+        bool ints = IsIntegerType(at) && IsIntegerType(bt);
+        auto toDoubles = [&] {
+          if (IsIntegerType(bt)) convert(TOP_I2D_0);
+          if (IsIntegerType(at)) emit(TOP_I2D_1);
+        };
+        auto toInts = [&] {
+          if (IsFloatType(bt)) convert(TOP_WRAP_0);
+          if (IsFloatType(at)) emit(TOP_WRAP_1);
+        };
+        uint16_t rt = TYPE_INTEGER;
+        uint8_t tok = op.token;
+        switch (tok) {
+          case TK_ADD: case TK_SUB_OP: case TK_MUL:
+            if (ints) {
+              emit(tok == TK_ADD ? TOP_ADD_I : tok == TK_SUB_OP ? TOP_SUB_I : TOP_MUL_I);
+              rt = LargerInt(at, bt);
+            } else {
+              toDoubles();
+              emit(tok == TK_ADD ? TOP_ADD_D : tok == TK_SUB_OP ? TOP_SUB_D : TOP_MUL_D);
+              rt = TYPE_DOUBLE;
+            }
+            break;
+          case TK_DIV:
+            if (ints) {
+              emit(TOP_DIV_I);
+              rt = LargerInt(at, bt);
+            } else {
+              toDoubles();
+              emit(TOP_DIV_D);
+              rt = TYPE_DOUBLE;
+            }
+            break;
+          case TK_IDIV: case TK_MOD:
+            toInts();
+            emit(tok == TK_IDIV ? TOP_IDIV_I : TOP_MOD_I);
+            break;
+          case TK_AND: case TK_OR: case TK_XOR:
+            if (IsFloatType(bt)) convert(TOP_SAT_0);
+            if (IsFloatType(at)) emit(TOP_WRAP_1);
+            emit(tok == TK_AND ? TOP_AND_I : tok == TK_OR ? TOP_OR_I : TOP_XOR_I);
+            break;
+          case TK_GT: case TK_EQ: case TK_LT: case TK_GE: case TK_LE: case TK_NE:
+            if (ints) {
+              emit(uint8_t(TOP_GT_I + (tok - TK_GT)));
+            } else {
+              toDoubles();
+              emit(uint8_t(TOP_GT_D + (tok - TK_GT)));
+            }
+            break;
+          default: return false;  // ^
+        }
+        --sp;
+        t[sp - 1] = rt;
+        break;
+      }
+      default: return false;
+    }
+  }
+  if (sp > 1) return false;
+  *resultType = sp == 1 ? t[0] : 0;
+  return true;
+}
+
 }  // namespace
 
 void CompiledCODE::Reset(const CodeBUFFER* image) {
@@ -217,6 +367,7 @@ void CompiledCODE::Reset(const CodeBUFFER* image) {
   index_.clear();
   exprs_.clear();
   ops_.clear();
+  typed_.clear();
 }
 
 bool CompiledCODE::Prepare(int32_t offset) {
@@ -281,6 +432,12 @@ int32_t CompiledCODE::Compile(int32_t offset, Kind kind) {
   e.endToken = c.EndToken();
   e.nest = int16_t(c.maxNest);
   ops_.insert(ops_.end(), c.ops.begin(), c.ops.end());
+  std::vector<TypedOP> typed;
+  if (TypeOps(c.ops, *image_, &typed, &e.resultType) && !typed.empty()) {
+    e.typedFirst = uint32_t(typed_.size());
+    e.typedCount = uint32_t(typed.size());
+    typed_.insert(typed_.end(), typed.begin(), typed.end());
+  }
   exprs_.push_back(e);
   int32_t slot = int32_t(exprs_.size());
   index_[size_t(offset)] = slot;

@@ -27,6 +27,37 @@ struct CompiledOP {
   VALUE value{};      // OP_CONST
 };
 
+// The same operations with every type known when compiled (script variables keep their
+// declared type): each operation is specialised for its operands' types, and conversions
+// between them are operations of their own. Values travel without their types.
+enum : uint8_t {
+  TOP_CONST,     // push value
+  TOP_LOAD,      // push a script variable's scalar cell
+  TOP_LOAD_ARR,  // pop `subs` subscripts (bit k of `mask`: subscript k is a double), push the cell
+  TOP_STORE,     // pop the value (`conv`: 1 double to int, 2 int to double), store to a script scalar
+  TOP_STORE_ARR, // as TOP_STORE, popping `subs` subscripts after the value
+  TOP_I2D_0,     // int to double: top, next
+  TOP_I2D_1,
+  TOP_WRAP_0,    // double to int by wrapping: top, next
+  TOP_WRAP_1,
+  TOP_SAT_0,     // double to int by saturating: top
+  TOP_NEG_I, TOP_NEG_D, TOP_NOT_I,
+  TOP_ADD_I, TOP_SUB_I, TOP_MUL_I, TOP_DIV_I, TOP_IDIV_I, TOP_MOD_I,
+  TOP_AND_I, TOP_OR_I, TOP_XOR_I,
+  TOP_ADD_D, TOP_SUB_D, TOP_MUL_D, TOP_DIV_D,
+  TOP_GT_I, TOP_EQ_I, TOP_LT_I, TOP_GE_I, TOP_LE_I, TOP_NE_I,
+  TOP_GT_D, TOP_EQ_D, TOP_LT_D, TOP_GE_D, TOP_LE_D, TOP_NE_D,
+};
+
+struct TypedOP {
+  uint8_t code = 0;
+  uint8_t subs = 0;
+  uint8_t conv = 0;
+  uint32_t mask = 0;
+  int32_t index = 0;
+  VALUE value{};
+};
+
 struct CompiledEXPR {
   uint8_t kind = 0;        // CompiledCODE::Kind
   uint32_t first = 0;      // the operations in the pool
@@ -34,6 +65,9 @@ struct CompiledEXPR {
   int32_t endOffset = 0;   // the record after the expression (after the whole statement for an assignment)
   uint8_t endToken = 0;    // its token: an assignment needs the statement end
   int16_t nest = 0;        // expression levels it spans, for the depth limit
+  uint32_t typedFirst = 0;  // the typed operations, when typedCount > 0
+  uint32_t typedCount = 0;
+  uint16_t resultType = 0;  // of the typed operations
   uint32_t runs = 0;       // how often it ran and how often the records had to be walked
   uint32_t fallbacks = 0;
 };
@@ -64,6 +98,7 @@ class CompiledCODE {
   // Stops using a form that keeps falling back to the records.
   void Drop(int32_t offset) { index_[size_t(offset)] = -1; }
   const CompiledOP* Ops(const CompiledEXPR& e) const { return ops_.data() + e.first; }
+  const TypedOP* TypedOps(const CompiledEXPR& e) const { return typed_.data() + e.typedFirst; }
 
  private:
   int32_t Compile(int32_t offset, Kind kind);
@@ -73,4 +108,5 @@ class CompiledCODE {
   std::vector<int32_t> index_;  // per code offset: 0 not tried, -1 none, else form + 1
   std::vector<CompiledEXPR> exprs_;
   std::vector<CompiledOP> ops_;
+  std::vector<TypedOP> typed_;
 };

@@ -154,6 +154,8 @@ class ScriptRUNNER {
   bool TryCompiled(CompiledCODE::Kind kind, VALUE* out, uint16_t* type);
   bool TryCompiled(CompiledEXPR* e, int32_t offset, VALUE* out, uint16_t* type);
   bool RunCompiled(CompiledEXPR& e, VALUE* out, uint16_t* type);
+  bool RunTyped(const CompiledEXPR& e, VALUE* out, uint16_t* type);
+  VALUE* TypedCell(const TypedOP& op, const VALUE* subs);
   VALUE* CompiledCell(const CompiledOP& op, const VALUE* subs, const uint16_t* subTypes, uint16_t* type);
   // The cell of a script variable without subscripts, as CompiledCell gives it.
   VALUE* ScriptScalar(int32_t index, uint16_t* type) {

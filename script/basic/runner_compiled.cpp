@@ -71,6 +71,7 @@ VALUE* ScriptRUNNER::CompiledCell(const CompiledOP& op, const VALUE* subs, const
 bool ScriptRUNNER::RunCompiled(CompiledEXPR& e, VALUE* out, uint16_t* type) {
   if (exprDepth_ + e.nest >= kMaxExpressionDepth) return false;
   if ((e.endToken == TK_ELSE || e.endToken == TK_ELSEIF) && oneLineDepth_ == 0 && out == nullptr) return false;
+  if (e.typedCount) return RunTyped(e, out, type);
   VALUE v[kCompiledStack];
   uint16_t t[kCompiledStack];
   int sp = 0;  // next free slot
@@ -210,6 +211,156 @@ bool ScriptRUNNER::RunCompiled(CompiledEXPR& e, VALUE* out, uint16_t* type) {
   if (out) {
     *out = v[0];
     *type = t[0];
+  }
+  return true;
+}
+
+// A script array's cell, as CompiledCell finds it.
+VALUE* ScriptRUNNER::TypedCell(const TypedOP& op, const VALUE* subs) {
+  if (uint32_t(op.index) >= vars_.size()) return nullptr;
+  VarVALUE* var = &vars_[size_t(op.index)];
+  if (var->dimCount != op.subs || !var->dims || !var->cells) return nullptr;
+  int64_t stride = 1;
+  int64_t at = 0;
+  for (int d = op.subs - 1; d >= 0; --d) {
+    int32_t s = (op.mask >> d) & 1 ? SaturateToInt32(subs[d].d) : subs[d].i;
+    if (s < 1 || s > var->dims[d]) return nullptr;
+    at += int64_t(s - 1) * stride;
+    stride *= var->dims[d];
+  }
+  if (at >= var->nCells) return nullptr;
+  return &var->cells[at];
+}
+
+// The typed operations: the same steps as RunCompiled with the type tests made when compiled.
+bool ScriptRUNNER::RunTyped(const CompiledEXPR& e, VALUE* out, uint16_t* type) {
+  VALUE v[kCompiledStack];
+  VALUE* sp = v;  // next free slot
+  const TypedOP* op = compiled_.TypedOps(e);
+  const TypedOP* end = op + e.typedCount;
+  uint16_t ct;
+  for (; op != end; ++op) {
+    switch (op->code) {
+      case TOP_CONST: *sp++ = op->value; break;
+      case TOP_LOAD: {
+        const VALUE* cell = ScriptScalar(op->index, &ct);
+        if (!cell) return false;
+        if (op->conv) {
+          sp->p = nullptr;
+          sp->i = cell->i;
+        } else {
+          sp->d = cell->d;
+        }
+        ++sp;
+        break;
+      }
+      case TOP_LOAD_ARR: {
+        sp -= op->subs;
+        const VALUE* cell = TypedCell(*op, sp);
+        if (!cell) return false;
+        if (op->conv) {
+          sp->p = nullptr;
+          sp->i = cell->i;
+        } else {
+          sp->d = cell->d;
+        }
+        ++sp;
+        break;
+      }
+      case TOP_STORE:
+      case TOP_STORE_ARR: {
+        VALUE value = *--sp;
+        VALUE* cell;
+        if (op->code == TOP_STORE) {
+          cell = ScriptScalar(op->index, &ct);
+        } else {
+          sp -= op->subs;
+          cell = TypedCell(*op, sp);
+        }
+        if (!cell) return false;
+        if (op->conv == 1)
+          value.i = WrapToInt32(value.d);
+        else if (op->conv == 2)
+          value.d = double(value.i);
+        *cell = value;
+        break;
+      }
+      case TOP_I2D_0: sp[-1].d = double(sp[-1].i); break;
+      case TOP_I2D_1: sp[-2].d = double(sp[-2].i); break;
+      case TOP_WRAP_0: sp[-1].i = WrapToInt32(sp[-1].d); break;
+      case TOP_WRAP_1: sp[-2].i = WrapToInt32(sp[-2].d); break;
+      case TOP_SAT_0: sp[-1].i = SaturateToInt32(sp[-1].d); break;
+      case TOP_NEG_I: sp[-1].i = int32_t(0u - uint32_t(sp[-1].i)); break;
+      case TOP_NEG_D: sp[-1].d = -sp[-1].d; break;
+      case TOP_NOT_I: sp[-1].i = sp[-1].i == 0 ? 1 : 0; break;
+#define INT_OP(code, expr)                        \
+  case code: {                                    \
+    --sp;                                         \
+    uint32_t x = uint32_t(sp[-1].i), y = uint32_t(sp[0].i); \
+    sp[-1].i = int32_t(expr);                     \
+    break;                                        \
+  }
+      INT_OP(TOP_ADD_I, x + y)
+      INT_OP(TOP_SUB_I, x - y)
+      INT_OP(TOP_MUL_I, x * y)
+      INT_OP(TOP_AND_I, x & y)
+      INT_OP(TOP_OR_I, x | y)
+      INT_OP(TOP_XOR_I, x ^ y)
+#undef INT_OP
+      case TOP_DIV_I:
+      case TOP_IDIV_I:
+      case TOP_MOD_I: {
+        --sp;
+        int32_t x = sp[-1].i, y = sp[0].i;
+        if (y == 0) return false;
+        if (op->code == TOP_MOD_I)
+          sp[-1].i = y == -1 ? 0 : x % y;
+        else
+          sp[-1].i = y == -1 ? int32_t(0u - uint32_t(x)) : x / y;
+        break;
+      }
+      case TOP_ADD_D: --sp; sp[-1].d = sp[-1].d + sp[0].d; break;
+      case TOP_SUB_D: --sp; sp[-1].d = sp[-1].d - sp[0].d; break;
+      case TOP_MUL_D: --sp; sp[-1].d = sp[-1].d * sp[0].d; break;
+      case TOP_DIV_D:
+        --sp;
+        if (sp[0].d == 0.0) return false;
+        sp[-1].d = sp[-1].d / sp[0].d;
+        break;
+#define REL_OP(code, field, rel)        \
+  case code: {                          \
+    --sp;                               \
+    bool holds = sp[-1].field rel sp[0].field; \
+    sp[-1].p = nullptr;                 \
+    sp[-1].i = holds;                   \
+    break;                              \
+  }
+      REL_OP(TOP_GT_I, i, >)
+      REL_OP(TOP_EQ_I, i, ==)
+      REL_OP(TOP_LT_I, i, <)
+      REL_OP(TOP_GE_I, i, >=)
+      REL_OP(TOP_LE_I, i, <=)
+      REL_OP(TOP_NE_I, i, !=)
+      REL_OP(TOP_GT_D, d, >)
+      REL_OP(TOP_EQ_D, d, ==)
+      REL_OP(TOP_LT_D, d, <)
+      REL_OP(TOP_GE_D, d, >=)
+      REL_OP(TOP_LE_D, d, <=)
+#undef REL_OP
+      case TOP_NE_D: {
+        // NaN is unordered: only <> holds.
+        --sp;
+        bool holds = !(sp[-1].d == sp[0].d);
+        sp[-1].p = nullptr;
+        sp[-1].i = holds;
+        break;
+      }
+      default: return false;
+    }
+  }
+  if (out) {
+    *out = v[0];
+    *type = e.resultType;
   }
   return true;
 }
