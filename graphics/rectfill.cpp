@@ -49,22 +49,11 @@ LineSTEP SetupLineStep(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   return s;
 }
 
-void FillConvexPolygon(DeviceCONTEXT* dc, const POINT* p, int n, int mode, uint32_t colour) {
-  if (n < 1 || !dc->PutSpan) return;
-  int64_t L, T, R, B;
-  WideClip24(dc, &L, &T, &R, &B);
-  int64_t minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
-  for (int i = 1; i < n; ++i) {
-    minX = std::min<int64_t>(minX, p[i].x);
-    maxX = std::max<int64_t>(maxX, p[i].x);
-    minY = std::min<int64_t>(minY, p[i].y);
-    maxY = std::max<int64_t>(maxY, p[i].y);
-  }
-  if (maxX < L || minX > R || maxY < T || minY > B) return;
-  RECT c;
-  dc->GetClipRect(&c, 0);
-  const int32_t top = std::max<int32_t>(Pix(minY), c.top);
-  const int32_t bottom = std::min<int32_t>(Pix(maxY), c.bottom);
+namespace {
+
+// Spans of rows top .. bottom, every row sampled edge by edge: for points far outside the device.
+void ConvexRowsByDivision(DeviceCONTEXT* dc, const POINT* p, int n, int32_t top, int32_t bottom,
+                          int mode, uint32_t colour) {
   for (int32_t r = top; r <= bottom; ++r) {
     const int64_t ya = int64_t(r) * 256 - 128, yb = int64_t(r) * 256 + 127;
     int32_t lo = INT32_MAX, hi = INT32_MIN;
@@ -87,6 +76,119 @@ void FillConvexPolygon(DeviceCONTEXT* dc, const POINT* p, int n, int mode, uint3
       hi = std::max({hi, c0, c1});
     }
     if (hi >= lo) dc->PutSpan(dc, lo, hi, r, mode, colour);
+  }
+}
+
+
+// x of an edge a + t·(dx, dy) at heights t, t + 256, ...: a.x + trunc(dx·t / dy), kept as a
+// quotient and remainder of magnitudes (t keeps its sign over the rows walked, that of dy).
+struct TruncStepper {
+  int64_t ax, q, r, d, qs, rs;
+  bool negative, grow;
+  TruncStepper(int64_t ax_, int64_t dx, int64_t dy, int64_t t) : ax(ax_) {
+    const int64_t adx = dx < 0 ? -dx : dx;
+    d = dy < 0 ? -dy : dy;
+    const int64_t m = adx * (t < 0 ? -t : t);
+    q = m / d;
+    r = m % d;
+    qs = adx * 256 / d;
+    rs = adx * 256 % d;
+    negative = dx < 0;
+    grow = dy > 0;
+  }
+  int64_t X() const { return negative ? ax - q : ax + q; }
+  void Step() {
+    if (grow) {
+      q += qs;
+      r += rs;
+      if (r >= d) {
+        r -= d;
+        ++q;
+      }
+    } else {
+      q -= qs;
+      r -= rs;
+      if (r < 0) {
+        r += d;
+        --q;
+      }
+    }
+  }
+};
+
+constexpr int kConvexChunkRows = 256;
+
+}  // namespace
+
+// Edge by edge into a chunk of rows at a time: the rows strictly inside an edge step their x
+// instead of dividing; each edge's end rows are sampled as the division routine does.
+void FillConvexPolygon(DeviceCONTEXT* dc, const POINT* p, int n, int mode, uint32_t colour) {
+  if (n < 1 || !dc->PutSpan) return;
+  int64_t L, T, R, B;
+  WideClip24(dc, &L, &T, &R, &B);
+  int64_t minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
+  for (int i = 1; i < n; ++i) {
+    minX = std::min<int64_t>(minX, p[i].x);
+    maxX = std::max<int64_t>(maxX, p[i].x);
+    minY = std::min<int64_t>(minY, p[i].y);
+    maxY = std::max<int64_t>(maxY, p[i].y);
+  }
+  if (maxX < L || minX > R || maxY < T || minY > B) return;
+  RECT c;
+  dc->GetClipRect(&c, 0);
+  const int32_t top = std::max<int32_t>(Pix(minY), c.top);
+  const int32_t bottom = std::min<int32_t>(Pix(maxY), c.bottom);
+  // Products of coordinate differences must stay inside 64 bits.
+  constexpr int64_t kNear = int64_t(1) << 29;
+  if (minX < -kNear || maxX > kNear || minY < -kNear || maxY > kNear) {
+    ConvexRowsByDivision(dc, p, n, top, bottom, mode, colour);
+    return;
+  }
+  int32_t lo[kConvexChunkRows], hi[kConvexChunkRows];
+  for (int64_t chunk = top; chunk <= bottom; chunk += kConvexChunkRows) {
+    const int32_t c0 = int32_t(chunk), c1 = int32_t(std::min<int64_t>(bottom, chunk + kConvexChunkRows - 1));
+    for (int32_t k = 0; k <= c1 - c0; ++k) {
+      lo[k] = INT32_MAX;
+      hi[k] = INT32_MIN;
+    }
+    auto widen = [&](int32_t r, int32_t a, int32_t b) {
+      int32_t& l = lo[r - c0];
+      int32_t& h = hi[r - c0];
+      l = std::min({l, a, b});
+      h = std::max({h, a, b});
+    };
+    for (int i = 0; i < n; ++i) {
+      const POINT& a = p[i];
+      const POINT& b = p[i + 1 < n ? i + 1 : 0];
+      const int64_t y0 = std::min<int64_t>(a.y, b.y), y1 = std::max<int64_t>(a.y, b.y);
+      const int32_t first = Pix(y0), last = Pix(y1);
+      if (last < c0 || first > c1) continue;
+      if (a.y == b.y) {
+        widen(first, Pix(a.x), Pix(b.x));
+        continue;
+      }
+      const int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
+      auto endRow = [&](int32_t r) {
+        if (r < c0 || r > c1) return;
+        const int64_t ya = int64_t(r) * 256 - 128, yb = int64_t(r) * 256 + 127;
+        const int64_t s = std::max(y0, ya), e = std::min(y1, yb);
+        widen(r, Pix(a.x + (dx * (s - a.y)) / dy), Pix(a.x + (dx * (e - a.y)) / dy));
+      };
+      endRow(first);
+      if (last != first) endRow(last);
+      const int32_t from = std::max(first + 1, c0), to = std::min(last - 1, c1);
+      if (from > to) continue;
+      TruncStepper sa(a.x, dx, dy, int64_t(from) * 256 - 128 - a.y);
+      TruncStepper sb(a.x, dx, dy, int64_t(from) * 256 + 127 - a.y);
+      for (int32_t r = from;; ++r) {
+        widen(r, Pix(sa.X()), Pix(sb.X()));
+        if (r == to) break;
+        sa.Step();
+        sb.Step();
+      }
+    }
+    for (int32_t r = c0; r <= c1; ++r)
+      if (hi[r - c0] >= lo[r - c0]) dc->PutSpan(dc, lo[r - c0], hi[r - c0], r, mode, colour);
   }
 }
 
