@@ -318,6 +318,14 @@ bool TypeOps(const std::vector<CompiledOP>& ops, const CodeBUFFER& image, std::v
               emit(tok == TK_ADD ? TOP_ADD_D : tok == TK_SUB_OP ? TOP_SUB_D : TOP_MUL_D);
               rt = TYPE_DOUBLE;
             }
+            // A constant right operand goes into the operation.
+            if (out->size() >= 2 && (*out)[out->size() - 2].code == TOP_CONST) {
+              TypedOP fused = (*out)[out->size() - 2];
+              uint8_t code = out->back().code;
+              fused.code = uint8_t(code >= TOP_ADD_D ? TOP_ADD_DK + (code - TOP_ADD_D) : TOP_ADD_IK + (code - TOP_ADD_I));
+              out->pop_back();
+              out->back() = fused;
+            }
             break;
           case TK_DIV:
             if (ints) {

@@ -47,6 +47,8 @@ enum : uint8_t {
   TOP_ADD_D, TOP_SUB_D, TOP_MUL_D, TOP_DIV_D,
   TOP_GT_I, TOP_EQ_I, TOP_LT_I, TOP_GE_I, TOP_LE_I, TOP_NE_I,
   TOP_GT_D, TOP_EQ_D, TOP_LT_D, TOP_GE_D, TOP_LE_D, TOP_NE_D,
+  // + - * with a constant right operand held in `value`
+  TOP_ADD_IK, TOP_SUB_IK, TOP_MUL_IK, TOP_ADD_DK, TOP_SUB_DK, TOP_MUL_DK,
 };
 
 struct TypedOP {

@@ -319,6 +319,12 @@ bool ScriptRUNNER::RunTyped(const CompiledEXPR& e, VALUE* out, uint16_t* type) {
           sp[-1].i = y == -1 ? int32_t(0u - uint32_t(x)) : x / y;
         break;
       }
+      case TOP_ADD_IK: sp[-1].i = int32_t(uint32_t(sp[-1].i) + uint32_t(op->value.i)); break;
+      case TOP_SUB_IK: sp[-1].i = int32_t(uint32_t(sp[-1].i) - uint32_t(op->value.i)); break;
+      case TOP_MUL_IK: sp[-1].i = int32_t(uint32_t(sp[-1].i) * uint32_t(op->value.i)); break;
+      case TOP_ADD_DK: sp[-1].d = sp[-1].d + op->value.d; break;
+      case TOP_SUB_DK: sp[-1].d = sp[-1].d - op->value.d; break;
+      case TOP_MUL_DK: sp[-1].d = sp[-1].d * op->value.d; break;
       case TOP_ADD_D: --sp; sp[-1].d = sp[-1].d + sp[0].d; break;
       case TOP_SUB_D: --sp; sp[-1].d = sp[-1].d - sp[0].d; break;
       case TOP_MUL_D: --sp; sp[-1].d = sp[-1].d * sp[0].d; break;
