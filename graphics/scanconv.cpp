@@ -90,6 +90,9 @@ struct EdgeStepper {
     rightDown = dx != 0 && ((dx > 0) == (dy > 0));
     dx256 = dx * 256;
   }
+  // From the quotient and remainder already worked out for yb.
+  EdgeStepper(int64_t x0_, int64_t dx, int64_t d_, int64_t q_, int64_t r_, bool rightDown_)
+      : x0(x0_), q(q_), r(r_), d(d_), dx256(dx * 256), rightDown(rightDown_) {}
   // Needed before the first Step(); most flattened curve pieces cross one row boundary at
   // most and never step, so the second division is left until then.
   void InitSteps() {
@@ -278,10 +281,79 @@ int32_t WalkRows(EdgeStepper& e, int32_t from, int32_t r, int32_t to, int32_t* e
   return k;
 }
 
+// A 24.8 segment changing rows with both end rows inside the band (most flattened curve
+// pieces): the general routine's band limits and the row change's bookkeeping reduce to this.
+void LineToInBand(int32_t x, int32_t y, int32_t r) {
+  SavedState& s = g_scan.s;
+  const int32_t r0 = s.curRow;
+  const int32_t dir = r > r0 ? 1 : -1;
+  const int64_t x0 = s.curX, dx = int64_t(x) - x0, dy = int64_t(y) - s.curY;
+  // x where the segment meets the boundary it leaves row r0 by, as EdgeStepper has it.
+  const int64_t d = dy < 0 ? -dy : dy;
+  const int64_t n = dx * (int64_t(r0) * 256 + 128 * dir - s.curY) * (dy < 0 ? -1 : 1);
+  int64_t q = n / d, rem = n - q * d;
+  if (rem < 0) {
+    rem += d;
+    --q;
+  }
+  const int64_t bx = x0 + q;
+  const int32_t attained = Pix(bx);
+  const bool rightDown = dx != 0 && ((dx > 0) == (dy > 0));
+  const int32_t limit = attained - ((rem == 0 && ((bx + 128) & 255) == 0 && rightDown) ? 1 : 0);
+  int32_t runMin = std::min(s.runMin, dir > 0 ? limit : attained);
+  int32_t runMax = std::max(s.runMax, dir > 0 ? limit : attained);
+  g_scan.curDir = dir;
+  if (s.firstRowPending) {
+    s.firstRunMin = runMin;
+    s.firstRunMax = runMax;
+    s.prevDir = s.firstDir = dir;
+    s.firstRowPending = 0;
+  } else {
+    const int idx = r0 - s.bandFirst;
+    const int twice = dir != s.prevDir && s.prevDir != 0 ? 2 : 1;
+    const int c = g_scan.counters[idx];
+    if (c + twice > s.entries / 2) {
+      g_scan.overflow = true;  // the band is walked again with longer rows
+    } else {
+      const uint64_t body = (uint64_t(runMin + kBias) << 33) | (uint64_t(runMax + kBias) << 1);
+      uint64_t* e = RowEntries(idx) + c;
+      const uint64_t up = s.winding ? 1u : 0u;
+      e[0] = body | (dir < 0 ? up : 0);
+      // A turn inside this row: the path leaves the row on the side it came from.
+      if (twice == 2) e[1] = body | (dir > 0 ? up : 0);
+      g_scan.counters[idx] = uint16_t(c + twice);
+      s.firstTouched = std::min(s.firstTouched, r0);
+      s.lastTouched = std::max(s.lastTouched, r0);
+    }
+    s.prevDir = dir;
+  }
+  int32_t enter = dir > 0 ? attained : limit;
+  if (r != r0 + dir) {
+    EdgeStepper e(x0, dx, d, q, rem, rightDown);
+    e.InitSteps();
+    if (dir > 0)
+      WalkRows<1>(e, r0 + 1, r, r, &enter);
+    else
+      WalkRows<-1>(e, r0 - 1, r, r, &enter);
+  }
+  const int32_t px = Pix(x);
+  s.runMin = std::min(enter, px);
+  s.runMax = std::max(enter, px);
+  s.curPixX = px;
+  s.curRow = r;
+  s.curX = x;
+  s.curY = y;
+}
+
 void LineTo(int32_t x, int32_t y) {
   SavedState& s = g_scan.s;
   const bool unit = g_scan.unitMode != 0;
   const int32_t r = Pix(y);
+  if (!unit && r != s.curRow && uint32_t(r - s.bandFirst) < uint32_t(s.bandEnd - s.bandFirst) &&
+      uint32_t(s.curRow - s.bandFirst) < uint32_t(s.bandEnd - s.bandFirst)) {
+    LineToInBand(x, y, r);
+    return;
+  }
   const int32_t px = unit ? x : Pix(x);
   if (OutsideBand(s.curY, y)) {
     if (r != s.curRow) g_scan.curDir = Sign(int64_t(r) - s.curRow);
