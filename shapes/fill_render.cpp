@@ -166,16 +166,24 @@ void ScanFillPattern(DeviceCONTEXT* context, uint32_t colour1, uint32_t colour2,
   int tileW = std::max(1, bitsWide * sx / d), tileH = std::max(1, bitmap->rows * sy / d);
   int mode = ClampedMode(fill.WriteMode);
   if (!context->PutSpan) return;
-  auto bitAt = [&](int x, int y) {
-    int tx = ((x % tileW) + tileW) % tileW, ty = ((y % tileH) + tileH) % tileH;
-    int bx = tx * bitsWide / tileW, by = ty * bitmap->rows / tileH;
-    return (bitmap->bits[size_t(by) * bitmap->bytesPerRow + bx / 8] >> (7 - bx % 8)) & 1;
-  };
+  // One tile row at a time as a bit per pixel, walked without divisions along the row.
+  std::vector<uint8_t> rowBits(static_cast<size_t>(tileW));
+  const int startTx = ((v.left % tileW) + tileW) % tileW;
   for (int y = v.top; y <= v.bottom; ++y) {
-    int x = v.left;
+    int ty = ((y % tileH) + tileH) % tileH, by = ty * bitmap->rows / tileH;
+    const uint8_t* source = bitmap->bits + size_t(by) * bitmap->bytesPerRow;
+    for (int tx = 0; tx < tileW; ++tx) {
+      int bx = tx * bitsWide / tileW;
+      rowBits[size_t(tx)] = (source[bx / 8] >> (7 - bx % 8)) & 1;
+    }
+    int x = v.left, tx = startTx;
     while (x <= v.right) {
-      int bit = bitAt(x, y), end = x;
-      while (end + 1 <= v.right && bitAt(end + 1, y) == bit) ++end;
+      int bit = rowBits[size_t(tx)], end = x;
+      for (;;) {
+        if (++tx == tileW) tx = 0;
+        if (end + 1 > v.right || rowBits[size_t(tx)] != bit) break;
+        ++end;
+      }
       uint32_t c = bit ? colour1 : colour2;
       if (c != kNoColour) context->PutSpan(context, x, end, y, mode, c);
       x = end + 1;
