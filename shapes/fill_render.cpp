@@ -36,6 +36,8 @@ class GradientBAND {
     width_ = visible.right - visible.left + 1;
     stride_ = (width_ + 3) & ~3;
     rowsPerBand_ = std::max(1, int((1 << 20) / std::max(stride_, 1)));
+    // no more rows than the visible box holds: the band is cleared once per fill
+    rowsPerBand_ = int(std::min<int64_t>(rowsPerBand_, int64_t(visible.bottom) - visible.top + 1));
     BuildGradientRamp(colour1, colour2, ramp_.data());
     storage_.resize(sizeof(ImageBandHEAD) + size_t(stride_) * size_t(rowsPerBand_));
   }
@@ -264,12 +266,14 @@ void ScanGradientRadial(DeviceCONTEXT* context, uint32_t colour1, uint32_t colou
   std::vector<uint8_t> table = InterpolateGradientStops(fill, N);
   double R = std::sqrt(double(rx) * rx + double(ry * k) * (ry * k));
   GradientBAND band(context, v, colour1, colour2);
+  const double ringsPerUnit = (N - 1) / R;
   for (int y = v.top; y <= v.bottom; ++y) {
     uint8_t* row = band.NextRow();
     double vy = double(y - cyc) * k;
     for (int x = v.left; x <= v.right; ++x) {
       double d = std::sqrt(double(x - cx) * (x - cx) + vy * vy);
-      int64_t ring = std::clamp<int64_t>(std::llround((N - 1) * d / R), 0, N - 1);
+      // the nearest ring; the distance is never negative
+      int64_t ring = std::min<int64_t>(int64_t(d * ringsPerUnit + 0.5), N - 1);
       row[x - v.left] = table[size_t(N - 1 - ring)];
     }
   }
