@@ -43,31 +43,43 @@ T& Add(TitleBUILDER& title, PageNODE& page, const std::string& name, uint16_t co
   return *raw;
 }
 
+// A click (button up) on the object goes to the named page.
+void LinkTo(ObjectNODE& node, const std::string& pageName) {
+  auto* action = new FeedbackSCRIPT;
+  auto* link = new LinkSCRIPT;
+  link->Type = 2;
+  link->PageName = pageName;
+  action->LinkScript.reset(link);
+  node.GetObjectScript()->LBUp.reset(action);
+}
+
+void BackButton(TitleBUILDER& title, PageNODE& page) {
+  auto back = Box<ShapeBUTTON>(660, 500, 780, 530);
+  back->Caption = "Back";
+  Add(title, page, "Back", kClassShapeBUTTON, std::move(back));
+  LinkTo(*static_cast<ObjectNODE*>(page.GetLastChild()), "Welcome");
+}
+
 void ShapesPage(TitleBUILDER& title) {
   PageNODE& page = title.AddPage("Shapes");
   page.GetPageScript()->EnterOption = 2;
-  int x = 20;
-  auto next = [&x]() {
-    int l = x;
-    x += 130;
-    return l;
-  };
+  // A row of rectangles, one per fill kind.
   const int fills[] = {kFillSolid, kFillPattern, kFillLinear, kFillRadial, kFillConical, kFillRectangular};
-  int i = 0;
-  for (int type : fills) {
-    int l = next();
+  for (int i = 0; i < 6; ++i) {
+    const int l = 20 + i * 130;
     auto r = Box<ShapeRECT>(l, 20, l + 110, 110);
-    r->Fill.reset(FillOf(type, 7, 450000).release());
+    r->Fill.reset(FillOf(fills[i], 7, 450000).release());
     r->BrushColor1 = 0x0000C0FF;
     r->BrushColor2 = 0x00804000;
-    Add(title, page, "Rect" + std::to_string(i++), kClassShapeRECT, std::move(r));
-    if (x > 700) x = 20;
+    Add(title, page, "Rect" + std::to_string(i), kClassShapeRECT, std::move(r));
   }
-  x = 20;
-  Add(title, page, "RoundRect", kClassShapeRoundRECT, Box<ShapeRoundRECT>(next(), 140, x - 20, 230)).Round = 160;
-  Add(title, page, "Ellipse", kClassShapeELLIPSE, Box<ShapeELLIPSE>(next(), 140, x - 20, 230));
-  Add(title, page, "Pie", kClassShapePIE, Box<ShapePIE>(next(), 140, x - 20, 230));
-  Add(title, page, "Arc", kClassShapeARC, Box<ShapeARC>(next(), 140, x - 20, 230));
+  // The frame shapes.
+  auto round = Box<ShapeRoundRECT>(20, 140, 170, 230);
+  round->Round = 160;
+  Add(title, page, "RoundRect", kClassShapeRoundRECT, std::move(round));
+  Add(title, page, "Ellipse", kClassShapeELLIPSE, Box<ShapeELLIPSE>(210, 140, 360, 230));
+  Add(title, page, "Pie", kClassShapePIE, Box<ShapePIE>(400, 140, 550, 230));
+  Add(title, page, "Arc", kClassShapeARC, Box<ShapeARC>(590, 140, 740, 230));
   auto line = std::make_unique<ShapeLINE>();
   line->X1 = 20 * 8;
   line->Y1 = 260 * 8;
@@ -83,6 +95,7 @@ void ShapesPage(TitleBUILDER& title) {
   polygon->Path = std::make_unique<IntARRAY>(IntARRAY{620 * 8, 260 * 8, 760 * 8, 280 * 8, 700 * 8, 380 * 8});
   polygon->CurveFlag = std::make_unique<IntARRAY>(IntARRAY{0, 0, 0});
   Add(title, page, "Polygon", kClassShapePOLYGON, std::move(polygon));
+  BackButton(title, page);
 }
 
 void MediaPage(TitleBUILDER& title) {
@@ -96,6 +109,7 @@ void MediaPage(TitleBUILDER& title) {
   auto frame = Box<ObjectFRAME>(340, 80, 700, 400);
   frame->Style = 1;
   Add(title, page, "SunkenFrame", kClassObjectFRAME, std::move(frame));
+  BackButton(title, page);
 }
 
 }  // namespace
@@ -158,10 +172,12 @@ int main(int argc, char** argv) {
   auto push = Box<ShapeBUTTON>(480, 160, 600, 190);
   push->Caption = "Shapes";
   Add(title, welcome, "ToShapes", kClassShapeBUTTON, std::move(push));
+  LinkTo(*static_cast<ObjectNODE*>(welcome.GetLastChild()), "Shapes");
   auto pressed = Box<ShapeBUTTON>(620, 160, 740, 190);
   pressed->Caption = "Media";
   pressed->CurState = 1;
   Add(title, welcome, "ToMedia", kClassShapeBUTTON, std::move(pressed));
+  LinkTo(*static_cast<ObjectNODE*>(welcome.GetLastChild()), "Media");
   auto check = Box<ShapeBUTTON>(480, 210, 640, 230);
   check->ButtonType = 1;
   check->CurState = 1;

@@ -146,6 +146,28 @@ TEST_F(CvplayerRunTest, DamagedTitlesEndWithStatusOneAndAMessage) {
   EXPECT_FALSE(missing.errors.empty());
 }
 
+// The demo title: its first page, then a click on its "Shapes" button and the page it leads to.
+TEST_F(CvplayerRunTest, DemoTitleWalkthrough) {
+  const std::string demo = std::string(CV_BINARY_DIR) + "/examples/demo.cvr";
+  const std::string state = dir_ + "/state.json", first = dir_ + "/first.png", shapes = dir_ + "/shapes.png";
+  RunRESULT r = RunPlayer(kPlayer, "--ticks 40 --screenshot '" + first + "' '" + demo + "'");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  platform::Surface page;
+  ASSERT_TRUE(platform::LoadPng(first, &page));
+  EXPECT_EQ(page.at(45, 155), platform::MakePixel(0x00, 0x40, 0xC0));  // the stretched picture's first cell
+  EXPECT_EQ(page.at(540, 165), platform::MakePixel(0xC0, 0xC0, 0xC0));  // the "Shapes" button face
+  std::ofstream(dir_ + "/events.txt") << "800 click left 540 175\n";
+  r = RunPlayer(kPlayer, "--ticks 60 --events '" + dir_ + "/events.txt' --dump-state '" + state + "' --screenshot '" +
+                             shapes + "' '" + demo + "'");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const std::string json = ReadText(state);
+  EXPECT_NE(json.find("\"page\": \"\\\\Shapes\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"history\": 2"), std::string::npos) << json;
+  ASSERT_TRUE(platform::LoadPng(shapes, &page));
+  EXPECT_EQ(page.at(75, 65), platform::MakePixel(0xFF, 0xC0, 0x00));  // the solid rectangle
+  EXPECT_EQ(page.at(285, 185), platform::MakePixel(0x00, 0xFF, 0xFF));  // the ellipse's default brush
+}
+
 // The program as a link in a folder of its own, so that its init table is that folder's.
 std::string LinkedPlayer(const std::string& dir) {
   const std::string link = dir + "/cvplayer";
