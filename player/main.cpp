@@ -14,7 +14,7 @@
 #include "platform/events.h"
 #include "platform/events_script.h"
 #include "platform/files.h"
-#include "platform/headless_wavfile.h"
+#include "platform/audio.h"
 #include "platform/json_writer.h"
 #include "platform/version.h"
 #include "platform/win.h"
@@ -65,6 +65,14 @@ int main(int argc, char** argv) {
       break;
   }
 
+  // Start-up makes the program folder the current one: output files named on the command line
+  // are taken relative to where the player was started.
+  for (std::string* file : {&options.eventsFile, &options.screenshotFile, &options.framesDir, &options.audioOutFile,
+                            &options.dumpStateFile}) {
+    std::error_code ec;
+    if (!file->empty()) *file = std::filesystem::absolute(*file, ec).string();
+  }
+
   std::vector<platform::ScriptedEvent> events;
   if (!options.eventsFile.empty() && !platform::LoadEventsFile(options.eventsFile, &events, &error)) {
     std::fprintf(stderr, "cvplayer: %s\n", error.c_str());
@@ -87,6 +95,12 @@ int main(int argc, char** argv) {
   }
   platform::SetBackend(backend.get());
   platform::SetFrameCapture(options.framesDir);
+  if (!options.audioOutFile.empty()) {
+    if (!platform::SelectAudioSink(platform::AudioSinkKind::kWaveFile, options.audioOutFile.c_str()))
+      return Fail("cannot write " + options.audioOutFile);
+  } else {
+    platform::SelectAudioSink(options.headless ? platform::AudioSinkKind::kNull : platform::AudioSinkKind::kSoundCard);
+  }
 
   if (!options.title.empty() && platform::FindFile(options.title).empty()) {
     std::string text = "Cannot open the title " + options.title + ".";
@@ -132,8 +146,7 @@ int main(int argc, char** argv) {
   if (!platform::FrameCaptureError().empty()) status = Fail(platform::FrameCaptureError());
   if (!options.screenshotFile.empty() && !platform::SaveLastFrame(options.screenshotFile, &error))
     status = Fail("cannot write the screenshot: " + error);
-  if (!options.audioOutFile.empty() && !platform::WriteWavFile(options.audioOutFile, nullptr, 0, 2, 44100, &error))
-    status = Fail(error);
+  platform::CloseAudioSink();
   if (!options.dumpStateFile.empty() && !WriteStateDump(options.dumpStateFile, &error)) status = Fail(error);
   return status;
 }

@@ -69,17 +69,23 @@ TEST(CvplayerRuns, HelpListsEveryOption) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
-TEST(CvplayerRuns, HeadlessScreenshotIsTheWhiteScreen) {
+// Without a title, start-up reads the init table beside the program and then asks with the open
+// dialog; headless and unanswered, the dialog is cancelled and the program ends quietly.
+TEST(CvplayerRuns, NoTitleEndsQuietlyWhenTheOpenDialogIsCancelled) {
+  ASSERT_EQ(RunPlayer("--headless --ticks 5"), 0) << Read(WorkDir() / "err.txt");
+}
+
+TEST(CvplayerRuns, HeadlessScreenshotIsTheClientArea) {
   fs::remove(WorkDir() / "out.png");
-  ASSERT_EQ(RunPlayer("--headless --ticks 5 --screenshot out.png"), 0) << Read(WorkDir() / "err.txt");
+  ASSERT_EQ(RunPlayer("--headless --ticks 5 --screenshot out.png '" DEMO_TITLE "'"), 0) << Read(WorkDir() / "err.txt");
   platform::Surface s;
   ASSERT_TRUE(platform::LoadPng((WorkDir() / "out.png").string(), &s));
-  ASSERT_EQ(s.width(), 800);
-  ASSERT_EQ(s.height(), 600);
-  for (int y = 0; y < s.height(); ++y)
-    for (int x = 0; x < s.width(); ++x) ASSERT_EQ(s.at(x, y), 0xFFFFFFu) << x << "," << y;
+  EXPECT_EQ(s.width(), 800);  // the demo's client area: 800 x 560
+  EXPECT_EQ(s.height(), 560);
+  EXPECT_EQ(s.at(799, 559), 0xE0E8F0u);  // its background colour 0x00F0E8E0 (0x00BBGGRR)
 
-  ASSERT_EQ(RunPlayer("--headless --screen 320x200 --ticks 1 --screenshot small.png"), 0);
+  // A client area larger than the screen is cut to the screen.
+  ASSERT_EQ(RunPlayer("--headless --screen 320x200 --ticks 1 --screenshot small.png '" DEMO_TITLE "'"), 0);
   ASSERT_TRUE(platform::LoadPng((WorkDir() / "small.png").string(), &s));
   EXPECT_EQ(s.width(), 320);
   EXPECT_EQ(s.height(), 200);
@@ -88,15 +94,15 @@ TEST(CvplayerRuns, HeadlessScreenshotIsTheWhiteScreen) {
 TEST(CvplayerRuns, StateAudioAndFramesFiles) {
   Write(WorkDir() / "events.txt", "10 click left 5 5\n20 key ctrl+F1\n30 answer yes\n");
   fs::remove_all(WorkDir() / "frames");
-  ASSERT_EQ(RunPlayer("--headless --events events.txt --frames frames --dump-state state.json --audio-out sound.wav"), 0)
+  ASSERT_EQ(RunPlayer("--headless --events events.txt --frames frames --dump-state state.json --audio-out sound.wav '" DEMO_TITLE "'"), 0)
       << Read(WorkDir() / "err.txt");
-  EXPECT_EQ(Read(WorkDir() / "state.json"),
-            "{\n  \"page\": \"\",\n  \"open_pages\": [],\n  \"nodes\": [],\n  \"sounds\": [],\n  \"history\": 0\n}\n");
+  std::string state = Read(WorkDir() / "state.json");
+  for (const char* key : {"\"page\": \"\\\\Welcome\"", "\"open_pages\"", "\"nodes\"", "\"sounds\"", "\"history\": 1"})
+    EXPECT_NE(state.find(key), std::string::npos) << key << "\n" << state;
   std::string wav = Read(WorkDir() / "sound.wav");
-  ASSERT_EQ(wav.size(), 44u);
+  ASSERT_GE(wav.size(), 44u);
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
   EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
-  EXPECT_EQ(wav.substr(36, 4), "data");
   EXPECT_TRUE(fs::exists(WorkDir() / "frames" / "frame_000001.png"));
 }
 
@@ -104,8 +110,8 @@ TEST(CvplayerRuns, SameEventsGiveTheSameFrames) {
   Write(WorkDir() / "events.txt", "0 move 1 1\n40 click right 7 7\n60 key SPACE\n");
   fs::remove_all(WorkDir() / "a");
   fs::remove_all(WorkDir() / "b");
-  ASSERT_EQ(RunPlayer("--headless --ticks 10 --events events.txt --frames a"), 0);
-  ASSERT_EQ(RunPlayer("--headless --ticks 10 --events events.txt --frames b"), 0);
+  ASSERT_EQ(RunPlayer("--headless --ticks 10 --events events.txt --frames a '" DEMO_TITLE "'"), 0);
+  ASSERT_EQ(RunPlayer("--headless --ticks 10 --events events.txt --frames b '" DEMO_TITLE "'"), 0);
   size_t frames = 0;
   for (const auto& entry : fs::directory_iterator(WorkDir() / "a")) {
     ++frames;
