@@ -281,6 +281,36 @@ int32_t WalkRows(EdgeStepper& e, int32_t from, int32_t r, int32_t to, int32_t* e
   return k;
 }
 
+// WalkRows for rows from .. r − Dir, all inside the band; returns the column entering row r.
+template <int Dir>
+int32_t WalkRowsInBand(EdgeStepper& e, int32_t from, int32_t r, int32_t enter) {
+  SavedState& s = g_scan.s;
+  const uint64_t d = (s.winding && Dir < 0) ? 1u : 0u;
+  const int cap = s.entries / 2;
+  const ptrdiff_t stride = ptrdiff_t(Dir) * (s.entries / 2);
+  uint16_t* counter = g_scan.counters + (from - s.bandFirst);
+  uint64_t* row = RowEntries(from - s.bandFirst);
+  for (int32_t k = from; k != r; k += Dir, counter += Dir, row += stride) {
+    e.Step();
+    const int64_t x = e.X();
+    const int32_t attained = Pix(x);
+    const int32_t limit = attained - ((e.r == 0 && ((x + 128) & 255) == 0 && e.rightDown) ? 1 : 0);
+    const int32_t exit = Dir > 0 ? limit : attained;
+    const int n = *counter;
+    if (n >= cap) {
+      g_scan.overflow = true;  // the band is walked again with longer rows
+      return enter;
+    }
+    const int32_t x1 = std::min(enter, exit), x2 = std::max(enter, exit);
+    row[n] = (uint64_t(x1 + kBias) << 33) | (uint64_t(x2 + kBias) << 1) | d;
+    *counter = uint16_t(n + 1);
+    enter = Dir > 0 ? attained : limit;
+  }
+  s.firstTouched = std::min(s.firstTouched, Dir > 0 ? from : r + 1);
+  s.lastTouched = std::max(s.lastTouched, Dir > 0 ? r - 1 : from);
+  return enter;
+}
+
 // A 24.8 segment changing rows with both end rows inside the band (most flattened curve
 // pieces): the general routine's band limits and the row change's bookkeeping reduce to this.
 void LineToInBand(int32_t x, int32_t y, int32_t r) {
@@ -331,10 +361,7 @@ void LineToInBand(int32_t x, int32_t y, int32_t r) {
   if (r != r0 + dir) {
     EdgeStepper e(x0, dx, d, q, rem, rightDown);
     e.InitSteps();
-    if (dir > 0)
-      WalkRows<1>(e, r0 + 1, r, r, &enter);
-    else
-      WalkRows<-1>(e, r0 - 1, r, r, &enter);
+    enter = dir > 0 ? WalkRowsInBand<1>(e, r0 + 1, r, enter) : WalkRowsInBand<-1>(e, r0 - 1, r, enter);
   }
   const int32_t px = Pix(x);
   s.runMin = std::min(enter, px);
