@@ -507,12 +507,13 @@ void FlattenCubic(Pt c1, Pt c2, Pt e) {
     Pt c1, c2, e;
     int depth;
   };
+  // Depth first, left half first: the piece in hand is the left half, the stack holds the
+  // right halves still to come.
   Piece stack[48];
   int top = 0;
   Pt p{s.curX, s.curY};
-  stack[top++] = {c1, c2, e, 0};
-  while (top > 0) {
-    Piece q = stack[--top];
+  Piece q{c1, c2, e, 0};
+  for (;;) {
     Pt m2{(p.x + q.e.x + 3 * (q.c1.x + q.c2.x)) >> 2, (p.y + q.e.y + 3 * (q.c1.y + q.c2.y)) >> 2};
     bool flat = CubicFlat(p, q.c1, q.c2, q.e);
     if (!flat && q.depth < 40 && top + 2 <= 48) {
@@ -522,12 +523,14 @@ void FlattenCubic(Pt c1, Pt c2, Pt e) {
       Pt l1{(p.x + q.c1.x) >> 1, (p.y + q.c1.y) >> 1};
       Pt l2{(q.c1.x + ((p.x + q.c2.x + 1) >> 1)) >> 1, (q.c1.y + ((p.y + q.c2.y + 1) >> 1)) >> 1};
       stack[top++] = {r1, r2, q.e, q.depth + 1};
-      stack[top++] = {l1, l2, mid, q.depth + 1};
+      q = {l1, l2, mid, q.depth + 1};
       continue;
     }
     LineTo(Low32(m2.x >> 1), Low32(m2.y >> 1));
     LineTo(Low32(q.e.x), Low32(q.e.y));
     p = q.e;
+    if (top == 0) break;
+    q = stack[--top];
   }
 }
 
