@@ -482,22 +482,24 @@ void QuadTo(int32_t cx, int32_t cy, int32_t ex, int32_t ey) {
     Pt c, e;
     int depth;
   };
+  // Left half in hand, right halves stacked, as FlattenCubic.
   Piece stack[48];
   int top = 0;
   Pt p{s.curX, s.curY};
-  stack[top++] = {{cx, cy}, {ex, ey}, 0};
-  while (top > 0) {
-    Piece q = stack[--top];
+  Piece q{{cx, cy}, {ex, ey}, 0};
+  for (;;) {
     Pt m{(q.c.x + ((p.x + q.e.x + 1) >> 1)) >> 1, (q.c.y + ((p.y + q.e.y + 1) >> 1)) >> 1};
     bool flat = Abs64(q.c.x - m.x) <= kFlatness && Abs64(q.c.y - m.y) <= kFlatness;
     if (!flat && q.depth < 40 && top + 2 <= 48) {
       stack[top++] = {{(q.c.x + q.e.x) >> 1, (q.c.y + q.e.y) >> 1}, q.e, q.depth + 1};
-      stack[top++] = {{(p.x + q.c.x) >> 1, (p.y + q.c.y) >> 1}, m, q.depth + 1};
+      q = {{(p.x + q.c.x) >> 1, (p.y + q.c.y) >> 1}, m, q.depth + 1};
       continue;
     }
     LineTo(Low32(m.x), Low32(m.y));
     LineTo(Low32(q.e.x), Low32(q.e.y));
     p = q.e;
+    if (top == 0) break;
+    q = stack[--top];
   }
 }
 
@@ -507,7 +509,7 @@ void FlattenCubic(Pt c1, Pt c2, Pt e) {
     Pt c1, c2, e;
     int depth;
   };
-  // Depth first, left half first: the piece in hand is the left half, the stack holds the
+  // Depth first, left half first: the piece in hand is a left half, the stack holds the
   // right halves still to come.
   Piece stack[48];
   int top = 0;
