@@ -101,12 +101,12 @@ struct EdgeStepper {
     rs = dx256 - qs * d;
   }
   void Step() {
+    // The carry follows the slope's fraction: a branch on it mispredicts.
     q += qs;
     r += rs;
-    if (r >= d) {
-      r -= d;
-      ++q;
-    }
+    const int64_t carry = r >= d ? 1 : 0;
+    q += carry;
+    r -= d & -carry;
   }
   int64_t X() const { return x0 + q; }
   // Column of x where yb is reached.
