@@ -151,6 +151,19 @@ void Record(int32_t x1, int32_t x2, int32_t row, int32_t dir) {
 // Sorts one row's crossings and calls emit(left, right) for each merged span.
 template <typename Emit>
 void DecodeRow(uint64_t* e, int n, int winding, Emit&& emit) {
+  auto left = [](uint64_t v) { return int32_t(int64_t(v >> 33) - kBias); };
+  auto right = [](uint64_t v) { return int32_t(int64_t((v >> 1) & 0xFFFFFFFFu) - kBias); };
+  if (n <= 2) {
+    // Most rows of a fill: one span from the first crossing to the farther end, either rule.
+    if (n == 1) emit(left(e[0]), right(e[0]));
+    if (n == 2) {
+      const uint64_t a = std::min(e[0], e[1]), b = std::max(e[0], e[1]);
+      e[0] = a;
+      e[1] = b;
+      emit(left(a), std::max(right(a), right(b)));
+    }
+    return;
+  }
   for (int i = 1; i < n; ++i) {
     const uint64_t v = e[i];
     int j = i;
