@@ -52,7 +52,7 @@ class InputSTREAM {
   // Reads from memory that outlives the stream.
   void OpenMemory(const uint8_t* data, size_t size);
   void Close();
-  bool IsOpen() const { return data_ != nullptr || size_ == 0 && opened_; }
+  bool IsOpen() const { return data_ != nullptr || (size_ == 0 && opened_); }
 
   // Finds the next header from the current position; the first header fixes the pattern that
   // later headers must match. Leading and embedded ID3v2 tags are skipped by their length.

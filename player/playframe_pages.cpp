@@ -29,7 +29,6 @@ bool VisibleInState(const ObjectNODE* object, int32_t pageState) {
   return (object->visibilityMask >> bit) & 1u;
 }
 
-RECT RectOfNode(PlayFRAME* frame, PlayNODE* node) { return frame->GetNodeRedrawRect(node); }
 
 bool ListHolds(const PlayLIST& list, const PlayNODE* node) {
   for (PlayNODE* n = list.First(); n; n = PlayLIST::Next(n))

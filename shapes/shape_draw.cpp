@@ -14,7 +14,6 @@ namespace {
 constexpr int kModeCopyPen = 3;
 constexpr uint32_t kFeedbackGrey = 0x808080;
 
-int32_t Half(int64_t a, int64_t b) { return static_cast<int32_t>((a + b) / 2); }
 
 // Fill (when the frame has an area) and stroke of a closed frame outline.
 void FillAndStroke(DrawOBJ& shape, DeviceCONTEXT* context, int maskPass, bool hasArea, const POINT* p,

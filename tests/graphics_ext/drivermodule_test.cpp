@@ -174,7 +174,7 @@ TEST(DriverModule, DamagedModulesAreRefused) {
     std::free(block);
     EXPECT_EQ(g_engineStatus.error, c.code) << c.what;
     ASSERT_NE(g_engineStatus.message, nullptr) << c.what;
-    if (c.code == kDriverBadFormat) EXPECT_STREQ(g_engineStatus.message, "Illegal device driver format!");
+    if (c.code == kDriverBadFormat) { EXPECT_STREQ(g_engineStatus.message, "Illegal device driver format!"); }
   }
   // A bad kind leaves the prefix destination untouched.
   std::vector<uint8_t> prefix(256, 0x5A);

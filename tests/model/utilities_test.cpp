@@ -69,9 +69,9 @@ TEST(Paths, MediaFoldersAndResolution) {
   EXPECT_EQ(doc.ResolveMediaPath(1, "s.wav"), doc.sourceFolder + "\\Sounds\\s.wav");
   EXPECT_EQ(doc.ResolveMediaPath(0, "C:\\x.bmp"), "C:\\x.bmp");
   EXPECT_EQ(doc.ResolveMediaPath(0, "\\x.bmp"), "\\x.bmp");
-  // Names written in another letter case are found when the path layer matches case.
-  if (!platform::FindFile((root / "title" / "IMAGES" / "here.BMP").string()).empty())
-    EXPECT_EQ(doc.ResolveMediaPath(0, "HERE.bmp"), doc.titleScript->MainDir + "Images\\HERE.bmp");
+  // Names written in another letter case are found: the path layer matches without regard to case.
+  ASSERT_FALSE(platform::FindFile((root / "title" / "IMAGES" / "here.BMP").string()).empty());
+  EXPECT_EQ(doc.ResolveMediaPath(0, "HERE.bmp"), doc.titleScript->MainDir + "Images\\HERE.bmp");
   EXPECT_TRUE(FileExists((root / "title" / "Images" / "Here.bmp").string()));
   EXPECT_FALSE(FileExists((root / "title" / "Images").string()));
   EXPECT_EQ(GetFileLength((root / "title" / "Images" / "Here.bmp").string()), 1u);

@@ -35,12 +35,12 @@ struct NumLIST : MyLIST0<NumNODE> {
   // head.prev and tail.next are null, the links agree both ways and count matches.
   void CheckLinks() const {
     ASSERT_EQ(head == nullptr, count == 0);
-    if (head) EXPECT_EQ(head->prev, nullptr);
-    if (tail) EXPECT_EQ(tail->next, nullptr);
+    if (head) { EXPECT_EQ(head->prev, nullptr); }
+    if (tail) { EXPECT_EQ(tail->next, nullptr); }
     int n = 0;
     for (ListNODE* p = head; p; p = p->next, ++n) {
-      if (p->next) EXPECT_EQ(p->next->prev, p);
-      if (!p->next) EXPECT_EQ(p, tail);
+      if (p->next) { EXPECT_EQ(p->next->prev, p); }
+      if (!p->next) { EXPECT_EQ(p, tail); }
     }
     EXPECT_EQ(n, count);
   }

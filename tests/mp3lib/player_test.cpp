@@ -64,16 +64,6 @@ std::vector<int16_t> WavSamples(const std::string& path) {
   return all.size() > 22 ? std::vector<int16_t>(all.begin() + 22, all.end()) : std::vector<int16_t>();
 }
 
-// Finds where `part` (interleaved stereo) starts inside `whole`, or -1.
-long FindRun(const std::vector<int16_t>& whole, const std::vector<int16_t>& part, size_t from, size_t length) {
-  for (size_t at = 0; at + length <= whole.size(); at += 2) {
-    bool same = true;
-    for (size_t i = 0; i < length && same; ++i) same = whole[at + i] == part[from + i];
-    if (same) return long(at);
-  }
-  return -1;
-}
-
 class PlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
