@@ -25,74 +25,20 @@
 #include "shapes/shape_classes.h"
 #include "shapes/shape_media.h"
 #include "shapes/shaperect.h"
+#include "tests/player/player_fixture.h"
 #include "tools/titlewriter/titlewriter.h"
 
-class InteractTest : public ::testing::Test {
+class InteractTest : public PlayerTest {
  protected:
-  InteractTest() : backend_(SIZE{800, 600}, platform::kHeadlessClockStartMs) {}
-
-  void SetUp() override {
-    platform::SetBackend(&backend_);
-    Reset();
-    RegisterShapeClasses();
-    platform::WindowDcHooks hooks;
-    hooks.create = [](platform::Surface* target, const RECT& clip) {
-      HDC dc = platform::CreateSurfaceDC(target);
-      IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
-      return dc;
-    };
-    hooks.destroy = [](HDC dc) { DeleteDC(dc); };
-    hooks.fillRect = [](HDC dc, const RECT& r, HBRUSH b) { FillRect(dc, &r, b); };
-    platform::SetWindowDcHooks(hooks);
-    platform::SetIdleHandler([](LONG count) { return BOOL(CorvaneApp::OnIdle(count)); });
-  }
-  void TearDown() override {
-    for (HWND w : {frame_ ? frame_->Window() : nullptr})
-      if (w && IsWindow(w)) DestroyWindow(w);
-    frame_ = nullptr;
-    EmptyImageCaches();
-    Reset();
-    platform::SetIdleHandler(nullptr);
-    platform::SetBackend(nullptr);
-  }
-  static void Reset() {
-    platform::ResetWindowsForTests();
-    platform::ResetQueueForTests();
-    platform::ResetInputForTests();
-    platform::ResetFramesForTests();
-    platform::ClearEventScript();
-  }
-
-  static std::unique_ptr<CorvaneDoc> OpenBuilt(titlewriter::TitleBUILDER& title) {
-    std::vector<uint8_t> bytes = title.RuntimeBytes();
-    auto doc = std::make_unique<CorvaneDoc>();
-    if (!doc->OpenRuntimeFiles(std::make_unique<MemoryFILE>(bytes), std::make_unique<MemoryFILE>(bytes), ""))
-      return nullptr;
-    return doc;
-  }
-
   // Writes the title, opens it and plays it from its first page; the window is 400 x 300.
   PlayFRAME* Play(titlewriter::TitleBUILDER& title) {
-    WindowSTYLE& ws = *title.Settings().WindowsStyle;
-    ws.SizeOption = 1;
-    ws.InitCX = 400;
-    ws.InitCY = 300;
-    ws.HasCaption = 0;
+    SetWindow(title, 400, 300, title.Settings().WindowsStyle->DefBackColor);
     std::unique_ptr<CorvaneDoc> doc = OpenBuilt(title);
     if (!doc) return nullptr;
-    auto* frame = PlayFRAME::CreateObject();
-    if (!frame->CreatePlayWindow(nullptr, doc.get(), 1, nullptr, nullptr)) {
-      delete frame;
-      return nullptr;
-    }
-    doc.release();
-    frame_ = frame;
-    if (!frame->StartTitle(nullptr, 0)) return nullptr;
-    RunFor(100);
+    PlayFRAME* frame = PlayerTest::Play(std::move(doc));
+    if (frame) RunFor(100);
     return frame;
   }
-
-  static void RunFor(uint32_t ms) { CorvaneApp::PumpMessagesFor(GetTickCount(), ms); }
 
   POINT Screen(POINT client) const {
     ClientToScreen(frame_->Window(), &client);
@@ -143,8 +89,6 @@ class InteractTest : public ::testing::Test {
     return nullptr;
   }
 
-  platform::HeadlessBackend backend_;
-  PlayFRAME* frame_ = nullptr;
 };
 
 // An action whose link asks to start a program called `name` (the player only records it).

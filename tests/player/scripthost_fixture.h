@@ -20,11 +20,7 @@ class ScriptHostTest : public InteractTest {
                     const std::string& events = "") {
     title.Document().indexString1 = titleScript;
     SetEvents(events);
-    WindowSTYLE& ws = *title.Settings().WindowsStyle;
-    ws.SizeOption = 1;
-    ws.InitCX = 400;
-    ws.InitCY = 300;
-    ws.HasCaption = 0;
+    SetWindow(title, 400, 300, title.Settings().WindowsStyle->DefBackColor);
     std::unique_ptr<CorvaneDoc> doc = OpenBuilt(title);
     if (!doc) return false;
     auto* frame = PlayFRAME::CreateObject();
