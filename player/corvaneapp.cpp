@@ -462,29 +462,6 @@ void WritePages(platform::JsonWriter& json, const PlayPageLIST& list) {
   }
 }
 
-const char* ClassName(uint16_t code) {
-  switch (code) {
-    case 301: return "ShapeGROUP";
-    case 302: return "ShapeRECT";
-    case 303: return "ShapeLINE";
-    case 304: return "ShapePolyLINE";
-    case 305: return "ShapeRoundRECT";
-    case 306: return "ShapePIE";
-    case 307: return "ShapePOLYGON";
-    case 308: return "ShapeELLIPSE";
-    case 309: return "ShapeARC";
-    case 320: return "ShapeTxtFRAME";
-    case 322: return "ShapeIMAGE";
-    case 323: return "ObjectSOUND";
-    case 324: return "ObjectANIMATE";
-    case 325: return "ObjectMOVIE";
-    case 326: return "ShapeBUTTON";
-    case 327: return "ObjectFRAME";
-    case 328: return "ObjectFLASH";
-    default: return "";
-  }
-}
-
 }  // namespace
 
 std::string PlayerStateJson(const PlayFRAME* frame) {
@@ -500,9 +477,7 @@ std::string PlayerStateJson(const PlayFRAME* frame) {
     for (PlayNODE* n = frame->objects.First(); n; n = PlayLIST::Next(n)) {
       json.BeginObject();
       json.Key("name").String(n->object ? n->object->name : "");
-      const uint16_t code = n->ClassCode();
-      const char* name = ClassName(code);
-      json.Key("class").String(*name ? std::string(name) : std::to_string(code));
+      json.Key("class").Int(n->ClassCode());
       json.Key("state").Int(n->state);
       json.Key("visible").Bool((n->flags & kNodeShown) != 0 && !(n->flags & kNodeBlinkedOff));
       DrawOBJ* shape = n->GetShape();

@@ -96,7 +96,7 @@ TEST_F(CvplayerRunTest, PlaysATitleAndDumpsItsState) {
   const std::string json = ReadText(state);
   EXPECT_NE(json.find("\"page\": \"\\\\Home\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"name\": \"Panel\""), std::string::npos) << json;
-  EXPECT_NE(json.find("\"class\": \"ShapeBUTTON\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"class\": 326"), std::string::npos) << json;  // a button
   EXPECT_NE(json.find("\"bounds\": [10, 10, 60, 60]"), std::string::npos) << json;
   EXPECT_NE(json.find("\"history\": 1"), std::string::npos) << json;
   platform::Surface frame;
