@@ -2,6 +2,8 @@
 // virtual clock, checked by their nodes, pages, history and pixels.
 
 #include "examples/demo_pictures.h"
+#include "shapes/fillstruct.h"
+#include "shapes/shape_round.h"
 #include "tests/player/player_fixture.h"
 
 #include <filesystem>
@@ -247,3 +249,34 @@ TEST_F(PlayerPagesTest, SoundsPlayOnTheStandInAndEndOnTime) {
 }
 
 }  // namespace
+
+TEST_F(PlayerPagesTest, RepaintingTwiceAtTheSameTimeGivesTheSameFrame) {
+  titlewriter::TitleBUILDER title;
+  SetWindow(title, 400, 300, kBack);
+  PageNODE& page = title.AddPage("Still");
+  auto ellipse = BoxShape<ShapeELLIPSE>(30, 30, 200, 140);
+  ellipse->Angle = 0.7;
+  ellipse->Fill->Type = kFillRadial;
+  AddShown(title, page, "Turned", kClassShapeELLIPSE, std::move(ellipse));
+  auto box = BoxShape<ShapeRECT>(150, 100, 380, 280);
+  box->LeanAng = 0.3;
+  box->Fill->Type = kFillPattern;
+  AddShown(title, page, "Leaning", kClassShapeRECT, std::move(box));
+  AddShown(title, page, "Push", kClassShapeBUTTON, BoxShape<ShapeBUTTON>(20, 200, 120, 240));
+  PlayFRAME* frame = Play(OpenBuilt(title));
+  ASSERT_NE(frame, nullptr);
+  RunFor(200);
+  platform::Surface first = *platform::GetWindowSurface(frame->Window());
+  // A repaint with no time passing draws every pixel again from the same state.
+  platform::GetWindowSurface(frame->Window())->Fill(0x123456);
+  InvalidateRect(frame->Window(), nullptr, FALSE);
+  UpdateWindow(frame->Window());
+  const platform::Surface& second = *platform::GetWindowSurface(frame->Window());
+  ASSERT_EQ(second.width(), first.width());
+  ASSERT_EQ(second.height(), first.height());
+  int differ = 0;
+  for (int y = 0; y < first.height(); ++y)
+    for (int x = 0; x < first.width(); ++x) differ += first.at(x, y) != second.at(x, y);
+  EXPECT_EQ(differ, 0);
+  EXPECT_NE(first.at(115, 85), kBackPixel);  // the turned ellipse was drawn
+}
