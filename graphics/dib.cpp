@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/files.h"
+#include "platform/windialogs.h"
 
 namespace {
 
@@ -144,7 +145,27 @@ int CDIB::Load(FILE* file) {
   return 1;
 }
 
-int CDIB::LoadFile(const std::string& path) {
+namespace {
+
+// The file dialog asked for when no path is given; empty when the user cancels.
+std::string AskBitmapPath(bool save) {
+  static const char kFilter[] = "Bitmap files (*.bmp;*.dib)\0*.bmp;*.dib\0All files (*.*)\0*.*\0";
+  char chosen[1024] = {};
+  OPENFILENAME ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.lpstrFilter = kFilter;
+  ofn.lpstrFile = chosen;
+  ofn.nMaxFile = sizeof chosen;
+  ofn.lpstrDefExt = "bmp";
+  ofn.Flags = OFN_HIDEREADONLY | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+  BOOL ok = save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
+  return ok ? std::string(chosen) : std::string();
+}
+
+}  // namespace
+
+int CDIB::LoadFile(const std::string& given) {
+  const std::string path = given.empty() ? AskBitmapPath(false) : given;
   if (path.empty()) return 0;
   FILE* f = platform::OpenForRead(path);
   if (!f) return 0;
@@ -173,7 +194,8 @@ int CDIB::Save(FILE* file) {
   return fflush(file) == 0 ? 1 : 0;
 }
 
-int CDIB::SaveFile(const std::string& path) {
+int CDIB::SaveFile(const std::string& given) {
+  const std::string path = given.empty() ? AskBitmapPath(true) : given;
   if (path.empty()) return 0;
   FILE* f = fopen(path.c_str(), "wb");
   if (!f) return 0;

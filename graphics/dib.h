@@ -54,6 +54,7 @@ class CDIB {
   virtual int LoadFile(const std::string& path);
   // A BMP file held in memory (a resource of type "DIB").
   int LoadFromMemory(const uint8_t* data, size_t size);
+  // An empty path asks with the platform's open (save) dialog first.
   virtual int SaveFile(const std::string& path);
   virtual int Save(FILE* file);
   virtual int GetWidth() const;
@@ -69,6 +70,8 @@ class CDIB {
   int MapToPalette(HPALETTE palette);
   // The bitmap's pixels at the bit count (0: by the palette's size, else the bitmap's depth).
   int FromBitmap(HBITMAP bitmap, HPALETTE palette, int bitCount);
+  // The resource bundle's bitmap of that id, as a 24-bit image.
+  int LoadResource(unsigned id);
 
   int Create(int width, int height);
   int FromPackedDib(const uint8_t* info, const uint8_t* rows);

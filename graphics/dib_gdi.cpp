@@ -6,6 +6,7 @@
 
 #include "graphics/dib.h"
 #include "platform/gdi.h"
+#include "platform/resources.h"
 #include "platform/winpaint.h"
 
 namespace {
@@ -74,6 +75,14 @@ int CDIB::MapToPalette(HPALETTE palette) {
   }
   hd->clrUsed = uint32_t(room);
   return 1;
+}
+
+int CDIB::LoadResource(unsigned id) {
+  HBITMAP bitmap = platform::LoadResourceBitmap(id);
+  if (!bitmap) return 0;
+  const int ok = FromBitmap(bitmap, nullptr, 24);
+  DeleteObject(bitmap);
+  return ok;
 }
 
 int CDIB::FromBitmap(HBITMAP bitmap, HPALETTE palette, int bitCount) {
