@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "bench/bench_timing.h"
 #include "platform/gdi.h"
 
 namespace {
@@ -18,17 +19,6 @@ platform::Surface Picture(int w, int h) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) s.set(x, y, uint32_t((x * 2654435761u) ^ (y * 40503u)) & 0xFFFFFF);
   return s;
-}
-
-template <typename Fn>
-double BestMs(int runs, Fn fn) {
-  double best = 1e30;
-  for (int k = 0; k < runs; ++k) {
-    const auto t0 = std::chrono::steady_clock::now();
-    fn();
-    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
 }
 
 pixman_image_t* Wrap(platform::Surface& s) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "examples/demo_pictures.h"
 #include "model/corvanedoc.h"
 #include "model/titlefile.h"
@@ -145,17 +146,6 @@ struct PLAYER {
     platform::SetBackend(nullptr);
   }
 };
-
-template <typename Fn>
-double BestMs(int runs, Fn fn) {
-  double best = 1e30;
-  for (int k = 0; k < runs; ++k) {
-    const auto t0 = std::chrono::steady_clock::now();
-    fn();
-    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
-}
 
 void BM_FullRepaintVsMemcpy(benchmark::State& state) {
   PLAYER player(0);

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "graphics/softdevice.h"
 #include "shapes/fill_render.h"
 #include "shapes/geometry.h"
@@ -175,17 +176,6 @@ void DrawCairo(cairo_t* cr, const std::vector<Item>& items) {
     cairo_set_line_width(cr, std::max(1, const_cast<DrawOBJ&>(d).GetPenWidth()));
     cairo_stroke(cr);
   }
-}
-
-template <typename Fn>
-double BestMs(int runs, Fn fn) {
-  double best = 1e30;
-  for (int k = 0; k < runs; ++k) {
-    const auto t0 = std::chrono::steady_clock::now();
-    fn();
-    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
 }
 
 void BM_RepaintVsCairo(benchmark::State& state) {

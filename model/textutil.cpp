@@ -40,3 +40,15 @@ void TrimSpaces(std::string& text, bool leading, bool trailing, bool all) {
 bool RectsOverlap(const RECT& a, const RECT& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
+
+std::string AsciiLower(std::string text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    char& c = text[i];
+    if (uint8_t(c) >= 0x80) {
+      ++i;  // the trail byte
+    } else if (c >= 'A' && c <= 'Z') {
+      c = char(c - 'A' + 'a');
+    }
+  }
+  return text;
+}

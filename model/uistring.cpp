@@ -4,6 +4,11 @@
 
 #include "platform/resources.h"
 
+std::string LoadUiStringOr(unsigned id, const char* fallback) {
+  std::string s = LoadUiString(id);
+  return s.empty() ? fallback : s;
+}
+
 std::string LoadUiString(unsigned id) {
   const char* text = platform::ResourceText(id);
   if (!text) return {};

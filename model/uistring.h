@@ -7,6 +7,8 @@
 
 // The text of `id` (at most 255 bytes), empty when the id is missing.
 std::string LoadUiString(unsigned id);
+// The text of `id`, or `fallback` when the id is missing.
+std::string LoadUiStringOr(unsigned id, const char* fallback);
 
 using UiTextLIST = std::vector<std::string>;
 

@@ -7,6 +7,7 @@
 #include "graphics/dotfont.h"
 #include "media/inittable.h"
 #include "media/stub_media.h"
+#include "model/textutil.h"
 #include "model/corvanedoc.h"
 #include "model/paths.h"
 #include "model/uistring.h"
@@ -33,21 +34,10 @@ std::string g_finalState;
 bool g_haveFinalState = false;
 HBITMAP g_glyphs = nullptr;
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
-
-std::string UiTextOr(unsigned id, const char* fallback) {
-  std::string s = LoadUiString(id);
-  return s.empty() ? fallback : s;
-}
-
 void ShowTitleMessage(CorvaneDoc&, unsigned textId, const std::string& text) {
   std::string shown = text;
   if (shown.empty()) shown = "The title cannot be opened (message " + std::to_string(textId) + ").";
-  MessageBox(nullptr, shown.c_str(), UiTextOr(8576, "Corvane").c_str(), MB_OK | MB_ICONERROR);
+  MessageBox(nullptr, shown.c_str(), LoadUiStringOr(8576, "Corvane").c_str(), MB_OK | MB_ICONERROR);
 }
 
 // The screen-depth facts the drawing code reads, from the platform's screen.
@@ -93,10 +83,10 @@ int SetupKeyCallback(void* user, const char* key, const char* value) {
   auto* setup = static_cast<SetupSTRUCT*>(user);
   if (!setup || !key) return 1;
   // Keys are compared in a lower-cased copy: the values (paths) keep their letter case.
-  const std::string k = Lower(key);
+  const std::string k = AsciiLower(key);
   const std::string v = value ? value : "";
   if (k == "setuptitlefile") setup->titleFile = v;
-  else if (k == "needsetupimage") setup->needSplash = (Lower(v) == "true" || v == "1") ? 1 : 0;
+  else if (k == "needsetupimage") setup->needSplash = (AsciiLower(v) == "true" || v == "1") ? 1 : 0;
   else if (k == "setupimagefile") setup->splashPicture = v;
   else if (k == "setupsoundfile") setup->splashSound = v;
   else if (k == "sourceinstallpath") setup->installFolder = v;
@@ -105,7 +95,7 @@ int SetupKeyCallback(void* user, const char* key, const char* value) {
 }
 
 InitKeyCALLBACK SetupSectionCallback(void* user, const char* section) {
-  if (!section || Lower(section) != "common") return nullptr;
+  if (!section || AsciiLower(section) != "common") return nullptr;
   if (auto* setup = static_cast<SetupSTRUCT*>(user)) setup->tableRead = true;
   return SetupKeyCallback;
 }
@@ -335,7 +325,7 @@ CorvaneDoc* CorvaneApp::OpenTitleDocument(const std::string& path) {
     SetButtonGlyphBitmap(g_glyphs);
   }
   auto* document = new CorvaneDoc;
-  const bool content = Lower(GetExtension(path)) == ".cvl";
+  const bool content = AsciiLower(GetExtension(path)) == ".cvl";
   const int ok = content ? document->OpenTitle(path) : document->OpenRuntimeFile(path);
   if (!ok) {
     delete document;
@@ -388,7 +378,7 @@ CorvaneApp::Start CorvaneApp::InitInstance(const StartOPTIONS& options) {
   }
   if (path.empty()) {
     char chosen[1024] = {};
-    const std::string filter = UiTextOr(4104, "Corvane titles") + " (*.cvl;*.cvr)" + std::string(1, '\0') +
+    const std::string filter = LoadUiStringOr(4104, "Corvane titles") + " (*.cvl;*.cvr)" + std::string(1, '\0') +
                                "*.cvl;*.cvr" + std::string(2, '\0');
     OPENFILENAME ofn{};
     ofn.lStructSize = sizeof ofn;

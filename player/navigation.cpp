@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "model/textutil.h"
 #include "model/corvanedoc.h"
 #include "model/paths.h"
 #include "model/settings.h"
@@ -31,16 +32,10 @@ PageNODE* LastSibling(PageNODE* p) {
 
 bool IsPathName(const std::string& name) { return !name.empty() && name[0] == '\\'; }
 
-std::string LowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
-
-bool HasExtension(const std::string& path, const char* extension) { return LowerAscii(GetExtension(path)) == extension; }
+bool HasExtension(const std::string& path, const char* extension) { return AsciiLower(GetExtension(path)) == extension; }
 
 bool IsOpenTitle(const std::string& path) {
-  const std::string key = LowerAscii(path);
+  const std::string key = AsciiLower(path);
   for (const std::string& open : PlayFRAME::OpenTitles())
     if (open == key) return true;
   return false;

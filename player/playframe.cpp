@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "media/stub_media.h"
+#include "model/textutil.h"
 #include "model/corvanedoc.h"
 #include "model/settings.h"
 #include "model/titlefile.h"
@@ -20,17 +21,6 @@ constexpr DWORD kCaptionStyles = 0x00CA0000;  // border, dialog frame, system me
 std::vector<std::string>& OpenTitleList() {
   static std::vector<std::string> list;
   return list;
-}
-
-std::string LowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
-
-std::string UiTextOr(unsigned id, const char* fallback) {
-  std::string s = LoadUiString(id);
-  return s.empty() ? fallback : s;
 }
 
 // How many player windows use each document's kept file.
@@ -226,7 +216,7 @@ bool PlayFRAME::StartTitle(PageNODE* page, int32_t pageState) {
 
 int PlayFRAME::ScriptErrorBox(const std::string& caption, int32_t line, int32_t status) {
   const std::string text = ScriptErrorMessage(scriptHost.get(), caption, line, status);
-  if (MessageBox(window_, text.c_str(), UiTextOr(16129, "Script error").c_str(), MB_YESNO | MB_ICONEXCLAMATION) ==
+  if (MessageBox(window_, text.c_str(), LoadUiStringOr(16129, "Script error").c_str(), MB_YESNO | MB_ICONEXCLAMATION) ==
       IDYES) {
     PostMessage(window_, WM_CLOSE, 0, 0);
     return 1;
@@ -235,7 +225,7 @@ int PlayFRAME::ScriptErrorBox(const std::string& caption, int32_t line, int32_t 
 }
 
 int PlayFRAME::ConfirmClose(const std::string& text) {
-  if (MessageBox(window_, text.c_str(), UiTextOr(8576, "Corvane").c_str(), MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
+  if (MessageBox(window_, text.c_str(), LoadUiStringOr(8576, "Corvane").c_str(), MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
     PostMessage(window_, WM_CLOSE, 0, 0);
     return 1;
   }
@@ -254,13 +244,13 @@ void PlayFRAME::RegisterOpenTitle() {
   } else {
     ++it->windows;
   }
-  OpenTitleList().push_back(LowerAscii(document->pathName));
+  OpenTitleList().push_back(AsciiLower(document->pathName));
 }
 
 void PlayFRAME::UnregisterOpenTitle() {
   if (!document || !openTitleRegistered_) return;
   openTitleRegistered_ = false;
-  const std::string key = LowerAscii(document->pathName);
+  const std::string key = AsciiLower(document->pathName);
   auto& list = OpenTitleList();
   list.erase(std::remove(list.begin(), list.end(), key), list.end());
   auto& uses = DocumentUses();

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "media/stub_media.h"
+#include "model/textutil.h"
 #include "model/corvanedoc.h"
 #include "model/paths.h"
 #include "player/playframe.h"
@@ -11,15 +12,9 @@
 
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
-
 // The channel of a sound file by its extension, compared whole.
 int ChannelOfSound(const std::string& file) {
-  const std::string ext = Lower(GetExtension(file));
+  const std::string ext = AsciiLower(GetExtension(file));
   if (ext == ".wav") return kChannelWave;
   if (ext == ".mid" || ext == ".rmi") return kChannelMidi;
   if (ext == ".mp3" || ext == ".mp2" || ext == ".mp1") return kChannelMp3;

@@ -41,11 +41,6 @@ std::string ExpandTabs(const char* text) {
   return out;
 }
 
-std::string UiTextOr(unsigned id, const char* fallback) {
-  std::string s = LoadUiString(id);
-  return s.empty() ? fallback : s;
-}
-
 // Replaces the first "%s" or "%d" of `format` from the position `from` on.
 void FillNext(std::string* format, size_t* from, const std::string& value) {
   size_t at = *from;
@@ -137,11 +132,11 @@ std::string ScriptErrorMessage(MySystemCONTEXT* host, const std::string& caption
   // An error inside a PUBLIC function, or one met while a script runs, names that script's line.
   ScriptRUNNER* runner = host ? (host->errorRunner ? host->errorRunner : host->runner) : nullptr;
   if (runner) {
-    subject = UiTextOr(9025, "Script");
+    subject = LoadUiStringOr(9025, "Script");
     line = runner->nLine();
     host->errorRunner = nullptr;
   }
-  std::string text = UiTextOr(16130, "%s\nLine %d: %s");
+  std::string text = LoadUiStringOr(16130, "%s\nLine %d: %s");
   size_t at = 0;
   FillNext(&text, &at, subject);
   FillNext(&text, &at, std::to_string(line));
@@ -171,7 +166,7 @@ int PlayFRAME::RunTitleScript() {
   int status = scanner->DoScan(text.c_str(), scriptHost.get(), PGT_GLOBAL_DEF, globalContext.get(), code);
   if (status != SS_OK) {
     CodeBUFFER::Release(code, 3);
-    return ScriptErrorBox(UiTextOr(16131, "Title script"), scanner->nLine(), status) ? 1 : 0;
+    return ScriptErrorBox(LoadUiStringOr(16131, "Title script"), scanner->nLine(), status) ? 1 : 0;
   }
   titleCode.reset(code);
   if (!titleCode) return 0;
@@ -190,7 +185,7 @@ int PlayFRAME::RunTitleScript() {
   scriptRunning = wasRunning;
   // A quiet stop ends the title-wide script without a message, as it ends any other.
   if (status != SS_OK && status != SS_STOP)
-    return ScriptErrorBox(UiTextOr(16132, "Title script"), titleRunner->nLine(), status) ? 1 : 0;
+    return ScriptErrorBox(LoadUiStringOr(16132, "Title script"), titleRunner->nLine(), status) ? 1 : 0;
   return 0;
 }
 
