@@ -13,21 +13,14 @@
 #include "shapes/shape_media.h"
 #include "shapes/shape_round.h"
 
-namespace {
+#include "tests/shapes/stream_bytes.h"
 
-using Bytes = std::vector<uint8_t>;
+namespace {
 
 class Group : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { RegisterShapeClasses(); }
 };
-
-Bytes Write(ScriptBASE& object, uint32_t version = kTitleVersion) {
-  MemoryFILE file;
-  TitleSTREAM stream(&file, true, version);
-  object.SerializeStream(stream);
-  return file.bytes();
-}
 
 std::unique_ptr<ShapeGROUP> Read(const Bytes& bytes, uint32_t version = kTitleVersion) {
   MemoryFILE file(bytes);

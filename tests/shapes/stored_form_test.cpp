@@ -13,21 +13,14 @@
 #include "shapes/shape_media.h"
 #include "shapes/shape_round.h"
 
-namespace {
+#include "tests/shapes/stream_bytes.h"
 
-using Bytes = std::vector<uint8_t>;
+namespace {
 
 class StoredForm : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { RegisterShapeClasses(); }
 };
-
-Bytes Write(ScriptBASE& object, uint32_t version = kTitleVersion) {
-  MemoryFILE file;
-  TitleSTREAM stream(&file, true, version);
-  object.SerializeStream(stream);
-  return file.bytes();
-}
 
 // Reads an object of `code` and checks that every byte was used.
 std::unique_ptr<ScriptBASE> Read(uint16_t code, const Bytes& bytes, uint32_t version = kTitleVersion) {
