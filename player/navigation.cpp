@@ -259,45 +259,37 @@ void PlayFRAME::RestorePageState(const PageSTATE* state, PlayPAGE* parent, uint3
   for (const PageSTATE& sub : state->subStates) RestorePageState(&sub, made, t, rect);
 }
 
-void PlayFRAME::NextSubPage(PlayPAGE* page, int32_t state) {
+namespace {
+
+// The next (or previous) navigable sub-page of `page`: after the open one, else from the first
+// (or last) sub-page; it replaces the open one, or opens inside the page when none is open.
+void StepSubPage(PlayFRAME* frame, PlayPAGE* page, int32_t state, bool forward) {
   if (!page || !page->pageNode) return;
+  auto step = forward ? NextPage : PrevPage;
   PlayPAGE* open = OpenNavigableSubPage(page);
   PageNODE* candidate = nullptr;
   if (open)
-    for (PageNODE* p = NextPage(open->pageNode); p && !candidate; p = NextPage(p))
+    for (PageNODE* p = step(open->pageNode); p && !candidate; p = step(p))
       if (Navigable(p)) candidate = p;
   if (!candidate)
-    for (PageNODE* p = page->pageNode->GetFirstSubPage(); p && !candidate; p = NextPage(p))
+    for (PageNODE* p = forward ? page->pageNode->GetFirstSubPage() : page->pageNode->GetLastSubPage();
+         p && !candidate; p = step(p))
       if (Navigable(p)) candidate = p;
   if (!candidate || (open && candidate == open->pageNode)) return;
   if (open) {
-    GoBeside(this, open, candidate, ClampPageState(state));
+    GoBeside(frame, open, candidate, ClampPageState(state));
     return;
   }
   RECT area{};
-  const int er = EnterPage(candidate, ClampPageState(state), 2, page, nullptr, nullptr, &area);
-  FinishTransitions(er == 1, false, &area);
+  const int er = frame->EnterPage(candidate, ClampPageState(state), 2, page, nullptr, nullptr, &area);
+  frame->FinishTransitions(er == 1, false, &area);
 }
 
-void PlayFRAME::PrevSubPage(PlayPAGE* page, int32_t state) {
-  if (!page || !page->pageNode) return;
-  PlayPAGE* open = OpenNavigableSubPage(page);
-  PageNODE* candidate = nullptr;
-  if (open)
-    for (PageNODE* p = PrevPage(open->pageNode); p && !candidate; p = PrevPage(p))
-      if (Navigable(p)) candidate = p;
-  if (!candidate)
-    for (PageNODE* p = page->pageNode->GetLastSubPage(); p && !candidate; p = PrevPage(p))
-      if (Navigable(p)) candidate = p;
-  if (!candidate || (open && candidate == open->pageNode)) return;
-  if (open) {
-    GoBeside(this, open, candidate, ClampPageState(state));
-    return;
-  }
-  RECT area{};
-  const int er = EnterPage(candidate, ClampPageState(state), 2, page, nullptr, nullptr, &area);
-  FinishTransitions(er == 1, false, &area);
-}
+}  // namespace
+
+void PlayFRAME::NextSubPage(PlayPAGE* page, int32_t state) { StepSubPage(this, page, state, true); }
+
+void PlayFRAME::PrevSubPage(PlayPAGE* page, int32_t state) { StepSubPage(this, page, state, false); }
 
 void PlayFRAME::SelectSubPage(PlayPAGE* page, const std::string& name, int32_t state) {
   if (!page || !page->pageNode) return;
