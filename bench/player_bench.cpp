@@ -119,15 +119,6 @@ struct PLAYER {
   explicit PLAYER(int idleNodes) {
     platform::SetBackend(&backend);
     RegisterShapeClasses();
-    platform::WindowDcHooks hooks;
-    hooks.create = [](platform::Surface* target, const RECT& clip) {
-      HDC dc = platform::CreateSurfaceDC(target);
-      IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
-      return dc;
-    };
-    hooks.destroy = [](HDC dc) { DeleteDC(dc); };
-    hooks.fillRect = [](HDC dc, const RECT& r, HBRUSH b) { FillRect(dc, &r, b); };
-    platform::SetWindowDcHooks(hooks);
     const std::string folder = std::filesystem::temp_directory_path().string() + "/player_bench";
     std::filesystem::create_directories(folder);
     WriteBmpFile(folder + "/a.bmp", 200, 55, [](int x, int y) { return uint32_t(x * 0x010203 + y * 0x030201) & 0xFFFFFF; });

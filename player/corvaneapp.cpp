@@ -51,14 +51,6 @@ void SetUpScreen() {
   SetScreenMetrics(m);
 }
 
-HDC CreateWindowDc(platform::Surface* target, const RECT& clip) {
-  HDC dc = platform::CreateSurfaceDC(target);
-  IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
-  return dc;
-}
-void DestroyWindowDc(HDC dc) { DeleteDC(dc); }
-void FillWindowRect(HDC dc, const RECT& rect, HBRUSH brush) { FillRect(dc, &rect, brush); }
-
 LRESULT LogoWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
@@ -360,11 +352,6 @@ CorvaneApp::Start CorvaneApp::InitInstance(const StartOPTIONS& options) {
   if (!programFolder.empty() && programFolder.back() != '/') programFolder += '/';
   SetProgramDir(programFolder);
   SetTitleMessageSink(ShowTitleMessage);
-  platform::WindowDcHooks hooks;
-  hooks.create = CreateWindowDc;
-  hooks.destroy = DestroyWindowDc;
-  hooks.fillRect = FillWindowRect;
-  platform::SetWindowDcHooks(hooks);
   platform::SetIdleHandler([](LONG count) { return BOOL(OnIdle(count)); });
   SetUpScreen();
   RegisterShapeClasses();

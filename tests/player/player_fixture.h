@@ -30,15 +30,6 @@ class PlayerTest : public ::testing::Test {
     platform::SetBackend(&backend_);
     Reset();
     RegisterShapeClasses();
-    platform::WindowDcHooks hooks;
-    hooks.create = [](platform::Surface* target, const RECT& clip) {
-      HDC dc = platform::CreateSurfaceDC(target);
-      IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
-      return dc;
-    };
-    hooks.destroy = [](HDC dc) { DeleteDC(dc); };
-    hooks.fillRect = [](HDC dc, const RECT& r, HBRUSH b) { FillRect(dc, &r, b); };
-    platform::SetWindowDcHooks(hooks);
     platform::SetIdleHandler([](LONG count) { return BOOL(CorvaneApp::OnIdle(count)); });
   }
   void TearDown() override {
