@@ -174,8 +174,49 @@ class ExprCOMPILER {
       if (!Advance() || !Cond1() || Tok() != TK_RPAREN) return false;
       return Advance();
     }
+    if (t == TK_SCRIPTFUNC) return Call();
     return false;
   }
+
+  // A FUNCTION of this script with numbers in and out, every parameter by value, and the
+  // arguments the declaration asks for.
+  bool Call() {
+    if (pc_[0] < 6) return false;
+    int32_t id = RecordOperand(pc_);
+    if (id < 0 || size_t(id) >= image_.functions.size()) return false;
+    const ExFuncDECLARE* fn = image_.functions[size_t(id)];
+    if (!fn || fn->library || fn->bodyOffset < 0 || fn->paramCount < 0 || fn->paramCount > kCompiledCallArgs ||
+        !IsNumericType(fn->returnType))
+      return false;
+    for (int k = 0; k < fn->paramCount; ++k)
+      if ((fn->byRef && fn->byRef[k]) || !IsNumericType(fn->paramTypes[k])) return false;
+    int levels = nest_;
+    if (!Advance() || Tok() != TK_LPAREN || !Advance()) return false;
+    for (int k = 0; k < fn->paramCount; ++k) {
+      if (k > 0) {
+        if (Tok() != TK_COMMA || !Advance()) return false;
+      }
+      if (!Cond1()) return false;
+      CompiledOP arg;
+      arg.code = OP_ARG;
+      arg.index = k;
+      arg.type = fn->paramTypes[k];
+      if (!Emit(arg, 0)) return false;
+    }
+    if (Tok() != TK_RPAREN || !Advance()) return false;
+    CompiledOP op;
+    op.code = OP_CALL;
+    op.index = id;
+    op.subs = uint8_t(fn->paramCount);
+    op.token = uint8_t(levels);
+    hasCall = true;
+    return Emit(op, 1 - fn->paramCount);
+  }
+
+ public:
+  bool hasCall = false;
+
+ private:
 
   // A variable with its subscripts (pushed in order); no components.
   bool Reference(uint8_t* tok, int32_t* index, int* subs) {
@@ -212,10 +253,41 @@ class ExprCOMPILER {
   int nest_ = 0;
 };
 
-// The typed operations of `ops` when every value's type is known: only script variables,
+// The FUNCTION whose body holds `offset`, if any: the one that starts last before it.
+const ExFuncDECLARE* FunctionAt(const CodeBUFFER& image, int32_t offset) {
+  const ExFuncDECLARE* found = nullptr;
+  for (const ExFuncDECLARE* f : image.functions)
+    if (f && !f->library && f->bodyOffset >= 0 && f->bodyOffset <= offset &&
+        (!found || f->bodyOffset > found->bodyOffset))
+      found = f;
+  return found;
+}
+
+// Once a call has run, its effects cannot be taken back: the operations after the first call
+// must be ones that cannot send the expression back to the records.
+bool SafeAfterCall(const std::vector<TypedOP>& ops, const CodeBUFFER& image) {
+  size_t k = 0;
+  while (k < ops.size() && ops[k].code != TOP_CALL) ++k;
+  for (++k; k < ops.size(); ++k) {
+    const TypedOP& op = ops[k];
+    switch (op.code) {
+      case TOP_LOAD_ARR: case TOP_STORE_ARR: case TOP_DIV_I: case TOP_IDIV_I: case TOP_MOD_I: case TOP_DIV_D:
+        return false;
+      case TOP_LOAD: case TOP_STORE:
+        if (image.vars[size_t(op.index)].dimCount != 0) return false;
+        break;
+      default: break;
+    }
+  }
+  return true;
+}
+
+// The typed operations of `ops` when every value's type is known: script variables, the
+// parameters, result and scalar locals of `fn` (the FUNCTION the expression is in), calls,
 // and no ^ (its result type depends on the value). False otherwise.
-bool TypeOps(const std::vector<CompiledOP>& ops, const CodeBUFFER& image, std::vector<TypedOP>* out,
-             uint16_t* resultType) {
+bool TypeOps(const std::vector<CompiledOP>& ops, const CodeBUFFER& image, const ExFuncDECLARE* fn,
+             std::vector<TypedOP>* out, uint16_t* resultType) {
+  bool frame = false;
   uint16_t t[kCompiledStack + 1];
   int sp = 0;
   auto emit = [&](uint8_t code) {
@@ -242,6 +314,28 @@ bool TypeOps(const std::vector<CompiledOP>& ops, const CodeBUFFER& image, std::v
     *type = image.vars[size_t(op.index)].type;
     return IsNumericType(*type);
   };
+  // A scalar cell of the running FUNCTION: the operation that loads (or stores) it.
+  auto frameCell = [&](const CompiledOP& op, bool store, uint16_t* type, uint8_t* code) {
+    if (!fn || op.subs) return false;
+    if (op.token == TK_PARAMVAR) {
+      if (op.index < 0 || op.index >= fn->paramCount || (fn->byRef && fn->byRef[op.index])) return false;
+      *type = fn->paramTypes[op.index];
+      *code = store ? TOP_STORE_P : TOP_LOAD_P;
+    } else if (op.token == TK_RESULTVAR) {
+      *type = fn->returnType;
+      *code = store ? TOP_STORE_R : TOP_LOAD_R;
+    } else if (op.token == TK_LOCALVAR) {
+      if (op.index < 0 || size_t(op.index) >= fn->locals.size() || fn->locals[size_t(op.index)].dimCount != 0)
+        return false;
+      *type = fn->locals[size_t(op.index)].type;
+      *code = store ? TOP_STORE_L : TOP_LOAD_L;
+    } else {
+      return false;
+    }
+    if (!IsNumericType(*type)) return false;
+    frame = true;
+    return true;
+  };
   for (const CompiledOP& op : ops) {
     switch (op.code) {
       case OP_CONST: {
@@ -255,12 +349,13 @@ bool TypeOps(const std::vector<CompiledOP>& ops, const CodeBUFFER& image, std::v
       }
       case OP_LOAD: {
         uint16_t vt;
-        if (!varType(op, &vt) || sp < op.subs) return false;
+        uint8_t code = op.subs ? TOP_LOAD_ARR : TOP_LOAD;
+        if ((!varType(op, &vt) && !frameCell(op, false, &vt, &code)) || sp < op.subs) return false;
         TypedOP x;
         x.index = op.index;
         x.subs = op.subs;
         x.conv = IsIntegerType(vt) ? 1 : 0;
-        x.code = op.subs ? TOP_LOAD_ARR : TOP_LOAD;
+        x.code = code;
         for (int k = 0; k < op.subs; ++k)
           if (IsFloatType(t[sp - op.subs + k])) x.mask |= 1u << k;
         sp -= op.subs;
@@ -271,12 +366,13 @@ bool TypeOps(const std::vector<CompiledOP>& ops, const CodeBUFFER& image, std::v
       }
       case OP_STORE: {
         uint16_t ct;
-        if (!varType(op, &ct) || sp < op.subs + 1) return false;
+        uint8_t code = op.subs ? TOP_STORE_ARR : TOP_STORE;
+        if ((!varType(op, &ct) && !frameCell(op, true, &ct, &code)) || sp < op.subs + 1) return false;
         uint16_t vt = t[--sp];
         TypedOP x;
         x.index = op.index;
         x.subs = op.subs;
-        x.code = op.subs ? TOP_STORE_ARR : TOP_STORE;
+        x.code = code;
         x.conv = IsIntegerType(ct) && IsFloatType(vt) ? 1 : IsFloatType(ct) && IsIntegerType(vt) ? 2 : 0;
         for (int k = 0; k < op.subs; ++k)
           if (IsFloatType(t[sp - op.subs + k])) x.mask |= 1u << k;
@@ -288,6 +384,29 @@ bool TypeOps(const std::vector<CompiledOP>& ops, const CodeBUFFER& image, std::v
         if (sp < 1) return false;
         emit(IsIntegerType(t[sp - 1]) ? TOP_NEG_I : TOP_NEG_D);
         break;
+      case OP_ARG:
+        // The argument takes its parameter's type as the call would convert it.
+        if (sp < 1) return false;
+        if (IsIntegerType(op.type) && IsFloatType(t[sp - 1]))
+          convert(TOP_WRAP_0);
+        else if (IsFloatType(op.type) && IsIntegerType(t[sp - 1]))
+          convert(TOP_I2D_0);
+        t[sp - 1] = op.type;
+        break;
+      case OP_CALL: {
+        if (sp < op.subs || op.index < 0 || size_t(op.index) >= image.functions.size()) return false;
+        const ExFuncDECLARE* callee = image.functions[size_t(op.index)];
+        TypedOP x;
+        x.code = TOP_CALL;
+        x.subs = op.subs;
+        x.index = op.index;
+        x.mask = op.token;
+        x.value.p = const_cast<ExFuncDECLARE*>(callee);
+        out->push_back(x);
+        sp -= op.subs;
+        t[sp++] = callee->returnType;
+        break;
+      }
       case OP_NOT:
         if (sp < 1) return false;
         if (IsFloatType(t[sp - 1])) convert(TOP_WRAP_0);
@@ -365,7 +484,13 @@ bool TypeOps(const std::vector<CompiledOP>& ops, const CodeBUFFER& image, std::v
   }
   if (sp > 1) return false;
   *resultType = sp == 1 ? t[0] : 0;
-  return true;
+  if (frame) {
+    TypedOP check;
+    check.code = TOP_FRAME;
+    check.value.p = const_cast<ExFuncDECLARE*>(fn);
+    out->insert(out->begin(), check);
+  }
+  return SafeAfterCall(*out, image);
 }
 
 }  // namespace
@@ -374,8 +499,8 @@ void CompiledCODE::Reset(const CodeBUFFER* image) {
   image_ = image;
   index_.clear();
   exprs_.clear();
-  ops_.clear();
-  typed_.clear();
+  loopIndex_.clear();
+  loops_.clear();
 }
 
 bool CompiledCODE::Prepare(int32_t offset) {
@@ -434,20 +559,89 @@ int32_t CompiledCODE::Compile(int32_t offset, Kind kind) {
   }
   CompiledEXPR e;
   e.kind = kind;
-  e.first = uint32_t(ops_.size());
   e.count = uint32_t(c.ops.size());
   e.endOffset = c.EndOffset();
   e.endToken = c.EndToken();
   e.nest = int16_t(c.maxNest);
-  ops_.insert(ops_.end(), c.ops.begin(), c.ops.end());
   std::vector<TypedOP> typed;
-  if (TypeOps(c.ops, *image_, &typed, &e.resultType) && !typed.empty()) {
-    e.typedFirst = uint32_t(typed_.size());
-    e.typedCount = uint32_t(typed.size());
-    typed_.insert(typed_.end(), typed.begin(), typed.end());
+  bool isTyped = TypeOps(c.ops, *image_, FunctionAt(*image_, offset), &typed, &e.resultType) && !typed.empty();
+  if (c.hasCall && !isTyped) {
+    // The untyped form does not call: walk the records (a lone call still takes its shortcut).
+    int32_t callEnd = kind == kExpression ? LoneCallEnd(*image_, offset) : -1;
+    if (callEnd < 0) {
+      index_[size_t(offset)] = -1;
+      return -1;
+    }
+    CompiledEXPR lone;
+    lone.kind = kCall;
+    lone.endOffset = callEnd;
+    exprs_.push_back(lone);
+    index_[size_t(offset)] = int32_t(exprs_.size());
+    return index_[size_t(offset)];
   }
-  exprs_.push_back(e);
+  e.ops = std::move(c.ops);
+  if (isTyped) {
+    e.typedCount = uint32_t(typed.size());
+    e.typed = std::move(typed);
+  }
+  exprs_.push_back(std::move(e));
   int32_t slot = int32_t(exprs_.size());
   index_[size_t(offset)] = slot;
   return slot;
+}
+
+int32_t CompiledCODE::CompileLoop(int32_t offset, int32_t line, bool function) {
+  const uint8_t* base = image_->code.data();
+  const uint8_t* end = base + image_->code.size();
+  LoopBODY body;
+  std::vector<LoopSTEP> steps;
+  const uint8_t* p = base + offset;
+  const uint8_t* records = p;
+  uint32_t counted = 0;
+  bool ok = false;
+  for (;;) {
+    if (p + 2 > end || p[0] < 2 || p + p[0] + 2 > end) break;
+    uint8_t t = p[1];
+    if (t == TK_ENDLINE || t == TK_LINE) {
+      if (t == TK_LINE) {
+        if (p[0] < 6) break;
+        line = RecordOperand(p);
+      }
+      ++counted;
+      p += p[0];
+      continue;
+    }
+    if (function ? t == TK_END && p[p[0] + 1] == TK_FUNCTION : t == TK_NEXT) {
+      body.tailOffset = int32_t(records - base);
+      body.endOffset = int32_t(p - base);
+      body.endLine = line;
+      body.tailRecords = counted + 1;
+      ok = true;
+      break;
+    }
+    if (!IsVarToken(t) || steps.size() >= 64) break;
+    int32_t at = int32_t(p - base);
+    CompiledEXPR* e = At(at, kAssignment);
+    if (!e || !e->typedCount || e->endToken != TK_ENDLINE) break;
+    LoopSTEP s;
+    s.recordOffset = int32_t(records - base);
+    s.offset = at;
+    s.line = line;
+    s.slot = index_[size_t(at)];
+    s.records = counted + 1;
+    if (e->nest > body.nest) body.nest = e->nest;
+    steps.push_back(s);
+    p = base + e->endOffset;
+    records = p;
+    counted = 0;
+  }
+  if (!ok || loops_.size() >= INT32_MAX - 1) {
+    loopIndex_[size_t(offset)] = -1;
+    return -1;
+  }
+  body.count = uint32_t(steps.size());
+  body.steps = std::move(steps);
+  loops_.push_back(std::move(body));
+  loopIndex_[size_t(offset)] = int32_t(loops_.size());
+  return loopIndex_[size_t(offset)];
 }

@@ -5,6 +5,7 @@
 // the records instead, which gives every status and rule as the language has them.
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "script/basic/codebuffer.h"
@@ -16,6 +17,9 @@ enum : uint8_t {
   OP_NEG,     // leading minus of a sum
   OP_NOT,
   OP_BINARY,  // token: the operator record's token
+  OP_ARG,     // the value on top is argument `index` of the call that follows; `type`: its parameter's
+  OP_CALL,    // pop `subs` arguments, push the result of script FUNCTION `index`; `token`: the
+              // expression levels around the call
 };
 
 struct CompiledOP {
@@ -49,6 +53,14 @@ enum : uint8_t {
   TOP_GT_D, TOP_EQ_D, TOP_LT_D, TOP_GE_D, TOP_LE_D, TOP_NE_D,
   // + - * with a constant right operand held in `value`
   TOP_ADD_IK, TOP_SUB_IK, TOP_MUL_IK, TOP_ADD_DK, TOP_SUB_DK, TOP_MUL_DK,
+  // Cells of the running FUNCTION: `index` is the parameter or local; TOP_FRAME comes first
+  // and checks that the running FUNCTION is `value.p`.
+  TOP_FRAME,
+  TOP_LOAD_P, TOP_STORE_P,  // a by-value parameter
+  TOP_LOAD_R, TOP_STORE_R,  // the result
+  TOP_LOAD_L, TOP_STORE_L,  // a scalar local
+  TOP_CALL,  // pop `subs` arguments, push the result of FUNCTION `value.p` (`index`); `mask`:
+             // the expression levels around it
 };
 
 struct TypedOP {
@@ -62,19 +74,42 @@ struct TypedOP {
 
 struct CompiledEXPR {
   uint8_t kind = 0;        // CompiledCODE::Kind
-  uint32_t first = 0;      // the operations in the pool
   uint32_t count = 0;
   int32_t endOffset = 0;   // the record after the expression (after the whole statement for an assignment)
   uint8_t endToken = 0;    // its token: an assignment needs the statement end
   int16_t nest = 0;        // expression levels it spans, for the depth limit
-  uint32_t typedFirst = 0;  // the typed operations, when typedCount > 0
   uint32_t typedCount = 0;
   uint16_t resultType = 0;  // of the typed operations
   uint32_t runs = 0;       // how often it ran and how often the records had to be walked
   uint32_t fallbacks = 0;
+  // Owned by the form: a call may compile more forms while these run.
+  std::vector<CompiledOP> ops;
+  std::vector<TypedOP> typed;  // typedCount of them
 };
 
 constexpr int kCompiledStack = 32;
+// Arguments a compiled call passes (more: the records make the call).
+constexpr int kCompiledCallArgs = 8;
+
+// A FOR or FUNCTION body made only of number assignments with typed forms, one to a line, up
+// to its NEXT or END FUNCTION: the runner steps through it without the statement dispatch.
+struct LoopSTEP {
+  int32_t recordOffset = 0;  // the line records before the statement
+  int32_t offset = 0;        // the statement's first record
+  int32_t line = 0;          // the line it is on
+  int32_t slot = 0;          // its compiled form + 1
+  uint32_t records = 0;      // records the step limit counts from recordOffset, the statement included
+};
+
+struct LoopBODY {
+  std::vector<LoopSTEP> steps;
+  uint32_t count = 0;
+  int32_t tailOffset = 0;  // the line records before the closing statement
+  int32_t endOffset = 0;   // the closing NEXT or END record
+  int32_t endLine = 0;
+  uint32_t tailRecords = 0;  // records counted from tailOffset, the closing statement included
+  int16_t nest = 0;          // deepest expression of the steps
+};
 
 // Compiled forms of one code image, found by the offset of their first record and built on
 // first use. The image must not change while they are kept.
@@ -99,16 +134,30 @@ class CompiledCODE {
   }
   // Stops using a form that keeps falling back to the records.
   void Drop(int32_t offset) { index_[size_t(offset)] = -1; }
-  const CompiledOP* Ops(const CompiledEXPR& e) const { return ops_.data() + e.first; }
-  const TypedOP* TypedOps(const CompiledEXPR& e) const { return typed_.data() + e.typedFirst; }
+  const CompiledOP* Ops(const CompiledEXPR& e) const { return e.ops.data(); }
+  const TypedOP* TypedOps(const CompiledEXPR& e) const { return e.typed.data(); }
+  CompiledEXPR& Form(int32_t slot) { return exprs_[size_t(slot - 1)]; }
+
+  // The body that starts at `offset` (the end of the FOR or FUNCTION line) and ends with a
+  // NEXT (`function` false) or END FUNCTION, built on first use; null when it has anything
+  // but typed number assignments.
+  const LoopBODY* Loop(int32_t offset, int32_t line, bool function) {
+    if (uint32_t(offset) >= index_.size() && !Prepare(offset)) return nullptr;
+    if (loopIndex_.empty()) loopIndex_.assign(index_.size(), 0);
+    int32_t slot = loopIndex_[size_t(offset)];
+    if (slot == 0) slot = CompileLoop(offset, line, function);
+    return slot > 0 ? &loops_[size_t(slot - 1)] : nullptr;
+  }
+  const LoopSTEP* Steps(const LoopBODY& b) const { return b.steps.data(); }
 
  private:
   int32_t Compile(int32_t offset, Kind kind);
+  int32_t CompileLoop(int32_t offset, int32_t line, bool function);
   bool Prepare(int32_t offset);
 
   const CodeBUFFER* image_ = nullptr;
   std::vector<int32_t> index_;  // per code offset: 0 not tried, -1 none, else form + 1
-  std::vector<CompiledEXPR> exprs_;
-  std::vector<CompiledOP> ops_;
-  std::vector<TypedOP> typed_;
+  std::deque<CompiledEXPR> exprs_;  // a deque: forms stay where they are while others are added
+  std::vector<int32_t> loopIndex_;  // per code offset, as index_
+  std::deque<LoopBODY> loops_;
 };

@@ -322,7 +322,14 @@ int ScriptRUNNER::eval_cond1(VALUE* out, uint16_t* type) {
       --exprDepth_;
       return status;
     }
-    if (TryCompiled(e, offset, out, type)) return SS_OK;
+    int status;
+    if (TryCompiled(e, offset, out, type, &status)) {
+      if (status != SS_OK) {
+        out->p = nullptr;
+        *type = TYPE_INTEGER;
+      }
+      return status;
+    }
   }
   out->p = nullptr;
   *type = TYPE_INTEGER;
@@ -760,6 +767,7 @@ int ScriptRUNNER::eval_call(VALUE* out, uint16_t* type) {
   ArgLIST args;
   TRY(GetParam(decl, args));
   VALUE* result = nullptr;
+  VALUE returned;
   int status = SS_OK;
   if (tok == TK_BUILTIN)
     result = host->CallFunction(this, id, args.values, &status);
@@ -769,11 +777,13 @@ int ScriptRUNNER::eval_call(VALUE* out, uint16_t* type) {
     status = allowDll_ ? CallDllFunction(ex, args.values, &result) : SS_NO_DLL;
   else if (ex->bodyOffset < 0)
     status = SS_NO_BODY;
-  else
-    status = CallNativeFunction(ex, args.values, args.roots, &result);
+  else {
+    status = CallNativeFunction(ex, args.values, args.roots, &returned);
+    if (status == SS_OK) result = &returned;
+  }
   uint16_t rtype = decl->returnType;
   if (status != SS_OK) {
-    if (result) {
+    if (result && result != &returned) {
       Kill(result, rtype);
       delete result;
     }
@@ -783,7 +793,7 @@ int ScriptRUNNER::eval_call(VALUE* out, uint16_t* type) {
     *out = *result;
     if (rtype == TYPE_STRING && !out->s) out->s = ScriptStrEmpty();
     if (rtype == TYPE_FIXSTRING && !out->s) out->s = FixedStrNew(decl->returnLength, "", 0);
-    delete result;
+    if (result != &returned) delete result;
   } else {
     InitValue(Scope(), out, rtype, decl->returnLength);
   }
@@ -795,7 +805,10 @@ int ScriptRUNNER::CallFunction(ExFuncDECLARE* decl, VALUE** args, VALUE** result
   if (decl->library) return allowDll_ ? CallDllFunction(decl, args, result) : SS_NO_DLL;
   if (decl->bodyOffset < 0) return SS_NO_BODY;
   std::vector<VarVALUE*> roots(size_t(decl->paramCount) + 1, nullptr);
-  return CallNativeFunction(decl, args, roots.data(), result);
+  VALUE returned;
+  int status = CallNativeFunction(decl, args, roots.data(), result ? &returned : nullptr);
+  if (status == SS_OK && result) *result = new VALUE(returned);
+  return status;
 }
 
 int ScriptRUNNER::CallDllFunction(ExFuncDECLARE* decl, VALUE** args, VALUE** result) {
@@ -805,13 +818,13 @@ int ScriptRUNNER::CallDllFunction(ExFuncDECLARE* decl, VALUE** args, VALUE** res
   return SS_NO_BODY;
 }
 
-int ScriptRUNNER::CallNativeFunction(ExFuncDECLARE* decl, VALUE** args, VarVALUE** roots, VALUE** result) {
+int ScriptRUNNER::CallNativeFunction(ExFuncDECLARE* decl, VALUE** args, VarVALUE** roots, VALUE* result) {
   if (!pCode || decl->bodyOffset < 0 || size_t(decl->bodyOffset) >= pCode->code.size()) return SS_NO_BODY;
   if (nCallTop >= 40) return SS_CALL_DEEP;
   CallFRAME& f = CallStack[nCallTop];
   f.decl = decl;
   f.exDecl = decl;
-  f.pReturnValue = new VALUE;
+  f.pReturnValue = &f.returnCell;
   InitValue(Scope(), f.pReturnValue, decl->returnType, decl->returnLength);
   f.ParamList = args;
   f.roots = roots;
@@ -841,14 +854,21 @@ int ScriptRUNNER::CallNativeFunction(ExFuncDECLARE* decl, VALUE** args, VarVALUE
   pc_ = At(decl->bodyOffset);
 
   int status = SS_OK;
-  while (!f.exitFlag) {
+  if (useCompiled) {
+    // A body of number assignments runs without the statement dispatch.
+    if (compiled_.Image() != pCode) compiled_.Reset(pCode);
+    const LoopBODY* body = compiled_.Loop(decl->bodyOffset, line_, true);
+    bool finished = false;
+    if (body && exprDepth_ + body->nest < kMaxExpressionDepth) status = RunSteps(*body, &finished);
+    if (finished) f.exitFlag = 1;
+  }
+  while (!f.exitFlag && status == SS_OK) {
     if (Tok() == TK_ENDCODE) {
       status = SS_OPEN_FUNCTION;
       break;
     }
     if (TakeLineRecord()) continue;
     status = ExecCode(Tok());
-    if (status != SS_OK) break;
   }
 
   pc_ = f.returnPc;
@@ -862,11 +882,11 @@ int ScriptRUNNER::CallNativeFunction(ExFuncDECLARE* decl, VALUE** args, VarVALUE
   oneLineDepth_ = savedOneLine;
   --nCallTop;
   if (status == SS_OK && result) {
-    *result = f.pReturnValue;
+    *result = f.returnCell;
   } else {
-    Kill(f.pReturnValue, decl->returnType);
-    delete f.pReturnValue;
+    Kill(&f.returnCell, decl->returnType);
   }
+  f.returnCell.p = nullptr;
   f.pReturnValue = nullptr;
   return status;
 }

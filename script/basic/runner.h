@@ -54,6 +54,7 @@ class ScriptRUNNER {
   // Test harness: a run that executes more statements than this ends with SS_STOP (0: no
   // limit).
   uint64_t maxSteps = 0;
+  uint64_t StepsTaken() const { return steps_; }
   // Test harness: false walks the records of every expression.
   bool useCompiled = true;
 
@@ -62,7 +63,8 @@ class ScriptRUNNER {
   struct CallFRAME {
     const FuncDECLARE* decl = nullptr;
     ExFuncDECLARE* exDecl = nullptr;
-    VALUE* pReturnValue = nullptr;
+    VALUE* pReturnValue = nullptr;  // returnCell while the FUNCTION runs
+    VALUE returnCell{};
     VALUE** ParamList = nullptr;
     VarVALUE** roots = nullptr;
     const uint8_t* returnPc = nullptr;
@@ -141,7 +143,8 @@ class ScriptRUNNER {
   int CompareValue(const VALUE& left, uint16_t leftType, const VALUE& right, uint16_t rightType, uint8_t token,
                    int& result);
   int GetParam(const FuncDECLARE* decl, ArgLIST& args);
-  int CallNativeFunction(ExFuncDECLARE* decl, VALUE** args, VarVALUE** roots, VALUE** result);
+  // `result` (null: none wanted) takes the returned value on success.
+  int CallNativeFunction(ExFuncDECLARE* decl, VALUE** args, VarVALUE** roots, VALUE* result);
   int CallDllFunction(ExFuncDECLARE* decl, VALUE** args, VALUE** result);
 
   // Compiled forms
@@ -151,8 +154,9 @@ class ScriptRUNNER {
     return compiled_.At(offset, kind);
   }
   // Runs the compiled form at pc_ and moves past it; false when the records must be walked.
-  bool TryCompiled(CompiledCODE::Kind kind, VALUE* out, uint16_t* type);
-  bool TryCompiled(CompiledEXPR* e, int32_t offset, VALUE* out, uint16_t* type);
+  // True with *status not SS_OK when a FUNCTION it called failed.
+  bool TryCompiled(CompiledCODE::Kind kind, VALUE* out, uint16_t* type, int* status);
+  bool TryCompiled(CompiledEXPR* e, int32_t offset, VALUE* out, uint16_t* type, int* status);
   bool RunCompiled(CompiledEXPR& e, VALUE* out, uint16_t* type);
   bool RunTyped(const CompiledEXPR& e, VALUE* out, uint16_t* type);
   VALUE* TypedCell(const TypedOP& op, const VALUE* subs);
@@ -174,6 +178,9 @@ class ScriptRUNNER {
   int ExecEndIf();
   int ExecFor();
   int ExecNext();
+  int StepFor(ForENTRY& e, bool* again);
+  int RunLoopBody(ForENTRY& e);
+  int RunSteps(const LoopBODY& body, bool* finished);
   int ExecDo();
   int ExecDoTest();
   int ExecLoop();
@@ -216,4 +223,5 @@ class ScriptRUNNER {
   int oneLineDepth_ = 0;
   int exprDepth_ = 0;
   uint64_t steps_ = 0;
+  int callStatus_ = SS_OK;  // set when a typed form stops because a FUNCTION it called failed
 };

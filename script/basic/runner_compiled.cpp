@@ -239,8 +239,69 @@ bool ScriptRUNNER::RunTyped(const CompiledEXPR& e, VALUE* out, uint16_t* type) {
   const TypedOP* op = compiled_.TypedOps(e);
   const TypedOP* end = op + e.typedCount;
   uint16_t ct;
+  CallFRAME* frame = nullptr;
+  bool called = false;
+  auto push = [&](const VALUE* cell, uint8_t isInt) {
+    if (isInt) {
+      sp->p = nullptr;
+      sp->i = cell->i;
+    } else {
+      sp->d = cell->d;
+    }
+    ++sp;
+  };
+  auto pop = [&](uint8_t conv) {
+    VALUE value = *--sp;
+    if (conv == 1)
+      value.i = WrapToInt32(value.d);
+    else if (conv == 2)
+      value.d = double(value.i);
+    return value;
+  };
   for (; op != end; ++op) {
     switch (op->code) {
+      case TOP_FRAME:
+        if (!nCallTop || CallStack[nCallTop - 1].exDecl != op->value.p) return false;
+        frame = &CallStack[nCallTop - 1];
+        break;
+      case TOP_LOAD_P: push(frame->ParamList[op->index], op->conv); break;
+      case TOP_STORE_P: *frame->ParamList[op->index] = pop(op->conv); break;
+      case TOP_LOAD_R: push(frame->pReturnValue, op->conv); break;
+      case TOP_STORE_R: *frame->pReturnValue = pop(op->conv); break;
+      case TOP_LOAD_L:
+      case TOP_STORE_L: {
+        if (op->index >= nLocal_ || !locals_[op->index].cells) return false;
+        VALUE* cell = locals_[op->index].cells;
+        if (op->code == TOP_LOAD_L)
+          push(cell, op->conv);
+        else
+          *cell = pop(op->conv);
+        break;
+      }
+      case TOP_CALL: {
+        sp -= op->subs;
+        VALUE* args[kCompiledCallArgs + 1];
+        VarVALUE* roots[kCompiledCallArgs + 1] = {};
+        for (int k = 0; k < op->subs; ++k) args[k] = &sp[k];
+        // Before anything has run, a limit is the records' to report.
+        if (!called && nCallTop >= 40) return false;
+        auto* fn = static_cast<ExFuncDECLARE*>(op->value.p);
+        exprDepth_ += int(op->mask);
+        int status = CallNativeFunction(fn, args, roots, sp);
+        exprDepth_ -= int(op->mask);
+        if (status != SS_OK) {
+          callStatus_ = status;
+          return false;
+        }
+        if (IsIntegerType(fn->returnType)) {
+          int32_t i = sp->i;
+          sp->p = nullptr;
+          sp->i = i;
+        }
+        ++sp;
+        called = true;
+        break;
+      }
       case TOP_CONST: *sp++ = op->value; break;
       case TOP_LOAD: {
         const VALUE* cell = ScriptScalar(op->index, &ct);
@@ -371,16 +432,22 @@ bool ScriptRUNNER::RunTyped(const CompiledEXPR& e, VALUE* out, uint16_t* type) {
   return true;
 }
 
-bool ScriptRUNNER::TryCompiled(CompiledCODE::Kind kind, VALUE* out, uint16_t* type) {
+bool ScriptRUNNER::TryCompiled(CompiledCODE::Kind kind, VALUE* out, uint16_t* type, int* status) {
   int32_t offset = Offset(pc_);
-  return TryCompiled(CompiledAt(offset, kind), offset, out, type);
+  return TryCompiled(CompiledAt(offset, kind), offset, out, type, status);
 }
 
-bool ScriptRUNNER::TryCompiled(CompiledEXPR* e, int32_t offset, VALUE* out, uint16_t* type) {
+bool ScriptRUNNER::TryCompiled(CompiledEXPR* e, int32_t offset, VALUE* out, uint16_t* type, int* status) {
+  *status = SS_OK;
   if (!e || e->kind == CompiledCODE::kCall) return false;
   if (RunCompiled(*e, out, type)) {
     ++e->runs;
     pc_ = At(e->endOffset);
+    return true;
+  }
+  if (callStatus_ != SS_OK) {
+    *status = callStatus_;
+    callStatus_ = SS_OK;
     return true;
   }
   // A form whose values are mostly not numbers is not worth trying.

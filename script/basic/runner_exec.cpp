@@ -133,7 +133,8 @@ int ScriptRUNNER::TryAppendAssign(const VarREF& target, const uint8_t* targetSta
 }
 
 int ScriptRUNNER::ExecAssign() {
-  if (TryCompiled(CompiledCODE::kAssignment, nullptr, nullptr)) return SS_OK;
+  int compiledStatus;
+  if (TryCompiled(CompiledCODE::kAssignment, nullptr, nullptr, &compiledStatus)) return compiledStatus;
   const uint8_t* start = pc_;
   VarREF ref;
   TRY(GetVarAddress(&ref));
@@ -320,9 +321,8 @@ int ScriptRUNNER::ExecFor() {
   return SS_OK;
 }
 
-int ScriptRUNNER::ExecNext() {
-  if (forDepth_ <= MinFor()) return SS_NEXT;
-  ForENTRY& e = forStack_[forDepth_ - 1];
+// Counts the loop on by its step; false when it has ended.
+int ScriptRUNNER::StepFor(ForENTRY& e, bool* again) {
   // The loop variable's cell may have been rebuilt (REDIM, TYPE assignment) since it was
   // found: then find it again.
   if (e.generation != g_cellGeneration) {
@@ -346,13 +346,82 @@ int ScriptRUNNER::ExecNext() {
     next = e.cell->d + e.step;
     e.cell->d = next;
   }
-  bool again = e.step > 0 ? next <= e.limit : next >= e.limit;
+  *again = e.step > 0 ? next <= e.limit : next >= e.limit;
+  return SS_OK;
+}
+
+int ScriptRUNNER::ExecNext() {
+  if (forDepth_ <= MinFor()) return SS_NEXT;
+  ForENTRY& e = forStack_[forDepth_ - 1];
+  bool again;
+  TRY(StepFor(e, &again));
   if (again) {
     pc_ = At(e.bodyOffset);
-    return SS_OK;
+    return RunLoopBody(e);
   }
   --forDepth_;
   return SkipLine();
+}
+
+// Runs passes of a body of typed assignments straight through, NEXT included. A step whose
+// form cannot run leaves pc_ at that statement for the records to take over.
+int ScriptRUNNER::RunLoopBody(ForENTRY& e) {
+  if (!useCompiled || oneLineDepth_ != 0) return SS_OK;
+  if (compiled_.Image() != pCode) compiled_.Reset(pCode);
+  const LoopBODY* body = compiled_.Loop(e.bodyOffset, line_, false);
+  if (!body || exprDepth_ + body->nest >= kMaxExpressionDepth) return SS_OK;
+  for (;;) {
+    bool finished;
+    TRY(RunSteps(*body, &finished));
+    if (!finished) return SS_OK;
+    bool again;
+    TRY(StepFor(e, &again));
+    if (!again) {
+      --forDepth_;
+      return SkipLine();
+    }
+    pc_ = At(e.bodyOffset);
+  }
+}
+
+// One pass over a body of typed assignments up to its closing statement, the records counted
+// as the statement loop counts them. Stops early, pc_ at the records to walk, where a form
+// cannot run or where the step limit falls; *finished tells whether it reached the close.
+int ScriptRUNNER::RunSteps(const LoopBODY& body, bool* finished) {
+  *finished = false;
+  const LoopSTEP* s = compiled_.Steps(body);
+  const LoopSTEP* last = s + body.count;
+  for (; s != last; ++s) {
+    if (maxSteps) {
+      if (steps_ + s->records > maxSteps) {
+        pc_ = At(s->recordOffset);
+        return SS_OK;
+      }
+      steps_ += s->records;
+    }
+    line_ = s->line;
+    if (!RunTyped(compiled_.Form(s->slot), nullptr, nullptr)) {
+      if (callStatus_ != SS_OK) {
+        int status = callStatus_;
+        callStatus_ = SS_OK;
+        return status;
+      }
+      if (maxSteps) --steps_;  // the statement is counted again when its records run
+      pc_ = At(s->offset);
+      return SS_OK;
+    }
+  }
+  if (maxSteps) {
+    if (steps_ + body.tailRecords > maxSteps) {
+      pc_ = At(body.tailOffset);
+      return SS_OK;
+    }
+    steps_ += body.tailRecords;
+  }
+  line_ = body.endLine;
+  pc_ = At(body.endOffset);
+  *finished = true;
+  return SS_OK;
 }
 
 int ScriptRUNNER::ExecDo() {

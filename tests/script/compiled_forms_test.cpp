@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "script/basic/value.h"
 #include "script_case_file.h"
 
 namespace {
@@ -19,12 +20,41 @@ TEST(CompiledForms, CaseTablesGiveTheSameOutcomeFromTheRecords) {
       EXPECT_EQ(walked.status, compiled.status);
       EXPECT_EQ(walked.line, compiled.line);
       EXPECT_EQ(walked.output, compiled.output);
+      EXPECT_EQ(walked.steps, compiled.steps);
     }
   }
 }
 
-// Random statements over numbers of every type, arrays, a FUNCTION with parameters and
-// one-line IFs, including zero divisors, bounds, overflow and NaN.
+// The step limit falling on every record of loops and FUNCTION bodies that run without the
+// statement dispatch, one of whose steps sometimes needs the records (a zero divisor).
+TEST(CompiledForms, StepLimitFallsOnEveryRecordAlike) {
+  ScriptCASE c;
+  c.name = "steps";
+  c.source =
+      "FUNCTION F(x)\n  F = x + 1\n  x = x * 2\nEND FUNCTION\n"
+      "s = 0\nd = 3\n"
+      "FOR i = 1 TO 6\n  s = F(s) + i\n  d = d - 1\n  t = 6 / d\nNEXT\n"
+      "FOR j = 1 TO 4\n  FOR k = 1 TO 3\n    s = s + F(k)\n  NEXT\nNEXT\n"
+      "PRINT s; t\n";
+  for (int variant = 0; variant < 2; ++variant) {
+    if (variant == 1) c.source.replace(c.source.find("6 / d"), 5, "6 * d");
+    ScriptOUTCOME all = RunScriptCase(c, 1000000, false);
+    ASSERT_EQ(all.status, variant == 0 ? SS_DIV_ZERO : SS_OK);
+    for (unsigned long long maxSteps = 1; maxSteps <= all.steps + 1; ++maxSteps) {
+      SCOPED_TRACE("variant " + std::to_string(variant) + " step limit " + std::to_string(maxSteps));
+      ScriptOUTCOME walked = RunScriptCase(c, maxSteps, false);
+      ScriptOUTCOME compiled = RunScriptCase(c, maxSteps, true);
+      ASSERT_EQ(walked.status, compiled.status);
+      ASSERT_EQ(walked.line, compiled.line);
+      ASSERT_EQ(walked.output, compiled.output);
+      ASSERT_EQ(walked.steps, compiled.steps);
+    }
+  }
+}
+
+// Random statements over numbers of every type, arrays, FUNCTIONs with parameters (one that
+// changes a script variable and can fail), FOR loops and one-line IFs, including zero
+// divisors, bounds, overflow and NaN.
 class ProgramGEN {
  public:
   explicit ProgramGEN(uint32_t seed) : rng_(seed) {}
@@ -34,6 +64,7 @@ class ProgramGEN {
         "DIM b AS BYTE, h AS SHORT, n AS INTEGER, g AS SINGLE, q AS DOUBLE\n"
         "DIM a(3, 4), m%(5)\n"
         "FUNCTION F(x, BYVAL y%)\n  F = x * 2 + y%\n  x = x - 1\nEND FUNCTION\n"
+        "FUNCTION R(v)\n  R = 100 / v\n  n = n + 1\nEND FUNCTION\n"
         "b = 7\nh = 300\nn = -5\ng = 1.5\nq = 2.25\nx = 3\ny% = 2147483647\n"
         "FOR i = 1 TO 3\n  FOR j = 1 TO 4\n    a(i, j) = i * 10 + j\n  NEXT\nNEXT\n"
         "FOR i = 1 TO 5\n  m%(i) = i + 1\nNEXT\n";
@@ -72,7 +103,9 @@ class ProgramGEN {
       case 9: case 10: case 11: return "(" + Expression(depth + 1) + ")";
       case 12: case 13: return "a(" + Subscript() + ", " + Subscript() + ")";
       case 14: return "m%(" + Subscript() + ")";
-      default: return "F(" + Operand(depth + 1) + ", " + Operand(depth + 1) + ")";
+      default:
+        if (Pick(3) == 0) return "R(" + Operand(depth + 1) + ")";
+        return "F(" + Operand(depth + 1) + ", " + Operand(depth + 1) + ")";
     }
   }
 
@@ -86,13 +119,20 @@ class ProgramGEN {
     return e;
   }
 
-  std::string Statement() {
-    switch (Pick(6)) {
+  std::string Statement(bool inLoop = false) {
+    switch (Pick(inLoop ? 12 : 7)) {
       case 0: return "PRINT " + Expression(0) + "; \" \"; " + Expression(0);
+      case 6: {
+        if (inLoop) break;
+        std::string body;
+        for (int i = 1 + Pick(3); i > 0; --i) body += "  " + Statement(true) + "\n";
+        return "FOR k = " + std::to_string(Pick(3)) + " TO " + std::to_string(Pick(30)) + "\n" + body + "NEXT";
+      }
       case 1: return "IF " + Expression(0) + " THEN " + Target() + " = " + Expression(0) + " ELSE PRINT " +
                      Expression(0);
-      default: return Target() + " = " + Expression(0);
+      default: break;
     }
+    return Target() + " = " + Expression(0);
   }
 
   std::mt19937 rng_;
@@ -104,12 +144,19 @@ TEST(CompiledForms, RandomNumberProgramsGiveTheSameOutcomeFromTheRecords) {
     c.name = "random";
     c.source = ProgramGEN(seed).Program();
     SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + c.source);
-    ScriptOUTCOME walked = RunScriptCase(c, 100000, false);
-    ScriptOUTCOME compiled = RunScriptCase(c, 100000, true);
-    ASSERT_EQ(walked.status, compiled.status);
-    ASSERT_EQ(walked.line, compiled.line);
-    ASSERT_EQ(walked.output, compiled.output);
+    // The step limit may fall anywhere, also inside a loop or a FUNCTION run without the
+    // statement dispatch.
+    for (unsigned long long maxSteps : {100000ull, 40ull + seed % 300}) {
+      SCOPED_TRACE("step limit " + std::to_string(maxSteps));
+      ScriptOUTCOME walked = RunScriptCase(c, maxSteps, false);
+      ScriptOUTCOME compiled = RunScriptCase(c, maxSteps, true);
+      ASSERT_EQ(walked.status, compiled.status);
+      ASSERT_EQ(walked.line, compiled.line);
+      ASSERT_EQ(walked.output, compiled.output);
+      ASSERT_EQ(walked.steps, compiled.steps);
+    }
   }
+
 }
 
 }  // namespace

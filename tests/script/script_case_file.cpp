@@ -137,6 +137,7 @@ ScriptOUTCOME RunScriptCase(const ScriptCASE& c, unsigned long long maxSteps, bo
   }
   o.line = runner.nLine();
   o.output = host.out;
+  o.steps = runner.StepsTaken();
   runner.FreeAllVar();
   context.FreeAllVar();
   CodeBUFFER::Release(image, 3);

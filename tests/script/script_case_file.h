@@ -35,5 +35,6 @@ struct ScriptOUTCOME {
   std::string output;
   int status = 0;
   int line = 0;
+  unsigned long long steps = 0;  // records the step limit counted
 };
 ScriptOUTCOME RunScriptCase(const ScriptCASE& c, unsigned long long maxSteps = 0, bool useCompiled = true);
