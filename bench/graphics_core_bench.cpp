@@ -102,88 +102,107 @@ double Seconds(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Best of a few runs of the whole scene.
-template <typename Fn>
-double Best(Fn&& fn) {
-  double best = 1e30;
-  for (int run = 0; run < 5; ++run) {
-    auto t0 = std::chrono::steady_clock::now();
-    fn();
-    best = std::min(best, Seconds(t0));
+// One run of a scene, ours or cairo's, into a surface kept from run to run.
+class OursRun {
+ public:
+  explicit OursRun(const Scene& s) : scene_(s), surface_(kWidth, kHeight, 0), dc_(&surface_) {
+    dc_.windowExtentX = dc_.windowExtentY = 256;  // logical units are 24.8 device units
   }
-  return best;
-}
-
-double Ours(const Scene& s) {
-  platform::Surface surface(kWidth, kHeight, 0);
-  SoftDC dc(&surface);
-  dc.windowExtentX = dc.windowExtentY = 256;  // logical units are 24.8 device units
-  std::vector<POINT> scratch;
-  return Best([&] {
+  void operator()() {
     uint32_t colour = 0x123456;
-    for (const Path& p : s.paths) {
-      scratch = p.points;  // the operations map their points in place
+    for (const Path& p : scene_.paths) {
+      scratch_ = p.points;  // the operations map their points in place
       std::vector<uint8_t> types = p.types;
       colour = colour * 1103515245u + 12345u;
-      if (s.stroke) {
-        dc.StrokePath(scratch.data(), types.data(), int(scratch.size()), s.strokeWidthPx * 256, 0,
-                      kModeCopy, colour & 0xFFFFFF, 0);
+      if (scene_.stroke) {
+        dc_.StrokePath(scratch_.data(), types.data(), int(scratch_.size()), scene_.strokeWidthPx * 256, 0,
+                       kModeCopy, colour & 0xFFFFFF, 0);
       } else {
-        dc.FillPath(scratch.data(), types.data(), int(scratch.size()), kModeCopy, colour & 0xFFFFFF,
-                    s.winding);
+        dc_.FillPath(scratch_.data(), types.data(), int(scratch_.size()), kModeCopy, colour & 0xFFFFFF,
+                     scene_.winding);
       }
     }
-  });
-}
+  }
 
-double Cairo(const Scene& s) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  cairo_set_fill_rule(cr, s.winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-  cairo_set_line_width(cr, s.strokeWidthPx);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-  cairo_set_miter_limit(cr, 5);
-  auto X = [](int32_t v) { return v / 256.0 + 0.5; };
-  double t = Best([&] {
+ private:
+  const Scene& scene_;
+  platform::Surface surface_;
+  SoftDC dc_;
+  std::vector<POINT> scratch_;
+};
+
+class CairoRun {
+ public:
+  explicit CairoRun(const Scene& s) : scene_(s) {
+    surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+    cr_ = cairo_create(surface_);
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+    cairo_set_fill_rule(cr_, s.winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_line_width(cr_, s.strokeWidthPx);
+    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr_, 5);
+  }
+  ~CairoRun() {
+    cairo_destroy(cr_);
+    cairo_surface_destroy(surface_);
+  }
+  void operator()() {
+    auto X = [](int32_t v) { return v / 256.0 + 0.5; };
     uint32_t colour = 0x123456;
-    for (const Path& p : s.paths) {
+    for (const Path& p : scene_.paths) {
       colour = colour * 1103515245u + 12345u;
-      cairo_set_source_rgb(cr, ((colour >> 16) & 255) / 255.0, ((colour >> 8) & 255) / 255.0, (colour & 255) / 255.0);
-      cairo_new_path(cr);
+      cairo_set_source_rgb(cr_, ((colour >> 16) & 255) / 255.0, ((colour >> 8) & 255) / 255.0,
+                           (colour & 255) / 255.0);
+      cairo_new_path(cr_);
       for (size_t i = 0; i < p.points.size(); ++i) {
         const POINT& q = p.points[i];
         if (p.types[i] == 6) {
-          cairo_move_to(cr, X(q.x), X(q.y));
+          cairo_move_to(cr_, X(q.x), X(q.y));
         } else if (p.types[i] == 4) {
-          cairo_curve_to(cr, X(q.x), X(q.y), X(p.points[i + 1].x), X(p.points[i + 1].y), X(p.points[i + 2].x),
-                         X(p.points[i + 2].y));
+          cairo_curve_to(cr_, X(q.x), X(q.y), X(p.points[i + 1].x), X(p.points[i + 1].y),
+                         X(p.points[i + 2].x), X(p.points[i + 2].y));
           i += 2;
         } else {
-          cairo_line_to(cr, X(q.x), X(q.y));
+          cairo_line_to(cr_, X(q.x), X(q.y));
         }
       }
-      if (s.stroke) {
-        cairo_stroke(cr);
+      if (scene_.stroke) {
+        cairo_stroke(cr_);
       } else {
-        cairo_close_path(cr);
-        cairo_fill(cr);
+        cairo_close_path(cr_);
+        cairo_fill(cr_);
       }
     }
-    cairo_surface_flush(surface);
-  });
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
-  return t;
-}
+    cairo_surface_flush(surface_);
+  }
+
+ private:
+  const Scene& scene_;
+  cairo_surface_t* surface_ = nullptr;
+  cairo_t* cr_ = nullptr;
+};
+
+// Ours and cairo's runs alternate, so that a busy moment of the machine falls on both alike;
+// each side keeps its best run.
+constexpr int kRuns = 15;
 
 void RunScene(benchmark::State& state, Scene (*make)()) {
   const Scene s = make();
+  OursRun ours(s);
+  CairoRun peer(s);
   for (auto _ : state) {
-    const double ours = Ours(s), peer = Cairo(s);
-    std::printf("bench %s ratio=%.3f ours=%.2fms peer=cairo_antialias_none:%.2fms\n", s.name, peer / ours,
-                ours * 1e3, peer * 1e3);
+    double bestOurs = 1e30, bestPeer = 1e30;
+    for (int run = 0; run < kRuns; ++run) {
+      auto t0 = std::chrono::steady_clock::now();
+      ours();
+      bestOurs = std::min(bestOurs, Seconds(t0));
+      t0 = std::chrono::steady_clock::now();
+      peer();
+      bestPeer = std::min(bestPeer, Seconds(t0));
+    }
+    std::printf("bench %s ratio=%.3f ours=%.2fms peer=cairo_antialias_none:%.2fms\n", s.name,
+                bestPeer / bestOurs, bestOurs * 1e3, bestPeer * 1e3);
   }
 }
 

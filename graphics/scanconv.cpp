@@ -19,10 +19,10 @@
 namespace {
 
 constexpr int64_t kBias = int64_t(1) << 30;
-// Curve pieces whose control point lies within this many 1/256 pixel of the curve are flat;
-// each is then put out as two chords through its midpoint, which stay within a quarter of
-// that (1/64 pixel) of the curve.
-constexpr int32_t kFlatness = 16;
+// Curve pieces whose control points lie within a quarter pixel (64/256) of their places on the
+// chord are flat; each is then put out as two chords through its midpoint, which stay within
+// about a quarter of that (1/16 pixel) of the curve.
+constexpr int32_t kFlatness = 64;
 
 struct SavedState {
   int32_t firstTouched, lastTouched;
@@ -148,6 +148,58 @@ void Record(int32_t x1, int32_t x2, int32_t row, int32_t dir) {
   if (row > s.lastTouched) s.lastTouched = row;
 }
 
+// Sorting networks (checked on every 0-1 input): the order of a row's crossings is random,
+// so compare-exchanges without branches beat an insertion sort's mispredicted ones.
+struct CompareSwap {
+  uint8_t a, b;
+};
+constexpr CompareSwap kSortFour[] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}, {1, 2}};
+constexpr CompareSwap kSortEight[] = {{0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6},
+                                      {3, 7}, {0, 1}, {2, 3}, {4, 5}, {6, 7}, {2, 4}, {3, 5},
+                                      {1, 4}, {3, 6}, {1, 2}, {3, 4}, {5, 6}};
+// Batcher's odd-even merge sort of 16.
+constexpr CompareSwap kSortSixteen[] = {
+    {0, 1},   {2, 3},   {0, 2},   {1, 3},   {1, 2},   {4, 5},   {6, 7},   {4, 6},   {5, 7},
+    {5, 6},   {0, 4},   {2, 6},   {2, 4},   {1, 5},   {3, 7},   {3, 5},   {1, 2},   {3, 4},
+    {5, 6},   {8, 9},   {10, 11}, {8, 10},  {9, 11},  {9, 10},  {12, 13}, {14, 15}, {12, 14},
+    {13, 15}, {13, 14}, {8, 12},  {10, 14}, {10, 12}, {9, 13},  {11, 15}, {11, 13}, {9, 10},
+    {11, 12}, {13, 14}, {0, 8},   {4, 12},  {4, 8},   {2, 10},  {6, 14},  {6, 10},  {2, 4},
+    {6, 8},   {10, 12}, {1, 9},   {5, 13},  {5, 9},   {3, 11},  {7, 15},  {7, 11},  {3, 5},
+    {7, 9},   {11, 13}, {1, 2},   {3, 4},   {5, 6},   {7, 8},   {9, 10},  {11, 12}, {13, 14}};
+
+template <int N, size_t K>
+inline void SortByNetwork(const uint64_t* e, int n, const CompareSwap (&net)[K], uint64_t* a) {
+  for (int i = 0; i < N; ++i) a[i] = i < n ? e[i] : ~uint64_t(0);  // padding sorts last
+#pragma GCC unroll 64
+  for (size_t k = 0; k < K; ++k) {
+    const uint64_t x = a[net[k].a], y = a[net[k].b];
+    a[net[k].a] = x < y ? x : y;
+    a[net[k].b] = x < y ? y : x;
+  }
+}
+
+constexpr int kNetworkMax = 16;
+
+// The row's crossings in order: up to kNetworkMax sorted into `local`, more sorted in place.
+const uint64_t* SortCrossings(uint64_t* e, int n, uint64_t* local) {
+  if (n <= 4) {
+    SortByNetwork<4>(e, n, kSortFour, local);
+  } else if (n <= 8) {
+    SortByNetwork<8>(e, n, kSortEight, local);
+  } else if (n <= kNetworkMax) {
+    SortByNetwork<16>(e, n, kSortSixteen, local);
+  } else {
+    for (int i = 1; i < n; ++i) {
+      const uint64_t v = e[i];
+      int j = i;
+      for (; j > 0 && e[j - 1] > v; --j) e[j] = e[j - 1];
+      e[j] = v;
+    }
+    return e;
+  }
+  return local;
+}
+
 // Sorts one row's crossings and calls emit(left, right) for each merged span.
 template <typename Emit>
 void DecodeRow(uint64_t* e, int n, int winding, Emit&& emit) {
@@ -164,12 +216,26 @@ void DecodeRow(uint64_t* e, int n, int winding, Emit&& emit) {
     }
     return;
   }
-  for (int i = 1; i < n; ++i) {
-    const uint64_t v = e[i];
-    int j = i;
-    for (; j > 0 && e[j - 1] > v; --j) e[j] = e[j - 1];
-    e[j] = v;
+  uint64_t local[kNetworkMax];
+  const uint64_t* v = SortCrossings(e, n, local);
+  if (!winding) {
+    // Even-odd: each pair of crossings opens and closes a span; spans that touch are one.
+    int32_t pendL = left(v[0]), pendR = std::max(right(v[0]), right(v[1]));
+    for (int i = 2; i < n; i += 2) {
+      const int32_t l = left(v[i]);
+      const int32_t r = i + 1 < n ? std::max(right(v[i]), right(v[i + 1])) : right(v[i]);
+      if (l <= pendR + 1) {
+        pendR = std::max(pendR, r);
+        continue;
+      }
+      emit(pendL, pendR);
+      pendL = l;
+      pendR = r;
+    }
+    emit(pendL, pendR);
+    return;
   }
+  // Nonzero winding: a span runs while the sum of the directions is not 0.
   int sum = 0;
   bool inside = false;
   bool havePending = false;
@@ -185,16 +251,11 @@ void DecodeRow(uint64_t* e, int n, int winding, Emit&& emit) {
     havePending = true;
   };
   for (int i = 0; i < n; ++i) {
-    const uint64_t v = e[i];
-    const int32_t x1 = int32_t(int64_t(v >> 33) - kBias);
-    const int32_t x2 = int32_t(int64_t((v >> 1) & 0xFFFFFFFFu) - kBias);
-    bool nowInside;
-    if (winding) {
-      sum += (v & 1) ? -1 : 1;
-      nowInside = sum != 0;
-    } else {
-      nowInside = !inside;
-    }
+    const uint64_t c = v[i];
+    const int32_t x1 = int32_t(int64_t(c >> 33) - kBias);
+    const int32_t x2 = int32_t(int64_t((c >> 1) & 0xFFFFFFFFu) - kBias);
+    sum += (c & 1) ? -1 : 1;
+    const bool nowInside = sum != 0;
     if (!inside && nowInside) {
       start = x1;
       end = x2;

@@ -5,6 +5,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "graphics/clippath.h"
 #include "graphics/scanconv.h"
@@ -13,9 +16,34 @@ namespace {
 
 SoftDC* Self(DeviceINFO* d) { return static_cast<SoftDC*>(d); }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define CV_WIDE_STORES 1
+// Runs of 16 pixels and more with 64-byte stores: one store per cache line keeps more lines in
+// flight than 16-byte stores, and fills wait on their lines.
+__attribute__((target("avx512f"))) void FillPixelsWide(platform::Pixel32* p, int n, uint32_t v) {
+  const __m512i v16 = _mm512_set1_epi32(int(v));
+  platform::Pixel32* const end = p + n;
+  _mm512_storeu_si512(p, v16);
+  p = reinterpret_cast<platform::Pixel32*>((reinterpret_cast<uintptr_t>(p) + 64) & ~uintptr_t(63));
+  for (; end - p >= 16; p += 16) _mm512_store_si512(p, v16);
+  _mm512_storeu_si512(end - 16, v16);
+}
+
+const bool g_wideStores = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") != 0;
+}();
+#endif
+
 // n pixels of one value. Spans of fills are short (tens of pixels) and many: whole 16-byte
 // stores with an overlapping last one beat a general fill's alignment prologue and epilogue.
 inline void FillPixels(platform::Pixel32* p, int n, uint32_t v) {
+#if defined(CV_WIDE_STORES)
+  if (n >= 16 && g_wideStores) {
+    FillPixelsWide(p, n, v);
+    return;
+  }
+#endif
 #if defined(__SSE2__)
   if (n >= 4) {
     const __m128i v4 = _mm_set1_epi32(int(v));
@@ -35,6 +63,15 @@ inline void FillPixels(platform::Pixel32* p, int n, uint32_t v) {
   }
 #endif
   for (int i = 0; i < n; ++i) p[i] = v;
+}
+
+inline void PrefetchForWrite(const char* p) {
+#if defined(__x86_64__) || defined(__i386__)
+  // prefetchw: a no-op on the few processors without it.
+  asm volatile("prefetchw %0" ::"m"(*p));
+#else
+  __builtin_prefetch(p, 1);
+#endif
 }
 
 // Writes columns [x1, x2] of row y, already inside the surface and the clip bounds.
@@ -81,7 +118,28 @@ void SoftPutPixel(DeviceINFO* d, int x, int y, int mode, uint32_t colour) {
 }
 
 void SoftPutSpan(DeviceINFO* d, int x1, int x2, int y, int mode, uint32_t colour) {
-  ClippedSpan(Self(d), x1, x2, y, mode, colour);
+  // Fill spans come here by the hundred thousand: copy spans inside a rectangular clip are
+  // written straight away.
+  SoftDC* dc = Self(d);
+  const RectREGION* c = dc->clip;
+  if (x1 <= x2 && (mode & 7) == 3 && c->rowRoutine != kClipRowMask) {
+    if (y < c->top || y > c->bottom) return;
+    x1 = std::max(x1, int(c->left));
+    x2 = std::min(x2, int(c->right));
+    if (x1 > x2) return;
+    platform::Surface* surface = dc->surface();
+    platform::Pixel32* row = surface->row(y);
+    // A fill's next span mostly lies below this one: asking for its lines now lets their
+    // fetches overlap these stores.
+    if (y + 1 < surface->height()) {
+      const uintptr_t last = reinterpret_cast<uintptr_t>(row + surface->width() + x2);
+      uintptr_t line = reinterpret_cast<uintptr_t>(row + surface->width() + x1) & ~uintptr_t(63);
+      for (; line <= last; line += 64) PrefetchForWrite(reinterpret_cast<const char*>(line));
+    }
+    FillPixels(row + x1, x2 - x1 + 1, colour & 0xFFFFFF);
+    return;
+  }
+  ClippedSpan(dc, x1, x2, y, mode, colour);
 }
 
 void SoftPutRect(DeviceINFO* d, int x1, int y1, int x2, int y2, int mode, uint32_t colour) {

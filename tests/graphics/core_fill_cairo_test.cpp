@@ -40,7 +40,7 @@ TEST(CoreFillCairo, SeededRandomPathsBothRules) {
 }
 
 struct ShapeCase {
-  const char* name;
+  std::string name;
   Path path;
 };
 
@@ -72,6 +72,18 @@ std::vector<ShapeCase> EdgeShapes() {
     p.Line(12000, 2000);
     p.Line(2000, 14000);
     v.push_back({"bowtie", p});
+  }
+  // Zigzags: rows of 4, 6, 12 and 24 crossings, each count sorted its own way.
+  for (int teeth : {2, 3, 6, 12}) {
+    Path p;
+    const int left = 3 * 256 + 37, width = 88 * 256;
+    p.Move(left, 70 * 256 + 11);
+    for (int t = 0; t < teeth; ++t) {
+      p.Line(left + (2 * t + 1) * width / (2 * teeth) + 5, 6 * 256 + 3 * t + 90);
+      p.Line(left + (2 * t + 2) * width / (2 * teeth) - 7, 60 * 256 - 97 * t);
+    }
+    p.Line(left + width, 70 * 256 + 140);
+    v.push_back({"zigzag of " + std::to_string(teeth), p});
   }
   {
     Path p;  // a curve far larger than the surface

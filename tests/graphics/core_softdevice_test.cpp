@@ -45,6 +45,26 @@ TEST(CoreSoftDevice, CallbacksStayInsideSurfaceAndClip) {
   EXPECT_EQ(s.at(19, 9), 0x00FF00u);
 }
 
+// Copy spans are written in wide stores with an overlapping last one: every length and start
+// column must set exactly its pixels, on the last row as on any other.
+TEST(CoreSoftDevice, CopySpansSetExactlyTheirColumns) {
+  constexpr int kW = 100, kH = 3;
+  platform::Surface s(kW, kH, 0);
+  SoftDC dc(&s);
+  for (int y : {1, kH - 1})
+    for (int start = 0; start < 20; ++start)
+      for (int length = 1; start + length <= kW; ++length) {
+        s.Fill(0x0A0B0C);
+        dc.PutSpan(&dc, start, start + length - 1, y, kModeCopy, 0xFF00FF);
+        for (int yy = 0; yy < kH; ++yy)
+          for (int x = 0; x < kW; ++x) {
+            const bool in = yy == y && x >= start && x < start + length;
+            ASSERT_EQ(s.at(x, yy), in ? 0xFF00FFu : 0x0A0B0Cu)
+                << "start " << start << " length " << length << " row " << y << " at " << x << "," << yy;
+          }
+      }
+}
+
 TEST(CoreSoftDevice, SceneRoundTripsThroughPng) {
   platform::Surface s(120, 90, 0xFFFFFF);
   SoftDC dc(&s);
