@@ -265,10 +265,13 @@ const ExFuncDECLARE* FunctionAt(const CodeBUFFER& image, int32_t offset) {
 
 // Once a call has run, its effects cannot be taken back: the operations after the first call
 // must be ones that cannot send the expression back to the records.
-bool SafeAfterCall(const std::vector<TypedOP>& ops, const CodeBUFFER& image) {
+bool SafeAfterCall(const std::vector<TypedOP>& ops, const CodeBUFFER& image, bool all = false) {
   size_t k = 0;
-  while (k < ops.size() && ops[k].code != TOP_CALL) ++k;
-  for (++k; k < ops.size(); ++k) {
+  if (!all) {
+    while (k < ops.size() && ops[k].code != TOP_CALL) ++k;
+    ++k;
+  }
+  for (; k < ops.size(); ++k) {
     const TypedOP& op = ops[k];
     switch (op.code) {
       case TOP_LOAD_ARR: case TOP_STORE_ARR: case TOP_DIV_I: case TOP_IDIV_I: case TOP_MOD_I: case TOP_DIV_D:
@@ -282,11 +285,72 @@ bool SafeAfterCall(const std::vector<TypedOP>& ops, const CodeBUFFER& image) {
   return true;
 }
 
+// Marks each operation with what the top-of-stack register holds before it. False when the
+// operations do not fit together.
+bool PlaceTop(std::vector<TypedOP>* ops) {
+  uint8_t kinds[kCompiledStack + 2 * kCompiledCallArgs + 4];
+  int n = 0;
+  const int capacity = int(sizeof kinds);
+  auto push = [&](uint8_t k) {
+    if (n >= capacity) return false;
+    kinds[n++] = k;
+    return true;
+  };
+  auto pop = [&](int count) {
+    if (count > n) return false;
+    n -= count;
+    return true;
+  };
+  for (TypedOP& op : *ops) {
+    op.top = n ? kinds[n - 1] : 0;
+    bool ok = true;
+    switch (op.code) {
+      case TOP_CONST: case TOP_LOAD: case TOP_LOAD_P: case TOP_LOAD_R: case TOP_LOAD_L: case TOP_LOAD_A:
+        ok = push(op.conv ? 2 : 1);
+        break;
+      case TOP_LOAD_ARR: ok = pop(op.subs) && push(op.conv ? 2 : 1); break;
+      case TOP_STORE: case TOP_STORE_P: case TOP_STORE_R: case TOP_STORE_L: ok = pop(1); break;
+      case TOP_STORE_ARR: ok = pop(1 + op.subs); break;
+      case TOP_I2D_0: case TOP_NEG_D:
+      case TOP_ADD_DK: case TOP_SUB_DK: case TOP_MUL_DK: ok = n >= 1; if (ok) kinds[n - 1] = 1; break;
+      case TOP_WRAP_0: case TOP_SAT_0: case TOP_NEG_I: case TOP_NOT_I:
+      case TOP_ADD_IK: case TOP_SUB_IK: case TOP_MUL_IK: ok = n >= 1; if (ok) kinds[n - 1] = 2; break;
+      case TOP_I2D_1: ok = n >= 2; if (ok) kinds[n - 2] = 1; break;
+      case TOP_WRAP_1: ok = n >= 2; if (ok) kinds[n - 2] = 2; break;
+      case TOP_FRAME: break;
+      case TOP_CALL:
+        ok = pop(op.subs) && push(IsIntegerType(static_cast<const ExFuncDECLARE*>(op.value.p)->returnType) ? 2 : 1);
+        break;
+      case TOP_INLINE: ok = push(0); break;  // the arguments go to the stack: the register is free
+      case TOP_INLINE_END:
+        ok = pop(2 + op.subs) &&
+             push(IsIntegerType(static_cast<const ExFuncDECLARE*>(op.value.p)->returnType) ? 2 : 1);
+        break;
+      default:
+        if (op.code >= TOP_ADD_I && op.code <= TOP_XOR_I) {
+          ok = pop(1) && n >= 1;
+          if (ok) kinds[n - 1] = 2;
+        } else if (op.code >= TOP_ADD_D && op.code <= TOP_DIV_D) {
+          ok = pop(1) && n >= 1;
+          if (ok) kinds[n - 1] = 1;
+        } else if (op.code >= TOP_GT_I && op.code <= TOP_NE_D) {
+          ok = pop(1) && n >= 1;
+          if (ok) kinds[n - 1] = 2;
+        } else {
+          ok = false;
+        }
+        break;
+    }
+    if (!ok) return false;
+  }
+  return n <= 1;
+}
+
 // The typed operations of `ops` when every value's type is known: script variables, the
 // parameters, result and scalar locals of `fn` (the FUNCTION the expression is in), calls,
 // and no ^ (its result type depends on the value). False otherwise.
 bool TypeOps(const std::vector<CompiledOP>& ops, const CodeBUFFER& image, const ExFuncDECLARE* fn,
-             std::vector<TypedOP>* out, uint16_t* resultType) {
+             CompiledCODE* code, std::vector<TypedOP>* out, uint16_t* resultType, bool* inlines) {
   bool frame = false;
   uint16_t t[kCompiledStack + 1];
   int sp = 0;
@@ -305,6 +369,7 @@ bool TypeOps(const std::vector<CompiledOP>& ops, const CodeBUFFER& image, const 
         v.i = WrapToInt32(v.d);
       else
         v.i = SaturateToInt32(v.d);
+      out->back().conv = code == TOP_I2D_0 ? 0 : 1;
       return;
     }
     emit(code);
@@ -343,6 +408,7 @@ bool TypeOps(const std::vector<CompiledOP>& ops, const CodeBUFFER& image, const 
         TypedOP x;
         x.code = TOP_CONST;
         x.value = op.value;
+        x.conv = IsIntegerType(op.type) ? 1 : 0;
         out->push_back(x);
         t[sp++] = op.type;
         break;
@@ -396,6 +462,32 @@ bool TypeOps(const std::vector<CompiledOP>& ops, const CodeBUFFER& image, const 
       case OP_CALL: {
         if (sp < op.subs || op.index < 0 || size_t(op.index) >= image.functions.size()) return false;
         const ExFuncDECLARE* callee = image.functions[size_t(op.index)];
+        const InlineBODY* in = code->InlineOf(op.index);
+        bool afterCall = false;
+        for (const TypedOP& x : *out) afterCall = afterCall || x.code == TOP_CALL;
+        if (in && sp + in->depth <= kCompiledStack && (!afterCall || SafeAfterCall(in->ops, image, true))) {
+          TypedOP begin;
+          begin.code = TOP_INLINE;
+          begin.subs = op.subs;
+          begin.mask = op.token;
+          begin.conv = uint8_t(in->nest);
+          begin.index = int32_t(in->ops.size()) + 1;
+          begin.value.p = const_cast<ExFuncDECLARE*>(callee);
+          out->push_back(begin);
+          out->insert(out->end(), in->ops.begin(), in->ops.end());
+          TypedOP end;
+          end.code = TOP_INLINE_END;
+          end.subs = op.subs;
+          end.conv = in->conv;
+          end.index = in->endLine;
+          end.mask = in->records;
+          end.value.p = const_cast<ExFuncDECLARE*>(callee);
+          out->push_back(end);
+          *inlines = true;
+          sp -= op.subs;
+          t[sp++] = callee->returnType;
+          break;
+        }
         TypedOP x;
         x.code = TOP_CALL;
         x.subs = op.subs;
@@ -482,7 +574,7 @@ bool TypeOps(const std::vector<CompiledOP>& ops, const CodeBUFFER& image, const 
       default: return false;
     }
   }
-  if (sp > 1) return false;
+  if (sp > 1 || out->size() > 4096) return false;
   *resultType = sp == 1 ? t[0] : 0;
   if (frame) {
     TypedOP check;
@@ -490,7 +582,7 @@ bool TypeOps(const std::vector<CompiledOP>& ops, const CodeBUFFER& image, const 
     check.value.p = const_cast<ExFuncDECLARE*>(fn);
     out->insert(out->begin(), check);
   }
-  return SafeAfterCall(*out, image);
+  return SafeAfterCall(*out, image) && PlaceTop(out);
 }
 
 }  // namespace
@@ -501,6 +593,8 @@ void CompiledCODE::Reset(const CodeBUFFER* image) {
   exprs_.clear();
   loopIndex_.clear();
   loops_.clear();
+  inlineIndex_.clear();
+  inlines_.clear();
 }
 
 bool CompiledCODE::Prepare(int32_t offset) {
@@ -564,7 +658,10 @@ int32_t CompiledCODE::Compile(int32_t offset, Kind kind) {
   e.endToken = c.EndToken();
   e.nest = int16_t(c.maxNest);
   std::vector<TypedOP> typed;
-  bool isTyped = TypeOps(c.ops, *image_, FunctionAt(*image_, offset), &typed, &e.resultType) && !typed.empty();
+  // Taken while compiling: a call in the expression may compile its FUNCTION's body first.
+  index_[size_t(offset)] = -1;
+  bool isTyped =
+      TypeOps(c.ops, *image_, FunctionAt(*image_, offset), this, &typed, &e.resultType, &e.inlines) && !typed.empty();
   if (c.hasCall && !isTyped) {
     // The untyped form does not call: walk the records (a lone call still takes its shortcut).
     int32_t callEnd = kind == kExpression ? LoneCallEnd(*image_, offset) : -1;
@@ -590,7 +687,9 @@ int32_t CompiledCODE::Compile(int32_t offset, Kind kind) {
   return slot;
 }
 
-int32_t CompiledCODE::CompileLoop(int32_t offset, int32_t line, bool function) {
+int32_t CompiledCODE::CompileLoop(int32_t offset, bool function) {
+  loopIndex_[size_t(offset)] = -1;  // while compiling: a FUNCTION may call itself
+  int32_t line = -1;                // the statement loop sets the line at line records only
   const uint8_t* base = image_->code.data();
   const uint8_t* end = base + image_->code.size();
   LoopBODY body;
@@ -624,10 +723,11 @@ int32_t CompiledCODE::CompileLoop(int32_t offset, int32_t line, bool function) {
     CompiledEXPR* e = At(at, kAssignment);
     if (!e || !e->typedCount || e->endToken != TK_ENDLINE) break;
     LoopSTEP s;
+    s.line = line;
+    line = -1;
     s.recordOffset = int32_t(records - base);
     s.offset = at;
-    s.line = line;
-    s.slot = index_[size_t(at)];
+    s.form = e;
     s.records = counted + 1;
     if (e->nest > body.nest) body.nest = e->nest;
     steps.push_back(s);
@@ -640,8 +740,74 @@ int32_t CompiledCODE::CompileLoop(int32_t offset, int32_t line, bool function) {
     return -1;
   }
   body.count = uint32_t(steps.size());
+  if (!function) {
+    std::vector<TypedOP>& ops = body.program.typed;
+    for (size_t k = 0; k < steps.size(); ++k) {
+      TypedOP start;
+      start.code = TOP_STEP;
+      start.index = int32_t(k);
+      ops.push_back(start);
+      ops.insert(ops.end(), steps[k].form->typed.begin(), steps[k].form->typed.end());
+      body.program.inlines = body.program.inlines || steps[k].form->inlines;
+    }
+    TypedOP next;
+    next.code = TOP_NEXT;
+    ops.push_back(next);
+    body.program.typedCount = uint32_t(ops.size());
+  }
   body.steps = std::move(steps);
   loops_.push_back(std::move(body));
   loopIndex_[size_t(offset)] = int32_t(loops_.size());
   return loopIndex_[size_t(offset)];
+}
+
+const InlineBODY* CompiledCODE::InlineOf(int32_t id) {
+  if (!image_ || id < 0 || size_t(id) >= image_->functions.size()) return nullptr;
+  if (inlineIndex_.size() != image_->functions.size()) inlineIndex_.assign(image_->functions.size(), 0);
+  if (inlineIndex_[size_t(id)] != 0)
+    return inlineIndex_[size_t(id)] > 0 ? &inlines_[size_t(inlineIndex_[size_t(id)] - 1)] : nullptr;
+  inlineIndex_[size_t(id)] = -1;  // also while it is being looked at
+  const ExFuncDECLARE* fn = image_->functions[size_t(id)];
+  if (!fn || fn->library || fn->bodyOffset < 0 || !fn->locals.empty()) return nullptr;
+  const LoopBODY* body = Loop(fn->bodyOffset, true);
+  if (!body || body->count != 1 || body->endLine < 0 || body->steps[0].line < 0) return nullptr;
+  const CompiledEXPR& e = *body->steps[0].form;
+  InlineBODY in;
+  int depth = 0;
+  for (size_t k = 0; k < e.typed.size(); ++k) {
+    TypedOP op = e.typed[k];
+    bool last = k + 1 == e.typed.size();
+    switch (op.code) {
+      case TOP_FRAME:
+        if (k != 0) return nullptr;
+        continue;
+      case TOP_STORE_R:
+        if (!last) return nullptr;
+        in.conv = op.conv;
+        continue;
+      case TOP_LOAD_P: op.code = TOP_LOAD_A; ++depth; break;
+      case TOP_CONST: case TOP_LOAD: ++depth; break;
+      case TOP_LOAD_ARR: depth += 1 - op.subs; break;
+      case TOP_I2D_0: case TOP_I2D_1: case TOP_WRAP_0: case TOP_WRAP_1: case TOP_SAT_0:
+      case TOP_NEG_I: case TOP_NEG_D: case TOP_NOT_I:
+      case TOP_ADD_IK: case TOP_SUB_IK: case TOP_MUL_IK: case TOP_ADD_DK: case TOP_SUB_DK: case TOP_MUL_DK:
+        break;
+      default:
+        if (op.code >= TOP_ADD_I && op.code <= TOP_NE_D) {
+          --depth;
+          break;
+        }
+        return nullptr;  // stores, other cells, calls
+    }
+    if (last) return nullptr;  // the body ends with the store of its result
+    if (depth > in.depth) in.depth = depth;
+    in.ops.push_back(op);
+  }
+  if (in.ops.empty() || inlines_.size() >= INT32_MAX - 1) return nullptr;
+  in.endLine = body->endLine;
+  in.records = body->steps[0].records + body->tailRecords;
+  in.nest = e.nest > body->nest ? e.nest : body->nest;
+  inlines_.push_back(std::move(in));
+  inlineIndex_[size_t(id)] = int32_t(inlines_.size());
+  return &inlines_.back();
 }

@@ -61,12 +61,24 @@ enum : uint8_t {
   TOP_LOAD_L, TOP_STORE_L,  // a scalar local
   TOP_CALL,  // pop `subs` arguments, push the result of FUNCTION `value.p` (`index`); `mask`:
              // the expression levels around it
+  // A call of a FUNCTION that is one expression, made in place: TOP_INLINE (`subs` arguments
+  // on the stack, `mask` levels around it, `conv` the levels of the body, `index` the distance
+  // to its TOP_INLINE_END), the body reading argument `index` with TOP_LOAD_A, and
+  // TOP_INLINE_END (`conv` to the return type, `index` the line and `mask` the records a call
+  // leaves behind).
+  TOP_INLINE, TOP_LOAD_A, TOP_INLINE_END,
+  // A whole FOR body: TOP_STEP starts statement `index` of the body, TOP_NEXT is its NEXT.
+  TOP_STEP, TOP_NEXT,
+  TOP_COUNT
 };
 
+// The top of the stack lives in a register of its type; `top` says what is there before the
+// operation (0 nothing, 1 a double, 2 an integer), which one that pushes moves to the stack.
 struct TypedOP {
   uint8_t code = 0;
   uint8_t subs = 0;
-  uint8_t conv = 0;
+  uint8_t conv = 0;  // loads and constants: 1 for an integer
+  uint8_t top = 0;
   uint32_t mask = 0;
   int32_t index = 0;
   VALUE value{};
@@ -82,6 +94,7 @@ struct CompiledEXPR {
   uint16_t resultType = 0;  // of the typed operations
   uint32_t runs = 0;       // how often it ran and how often the records had to be walked
   uint32_t fallbacks = 0;
+  bool inlines = false;     // has calls made in place
   // Owned by the form: a call may compile more forms while these run.
   std::vector<CompiledOP> ops;
   std::vector<TypedOP> typed;  // typedCount of them
@@ -96,8 +109,8 @@ constexpr int kCompiledCallArgs = 8;
 struct LoopSTEP {
   int32_t recordOffset = 0;  // the line records before the statement
   int32_t offset = 0;        // the statement's first record
-  int32_t line = 0;          // the line it is on
-  int32_t slot = 0;          // its compiled form + 1
+  int32_t line = -1;         // the line record before it (-1: none since the last statement)
+  const CompiledEXPR* form = nullptr;  // its typed form (forms stay where they are)
   uint32_t records = 0;      // records the step limit counts from recordOffset, the statement included
 };
 
@@ -106,9 +119,21 @@ struct LoopBODY {
   uint32_t count = 0;
   int32_t tailOffset = 0;  // the line records before the closing statement
   int32_t endOffset = 0;   // the closing NEXT or END record
-  int32_t endLine = 0;
+  int32_t endLine = -1;    // as LoopSTEP::line
   uint32_t tailRecords = 0;  // records counted from tailOffset, the closing statement included
   int16_t nest = 0;          // deepest expression of the steps
+  CompiledEXPR program;      // of a FOR body: the steps' operations one after the other
+};
+
+// A FUNCTION without locals whose body is one assignment of its result: what a call of it
+// evaluates in place.
+struct InlineBODY {
+  std::vector<TypedOP> ops;  // the expression, parameters read with TOP_LOAD_A
+  uint8_t conv = 0;          // of the result to the return type
+  int32_t endLine = 0;       // the line a call leaves behind
+  uint32_t records = 0;      // records a call counts
+  int16_t nest = 0;
+  int depth = 0;             // stack slots the expression takes
 };
 
 // Compiled forms of one code image, found by the offset of their first record and built on
@@ -141,18 +166,20 @@ class CompiledCODE {
   // The body that starts at `offset` (the end of the FOR or FUNCTION line) and ends with a
   // NEXT (`function` false) or END FUNCTION, built on first use; null when it has anything
   // but typed number assignments.
-  const LoopBODY* Loop(int32_t offset, int32_t line, bool function) {
+  const LoopBODY* Loop(int32_t offset, bool function) {
     if (uint32_t(offset) >= index_.size() && !Prepare(offset)) return nullptr;
     if (loopIndex_.empty()) loopIndex_.assign(index_.size(), 0);
     int32_t slot = loopIndex_[size_t(offset)];
-    if (slot == 0) slot = CompileLoop(offset, line, function);
+    if (slot == 0) slot = CompileLoop(offset, function);
     return slot > 0 ? &loops_[size_t(slot - 1)] : nullptr;
   }
   const LoopSTEP* Steps(const LoopBODY& b) const { return b.steps.data(); }
+  // Script FUNCTION `id` as a call evaluates it in place; null when it is not one expression.
+  const InlineBODY* InlineOf(int32_t id);
 
  private:
   int32_t Compile(int32_t offset, Kind kind);
-  int32_t CompileLoop(int32_t offset, int32_t line, bool function);
+  int32_t CompileLoop(int32_t offset, bool function);
   bool Prepare(int32_t offset);
 
   const CodeBUFFER* image_ = nullptr;
@@ -160,4 +187,6 @@ class CompiledCODE {
   std::deque<CompiledEXPR> exprs_;  // a deque: forms stay where they are while others are added
   std::vector<int32_t> loopIndex_;  // per code offset, as index_
   std::deque<LoopBODY> loops_;
+  std::vector<int32_t> inlineIndex_;  // per FUNCTION id: 0 not tried, -1 none, else body + 1
+  std::deque<InlineBODY> inlines_;
 };

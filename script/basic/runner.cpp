@@ -857,7 +857,7 @@ int ScriptRUNNER::CallNativeFunction(ExFuncDECLARE* decl, VALUE** args, VarVALUE
   if (useCompiled) {
     // A body of number assignments runs without the statement dispatch.
     if (compiled_.Image() != pCode) compiled_.Reset(pCode);
-    const LoopBODY* body = compiled_.Loop(decl->bodyOffset, line_, true);
+    const LoopBODY* body = compiled_.Loop(decl->bodyOffset, true);
     bool finished = false;
     if (body && exprDepth_ + body->nest < kMaxExpressionDepth) status = RunSteps(*body, &finished);
     if (finished) f.exitFlag = 1;

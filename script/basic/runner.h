@@ -158,7 +158,29 @@ class ScriptRUNNER {
   bool TryCompiled(CompiledCODE::Kind kind, VALUE* out, uint16_t* type, int* status);
   bool TryCompiled(CompiledEXPR* e, int32_t offset, VALUE* out, uint16_t* type, int* status);
   bool RunCompiled(CompiledEXPR& e, VALUE* out, uint16_t* type);
-  bool RunTyped(const CompiledEXPR& e, VALUE* out, uint16_t* type);
+  bool RunTyped(const CompiledEXPR& e, VALUE* out, uint16_t* type) {
+    if (!e.inlines) return RunTypedOps(e, out, type);
+    // Calls made in place leave their line and records behind: not when the records are
+    // walked after all.
+    int32_t line = line_;
+    uint64_t steps = steps_;
+    if (RunTypedOps(e, out, type)) return true;
+    if (callStatus_ == SS_OK) {
+      line_ = line;
+      steps_ = steps;
+    }
+    return false;
+  }
+  // A FOR body's program as it runs: where it stopped when it gives false without a status.
+  struct LoopRUN {
+    const LoopBODY* body;
+    ForENTRY* entry;
+    bool handedOver = false;  // pc_ is set for the records
+    int32_t step = 0;         // else the statement whose form could not run,
+    int32_t stepLine = 0;     // and the line and count when it started
+    uint64_t stepSteps = 0;
+  };
+  bool RunTypedOps(const CompiledEXPR& e, VALUE* out, uint16_t* type, LoopRUN* loop = nullptr);
   VALUE* TypedCell(const TypedOP& op, const VALUE* subs);
   VALUE* CompiledCell(const CompiledOP& op, const VALUE* subs, const uint16_t* subTypes, uint16_t* type);
   // The cell of a script variable without subscripts, as CompiledCell gives it.

@@ -233,204 +233,361 @@ VALUE* ScriptRUNNER::TypedCell(const TypedOP& op, const VALUE* subs) {
 }
 
 // The typed operations: the same steps as RunCompiled with the type tests made when compiled.
-bool ScriptRUNNER::RunTyped(const CompiledEXPR& e, VALUE* out, uint16_t* type) {
-  VALUE v[kCompiledStack];
-  VALUE* sp = v;  // next free slot
+// The top of the stack is kept in `td` or `ti` by its type; the rest is in `v`.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+bool ScriptRUNNER::RunTypedOps(const CompiledEXPR& e, VALUE* out, uint16_t* type, LoopRUN* loop) {
+  VALUE v[kCompiledStack + 2];
+  VALUE* sp = v;  // next free slot below the top
+  double td = 0;
+  int32_t ti = 0;
   const TypedOP* op = compiled_.TypedOps(e);
   const TypedOP* end = op + e.typedCount;
   uint16_t ct;
   CallFRAME* frame = nullptr;
+  VALUE* arguments = nullptr;  // of the call being made in place
   bool called = false;
-  auto push = [&](const VALUE* cell, uint8_t isInt) {
-    if (isInt) {
+  // Moves the top to the stack, as an operation that pushes or reads the stack needs.
+  auto spill = [&](uint8_t top) {
+    if (top == 1) {
+      (sp++)->d = td;
+    } else if (top == 2) {
       sp->p = nullptr;
-      sp->i = cell->i;
+      (sp++)->i = ti;
+    }
+  };
+  auto load = [&](const TypedOP* o, const VALUE* cell) {
+    spill(o->top);
+    if (o->conv)
+      ti = cell->i;
+    else
+      td = cell->d;
+  };
+  // The top as a value for a cell, converted as the operation says.
+  auto value = [&](const TypedOP* o) {
+    VALUE x;
+    if (o->top == 2) {
+      x.p = nullptr;
+      x.i = ti;
+      if (o->conv == 2) x.d = double(ti);
     } else {
-      sp->d = cell->d;
+      x.d = td;
+      if (o->conv == 1) {
+        x.p = nullptr;
+        x.i = WrapToInt32(td);
+      }
     }
-    ++sp;
+    return x;
   };
-  auto pop = [&](uint8_t conv) {
-    VALUE value = *--sp;
-    if (conv == 1)
-      value.i = WrapToInt32(value.d);
-    else if (conv == 2)
-      value.d = double(value.i);
-    return value;
+  auto callResult = [&](const ExFuncDECLARE* fn, const VALUE& r) {
+    if (IsIntegerType(fn->returnType))
+      ti = r.i;
+    else
+      td = r.d;
   };
-  for (; op != end; ++op) {
-    switch (op->code) {
-      case TOP_FRAME:
-        if (!nCallTop || CallStack[nCallTop - 1].exDecl != op->value.p) return false;
-        frame = &CallStack[nCallTop - 1];
-        break;
-      case TOP_LOAD_P: push(frame->ParamList[op->index], op->conv); break;
-      case TOP_STORE_P: *frame->ParamList[op->index] = pop(op->conv); break;
-      case TOP_LOAD_R: push(frame->pReturnValue, op->conv); break;
-      case TOP_STORE_R: *frame->pReturnValue = pop(op->conv); break;
-      case TOP_LOAD_L:
-      case TOP_STORE_L: {
-        if (op->index >= nLocal_ || !locals_[op->index].cells) return false;
-        VALUE* cell = locals_[op->index].cells;
-        if (op->code == TOP_LOAD_L)
-          push(cell, op->conv);
-        else
-          *cell = pop(op->conv);
-        break;
+  // Each operation jumps to the next itself (one indirect jump per operation kind).
+  static void* const kJump[] = {
+      &&L_TOP_CONST,
+      &&L_TOP_LOAD,
+      &&L_TOP_LOAD_ARR,
+      &&L_TOP_STORE,
+      &&L_TOP_STORE_ARR,
+      &&L_TOP_I2D_0,
+      &&L_TOP_I2D_1,
+      &&L_TOP_WRAP_0,
+      &&L_TOP_WRAP_1,
+      &&L_TOP_SAT_0,
+      &&L_TOP_NEG_I,
+      &&L_TOP_NEG_D,
+      &&L_TOP_NOT_I,
+      &&L_TOP_ADD_I,
+      &&L_TOP_SUB_I,
+      &&L_TOP_MUL_I,
+      &&L_TOP_DIV_I,
+      &&L_TOP_IDIV_I,
+      &&L_TOP_MOD_I,
+      &&L_TOP_AND_I,
+      &&L_TOP_OR_I,
+      &&L_TOP_XOR_I,
+      &&L_TOP_ADD_D,
+      &&L_TOP_SUB_D,
+      &&L_TOP_MUL_D,
+      &&L_TOP_DIV_D,
+      &&L_TOP_GT_I,
+      &&L_TOP_EQ_I,
+      &&L_TOP_LT_I,
+      &&L_TOP_GE_I,
+      &&L_TOP_LE_I,
+      &&L_TOP_NE_I,
+      &&L_TOP_GT_D,
+      &&L_TOP_EQ_D,
+      &&L_TOP_LT_D,
+      &&L_TOP_GE_D,
+      &&L_TOP_LE_D,
+      &&L_TOP_NE_D,
+      &&L_TOP_ADD_IK,
+      &&L_TOP_SUB_IK,
+      &&L_TOP_MUL_IK,
+      &&L_TOP_ADD_DK,
+      &&L_TOP_SUB_DK,
+      &&L_TOP_MUL_DK,
+      &&L_TOP_FRAME,
+      &&L_TOP_LOAD_P,
+      &&L_TOP_STORE_P,
+      &&L_TOP_LOAD_R,
+      &&L_TOP_STORE_R,
+      &&L_TOP_LOAD_L,
+      &&L_TOP_STORE_L,
+      &&L_TOP_CALL,
+      &&L_TOP_INLINE,
+      &&L_TOP_LOAD_A,
+      &&L_TOP_INLINE_END,
+      &&L_TOP_STEP,
+      &&L_TOP_NEXT,
+  };
+  static_assert(sizeof kJump / sizeof kJump[0] == TOP_COUNT);
+#define NEXT                      \
+  do {                            \
+    if (++op == end) goto done;   \
+    goto *kJump[op->code];        \
+  } while (0)
+  if (op == end) goto done;
+  if (op->code >= TOP_COUNT) return false;
+  goto *kJump[op->code];
+    L_TOP_CONST:
+      spill(op->top);
+      if (op->conv)
+        ti = op->value.i;
+      else
+        td = op->value.d;
+      NEXT;
+    L_TOP_LOAD: {
+      const VALUE* cell = ScriptScalar(op->index, &ct);
+      if (!cell) return false;
+      load(op, cell);
+      NEXT;
+    }
+    L_TOP_LOAD_ARR: {
+      spill(op->top);  // the last subscript
+      sp -= op->subs;
+      const VALUE* cell = TypedCell(*op, sp);
+      if (!cell) return false;
+      if (op->conv)
+        ti = cell->i;
+      else
+        td = cell->d;
+      NEXT;
+    }
+    L_TOP_STORE: {
+      VALUE* cell = ScriptScalar(op->index, &ct);
+      if (!cell) return false;
+      *cell = value(op);
+      NEXT;
+    }
+    L_TOP_STORE_ARR: {
+      VALUE x = value(op);
+      sp -= op->subs;
+      VALUE* cell = TypedCell(*op, sp);
+      if (!cell) return false;
+      *cell = x;
+      NEXT;
+    }
+    L_TOP_FRAME:
+      if (!nCallTop || CallStack[nCallTop - 1].exDecl != op->value.p) return false;
+      frame = &CallStack[nCallTop - 1];
+      NEXT;
+    L_TOP_LOAD_P: load(op, frame->ParamList[op->index]); NEXT;
+    L_TOP_STORE_P: *frame->ParamList[op->index] = value(op); NEXT;
+    L_TOP_LOAD_R: load(op, frame->pReturnValue); NEXT;
+    L_TOP_STORE_R: *frame->pReturnValue = value(op); NEXT;
+    L_TOP_LOAD_L:
+    L_TOP_STORE_L: {
+      if (op->index >= nLocal_ || !locals_[op->index].cells) return false;
+      VALUE* cell = locals_[op->index].cells;
+      if (op->code == TOP_LOAD_L)
+        load(op, cell);
+      else
+        *cell = value(op);
+      NEXT;
+    }
+    L_TOP_LOAD_A: load(op, &arguments[op->index]); NEXT;
+    L_TOP_INLINE:
+    L_TOP_CALL: {
+      spill(op->top);  // the last argument
+      auto* fn = static_cast<ExFuncDECLARE*>(op->value.p);
+      const TypedOP* endOp = op->code == TOP_INLINE ? op + op->index : op;
+      if (op->code == TOP_INLINE && nCallTop < 40 && exprDepth_ + int(op->mask) + op->conv < kMaxExpressionDepth &&
+          (!maxSteps || steps_ + endOp->mask <= maxSteps)) {
+        arguments = sp - op->subs;
+        NEXT;
       }
-      case TOP_CALL: {
-        sp -= op->subs;
-        VALUE* args[kCompiledCallArgs + 1];
-        VarVALUE* roots[kCompiledCallArgs + 1] = {};
-        for (int k = 0; k < op->subs; ++k) args[k] = &sp[k];
-        // Before anything has run, a limit is the records' to report.
-        if (!called && nCallTop >= 40) return false;
-        auto* fn = static_cast<ExFuncDECLARE*>(op->value.p);
-        exprDepth_ += int(op->mask);
-        int status = CallNativeFunction(fn, args, roots, sp);
-        exprDepth_ -= int(op->mask);
-        if (status != SS_OK) {
-          callStatus_ = status;
-          return false;
-        }
-        if (IsIntegerType(fn->returnType)) {
-          int32_t i = sp->i;
-          sp->p = nullptr;
-          sp->i = i;
-        }
-        ++sp;
-        called = true;
-        break;
+      // Before anything has run, a limit is the records' to report; after, a call made in
+      // place becomes a call.
+      if (!called && (op->code == TOP_INLINE || nCallTop >= 40)) return false;
+      sp -= op->subs;
+      VALUE* args[kCompiledCallArgs + 1];
+      VarVALUE* roots[kCompiledCallArgs + 1] = {};
+      for (int k = 0; k < op->subs; ++k) args[k] = &sp[k];
+      exprDepth_ += int(op->mask);
+      VALUE r;
+      int status = CallNativeFunction(fn, args, roots, &r);
+      exprDepth_ -= int(op->mask);
+      if (status != SS_OK) {
+        callStatus_ = status;
+        return false;
       }
-      case TOP_CONST: *sp++ = op->value; break;
-      case TOP_LOAD: {
-        const VALUE* cell = ScriptScalar(op->index, &ct);
-        if (!cell) return false;
-        if (op->conv) {
-          sp->p = nullptr;
-          sp->i = cell->i;
-        } else {
-          sp->d = cell->d;
-        }
-        ++sp;
-        break;
-      }
-      case TOP_LOAD_ARR: {
-        sp -= op->subs;
-        const VALUE* cell = TypedCell(*op, sp);
-        if (!cell) return false;
-        if (op->conv) {
-          sp->p = nullptr;
-          sp->i = cell->i;
-        } else {
-          sp->d = cell->d;
-        }
-        ++sp;
-        break;
-      }
-      case TOP_STORE:
-      case TOP_STORE_ARR: {
-        VALUE value = *--sp;
-        VALUE* cell;
-        if (op->code == TOP_STORE) {
-          cell = ScriptScalar(op->index, &ct);
-        } else {
-          sp -= op->subs;
-          cell = TypedCell(*op, sp);
-        }
-        if (!cell) return false;
-        if (op->conv == 1)
-          value.i = WrapToInt32(value.d);
-        else if (op->conv == 2)
-          value.d = double(value.i);
-        *cell = value;
-        break;
-      }
-      case TOP_I2D_0: sp[-1].d = double(sp[-1].i); break;
-      case TOP_I2D_1: sp[-2].d = double(sp[-2].i); break;
-      case TOP_WRAP_0: sp[-1].i = WrapToInt32(sp[-1].d); break;
-      case TOP_WRAP_1: sp[-2].i = WrapToInt32(sp[-2].d); break;
-      case TOP_SAT_0: sp[-1].i = SaturateToInt32(sp[-1].d); break;
-      case TOP_NEG_I: sp[-1].i = int32_t(0u - uint32_t(sp[-1].i)); break;
-      case TOP_NEG_D: sp[-1].d = -sp[-1].d; break;
-      case TOP_NOT_I: sp[-1].i = sp[-1].i == 0 ? 1 : 0; break;
-#define INT_OP(code, expr)                        \
-  case code: {                                    \
-    --sp;                                         \
-    uint32_t x = uint32_t(sp[-1].i), y = uint32_t(sp[0].i); \
-    sp[-1].i = int32_t(expr);                     \
-    break;                                        \
-  }
-      INT_OP(TOP_ADD_I, x + y)
-      INT_OP(TOP_SUB_I, x - y)
-      INT_OP(TOP_MUL_I, x * y)
-      INT_OP(TOP_AND_I, x & y)
-      INT_OP(TOP_OR_I, x | y)
-      INT_OP(TOP_XOR_I, x ^ y)
+      callResult(fn, r);
+      called = true;
+      op = endOp;
+      NEXT;
+    }
+    L_TOP_INLINE_END: {
+      VALUE r = value(op);
+      sp = arguments;
+      callResult(static_cast<const ExFuncDECLARE*>(op->value.p), r);
+      line_ = op->index;
+      if (maxSteps) steps_ += op->mask;
+      NEXT;
+    }
+    L_TOP_I2D_0: td = double(ti); NEXT;
+    L_TOP_I2D_1: sp[-1].d = double(sp[-1].i); NEXT;
+    L_TOP_WRAP_0: ti = WrapToInt32(td); NEXT;
+    L_TOP_WRAP_1: {
+      int32_t i = WrapToInt32(sp[-1].d);
+      sp[-1].p = nullptr;
+      sp[-1].i = i;
+      NEXT;
+    }
+    L_TOP_SAT_0: ti = SaturateToInt32(td); NEXT;
+    L_TOP_NEG_I: ti = int32_t(0u - uint32_t(ti)); NEXT;
+    L_TOP_NEG_D: td = -td; NEXT;
+    L_TOP_NOT_I: ti = ti == 0 ? 1 : 0; NEXT;
+#define INT_OP(code, expr)                          \
+L_##code: {                                      \
+  uint32_t x = uint32_t((--sp)->i), y = uint32_t(ti); \
+  ti = int32_t(expr);                             \
+  NEXT;                                          \
+}
+    INT_OP(TOP_ADD_I, x + y)
+    INT_OP(TOP_SUB_I, x - y)
+    INT_OP(TOP_MUL_I, x * y)
+    INT_OP(TOP_AND_I, x & y)
+    INT_OP(TOP_OR_I, x | y)
+    INT_OP(TOP_XOR_I, x ^ y)
 #undef INT_OP
-      case TOP_DIV_I:
-      case TOP_IDIV_I:
-      case TOP_MOD_I: {
-        --sp;
-        int32_t x = sp[-1].i, y = sp[0].i;
-        if (y == 0) return false;
-        if (op->code == TOP_MOD_I)
-          sp[-1].i = y == -1 ? 0 : x % y;
-        else
-          sp[-1].i = y == -1 ? int32_t(0u - uint32_t(x)) : x / y;
-        break;
-      }
-      case TOP_ADD_IK: sp[-1].i = int32_t(uint32_t(sp[-1].i) + uint32_t(op->value.i)); break;
-      case TOP_SUB_IK: sp[-1].i = int32_t(uint32_t(sp[-1].i) - uint32_t(op->value.i)); break;
-      case TOP_MUL_IK: sp[-1].i = int32_t(uint32_t(sp[-1].i) * uint32_t(op->value.i)); break;
-      case TOP_ADD_DK: sp[-1].d = sp[-1].d + op->value.d; break;
-      case TOP_SUB_DK: sp[-1].d = sp[-1].d - op->value.d; break;
-      case TOP_MUL_DK: sp[-1].d = sp[-1].d * op->value.d; break;
-      case TOP_ADD_D: --sp; sp[-1].d = sp[-1].d + sp[0].d; break;
-      case TOP_SUB_D: --sp; sp[-1].d = sp[-1].d - sp[0].d; break;
-      case TOP_MUL_D: --sp; sp[-1].d = sp[-1].d * sp[0].d; break;
-      case TOP_DIV_D:
-        --sp;
-        if (sp[0].d == 0.0) return false;
-        sp[-1].d = sp[-1].d / sp[0].d;
-        break;
-#define REL_OP(code, field, rel)        \
-  case code: {                          \
-    --sp;                               \
-    bool holds = sp[-1].field rel sp[0].field; \
-    sp[-1].p = nullptr;                 \
-    sp[-1].i = holds;                   \
-    break;                              \
-  }
-      REL_OP(TOP_GT_I, i, >)
-      REL_OP(TOP_EQ_I, i, ==)
-      REL_OP(TOP_LT_I, i, <)
-      REL_OP(TOP_GE_I, i, >=)
-      REL_OP(TOP_LE_I, i, <=)
-      REL_OP(TOP_NE_I, i, !=)
-      REL_OP(TOP_GT_D, d, >)
-      REL_OP(TOP_EQ_D, d, ==)
-      REL_OP(TOP_LT_D, d, <)
-      REL_OP(TOP_GE_D, d, >=)
-      REL_OP(TOP_LE_D, d, <=)
-#undef REL_OP
-      case TOP_NE_D: {
-        // NaN is unordered: only <> holds.
-        --sp;
-        bool holds = !(sp[-1].d == sp[0].d);
-        sp[-1].p = nullptr;
-        sp[-1].i = holds;
-        break;
-      }
-      default: return false;
+    L_TOP_DIV_I:
+    L_TOP_IDIV_I:
+    L_TOP_MOD_I: {
+      int32_t y = ti;
+      if (y == 0) return false;
+      int32_t x = (--sp)->i;
+      if (op->code == TOP_MOD_I)
+        ti = y == -1 ? 0 : x % y;
+      else
+        ti = y == -1 ? int32_t(0u - uint32_t(x)) : x / y;
+      NEXT;
     }
+    L_TOP_ADD_IK: ti = int32_t(uint32_t(ti) + uint32_t(op->value.i)); NEXT;
+    L_TOP_SUB_IK: ti = int32_t(uint32_t(ti) - uint32_t(op->value.i)); NEXT;
+    L_TOP_MUL_IK: ti = int32_t(uint32_t(ti) * uint32_t(op->value.i)); NEXT;
+    L_TOP_ADD_DK: td = td + op->value.d; NEXT;
+    L_TOP_SUB_DK: td = td - op->value.d; NEXT;
+    L_TOP_MUL_DK: td = td * op->value.d; NEXT;
+    L_TOP_ADD_D: td = (--sp)->d + td; NEXT;
+    L_TOP_SUB_D: td = (--sp)->d - td; NEXT;
+    L_TOP_MUL_D: td = (--sp)->d * td; NEXT;
+    L_TOP_DIV_D:
+      if (td == 0.0) return false;
+      td = (--sp)->d / td;
+      NEXT;
+#define REL_OP(code, field, reg, rel) \
+L_##code: {                        \
+  bool holds = (--sp)->field rel reg; \
+  ti = holds;                       \
+  NEXT;                            \
+}
+    REL_OP(TOP_GT_I, i, ti, >)
+    REL_OP(TOP_EQ_I, i, ti, ==)
+    REL_OP(TOP_LT_I, i, ti, <)
+    REL_OP(TOP_GE_I, i, ti, >=)
+    REL_OP(TOP_LE_I, i, ti, <=)
+    REL_OP(TOP_NE_I, i, ti, !=)
+    REL_OP(TOP_GT_D, d, td, >)
+    REL_OP(TOP_EQ_D, d, td, ==)
+    REL_OP(TOP_LT_D, d, td, <)
+    REL_OP(TOP_GE_D, d, td, >=)
+    REL_OP(TOP_LE_D, d, td, <=)
+#undef REL_OP
+    L_TOP_NE_D: {
+      // NaN is unordered: only <> holds.
+      bool holds = !((--sp)->d == td);
+      ti = holds;
+      NEXT;
+    }
+  L_TOP_STEP: {
+    const LoopSTEP& st = loop->body->steps[size_t(op->index)];
+    if (maxSteps) {
+      if (steps_ + st.records > maxSteps) {
+        pc_ = At(st.recordOffset);
+        loop->handedOver = true;
+        return false;
+      }
+      steps_ += st.records;
+    }
+    if (st.line >= 0) line_ = st.line;
+    loop->step = op->index;
+    loop->stepLine = line_;
+    loop->stepSteps = steps_;
+    called = false;
+    sp = v;
+    NEXT;
   }
+  L_TOP_NEXT: {
+    const LoopBODY& b = *loop->body;
+    if (maxSteps) {
+      if (steps_ + b.tailRecords > maxSteps) {
+        pc_ = At(b.tailOffset);
+        loop->handedOver = true;
+        return false;
+      }
+      steps_ += b.tailRecords;
+    }
+    if (b.endLine >= 0) line_ = b.endLine;
+    ForENTRY& f = *loop->entry;
+    bool again;
+    if (f.generation == g_cellGeneration && IsFloatType(f.type)) {
+      double next = f.cell->d + f.step;
+      f.cell->d = next;
+      again = f.step > 0 ? next <= f.limit : next >= f.limit;
+    } else {
+      int status = StepFor(f, &again);
+      if (status != SS_OK) {
+        pc_ = At(b.endOffset);
+        callStatus_ = status;
+        return false;
+      }
+    }
+    if (!again) {
+      pc_ = At(b.endOffset);
+      return true;
+    }
+    op = compiled_.TypedOps(e);
+    goto *kJump[op->code];
+  }
+#undef NEXT
+done:
   if (out) {
-    *out = v[0];
+    if (IsIntegerType(e.resultType)) {
+      out->p = nullptr;
+      out->i = ti;
+    } else {
+      out->d = td;
+    }
     *type = e.resultType;
   }
   return true;
 }
+#pragma GCC diagnostic pop
 
 bool ScriptRUNNER::TryCompiled(CompiledCODE::Kind kind, VALUE* out, uint16_t* type, int* status) {
   int32_t offset = Offset(pc_);

@@ -368,20 +368,24 @@ int ScriptRUNNER::ExecNext() {
 int ScriptRUNNER::RunLoopBody(ForENTRY& e) {
   if (!useCompiled || oneLineDepth_ != 0) return SS_OK;
   if (compiled_.Image() != pCode) compiled_.Reset(pCode);
-  const LoopBODY* body = compiled_.Loop(e.bodyOffset, line_, false);
+  const LoopBODY* body = compiled_.Loop(e.bodyOffset, false);
   if (!body || exprDepth_ + body->nest >= kMaxExpressionDepth) return SS_OK;
-  for (;;) {
-    bool finished;
-    TRY(RunSteps(*body, &finished));
-    if (!finished) return SS_OK;
-    bool again;
-    TRY(StepFor(e, &again));
-    if (!again) {
-      --forDepth_;
-      return SkipLine();
-    }
-    pc_ = At(e.bodyOffset);
+  LoopRUN run{body, &e};
+  if (RunTypedOps(body->program, nullptr, nullptr, &run)) {
+    --forDepth_;
+    return SkipLine();
   }
+  if (callStatus_ != SS_OK) {
+    int status = callStatus_;
+    callStatus_ = SS_OK;
+    return status;
+  }
+  if (run.handedOver) return SS_OK;
+  // The statement's records run it from the state it started in.
+  line_ = run.stepLine;
+  steps_ = run.stepSteps - (maxSteps ? 1 : 0);
+  pc_ = At(body->steps[size_t(run.step)].offset);
+  return SS_OK;
 }
 
 // One pass over a body of typed assignments up to its closing statement, the records counted
@@ -399,8 +403,8 @@ int ScriptRUNNER::RunSteps(const LoopBODY& body, bool* finished) {
       }
       steps_ += s->records;
     }
-    line_ = s->line;
-    if (!RunTyped(compiled_.Form(s->slot), nullptr, nullptr)) {
+    if (s->line >= 0) line_ = s->line;
+    if (!RunTyped(*s->form, nullptr, nullptr)) {
       if (callStatus_ != SS_OK) {
         int status = callStatus_;
         callStatus_ = SS_OK;
@@ -418,7 +422,7 @@ int ScriptRUNNER::RunSteps(const LoopBODY& body, bool* finished) {
     }
     steps_ += body.tailRecords;
   }
-  line_ = body.endLine;
+  if (body.endLine >= 0) line_ = body.endLine;
   pc_ = At(body.endOffset);
   *finished = true;
   return SS_OK;

@@ -108,7 +108,7 @@ int32_t SaturateToInt32(double value) {
   return static_cast<int32_t>(value);
 }
 
-int32_t WrapToInt32(double value) {
+int32_t WrapToInt32Slow(double value) {
   if (std::isnan(value)) return 0;
   int64_t whole;
   if (value >= 9223372036854775807.0)

@@ -174,7 +174,12 @@ const char* CellChars(const VALUE& cell, uint16_t type, size_t* length);
 // NaN gives INT32_MIN. Wrapping: the low 32 bits of the 64-bit truncation (saturated to the
 // int64 range, NaN 0).
 int32_t SaturateToInt32(double value);
-int32_t WrapToInt32(double value);
+int32_t WrapToInt32Slow(double value);
+inline int32_t WrapToInt32(double value) {
+  // Inside the int32 range the 64-bit truncation is the 32-bit one; NaN fails both tests.
+  if (value > -2147483649.0 && value < 2147483648.0) return static_cast<int32_t>(value);
+  return WrapToInt32Slow(value);
+}
 
 // PRINT and Str format of a double: "%g" beyond the int32 range, else "%.16f" without
 // trailing zeros and point. Returns the length written (at most 63 characters).

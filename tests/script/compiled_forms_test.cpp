@@ -32,9 +32,10 @@ TEST(CompiledForms, StepLimitFallsOnEveryRecordAlike) {
   c.name = "steps";
   c.source =
       "FUNCTION F(x)\n  F = x + 1\n  x = x * 2\nEND FUNCTION\n"
+      "FUNCTION G(x)\n  G = x * 3\nEND FUNCTION\n"
       "s = 0\nd = 3\n"
       "FOR i = 1 TO 6\n  s = F(s) + i\n  d = d - 1\n  t = 6 / d\nNEXT\n"
-      "FOR j = 1 TO 4\n  FOR k = 1 TO 3\n    s = s + F(k)\n  NEXT\nNEXT\n"
+      "FOR j = 1 TO 4\n  FOR k = 1 TO 3\n    s = s + F(k) + G(j)\n  NEXT\n  s = G(G(s) - F(1))\nNEXT\n"
       "PRINT s; t\n";
   for (int variant = 0; variant < 2; ++variant) {
     if (variant == 1) c.source.replace(c.source.find("6 / d"), 5, "6 * d");
@@ -65,6 +66,8 @@ class ProgramGEN {
         "DIM a(3, 4), m%(5)\n"
         "FUNCTION F(x, BYVAL y%)\n  F = x * 2 + y%\n  x = x - 1\nEND FUNCTION\n"
         "FUNCTION R(v)\n  R = 100 / v\n  n = n + 1\nEND FUNCTION\n"
+        "FUNCTION P(u, BYVAL w%) AS DOUBLE\n  P = u * w% - h\nEND FUNCTION\n"
+        "FUNCTION D%(u)\n  D% = 10 / u + a(2, 3)\nEND FUNCTION\n"
         "b = 7\nh = 300\nn = -5\ng = 1.5\nq = 2.25\nx = 3\ny% = 2147483647\n"
         "FOR i = 1 TO 3\n  FOR j = 1 TO 4\n    a(i, j) = i * 10 + j\n  NEXT\nNEXT\n"
         "FOR i = 1 TO 5\n  m%(i) = i + 1\nNEXT\n";
@@ -104,7 +107,12 @@ class ProgramGEN {
       case 12: case 13: return "a(" + Subscript() + ", " + Subscript() + ")";
       case 14: return "m%(" + Subscript() + ")";
       default:
-        if (Pick(3) == 0) return "R(" + Operand(depth + 1) + ")";
+        switch (Pick(6)) {
+          case 0: return "R(" + Operand(depth + 1) + ")";
+          case 1: case 2: return "P(" + Operand(depth + 1) + ", " + Operand(depth + 1) + ")";
+          case 3: return "D%(" + Operand(depth + 1) + ")";
+          default: break;
+        }
         return "F(" + Operand(depth + 1) + ", " + Operand(depth + 1) + ")";
     }
   }
