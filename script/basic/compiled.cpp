@@ -680,6 +680,7 @@ int32_t CompiledCODE::Compile(int32_t offset, Kind kind) {
   if (isTyped) {
     e.typedCount = uint32_t(typed.size());
     e.typed = std::move(typed);
+    e.typed.push_back(TypedOP{TOP_END});
   }
   exprs_.push_back(std::move(e));
   int32_t slot = int32_t(exprs_.size());
@@ -747,13 +748,15 @@ int32_t CompiledCODE::CompileLoop(int32_t offset, bool function) {
       start.code = TOP_STEP;
       start.index = int32_t(k);
       ops.push_back(start);
-      ops.insert(ops.end(), steps[k].form->typed.begin(), steps[k].form->typed.end());
+      const std::vector<TypedOP>& form = steps[k].form->typed;
+      ops.insert(ops.end(), form.begin(), form.begin() + steps[k].form->typedCount);
       body.program.inlines = body.program.inlines || steps[k].form->inlines;
     }
     TypedOP next;
     next.code = TOP_NEXT;
     ops.push_back(next);
     body.program.typedCount = uint32_t(ops.size());
+    ops.push_back(TypedOP{TOP_END});
   }
   body.steps = std::move(steps);
   loops_.push_back(std::move(body));
@@ -774,9 +777,9 @@ const InlineBODY* CompiledCODE::InlineOf(int32_t id) {
   const CompiledEXPR& e = *body->steps[0].form;
   InlineBODY in;
   int depth = 0;
-  for (size_t k = 0; k < e.typed.size(); ++k) {
+  for (size_t k = 0; k < e.typedCount; ++k) {
     TypedOP op = e.typed[k];
-    bool last = k + 1 == e.typed.size();
+    bool last = k + 1 == e.typedCount;
     switch (op.code) {
       case TOP_FRAME:
         if (k != 0) return nullptr;

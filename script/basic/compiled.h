@@ -69,6 +69,7 @@ enum : uint8_t {
   TOP_INLINE, TOP_LOAD_A, TOP_INLINE_END,
   // A whole FOR body: TOP_STEP starts statement `index` of the body, TOP_NEXT is its NEXT.
   TOP_STEP, TOP_NEXT,
+  TOP_END,  // closes every list of typed operations
   TOP_COUNT
 };
 
@@ -97,7 +98,7 @@ struct CompiledEXPR {
   bool inlines = false;     // has calls made in place
   // Owned by the form: a call may compile more forms while these run.
   std::vector<CompiledOP> ops;
-  std::vector<TypedOP> typed;  // typedCount of them
+  std::vector<TypedOP> typed;  // typedCount of them, then TOP_END
 };
 
 constexpr int kCompiledStack = 32;

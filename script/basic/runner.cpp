@@ -59,6 +59,7 @@ void ScriptRUNNER::FreeVarList(std::vector<VarVALUE>* list) {
 }
 
 void ScriptRUNNER::FreeAllVar() {
+  scalarCells_.clear();
   if (!vars_.empty()) FreeVarList(&vars_);
 }
 
@@ -80,6 +81,10 @@ void ScriptRUNNER::InitRunner(CodeBUFFER* image, SystemCONTEXT* hostContext, Glo
   compiled_.Reset(pCode);
   if (!pCode) return;
   MakeVarList(pCode->vars, &vars_);
+  // A scalar keeps its cell while the variables live (only dynamic arrays are rebuilt).
+  scalarCells_.assign(vars_.size(), nullptr);
+  for (size_t i = 0; i < vars_.size(); ++i)
+    if (vars_[i].dimCount == 0 && vars_[i].cells && vars_[i].nCells >= 1) scalarCells_[i] = vars_[i].cells;
   BindDll();
   pc_ = pCode->code.data();
   line_ = 0;

@@ -225,6 +225,7 @@ class ScriptRUNNER {
   int allowDll_ = 0;
   int stop_ = 0;
   std::vector<VarVALUE> vars_;
+  std::vector<VALUE*> scalarCells_;  // per script variable: its cell when it is a scalar
   VarVALUE* locals_ = nullptr;
   int32_t nLocal_ = 0;
 

@@ -243,7 +243,6 @@ bool ScriptRUNNER::RunTypedOps(const CompiledEXPR& e, VALUE* out, uint16_t* type
   int32_t ti = 0;
   const TypedOP* op = compiled_.TypedOps(e);
   const TypedOP* end = op + e.typedCount;
-  uint16_t ct;
   CallFRAME* frame = nullptr;
   VALUE* arguments = nullptr;  // of the call being made in place
   bool called = false;
@@ -344,15 +343,11 @@ bool ScriptRUNNER::RunTypedOps(const CompiledEXPR& e, VALUE* out, uint16_t* type
       &&L_TOP_INLINE_END,
       &&L_TOP_STEP,
       &&L_TOP_NEXT,
+      &&done,
   };
   static_assert(sizeof kJump / sizeof kJump[0] == TOP_COUNT);
-#define NEXT                      \
-  do {                            \
-    if (++op == end) goto done;   \
-    goto *kJump[op->code];        \
-  } while (0)
+#define NEXT goto *kJump[(++op)->code]
   if (op == end) goto done;
-  if (op->code >= TOP_COUNT) return false;
   goto *kJump[op->code];
     L_TOP_CONST:
       spill(op->top);
@@ -362,7 +357,7 @@ bool ScriptRUNNER::RunTypedOps(const CompiledEXPR& e, VALUE* out, uint16_t* type
         td = op->value.d;
       NEXT;
     L_TOP_LOAD: {
-      const VALUE* cell = ScriptScalar(op->index, &ct);
+      const VALUE* cell = uint32_t(op->index) < scalarCells_.size() ? scalarCells_[size_t(op->index)] : nullptr;
       if (!cell) return false;
       load(op, cell);
       NEXT;
@@ -379,7 +374,7 @@ bool ScriptRUNNER::RunTypedOps(const CompiledEXPR& e, VALUE* out, uint16_t* type
       NEXT;
     }
     L_TOP_STORE: {
-      VALUE* cell = ScriptScalar(op->index, &ct);
+      VALUE* cell = uint32_t(op->index) < scalarCells_.size() ? scalarCells_[size_t(op->index)] : nullptr;
       if (!cell) return false;
       *cell = value(op);
       NEXT;
