@@ -1,6 +1,8 @@
 // The script engine against yabasic and Lua 5.4 on the same programs, timed in the same
-// run. Peers run as processes; their start-up (an empty program) is subtracted.
+// run on the same processor. Peers run as processes; their start-up (an empty program) is
+// subtracted.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,6 +21,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Each time is the best of this many runs: the short programs take a few milliseconds.
+constexpr int kRounds = 7;
+
 struct Program {
   const char* name;
   std::string ours, yabasic, lua;
@@ -32,64 +37,79 @@ class SilentHost : public MySystemCONTEXT {
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-// Our time for one program: scan and (unless compile only) run, best of three.
-double OurTime(const Program& p) {
-  double best = 1e30;
-  for (int round = 0; round < 3; ++round) {
-    SilentHost host;
-    GlobalCONTEXT context;
-    ScriptSCANNER scanner;
-    ScriptRUNNER runner(1);
-    CodeBUFFER* image = nullptr;
-    auto t0 = Clock::now();
-    if (scanner.DoScan(p.ours.c_str(), &host, PGT_GLOBAL_DEF, &context, image) != SS_OK) return -1;
-    if (!p.compileOnly) {
-      runner.InitRunner(image, &host, &context);
-      context.PrepareRunning(&runner);
-      if (runner.DoRun(1) != SS_OK) return -1;
-    }
-    auto t1 = Clock::now();
-    runner.FreeAllVar();
-    context.FreeAllVar();
-    CodeBUFFER::Release(image, 3);
-    best = std::min(best, Seconds(t0, t1));
+// Our time for one run of a program: scan and (unless compile only) run.
+double OurOnce(const Program& p) {
+  SilentHost host;
+  GlobalCONTEXT context;
+  ScriptSCANNER scanner;
+  ScriptRUNNER runner(1);
+  CodeBUFFER* image = nullptr;
+  auto t0 = Clock::now();
+  if (scanner.DoScan(p.ours.c_str(), &host, PGT_GLOBAL_DEF, &context, image) != SS_OK) return -1;
+  if (!p.compileOnly) {
+    runner.InitRunner(image, &host, &context);
+    context.PrepareRunning(&runner);
+    if (runner.DoRun(1) != SS_OK) return -1;
   }
-  return best;
+  auto t1 = Clock::now();
+  runner.FreeAllVar();
+  context.FreeAllVar();
+  CodeBUFFER::Release(image, 3);
+  return Seconds(t0, t1);
 }
 
-double ProcessTime(const std::string& command, const std::string& file, const std::string& text) {
-  std::ofstream(file, std::ios::binary) << text;
-  double best = 1e30;
-  for (int round = 0; round < 3; ++round) {
-    auto t0 = Clock::now();
-    int rc = std::system((command + " " + file + " >/dev/null 2>&1").c_str());
-    auto t1 = Clock::now();
-    if (rc != 0) return -1;
-    best = std::min(best, Seconds(t0, t1));
-  }
-  return best;
+double ProcessOnce(const std::string& command, const std::string& file) {
+  auto t0 = Clock::now();
+  int rc = std::system((command + " " + file + " >/dev/null 2>&1").c_str());
+  auto t1 = Clock::now();
+  return rc == 0 ? Seconds(t0, t1) : -1;
 }
 
-double PeerTime(const char* peer, const std::string& text) {
+// Keeps this process, and the peers it starts, on the processor it is on, so that both sides
+// are timed on the same one.
+void StayOnThisProcessor() {
+  int cpu = sched_getcpu();
+  if (cpu < 0) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  sched_setaffinity(0, sizeof set, &set);
+}
+
+// Ours and the peers' runs alternate, each the best of kRounds; a peer's start-up (an empty
+// program) is taken off its time.
+void Report(const Program& p) {
+  StayOnThisProcessor();
   std::string dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
-  bool isLua = std::string(peer) == "lua5.4";
-  std::string file = dir + "/cv_script_bench" + (isLua ? ".lua" : ".yab");
-  double empty = ProcessTime(peer, file, isLua ? "" : "\n");
-  double t = ProcessTime(peer, file, text);
-  if (t < 0 || empty < 0) return -1;
-  return std::max(t - empty, 1e-6);
-}
-
-void Report(const Program& p, double ours) {
-  for (const char* peer : {"yabasic", "lua5.4"}) {
-    const std::string& text = std::string(peer) == "yabasic" ? p.yabasic : p.lua;
-    double theirs = PeerTime(peer, text);
-    if (theirs < 0 || ours <= 0) {
-      std::printf("bench %s ratio=0 ours=%.1fms peer=%s:unavailable\n", p.name, ours * 1e3, peer);
+  const char* const peers[2] = {"yabasic", "lua5.4"};
+  std::string files[2], empties[2];
+  for (int k = 0; k < 2; ++k) {
+    bool isLua = k == 1;
+    files[k] = dir + "/cv_script_bench" + (isLua ? ".lua" : ".yab");
+    empties[k] = dir + "/cv_script_bench_empty" + (isLua ? ".lua" : ".yab");
+    std::ofstream(files[k], std::ios::binary) << (isLua ? p.lua : p.yabasic);
+    std::ofstream(empties[k], std::ios::binary) << (isLua ? "" : "\n");
+  }
+  double ours = 1e30, theirs[2] = {1e30, 1e30}, empty[2] = {1e30, 1e30};
+  bool failed[2] = {false, false};
+  for (int round = 0; round < kRounds; ++round) {
+    double t = OurOnce(p);
+    ours = t < 0 ? -1 : std::min(ours, t);
+    for (int k = 0; k < 2; ++k) {
+      double e = ProcessOnce(peers[k], empties[k]), r = ProcessOnce(peers[k], files[k]);
+      if (e < 0 || r < 0) failed[k] = true;
+      empty[k] = std::min(empty[k], e);
+      theirs[k] = std::min(theirs[k], r);
+    }
+  }
+  for (int k = 0; k < 2; ++k) {
+    if (failed[k] || ours <= 0) {
+      std::printf("bench %s ratio=0 ours=%.1fms peer=%s:unavailable\n", p.name, ours * 1e3, peers[k]);
       continue;
     }
-    std::printf("bench %s ratio=%.2f ours=%.1fms peer=%s:%.1fms\n", p.name, theirs / ours, ours * 1e3, peer,
-                theirs * 1e3);
+    double peer = std::max(theirs[k] - empty[k], 1e-6);
+    std::printf("bench %s ratio=%.2f ours=%.1fms peer=%s:%.1fms\n", p.name, peer / ours, ours * 1e3, peers[k],
+                peer * 1e3);
   }
   std::fflush(stdout);
 }
@@ -138,10 +158,8 @@ void BM_ScriptVsPeers(benchmark::State& state) {
   const Program& p = kPrograms[state.range(0)];
   InitBuiltinModule();
   SetScriptHostContext(nullptr, nullptr, nullptr);
-  double ours = 0;
-  for (auto _ : state) ours = OurTime(p);
+  for (auto _ : state) Report(p);
   state.SetLabel(p.name);
-  Report(p, ours);
 }
 
 }  // namespace
