@@ -769,10 +769,14 @@ const InlineBODY* CompiledCODE::InlineOf(int32_t id) {
   if (inlineIndex_.size() != image_->functions.size()) inlineIndex_.assign(image_->functions.size(), 0);
   if (inlineIndex_[size_t(id)] != 0)
     return inlineIndex_[size_t(id)] > 0 ? &inlines_[size_t(inlineIndex_[size_t(id)] - 1)] : nullptr;
+  // Compiling a body may meet more calls: a chain of them is looked into only so deep.
+  if (inlineDepth_ >= kMaxInlineDepth) return nullptr;
   inlineIndex_[size_t(id)] = -1;  // also while it is being looked at
   const ExFuncDECLARE* fn = image_->functions[size_t(id)];
   if (!fn || fn->library || fn->bodyOffset < 0 || !fn->locals.empty()) return nullptr;
+  ++inlineDepth_;
   const LoopBODY* body = Loop(fn->bodyOffset, true);
+  --inlineDepth_;
   if (!body || body->count != 1 || body->endLine < 0 || body->steps[0].line < 0) return nullptr;
   const CompiledEXPR& e = *body->steps[0].form;
   InlineBODY in;

@@ -188,6 +188,8 @@ class CompiledCODE {
   std::deque<CompiledEXPR> exprs_;  // a deque: forms stay where they are while others are added
   std::vector<int32_t> loopIndex_;  // per code offset, as index_
   std::deque<LoopBODY> loops_;
+  static constexpr int kMaxInlineDepth = 8;
+  int inlineDepth_ = 0;
   std::vector<int32_t> inlineIndex_;  // per FUNCTION id: 0 not tried, -1 none, else body + 1
   std::deque<InlineBODY> inlines_;
 };

@@ -53,6 +53,24 @@ TEST(CompiledForms, StepLimitFallsOnEveryRecordAlike) {
   }
 }
 
+// FUNCTIONs calling each other in a long chain: each is looked into only so deep when calls
+// are made in place, and the outcome is the records'.
+TEST(CompiledForms, ChainOfCallsRunsAlike) {
+  ScriptCASE c;
+  c.name = "chain";
+  c.source = "FUNCTION F0(x)\n  F0 = x + 1\nEND FUNCTION\n";
+  for (int k = 1; k < 30; ++k)
+    c.source += "FUNCTION F" + std::to_string(k) + "(x)\n  F" + std::to_string(k) + " = F" + std::to_string(k - 1) +
+                "(x) * 2 - " + std::to_string(k) + "\nEND FUNCTION\n";
+  c.source += "s = 0\nFOR i = 1 TO 20\n  s = s + F29(i) - F3(s)\nNEXT\nPRINT s\n";
+  ScriptOUTCOME walked = RunScriptCase(c, 0, false);
+  ScriptOUTCOME compiled = RunScriptCase(c, 0, true);
+  EXPECT_EQ(walked.status, SS_OK);
+  EXPECT_EQ(walked.status, compiled.status);
+  EXPECT_EQ(walked.line, compiled.line);
+  EXPECT_EQ(walked.output, compiled.output);
+}
+
 // Random statements over numbers of every type, arrays, FUNCTIONs with parameters (one that
 // changes a script variable and can fail), FOR loops and one-line IFs, including zero
 // divisors, bounds, overflow and NaN.
