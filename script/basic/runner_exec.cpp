@@ -96,7 +96,9 @@ int ScriptRUNNER::TryAppendAssign(const VarREF& target, const uint8_t* targetSta
   if (target.type != TYPE_STRING) return SS_OK;
   const uint8_t* rhs = pc_;
   size_t refLength = size_t(rhs - targetStart) - 2;  // without the "=" record
-  if (refLength != 6 || std::memcmp(rhs, targetStart, 6) != 0) return SS_OK;
+  // The record on the right must be one of the same length before its bytes are compared
+  // (it may be the last record of the image).
+  if (refLength != 6 || rhs[0] != 6 || std::memcmp(rhs, targetStart, 6) != 0) return SS_OK;
   const uint8_t* first = rhs + 6;
   if (first[1] != TK_ADD) return SS_OK;
   for (const uint8_t* r = first;; r += r[0]) {
