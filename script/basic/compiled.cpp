@@ -632,20 +632,22 @@ static int32_t LoneCallEnd(const CodeBUFFER& image, int32_t offset) {
   }
 }
 
+int32_t CompiledCODE::AddLoneCall(int32_t offset, int32_t callEnd) {
+  CompiledEXPR e;
+  e.kind = kCall;
+  e.endOffset = callEnd;
+  exprs_.push_back(std::move(e));
+  index_[size_t(offset)] = int32_t(exprs_.size());
+  return index_[size_t(offset)];
+}
+
 int32_t CompiledCODE::Compile(int32_t offset, Kind kind) {
   ExprCOMPILER c(*image_, offset);
   bool ok = kind == kExpression ? c.Expression() : c.Assignment();
   if (exprs_.size() >= INT32_MAX - 1) ok = false;
   if (!ok && kind == kExpression && exprs_.size() < INT32_MAX - 1) {
     int32_t callEnd = LoneCallEnd(*image_, offset);
-    if (callEnd >= 0) {
-      CompiledEXPR e;
-      e.kind = kCall;
-      e.endOffset = callEnd;
-      exprs_.push_back(e);
-      index_[size_t(offset)] = int32_t(exprs_.size());
-      return index_[size_t(offset)];
-    }
+    if (callEnd >= 0) return AddLoneCall(offset, callEnd);
   }
   if (!ok || c.ops.empty()) {
     index_[size_t(offset)] = -1;
@@ -665,16 +667,9 @@ int32_t CompiledCODE::Compile(int32_t offset, Kind kind) {
   if (c.hasCall && !isTyped) {
     // The untyped form does not call: walk the records (a lone call still takes its shortcut).
     int32_t callEnd = kind == kExpression ? LoneCallEnd(*image_, offset) : -1;
-    if (callEnd < 0) {
-      index_[size_t(offset)] = -1;
-      return -1;
-    }
-    CompiledEXPR lone;
-    lone.kind = kCall;
-    lone.endOffset = callEnd;
-    exprs_.push_back(lone);
-    index_[size_t(offset)] = int32_t(exprs_.size());
-    return index_[size_t(offset)];
+    if (callEnd >= 0) return AddLoneCall(offset, callEnd);
+    index_[size_t(offset)] = -1;
+    return -1;
   }
   e.ops = std::move(c.ops);
   if (isTyped) {

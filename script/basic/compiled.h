@@ -180,6 +180,7 @@ class CompiledCODE {
 
  private:
   int32_t Compile(int32_t offset, Kind kind);
+  int32_t AddLoneCall(int32_t offset, int32_t callEnd);
   int32_t CompileLoop(int32_t offset, bool function);
   bool Prepare(int32_t offset);
 

@@ -119,6 +119,17 @@ class ScriptRUNNER {
     pc_ += pc_[0];
     return true;
   }
+  // Counts `count` records for the step limit; false, with pc_ at `offset` for the statement
+  // loop to count them one by one, when the limit falls among them.
+  bool TakeRecords(uint32_t count, int32_t offset) {
+    if (!maxSteps) return true;
+    if (steps_ + count > maxSteps) {
+      pc_ = At(offset);
+      return false;
+    }
+    steps_ += count;
+    return true;
+  }
   int SkipLine();
   int MinIf() const;
   int MinFor() const;

@@ -521,13 +521,9 @@ L_##code: {                        \
     }
   L_TOP_STEP: {
     const LoopSTEP& st = loop->body->steps[size_t(op->index)];
-    if (maxSteps) {
-      if (steps_ + st.records > maxSteps) {
-        pc_ = At(st.recordOffset);
-        loop->handedOver = true;
-        return false;
-      }
-      steps_ += st.records;
+    if (!TakeRecords(st.records, st.recordOffset)) {
+      loop->handedOver = true;
+      return false;
     }
     if (st.line >= 0) line_ = st.line;
     loop->step = op->index;
@@ -539,13 +535,9 @@ L_##code: {                        \
   }
   L_TOP_NEXT: {
     const LoopBODY& b = *loop->body;
-    if (maxSteps) {
-      if (steps_ + b.tailRecords > maxSteps) {
-        pc_ = At(b.tailOffset);
-        loop->handedOver = true;
-        return false;
-      }
-      steps_ += b.tailRecords;
+    if (!TakeRecords(b.tailRecords, b.tailOffset)) {
+      loop->handedOver = true;
+      return false;
     }
     if (b.endLine >= 0) line_ = b.endLine;
     ForENTRY& f = *loop->entry;

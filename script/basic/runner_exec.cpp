@@ -398,13 +398,7 @@ int ScriptRUNNER::RunSteps(const LoopBODY& body, bool* finished) {
   const LoopSTEP* s = compiled_.Steps(body);
   const LoopSTEP* last = s + body.count;
   for (; s != last; ++s) {
-    if (maxSteps) {
-      if (steps_ + s->records > maxSteps) {
-        pc_ = At(s->recordOffset);
-        return SS_OK;
-      }
-      steps_ += s->records;
-    }
+    if (!TakeRecords(s->records, s->recordOffset)) return SS_OK;
     if (s->line >= 0) line_ = s->line;
     if (!RunTyped(*s->form, nullptr, nullptr)) {
       if (callStatus_ != SS_OK) {
@@ -417,13 +411,7 @@ int ScriptRUNNER::RunSteps(const LoopBODY& body, bool* finished) {
       return SS_OK;
     }
   }
-  if (maxSteps) {
-    if (steps_ + body.tailRecords > maxSteps) {
-      pc_ = At(body.tailOffset);
-      return SS_OK;
-    }
-    steps_ += body.tailRecords;
-  }
+  if (!TakeRecords(body.tailRecords, body.tailOffset)) return SS_OK;
   if (body.endLine >= 0) line_ = body.endLine;
   pc_ = At(body.endOffset);
   *finished = true;

@@ -11,16 +11,18 @@
 
 namespace {
 
+void ExpectSameOutcome(const ScriptOUTCOME& walked, const ScriptOUTCOME& compiled) {
+  EXPECT_EQ(walked.status, compiled.status);
+  EXPECT_EQ(walked.line, compiled.line);
+  EXPECT_EQ(walked.output, compiled.output);
+  EXPECT_EQ(walked.steps, compiled.steps);
+}
+
 TEST(CompiledForms, CaseTablesGiveTheSameOutcomeFromTheRecords) {
   for (const std::string& file : ScriptCaseFiles()) {
     for (const ScriptCASE& c : LoadScriptCases(file)) {
       SCOPED_TRACE(c.file + ":" + std::to_string(c.fileLine) + " " + c.name);
-      ScriptOUTCOME walked = RunScriptCase(c, 10000000, false);
-      ScriptOUTCOME compiled = RunScriptCase(c, 10000000, true);
-      EXPECT_EQ(walked.status, compiled.status);
-      EXPECT_EQ(walked.line, compiled.line);
-      EXPECT_EQ(walked.output, compiled.output);
-      EXPECT_EQ(walked.steps, compiled.steps);
+      ExpectSameOutcome(RunScriptCase(c, 10000000, false), RunScriptCase(c, 10000000, true));
     }
   }
 }
@@ -43,12 +45,8 @@ TEST(CompiledForms, StepLimitFallsOnEveryRecordAlike) {
     ASSERT_EQ(all.status, variant == 0 ? SS_DIV_ZERO : SS_OK);
     for (unsigned long long maxSteps = 1; maxSteps <= all.steps + 1; ++maxSteps) {
       SCOPED_TRACE("variant " + std::to_string(variant) + " step limit " + std::to_string(maxSteps));
-      ScriptOUTCOME walked = RunScriptCase(c, maxSteps, false);
-      ScriptOUTCOME compiled = RunScriptCase(c, maxSteps, true);
-      ASSERT_EQ(walked.status, compiled.status);
-      ASSERT_EQ(walked.line, compiled.line);
-      ASSERT_EQ(walked.output, compiled.output);
-      ASSERT_EQ(walked.steps, compiled.steps);
+      ExpectSameOutcome(RunScriptCase(c, maxSteps, false), RunScriptCase(c, maxSteps, true));
+      if (HasFailure()) return;
     }
   }
 }
@@ -64,11 +62,8 @@ TEST(CompiledForms, ChainOfCallsRunsAlike) {
                 "(x) * 2 - " + std::to_string(k) + "\nEND FUNCTION\n";
   c.source += "s = 0\nFOR i = 1 TO 20\n  s = s + F29(i) - F3(s)\nNEXT\nPRINT s\n";
   ScriptOUTCOME walked = RunScriptCase(c, 0, false);
-  ScriptOUTCOME compiled = RunScriptCase(c, 0, true);
   EXPECT_EQ(walked.status, SS_OK);
-  EXPECT_EQ(walked.status, compiled.status);
-  EXPECT_EQ(walked.line, compiled.line);
-  EXPECT_EQ(walked.output, compiled.output);
+  ExpectSameOutcome(walked, RunScriptCase(c, 0, true));
 }
 
 // Random statements over numbers of every type, arrays, FUNCTIONs with parameters (one that
@@ -174,12 +169,8 @@ TEST(CompiledForms, RandomNumberProgramsGiveTheSameOutcomeFromTheRecords) {
     // statement dispatch.
     for (unsigned long long maxSteps : {100000ull, 40ull + seed % 300}) {
       SCOPED_TRACE("step limit " + std::to_string(maxSteps));
-      ScriptOUTCOME walked = RunScriptCase(c, maxSteps, false);
-      ScriptOUTCOME compiled = RunScriptCase(c, maxSteps, true);
-      ASSERT_EQ(walked.status, compiled.status);
-      ASSERT_EQ(walked.line, compiled.line);
-      ASSERT_EQ(walked.output, compiled.output);
-      ASSERT_EQ(walked.steps, compiled.steps);
+      ExpectSameOutcome(RunScriptCase(c, maxSteps, false), RunScriptCase(c, maxSteps, true));
+      if (HasFailure()) return;
     }
   }
 
