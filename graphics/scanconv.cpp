@@ -210,8 +210,6 @@ void DecodeRow(uint64_t* e, int n, int winding, Emit&& emit) {
     if (n == 1) emit(left(e[0]), right(e[0]));
     if (n == 2) {
       const uint64_t a = std::min(e[0], e[1]), b = std::max(e[0], e[1]);
-      e[0] = a;
-      e[1] = b;
       emit(left(a), std::max(right(a), right(b)));
     }
     return;
@@ -356,7 +354,8 @@ int32_t WalkRows(EdgeStepper& e, int32_t from, int32_t r, int32_t to, int32_t* e
 }
 
 // WalkRows for rows from .. r − Dir, all inside the band; returns the column entering row r.
-template <int Dir>
+// RightDown as e.rightDown; the stepper's x is kept with the rounding half added.
+template <int Dir, bool RightDown>
 int32_t WalkRowsInBand(EdgeStepper& e, int32_t from, int32_t r, int32_t enter) {
   SavedState& s = g_scan.s;
   const uint64_t d = (s.winding && Dir < 0) ? 1u : 0u;
@@ -364,11 +363,18 @@ int32_t WalkRowsInBand(EdgeStepper& e, int32_t from, int32_t r, int32_t enter) {
   const ptrdiff_t stride = ptrdiff_t(Dir) * (s.entries / 2);
   uint16_t* counter = g_scan.counters + (from - s.bandFirst);
   uint64_t* row = RowEntries(from - s.bandFirst);
+  int64_t xh = e.x0 + e.q + 128, rem = e.r;
+  const int64_t qs = e.qs, rs = e.rs, den = e.d;
   for (int32_t k = from; k != r; k += Dir, counter += Dir, row += stride) {
-    e.Step();
-    const int64_t x = e.X();
-    const int32_t attained = Pix(x);
-    const int32_t limit = attained - ((e.r == 0 && ((x + 128) & 255) == 0 && e.rightDown) ? 1 : 0);
+    xh += qs;
+    rem += rs;
+    const int64_t carry = rem >= den ? 1 : 0;
+    xh += carry;
+    rem -= den & -carry;
+    const int32_t attained = Low32(xh >> 8);
+    // A segment to the lower right meeting the boundary exactly on a column boundary has not
+    // yet entered that column.
+    const int32_t limit = RightDown ? attained - ((rem == 0 && (xh & 255) == 0) ? 1 : 0) : attained;
     const int32_t exit = Dir > 0 ? limit : attained;
     const int n = *counter;
     if (n >= cap) {
@@ -435,7 +441,10 @@ void LineToInBand(int32_t x, int32_t y, int32_t r) {
   if (r != r0 + dir) {
     EdgeStepper e(x0, dx, d, q, rem, rightDown);
     e.InitSteps();
-    enter = dir > 0 ? WalkRowsInBand<1>(e, r0 + 1, r, enter) : WalkRowsInBand<-1>(e, r0 - 1, r, enter);
+    if (rightDown)
+      enter = dir > 0 ? WalkRowsInBand<1, true>(e, r0 + 1, r, enter) : WalkRowsInBand<-1, true>(e, r0 - 1, r, enter);
+    else
+      enter = dir > 0 ? WalkRowsInBand<1, false>(e, r0 + 1, r, enter) : WalkRowsInBand<-1, false>(e, r0 - 1, r, enter);
   }
   const int32_t px = Pix(x);
   s.runMin = std::min(enter, px);
