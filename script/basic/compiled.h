@@ -73,8 +73,9 @@ enum : uint8_t {
   TOP_COUNT
 };
 
-// The top of the stack lives in a register of its type; `top` says what is there before the
-// operation (0 nothing, 1 a double, 2 an integer), which one that pushes moves to the stack.
+// While the typed operations run, the top of their stack lives in a register of its type;
+// `top` says what is there before the operation (0 nothing, 1 a double, 2 an integer). An
+// operation that pushes first moves it to the stack.
 struct TypedOP {
   uint8_t code = 0;
   uint8_t subs = 0;
@@ -162,7 +163,6 @@ class CompiledCODE {
   void Drop(int32_t offset) { index_[size_t(offset)] = -1; }
   const CompiledOP* Ops(const CompiledEXPR& e) const { return e.ops.data(); }
   const TypedOP* TypedOps(const CompiledEXPR& e) const { return e.typed.data(); }
-  CompiledEXPR& Form(int32_t slot) { return exprs_[size_t(slot - 1)]; }
 
   // The body that starts at `offset` (the end of the FOR or FUNCTION line) and ends with a
   // NEXT (`function` false) or END FUNCTION, built on first use; null when it has anything
