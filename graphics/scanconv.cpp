@@ -19,9 +19,9 @@
 namespace {
 
 constexpr int64_t kBias = int64_t(1) << 30;
-// Curve pieces whose control points lie within a quarter pixel (64/256) of their places on the
-// chord are flat; each is then put out as two chords through its midpoint, which stay within
-// about a quarter of that (1/16 pixel) of the curve.
+// A quadratic piece whose control point lies within a quarter pixel (64/256) of the curve's
+// midpoint is flat (cubic pieces: CubicFlat); each flat piece is put out as two chords through
+// its midpoint, which stay within about 1/16 pixel (quadratic) or 1/10 pixel (cubic) of it.
 constexpr int32_t kFlatness = 64;
 
 struct SavedState {
@@ -546,12 +546,17 @@ struct Pt {
 
 int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
 
-// A cubic piece is flat when both control points lie near their places on the chord: the
-// control sum alone misses S-shaped pieces whose controls lie on opposite sides.
+// A cubic piece is flat when the curve's midpoint lies within 3/8 pixel of the chord's
+// (|C1 + C2 − P − E| ≤ 4 · kFlatness per axis), so that the two chords through it stay within
+// about 1/10 pixel, and its controls do not lie on opposite sides of the chord by more than
+// kFlatness each: an S-shaped piece passes the first test with its bumps still off the chord.
 bool CubicFlat(Pt p, Pt c1, Pt c2, Pt e) {
-  const int64_t t = 3 * kFlatness;
-  return Abs64(3 * c1.x - 2 * p.x - e.x) <= t && Abs64(3 * c1.y - 2 * p.y - e.y) <= t &&
-         Abs64(3 * c2.x - p.x - 2 * e.x) <= t && Abs64(3 * c2.y - p.y - 2 * e.y) <= t;
+  // Three times the controls' offsets from their places on the chord.
+  const int64_t ax = 3 * c1.x - 2 * p.x - e.x, ay = 3 * c1.y - 2 * p.y - e.y;
+  const int64_t bx = 3 * c2.x - p.x - 2 * e.x, by = 3 * c2.y - p.y - 2 * e.y;
+  const int64_t bow = 12 * kFlatness, twist = 6 * kFlatness;
+  return Abs64(ax + bx) <= bow && Abs64(ay + by) <= bow && Abs64(ax - bx) <= twist &&
+         Abs64(ay - by) <= twist;
 }
 
 void QuadTo(int32_t cx, int32_t cy, int32_t ex, int32_t ey) {

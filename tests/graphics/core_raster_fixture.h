@@ -95,7 +95,7 @@ struct StrokeSpec {
 };
 
 // The engine includes every pixel an edge passes through, even where the edge only grazes it
-// (a sliver no sample grid sees), and flattens curves to within 1/16 pixel: the coverage side
+// (a sliver no sample grid sees), and flattens curves to within 1/10 pixel: the coverage side
 // of the comparison therefore renders at kCoverScale subpixels per pixel and also counts what
 // lies within one subpixel (1/8 pixel) of cairo's area.
 constexpr int kCoverScale = 8;
