@@ -37,6 +37,7 @@ DrawOBJ::~DrawOBJ() = default;
 void DrawOBJ::SerializeStream(TitleSTREAM& stream) {
   ScriptBASE::SerializeStream(stream);
   if (stream.IsLoading() && stream.version <= kLastPixelVersion) UpgradeUnits();
+  if (stream.IsLoading()) LimitGeometry();
 }
 
 bool DrawOBJ::GetLayoutBounds(RECT* out, int frame) {

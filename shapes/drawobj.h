@@ -58,6 +58,8 @@ class DrawOBJ : public ScriptBASE {
 
   virtual POINT GetCenter();
   virtual void UpgradeUnits() {}
+  // Keeps the stored coordinates of a loaded object within kStoredCoordinateLimit.
+  virtual void LimitGeometry() {}
   virtual COLORREF GetPenColor() { return PenColor; }
   virtual int32_t GetPenLineType() { return PenLineType; }
   virtual COLORREF GetBrushColor1() { return BrushColor1; }

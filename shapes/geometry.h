@@ -23,6 +23,20 @@ constexpr int kMaxRoundRectPoints = 27;
 // unchecked doubles).
 int32_t TruncToInt32(double v);
 
+// A stored pixel value in eighths of a pixel, as titles of the older format are read;
+// saturates (stored values are unchecked).
+inline int32_t PixelsToEighths(int32_t pixels) {
+  int64_t v = int64_t(pixels) * 8;
+  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
+}
+
+// Stored coordinates are kept within 2^26 eighths of a pixel (far beyond any page), so that
+// sums, differences and offsets of them stay within 32 bits.
+constexpr int32_t kStoredCoordinateLimit = 1 << 26;
+inline int32_t LimitStoredCoordinate(int32_t v) {
+  return v > kStoredCoordinateLimit ? kStoredCoordinateLimit : v < -kStoredCoordinateLimit ? -kStoredCoordinateLimit : v;
+}
+
 // Point and rectangle arithmetic (integer divisions truncate toward zero).
 POINT PointAdd(POINT a, POINT b);
 POINT PointSubtract(POINT a, POINT b);

@@ -5,6 +5,7 @@
 #include "graphics/devicecontext.h"
 #include "graphics/softdevice.h"
 #include "shapes/drawobj.h"
+#include "shapes/geometry.h"
 
 namespace {
 
@@ -50,6 +51,10 @@ class MaskPassSTATE {
 bool MaskSize(const RECT& b, int* w, int* h) {
   int64_t mw = int64_t(b.right) - b.left + 1, mh = int64_t(b.bottom) - b.top + 1;
   if (mw <= 0 || mh <= 0 || mw * mh > kMaxMaskPixels) return false;
+  // The shape is moved by its corner (in eighths) while its masks are drawn: a corner beyond the
+  // coordinates a shape keeps (a steep lean) gets no masks.
+  const int32_t reach = kStoredCoordinateLimit / 8;
+  if (b.left < -reach || b.left > reach || b.top < -reach || b.top > reach) return false;
   *w = int(mw);
   *h = int(mh);
   return true;

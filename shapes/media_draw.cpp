@@ -9,6 +9,7 @@
 #include "model/paths.h"
 #include "model/uistring.h"
 #include "shapes/fill_render.h"
+#include "shapes/geometry.h"
 
 namespace {
 
@@ -444,11 +445,10 @@ void DrawFrameBevel(DeviceCONTEXT* context, const RECT& r, int32_t w, int maskPa
 void ObjectFRAME::Draw(DeviceCONTEXT* context, int maskPass, int) {
   if (!context) return;
   RECT r = NormalizedRect(GetRect());
-  // The rectangle comes from the title: kept within 2^26 eighths (far beyond any surface), so
-  // that it and the widths it allows can be shrunk and offset without overflow.
-  static constexpr int32_t kReach = 1 << 26;
-  auto limit = [](int32_t v) { return std::clamp(v, -kReach, kReach); };
-  r = {limit(r.left), limit(r.top), limit(r.right), limit(r.bottom)};
+  // A script may have set any rectangle: it and the widths it allows must shrink and offset
+  // without overflow.
+  r = {LimitStoredCoordinate(r.left), LimitStoredCoordinate(r.top), LimitStoredCoordinate(r.right),
+       LimitStoredCoordinate(r.bottom)};
   int32_t budget = std::min(8 * (r.right - r.left), 8 * (r.bottom - r.top)) / 2;
   auto take = [&budget](int32_t want) {
     int32_t v = std::min(want, budget);

@@ -36,10 +36,17 @@ void SetPolyPointAt(IntARRAY& path, size_t i, int32_t x, int32_t y) {
 POINT ShapeLINE::GetCenter() { return {Half(X1, X2), Half(Y1, Y2)}; }
 
 void ShapeLINE::UpgradeUnits() {
-  X1 *= 8;
-  Y1 *= 8;
-  X2 *= 8;
-  Y2 *= 8;
+  X1 = PixelsToEighths(X1);
+  Y1 = PixelsToEighths(Y1);
+  X2 = PixelsToEighths(X2);
+  Y2 = PixelsToEighths(Y2);
+}
+
+void ShapeLINE::LimitGeometry() {
+  X1 = LimitStoredCoordinate(X1);
+  Y1 = LimitStoredCoordinate(Y1);
+  X2 = LimitStoredCoordinate(X2);
+  Y2 = LimitStoredCoordinate(Y2);
 }
 
 void ShapeLINE::GetHandlePoints(int first, int count, POINT* out, int) {
@@ -114,7 +121,12 @@ POINT ShapePolyLINE::GetCenter() {
 
 void ShapePolyLINE::UpgradeUnits() {
   if (Path)
-    for (int32_t& v : *Path) v *= 8;
+    for (int32_t& v : *Path) v = PixelsToEighths(v);
+}
+
+void ShapePolyLINE::LimitGeometry() {
+  if (Path)
+    for (int32_t& v : *Path) v = LimitStoredCoordinate(v);
 }
 
 RECT ShapePolyLINE::GetRect() {

@@ -13,6 +13,7 @@ class ShapeLINE : public DrawOBJ {
   ShapeLINE() = default;
   POINT GetCenter() override;
   void UpgradeUnits() override;
+  void LimitGeometry() override;
   int32_t GetEnd() override { return End; }
   void SetEnd(int32_t e) override { End = e; }
   int GetHandleCount(int) override { return 2; }
@@ -46,6 +47,7 @@ class ShapePolyLINE : public DrawOBJ {
   void SerializeStream(TitleSTREAM& stream) override;
   POINT GetCenter() override;
   void UpgradeUnits() override;
+  void LimitGeometry() override;
   int32_t GetEnd() override { return End; }
   void SetEnd(int32_t e) override { End = e; }
   int GetHandleCount(int mode) override;

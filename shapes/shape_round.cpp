@@ -20,7 +20,12 @@ CV_DEFINE_PROPERTIES(ShapePIE, ShapeRECT, kPieProps)
 
 void ShapeRoundRECT::UpgradeUnits() {
   ShapeRECT::UpgradeUnits();
-  Round *= 8;
+  Round = PixelsToEighths(Round);
+}
+
+void ShapeRoundRECT::LimitGeometry() {
+  ShapeRECT::LimitGeometry();
+  Round = LimitStoredCoordinate(Round);
 }
 
 RECT ShapeRoundRECT::GetBoundsPixels() {

@@ -10,6 +10,7 @@ class ShapeRoundRECT : public ShapeRECT {
   ShapeRoundRECT() = default;
   ShapeRoundRECT(int32_t l, int32_t t, int32_t r, int32_t b) : ShapeRECT(l, t, r, b) {}
   void UpgradeUnits() override;
+  void LimitGeometry() override;
   int GetHandleCount(int) override { return 9; }
   void GetHandlePoints(int first, int count, POINT* out, int mode) override;
   void Scale(int32_t ox, int32_t oy, int32_t numX, int32_t denX, int32_t numY, int32_t denY) override;

@@ -42,10 +42,17 @@ POINT ShapeRECT::FrameCenter() const { return {Half(Left, Right), Half(Top, Bott
 POINT ShapeRECT::GetCenter() { return FrameCenter(); }
 
 void ShapeRECT::UpgradeUnits() {
-  Left *= 8;
-  Top *= 8;
-  Right *= 8;
-  Bottom *= 8;
+  Left = PixelsToEighths(Left);
+  Top = PixelsToEighths(Top);
+  Right = PixelsToEighths(Right);
+  Bottom = PixelsToEighths(Bottom);
+}
+
+void ShapeRECT::LimitGeometry() {
+  Left = LimitStoredCoordinate(Left);
+  Top = LimitStoredCoordinate(Top);
+  Right = LimitStoredCoordinate(Right);
+  Bottom = LimitStoredCoordinate(Bottom);
 }
 
 FillSTRUCT* ShapeRECT::SetFill(FillSTRUCT* fill) {

@@ -32,6 +32,7 @@ class ShapeRECT : public DrawOBJ {
 
   POINT GetCenter() override;
   void UpgradeUnits() override;
+  void LimitGeometry() override;
   FillSTRUCT* SetFill(FillSTRUCT* fill) override;
   int GetHandleCount(int mode) override { return 8; }
   void GetHandlePoints(int first, int count, POINT* out, int mode) override;
