@@ -521,7 +521,7 @@ L_##code: {                        \
     }
   L_TOP_STEP: {
     const LoopSTEP& st = loop->body->steps[size_t(op->index)];
-    if (!TakeRecords(st.records, st.recordOffset)) {
+    if (maxSteps && !TakeRecords(st.records, st.recordOffset)) {
       loop->handedOver = true;
       return false;
     }
@@ -535,7 +535,7 @@ L_##code: {                        \
   }
   L_TOP_NEXT: {
     const LoopBODY& b = *loop->body;
-    if (!TakeRecords(b.tailRecords, b.tailOffset)) {
+    if (maxSteps && !TakeRecords(b.tailRecords, b.tailOffset)) {
       loop->handedOver = true;
       return false;
     }
