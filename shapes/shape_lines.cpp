@@ -1,6 +1,7 @@
 #include "shapes/shape_lines.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "model/titlestream.h"
 #include "shapes/geometry.h"
@@ -36,17 +37,11 @@ void SetPolyPointAt(IntARRAY& path, size_t i, int32_t x, int32_t y) {
 POINT ShapeLINE::GetCenter() { return {Half(X1, X2), Half(Y1, Y2)}; }
 
 void ShapeLINE::UpgradeUnits() {
-  X1 = PixelsToEighths(X1);
-  Y1 = PixelsToEighths(Y1);
-  X2 = PixelsToEighths(X2);
-  Y2 = PixelsToEighths(Y2);
+  for (int32_t* v : {&X1, &Y1, &X2, &Y2}) *v = PixelsToEighths(*v);
 }
 
 void ShapeLINE::LimitGeometry() {
-  X1 = LimitStoredCoordinate(X1);
-  Y1 = LimitStoredCoordinate(Y1);
-  X2 = LimitStoredCoordinate(X2);
-  Y2 = LimitStoredCoordinate(Y2);
+  for (int32_t* v : {&X1, &Y1, &X2, &Y2}) *v = LimitStoredCoordinate(*v);
 }
 
 void ShapeLINE::GetHandlePoints(int first, int count, POINT* out, int) {

@@ -1,6 +1,7 @@
 #include "shapes/shaperect.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "platform/wininput.h"
 #include "shapes/geometry.h"
@@ -42,17 +43,11 @@ POINT ShapeRECT::FrameCenter() const { return {Half(Left, Right), Half(Top, Bott
 POINT ShapeRECT::GetCenter() { return FrameCenter(); }
 
 void ShapeRECT::UpgradeUnits() {
-  Left = PixelsToEighths(Left);
-  Top = PixelsToEighths(Top);
-  Right = PixelsToEighths(Right);
-  Bottom = PixelsToEighths(Bottom);
+  for (int32_t* v : {&Left, &Top, &Right, &Bottom}) *v = PixelsToEighths(*v);
 }
 
 void ShapeRECT::LimitGeometry() {
-  Left = LimitStoredCoordinate(Left);
-  Top = LimitStoredCoordinate(Top);
-  Right = LimitStoredCoordinate(Right);
-  Bottom = LimitStoredCoordinate(Bottom);
+  for (int32_t* v : {&Left, &Top, &Right, &Bottom}) *v = LimitStoredCoordinate(*v);
 }
 
 FillSTRUCT* ShapeRECT::SetFill(FillSTRUCT* fill) {
