@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <tuple>
 #include <vector>
 
@@ -133,6 +136,102 @@ void PutBand(DeviceCONTEXT* dc, int x, int y, int width, int rows, int stride, i
   g_imageTransparentBand = false;
 }
 
+// Which source pixel covers each destination pixel of an axis, stepped: destination pixel u
+// takes source ((u + 1)·c − 1) / d (ImageSourceOf), and the numerator grows by c per pixel, so
+// quotient and remainder advance without a division. The start is a floor division, so u = −1
+// (the pixel before the first) gives source −1 and the remainder stays in [0, d).
+struct SourceSTEP {
+  int64_t src, rem;
+  int64_t q, r, d;
+  SourceSTEP(int64_t u, int64_t c, int64_t d_) : q(c / d_), r(c % d_), d(d_) {
+    int64_t n = (u + 1) * c - 1;
+    src = n >= 0 ? n / d : -((d - 1 - n) / d);
+    rem = n - src * d;
+  }
+  void Next() {
+    src += q, rem += r;
+    if (rem >= d) rem -= d, ++src;
+  }
+  void Prev() {
+    src -= q, rem -= r;
+    if (rem < 0) rem += d, --src;
+  }
+  void Step(bool back) { back ? Prev() : Next(); }
+};
+
+// Pixels of 1, 3 or 4 bytes moved as one word. A 3-byte pixel is read and written as 4 bytes:
+// rows are written left to right, so the extra byte lands on the next pixel (rewritten next) or
+// on the spare byte at the end of the output row; the extra byte read stays inside the work block
+// (the band half is followed by the output half).
+template <int kBytes>
+inline uint32_t LoadPixel(const uint8_t* p) {
+  if constexpr (kBytes == 1) {
+    return *p;
+  } else {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  }
+}
+template <int kBytes>
+inline void StorePixel(uint8_t* p, uint32_t v) {
+  if constexpr (kBytes == 1) {
+    *p = uint8_t(v);
+  } else {
+    std::memcpy(p, &v, 4);
+  }
+}
+
+// Every device column its own source pixel, by its byte offset in the source line (reduction,
+// mirrors, turns, uneven magnification).
+template <int kBytes>
+void PickPixels(uint8_t* dst, const uint8_t* line, const int32_t* offsets, size_t n) {
+  for (size_t k = 0; k < n; ++k) StorePixel<kBytes>(dst + k * kBytes, LoadPixel<kBytes>(line + offsets[k]));
+}
+
+// Magnification by a whole factor: each of n consecutive source pixels kRepeat times.
+template <int kBytes, int kRepeat>
+void RepeatPixels(uint8_t* dst, const uint8_t* src, size_t n) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  if constexpr (kRepeat == 2 && kBytes == 1) {
+    for (; k + 16 <= n; k += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k), _mm_unpacklo_epi8(v, v));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k + 16), _mm_unpackhi_epi8(v, v));
+    }
+  } else if constexpr (kRepeat == 2 && kBytes == 4) {
+    for (; k + 4 <= n; k += 4) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8 * k), _mm_unpacklo_epi32(v, v));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8 * k + 16), _mm_unpackhi_epi32(v, v));
+    }
+  }
+#endif
+  for (; k < n; ++k) {
+    const uint32_t v = LoadPixel<kBytes>(src + k * kBytes);
+    for (int j = 0; j < kRepeat; ++j) StorePixel<kBytes>(dst + (k * kRepeat + size_t(j)) * kBytes, v);
+  }
+}
+
+using RepeatFn = void (*)(uint8_t*, const uint8_t*, size_t);
+
+// The repeater for a pixel size and a whole factor of 2 to 4, else null.
+RepeatFn SelectRepeat(int bytes, int64_t factor) {
+  static constexpr RepeatFn kTable[3][3] = {
+      {RepeatPixels<1, 2>, RepeatPixels<1, 3>, RepeatPixels<1, 4>},
+      {RepeatPixels<3, 2>, RepeatPixels<3, 3>, RepeatPixels<3, 4>},
+      {RepeatPixels<4, 2>, RepeatPixels<4, 3>, RepeatPixels<4, 4>},
+  };
+  if (factor < 2 || factor > 4) return nullptr;
+  return kTable[bytes == 1 ? 0 : bytes == 3 ? 1 : 2][factor - 2];
+}
+
+template <int kBytes>
+void FillPixel(uint8_t* dst, uint32_t v, int n) {
+  for (int j = 0; j < n; ++j) StorePixel<kBytes>(dst + j * kBytes, v);
+}
+
 // Scales the band's rows [K] of the axis-aligned or quarter-turned layout into device rows and
 // hands them out. (x0, y0): device position of frame pixel (0, 0) of the destination.
 void DrawAxisBand(DeviceCONTEXT* dc, const RECT& K, const BandROWS& src, int x0, int y0, int clipLeft, int clipTop,
@@ -161,41 +260,101 @@ void DrawAxisBand(DeviceCONTEXT* dc, const RECT& K, const BandROWS& src, int x0,
   int stride = int((RowBytesOf(s.type, width) + 4 + 3) & ~3);  // one spare byte for 3-byte stores
   int rowsPerBand = int((s.outSize - sizeof(ImageBandHEAD)) / uint32_t(stride));
   if (rowsPerBand <= 0) return;
-  // Source index of every device column.
-  std::vector<int> colSource(static_cast<size_t>(width));
-  std::vector<int> colLow(static_cast<size_t>(width));
-  for (int i = 0; i < width; ++i) {
-    int x = left + i;
-    int64_t u = flipU ? s.d - 1 - (x - x0) : (x - x0);
-    colSource[size_t(i)] = ImageSourceOf(u, s.c, s.d);
-    colLow[size_t(i)] = u > 0 ? ImageSourceOf(u - 1, s.c, s.d) + 1 : 0;  // type 0 merges reduced pixels
-  }
+  // Frame column and row of the first device column and row; along the device they run
+  // backwards when mirrored.
+  const int64_t uStart = flipU ? s.d - 1 - (int64_t(left) - x0) : int64_t(left) - x0;
+  const int64_t vStart = flipV ? s.e - 1 - (int64_t(top) - y0) : int64_t(top) - y0;
   uint8_t* rows = g_image.out + sizeof(ImageBandHEAD);
+  SourceSTEP rowStep(vStart, s.f, s.e);
+
+  if (s.type == 0) {
+    // Black pixels of the source pixels a reduction drops merge into the next output pixel:
+    // each device column takes the source columns after its predecessor's up to its own.
+    std::vector<int> colSource(static_cast<size_t>(width)), colLow(static_cast<size_t>(width));
+    SourceSTEP col(uStart, s.c, s.d), before(uStart - 1, s.c, s.d);
+    for (int i = 0; i < width; ++i) {
+      colSource[size_t(i)] = int(col.src);
+      colLow[size_t(i)] = std::max(std::min(int(before.src) + 1, int(col.src)), uFirst);
+      col.Step(flipU), before.Step(flipU);
+    }
+    SourceSTEP rowBefore(vStart - 1, s.f, s.e);
+    for (int bandTop = top; bandTop <= bottom; bandTop += rowsPerBand) {
+      int n = std::min(rowsPerBand, bottom - bandTop + 1);
+      for (int r = 0; r < n; ++r) {
+        int sv = int(rowStep.src), svLow = int(rowBefore.src) + 1;
+        rowStep.Step(flipV), rowBefore.Step(flipV);
+        uint8_t* dst = rows + size_t(r) * size_t(stride);
+        std::memset(dst, 0xFF, size_t(stride));
+        for (int sr = std::max(std::min(svLow, sv), vFirst); sr <= sv; ++sr)
+          for (int i = 0; i < width; ++i)
+            for (int cu = colLow[size_t(i)]; cu <= colSource[size_t(i)]; ++cu) {
+              int sx = transpose ? sr : cu, sy = transpose ? cu : sr;
+              const uint8_t* row = src.data + size_t(sy - K.top) * size_t(src.stride);
+              CopyPixel(0, dst, i, row, sx - K.left, src.bitOffset);
+            }
+      }
+      PutBand(dc, left, bandTop, width, n, stride, kModeCopy);
+    }
+    return;
+  }
+
+  // A source line runs along the frame's columns: a source row, or a source column when the
+  // picture is turned. Each device column's source pixel as a byte offset in the line.
+  const int bpp = BytesPerPixel(s.type);
+  const int64_t pixelStep = transpose ? src.stride : bpp;
+  const int64_t lineStep = transpose ? bpp : src.stride;
+  std::vector<int32_t> offsets(static_cast<size_t>(width));
+  SourceSTEP col(uStart, s.c, s.d);
+  for (int i = 0; i < width; ++i) {
+    offsets[size_t(i)] = int32_t((col.src - uFirst) * pixelStep);
+    col.Step(flipU);
+  }
+  // Source pixels in order along the row, each once (1:1) or each the same number of times (a
+  // whole factor): the row is a copy, or a repeat after a first pixel the clip may have cut short.
+  const bool forward = !transpose && !flipU;
+  const bool straight = forward && s.d == s.c;
+  const RepeatFn repeat = forward && s.d % s.c == 0 ? SelectRepeat(bpp, s.d / s.c) : nullptr;
+  const int factor = int(s.d / s.c);
+  int head = 1;
+  while (head < width && offsets[size_t(head)] == offsets[0]) ++head;
+  const int repeats = (width - head) / std::max(factor, 1), tail = (width - head) - repeats * std::max(factor, 1);
+  const size_t rowBytes = size_t(width) * size_t(bpp);
   for (int bandTop = top; bandTop <= bottom; bandTop += rowsPerBand) {
     int n = std::min(rowsPerBand, bottom - bandTop + 1);
-    int lastSource = -1;
+    int64_t lastSource = -1;
     for (int r = 0; r < n; ++r) {
-      int y = bandTop + r;
-      int64_t v = flipV ? s.e - 1 - (y - y0) : (y - y0);
-      int sv = ImageSourceOf(v, s.f, s.e);
-      int svLow = v > 0 ? ImageSourceOf(v - 1, s.f, s.e) + 1 : 0;
+      const int64_t sv = rowStep.src;
+      rowStep.Step(flipV);
       uint8_t* dst = rows + size_t(r) * size_t(stride);
-      if (sv == lastSource && s.type != 0) {
-        std::memcpy(dst, dst - stride, size_t(stride));  // repeated rows are copies
+      if (sv == lastSource) {
+        std::memcpy(dst, dst - stride, rowBytes);  // repeated rows are copies
         continue;
       }
       lastSource = sv;
-      if (s.type == 0) std::memset(dst, 0xFF, size_t(stride));
-      int rLow = s.type == 0 ? std::max(std::min(svLow, sv), vFirst) : sv;
-      for (int sr = rLow; sr <= sv; ++sr) {
-        for (int i = 0; i < width; ++i) {
-          int su = colSource[size_t(i)];
-          int suLow = s.type == 0 ? std::max(std::min(colLow[size_t(i)], su), uFirst) : su;
-          for (int cu = suLow; cu <= su; ++cu) {
-            int sx = transpose ? sr : cu, sy = transpose ? cu : sr;
-            const uint8_t* row = src.data + size_t(sy - K.top) * size_t(src.stride);
-            CopyPixel(s.type, dst, i, row, sx - K.left, src.bitOffset);
-          }
+      const uint8_t* line = src.data + (sv - vFirst) * lineStep;
+      if (straight) {
+        std::memcpy(dst, line + offsets[0], rowBytes);
+      } else if (repeat) {
+        const uint8_t* p = line + offsets[0];
+        switch (bpp) {
+          case 1: FillPixel<1>(dst, LoadPixel<1>(p), head); break;
+          case 3: FillPixel<3>(dst, LoadPixel<3>(p), head); break;
+          default: FillPixel<4>(dst, LoadPixel<4>(p), head); break;
+        }
+        p += bpp;
+        uint8_t* o = dst + size_t(head) * size_t(bpp);
+        repeat(o, p, size_t(repeats));
+        p += size_t(repeats) * size_t(bpp), o += size_t(repeats) * size_t(factor) * size_t(bpp);
+        if (tail > 0) switch (bpp) {
+          case 1: FillPixel<1>(o, LoadPixel<1>(p), tail); break;
+          case 3: FillPixel<3>(o, LoadPixel<3>(p), tail); break;
+          default: FillPixel<4>(o, LoadPixel<4>(p), tail); break;
+        }
+      } else {
+        switch (bpp) {
+          case 1: PickPixels<1>(dst, line, offsets.data(), offsets.size()); break;
+          case 3: PickPixels<3>(dst, line, offsets.data(), offsets.size()); break;
+          default: PickPixels<4>(dst, line, offsets.data(), offsets.size()); break;
         }
       }
     }
