@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "graphics/dotfont.h"
 #include "graphics/imagedraw.h"
 #include "graphics/labeltext.h"
@@ -55,41 +56,33 @@ std::vector<uint8_t> Picture(int bpp) {
   return p;
 }
 
-double OursSeconds(FrameDC& dc, const std::vector<uint8_t>& pic, int type, uint32_t* palette, int runs) {
+// One drawing of the picture through the engine into the frame, as a reader hands it over.
+void DrawOurs(FrameDC& dc, const std::vector<uint8_t>& pic, int type, uint32_t* palette) {
   int stride = type == 3 ? 3 * kSrcW : kSrcW;
-  auto t0 = std::chrono::steady_clock::now();
-  for (int k = 0; k < runs; ++k) {
-    RECT dest{0, 0, kDstW - 1, kDstH - 1}, src{0, 0, kSrcW - 1, kSrcH - 1};
-    ImageBandINFO info{};
-    if (!dc.BeginImage(&dest, &src, nullptr, type, palette, &info)) return 0;
-    int rows = int(info.size / uint32_t(stride));
-    for (int y = 0; y < kSrcH; y += rows) {
-      int n = std::min(rows, kSrcH - y);
-      std::memcpy(info.buffer, &pic[size_t(y) * size_t(stride)], size_t(n) * size_t(stride));
-      RECT band{0, y, kSrcW - 1, y + n - 1};
-      dc.DrawImageBand(&band, stride);
-    }
-    dc.EndImage();
+  RECT dest{0, 0, kDstW - 1, kDstH - 1}, src{0, 0, kSrcW - 1, kSrcH - 1};
+  ImageBandINFO info{};
+  if (!dc.BeginImage(&dest, &src, nullptr, type, palette, &info)) return;
+  int rows = int(info.size / uint32_t(stride));
+  for (int y = 0; y < kSrcH; y += rows) {
+    int n = std::min(rows, kSrcH - y);
+    std::memcpy(info.buffer, &pic[size_t(y) * size_t(stride)], size_t(n) * size_t(stride));
+    RECT band{0, y, kSrcW - 1, y + n - 1};
+    dc.DrawImageBand(&band, stride);
   }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / runs;
+  dc.EndImage();
 }
 
-double PixmanSeconds(const std::vector<uint8_t>& pic, int runs) {
-  std::vector<uint32_t> src(size_t(kSrcW) * kSrcH), dst(size_t(kDstW) * kDstH);
-  std::memcpy(src.data(), pic.data(), std::min(pic.size(), src.size() * 4));
-  auto t0 = std::chrono::steady_clock::now();
-  for (int k = 0; k < runs; ++k) {
-    pixman_image_t* s = pixman_image_create_bits(PIXMAN_x8r8g8b8, kSrcW, kSrcH, src.data(), kSrcW * 4);
-    pixman_image_t* t = pixman_image_create_bits(PIXMAN_x8r8g8b8, kDstW, kDstH, dst.data(), kDstW * 4);
-    pixman_transform_t xf;
-    pixman_transform_init_scale(&xf, pixman_double_to_fixed(0.5), pixman_double_to_fixed(0.5));
-    pixman_image_set_transform(s, &xf);
-    pixman_image_set_filter(s, PIXMAN_FILTER_NEAREST, nullptr, 0);
-    pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, t, 0, 0, 0, 0, 0, 0, kDstW, kDstH);
-    pixman_image_unref(s);
-    pixman_image_unref(t);
-  }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / runs;
+// The same magnification by pixman's nearest filter, straight into a 32-bit frame.
+void DrawPixman(std::vector<uint32_t>& src, std::vector<uint32_t>& dst) {
+  pixman_image_t* s = pixman_image_create_bits(PIXMAN_x8r8g8b8, kSrcW, kSrcH, src.data(), kSrcW * 4);
+  pixman_image_t* t = pixman_image_create_bits(PIXMAN_x8r8g8b8, kDstW, kDstH, dst.data(), kDstW * 4);
+  pixman_transform_t xf;
+  pixman_transform_init_scale(&xf, pixman_double_to_fixed(0.5), pixman_double_to_fixed(0.5));
+  pixman_image_set_transform(s, &xf);
+  pixman_image_set_filter(s, PIXMAN_FILTER_NEAREST, nullptr, 0);
+  pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, t, 0, 0, 0, 0, 0, 0, kDstW, kDstH);
+  pixman_image_unref(s);
+  pixman_image_unref(t);
 }
 
 void BM_ScaledImageVsPixman(benchmark::State& state) {
@@ -100,16 +93,28 @@ void BM_ScaledImageVsPixman(benchmark::State& state) {
   std::vector<uint32_t> palette(256);
   for (int i = 0; i < 256; ++i) palette[size_t(i)] = uint32_t(i) * 0x010203u & 0xFFFFFF;
   palette[200] = 0xFFFFFFFFu;  // the transparent key
-  double ours = 0, keyed = 0, peer = 0;
-  for (auto _ : state) {
-    ours = OursSeconds(dc, rgb, 3, nullptr, 5);
-    keyed = OursSeconds(dc, idx, 2, palette.data(), 5);
-    peer = PixmanSeconds(rgb, 5);
+  // pixman gets the 24-bit picture as x8r8g8b8 pixels.
+  std::vector<uint32_t> rgb32(size_t(kSrcW) * kSrcH), peerFrame(size_t(kDstW) * kDstH);
+  for (size_t i = 0; i < rgb32.size(); ++i)
+    rgb32[i] = uint32_t(rgb[3 * i]) | uint32_t(rgb[3 * i + 1]) << 8 | uint32_t(rgb[3 * i + 2]) << 16;
+  // The three take turns, so a busy machine slows all of them alike; the best of each counts.
+  double ours = 1e30, keyed = 1e30, peer = 1e30;
+  for (auto _ : state)
+    for (int k = 0; k < 15; ++k) {
+      ours = std::min(ours, BestMs(1, [&] { DrawOurs(dc, rgb, 3, nullptr); }));
+      keyed = std::min(keyed, BestMs(1, [&] { DrawOurs(dc, idx, 2, palette.data()); }));
+      peer = std::min(peer, BestMs(1, [&] { DrawPixman(rgb32, peerFrame); }));
+    }
+  // Both drew the same picture by the same nearest pixels.
+  DrawOurs(dc, rgb, 3, nullptr);
+  if (dc.frame != peerFrame) {
+    state.SkipWithError("the frame differs from pixman's");
+    return;
   }
-  std::printf("bench graphics_scaled_image ratio=%.3f ours=%.2fms peer=pixman_nearest:%.2fms\n", peer / ours,
-              ours * 1e3, peer * 1e3);
-  std::printf("bench graphics_keyed_image ratio=%.3f ours=%.2fms peer=pixman_nearest:%.2fms\n", peer / keyed,
-              keyed * 1e3, peer * 1e3);
+  std::printf("bench graphics_scaled_image ratio=%.3f ours=%.3fms peer=pixman_nearest:%.3fms\n", peer / ours, ours,
+              peer);
+  std::printf("bench graphics_keyed_image ratio=%.3f ours=%.3fms peer=pixman_nearest:%.3fms\n", peer / keyed, keyed,
+              peer);
 }
 BENCHMARK(BM_ScaledImageVsPixman)->Iterations(1)->Unit(benchmark::kMillisecond);
 
