@@ -34,14 +34,26 @@ struct FrameDC : DeviceCONTEXT {
     };
     PutImageBand = [](DeviceINFO* d, int x, int y, const ImageBandHEAD* b, int, uint32_t) {
       auto* self = static_cast<FrameDC*>(d);
+      // The header is read once: the frame's stores could otherwise alias it.
+      const int width = b->width, format = b->format;
+      const uint32_t* palette = b->palette;
       for (int r = 0; r < b->rows; ++r) {
         const uint8_t* row = b->Rows() + size_t(r) * size_t(b->stride);
         uint32_t* out = &self->frame[size_t(y + r) * kDstW + size_t(x)];
-        if (b->format == 3) {
-          for (int i = 0; i < b->width; ++i) out[i] = uint32_t(row[3 * i]) | (row[3 * i + 1] << 8) | (row[3 * i + 2] << 16);
+        if (format == 3) {
+          // Four pixels from two 8-byte loads while a whole load stays inside the row.
+          int i = 0;
+          for (; i + 5 <= width; i += 4) {
+            uint64_t w0, w1;
+            std::memcpy(&w0, row + 3 * i, 8);
+            std::memcpy(&w1, row + 3 * i + 6, 8);
+            out[i] = uint32_t(w0) & 0xFFFFFF, out[i + 1] = uint32_t(w0 >> 24) & 0xFFFFFF;
+            out[i + 2] = uint32_t(w1) & 0xFFFFFF, out[i + 3] = uint32_t(w1 >> 24) & 0xFFFFFF;
+          }
+          for (; i < width; ++i) out[i] = uint32_t(row[3 * i]) | (row[3 * i + 1] << 8) | (row[3 * i + 2] << 16);
         } else {
-          for (int i = 0; i < b->width; ++i) {
-            uint32_t c = b->palette[row[i]];
+          for (int i = 0; i < width; ++i) {
+            uint32_t c = palette[row[i]];
             if (c != 0xFFFFFFFFu) out[i] = c;
           }
         }
