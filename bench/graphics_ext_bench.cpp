@@ -40,7 +40,9 @@ struct FrameDC : DeviceCONTEXT {
       for (int r = 0; r < b->rows; ++r) {
         const uint8_t* row = b->Rows() + size_t(r) * size_t(b->stride);
         uint32_t* out = &self->frame[size_t(y + r) * kDstW + size_t(x)];
-        if (format == 3) {
+        if (format == 4) {
+          std::memcpy(out, row, size_t(width) * 4);
+        } else if (format == 3) {
           // Four pixels from two 8-byte loads while a whole load stays inside the row.
           int i = 0;
           for (; i + 5 <= width; i += 4) {
@@ -70,7 +72,7 @@ std::vector<uint8_t> Picture(int bpp) {
 
 // One drawing of the picture through the engine into the frame, as a reader hands it over.
 void DrawOurs(FrameDC& dc, const std::vector<uint8_t>& pic, int type, uint32_t* palette) {
-  int stride = type == 3 ? 3 * kSrcW : kSrcW;
+  int stride = type == 4 ? 4 * kSrcW : type == 3 ? 3 * kSrcW : kSrcW;
   RECT dest{0, 0, kDstW - 1, kDstH - 1}, src{0, 0, kSrcW - 1, kSrcH - 1};
   ImageBandINFO info{};
   if (!dc.BeginImage(&dest, &src, nullptr, type, palette, &info)) return;
@@ -84,17 +86,27 @@ void DrawOurs(FrameDC& dc, const std::vector<uint8_t>& pic, int type, uint32_t* 
   dc.EndImage();
 }
 
-// The same magnification by pixman's nearest filter, straight into a 32-bit frame.
-void DrawPixman(std::vector<uint32_t>& src, std::vector<uint32_t>& dst) {
-  pixman_image_t* s = pixman_image_create_bits(PIXMAN_x8r8g8b8, kSrcW, kSrcH, src.data(), kSrcW * 4);
+// The same magnification of the same picture by pixman's nearest filter into a 32-bit frame:
+// the 24-bit picture as r8g8b8 (pixman converts each pixel as our device does), the 8-bit one
+// as an indexed picture whose key entry has alpha 0, drawn OVER so that the key leaves the frame.
+void DrawPixman(void* src, pixman_format_code_t format, int stride, const pixman_indexed_t* indexed,
+                std::vector<uint32_t>& dst) {
+  pixman_image_t* s = pixman_image_create_bits(format, kSrcW, kSrcH, static_cast<uint32_t*>(src), stride);
   pixman_image_t* t = pixman_image_create_bits(PIXMAN_x8r8g8b8, kDstW, kDstH, dst.data(), kDstW * 4);
+  if (indexed) pixman_image_set_indexed(s, indexed);
   pixman_transform_t xf;
   pixman_transform_init_scale(&xf, pixman_double_to_fixed(0.5), pixman_double_to_fixed(0.5));
   pixman_image_set_transform(s, &xf);
   pixman_image_set_filter(s, PIXMAN_FILTER_NEAREST, nullptr, 0);
-  pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, t, 0, 0, 0, 0, 0, 0, kDstW, kDstH);
+  pixman_image_composite32(indexed ? PIXMAN_OP_OVER : PIXMAN_OP_SRC, s, nullptr, t, 0, 0, 0, 0, 0, 0, kDstW, kDstH);
   pixman_image_unref(s);
   pixman_image_unref(t);
+}
+
+bool SameColours(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  for (size_t i = 0; i < a.size(); ++i)
+    if ((a[i] ^ b[i]) & 0xFFFFFF) return false;
+  return true;
 }
 
 void BM_ScaledImageVsPixman(benchmark::State& state) {
@@ -102,31 +114,55 @@ void BM_ScaledImageVsPixman(benchmark::State& state) {
   FrameDC dc;
   auto rgb = Picture(3);
   auto idx = Picture(1);
+  auto rgbx = Picture(4);
+  for (size_t i = 3; i < rgbx.size(); i += 4) rgbx[i] = 0;
   std::vector<uint32_t> palette(256);
   for (int i = 0; i < 256; ++i) palette[size_t(i)] = uint32_t(i) * 0x010203u & 0xFFFFFF;
   palette[200] = 0xFFFFFFFFu;  // the transparent key
-  // pixman gets the 24-bit picture as x8r8g8b8 pixels.
-  std::vector<uint32_t> rgb32(size_t(kSrcW) * kSrcH), peerFrame(size_t(kDstW) * kDstH);
-  for (size_t i = 0; i < rgb32.size(); ++i)
-    rgb32[i] = uint32_t(rgb[3 * i]) | uint32_t(rgb[3 * i + 1]) << 8 | uint32_t(rgb[3 * i + 2]) << 16;
+  static pixman_indexed_t indexed{};
+  for (int i = 0; i < 256; ++i) indexed.rgba[i] = i == 200 ? 0 : 0xFF000000u | palette[size_t(i)];
+  std::vector<uint32_t> peerFrame(size_t(kDstW) * kDstH), keyedPeerFrame(size_t(kDstW) * kDstH);
   // The three take turns, so a busy machine slows all of them alike; the best of each counts.
-  double ours = 1e30, keyed = 1e30, peer = 1e30;
+  double ours = 1e30, keyed = 1e30, peer = 1e30, keyedPeer = 1e30, ours32 = 1e30, peer32 = 1e30;
   for (auto _ : state)
     for (int k = 0; k < 15; ++k) {
       ours = std::min(ours, BestMs(1, [&] { DrawOurs(dc, rgb, 3, nullptr); }));
+      peer = std::min(peer, BestMs(1, [&] { DrawPixman(rgb.data(), PIXMAN_r8g8b8, 3 * kSrcW, nullptr, peerFrame); }));
+      ours32 = std::min(ours32, BestMs(1, [&] { DrawOurs(dc, rgbx, 4, nullptr); }));
+      peer32 = std::min(peer32, BestMs(1, [&] {
+        DrawPixman(rgbx.data(), PIXMAN_x8r8g8b8, 4 * kSrcW, nullptr, peerFrame);
+      }));
       keyed = std::min(keyed, BestMs(1, [&] { DrawOurs(dc, idx, 2, palette.data()); }));
-      peer = std::min(peer, BestMs(1, [&] { DrawPixman(rgb32, peerFrame); }));
+      keyedPeer = std::min(keyedPeer, BestMs(1, [&] {
+        DrawPixman(idx.data(), PIXMAN_c8, kSrcW, &indexed, keyedPeerFrame);
+      }));
     }
-  // Both drew the same picture by the same nearest pixels.
+  // Both drew the same pictures by the same nearest pixels.
+  DrawOurs(dc, rgbx, 4, nullptr);
+  if (!SameColours(dc.frame, peerFrame)) {
+    state.SkipWithError("the 32-bit frame differs from pixman's");
+    return;
+  }
   DrawOurs(dc, rgb, 3, nullptr);
-  if (dc.frame != peerFrame) {
-    state.SkipWithError("the frame differs from pixman's");
+  DrawPixman(rgb.data(), PIXMAN_r8g8b8, 3 * kSrcW, nullptr, peerFrame);
+  if (!SameColours(dc.frame, peerFrame)) {
+    state.SkipWithError("the 24-bit frame differs from pixman's");
+    return;
+  }
+  std::fill(dc.frame.begin(), dc.frame.end(), 0u);
+  std::fill(keyedPeerFrame.begin(), keyedPeerFrame.end(), 0u);
+  DrawOurs(dc, idx, 2, palette.data());
+  DrawPixman(idx.data(), PIXMAN_c8, kSrcW, &indexed, keyedPeerFrame);
+  if (!SameColours(dc.frame, keyedPeerFrame)) {
+    state.SkipWithError("the keyed frame differs from pixman's");
     return;
   }
   std::printf("bench graphics_scaled_image ratio=%.3f ours=%.3fms peer=pixman_nearest:%.3fms\n", peer / ours, ours,
               peer);
-  std::printf("bench graphics_keyed_image ratio=%.3f ours=%.3fms peer=pixman_nearest:%.3fms\n", peer / keyed, keyed,
-              peer);
+  std::printf("bench graphics_scaled_image_32 ratio=%.3f ours=%.3fms peer=pixman_nearest:%.3fms\n", peer32 / ours32,
+              ours32, peer32);
+  std::printf("bench graphics_keyed_image ratio=%.3f ours=%.3fms peer=pixman_nearest_indexed:%.3fms\n",
+              keyedPeer / keyed, keyed, keyedPeer);
 }
 BENCHMARK(BM_ScaledImageVsPixman)->Iterations(1)->Unit(benchmark::kMillisecond);
 
