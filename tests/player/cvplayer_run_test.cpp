@@ -249,6 +249,28 @@ TEST_F(CvplayerRunTest, FirstPageObjectsEnterWithoutInput) {
   }
 }
 
+// Times in the events file count from the start: a click given before the player window is up
+// is held until it is, and then reaches the page.
+TEST_F(CvplayerRunTest, EarlyScriptedClickReachesTheFirstPage) {
+  const std::string title = dir_ + "/t.cvr", state = dir_ + "/state.json";
+  WriteTwoPages(title, [](titlewriter::TitleBUILDER& t, PageNODE& page) {
+    ObjectNODE& square = AddRedSquare(t, page);
+    square.GetObjectScript()->LBDown.reset(new FeedbackSCRIPT);
+    square.GetObjectScript()->LBDown->LinkScript.reset(new LinkSCRIPT);
+    square.GetObjectScript()->LBDown->LinkScript->Type = 2;
+    square.GetObjectScript()->LBDown->LinkScript->PageName = "Page2";
+  });
+  for (int at : {0, 100, 700}) {
+    std::ofstream(dir_ + "/events.txt") << at << " click left 50 50\n";
+    RunRESULT r = RunPlayer(kPlayer, "--ticks 60 --events '" + dir_ + "/events.txt' --dump-state '" + state + "' '" +
+                                         title + "'");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const std::string json = ReadText(state);
+    EXPECT_EQ(ShownPage(json), "Page2") << "click at " << at << " ms: " << json;
+    EXPECT_NE(json.find("\"history\": 2"), std::string::npos) << json;
+  }
+}
+
 // The program as a link in a folder of its own, so that its init table is that folder's.
 std::string LinkedPlayer(const std::string& dir) {
   const std::string link = dir + "/cvplayer";
