@@ -17,6 +17,7 @@ struct Script {
   size_t nextAnswer = 0;  // first answer not taken
   std::vector<uint32_t> awaited;  // times of answers that open boxes are waiting for
   bool delivering = false;
+  bool inputHeld = false;
 };
 
 Script& S() {
@@ -94,15 +95,18 @@ void SetEventScript(std::vector<ScriptedEvent> events, uint32_t startTickMs) {
   s.nextInput = 0;
   s.nextAnswer = 0;
   s.awaited.clear();
+  s.inputHeld = false;
   SkipAnswers(&s.nextInput, false);
   SkipAnswers(&s.nextAnswer, true);
 }
 
 void ClearEventScript() { SetEventScript({}, 0); }
 
+void HoldScriptedInput(bool hold) { S().inputHeld = hold; }
+
 void DeliverDueScriptedInput() {
   Script& s = S();
-  if (s.delivering) return;
+  if (s.delivering || s.inputHeld) return;
   s.delivering = true;
   uint32_t now = GetTickCount();
   while (s.nextInput < s.events.size() && !TickIsAfter(ClockTime(s.events[s.nextInput]), now)) {

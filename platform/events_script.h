@@ -13,6 +13,11 @@ namespace platform {
 void SetEventScript(std::vector<ScriptedEvent> events, uint32_t startTickMs);
 void ClearEventScript();
 
+// While held, input events wait in order, however late they get, and are handed in once the
+// hold ends; answers are not held. The program holds its input until the player window is up,
+// so that an event timed before that still reaches it. A new script starts unheld.
+void HoldScriptedInput(bool hold);
+
 // Hands in every input event that is due (the queue calls it before it looks for messages).
 void DeliverDueScriptedInput();
 // The clock time of the next event not yet delivered or answered; false when none is left.

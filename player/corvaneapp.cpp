@@ -264,6 +264,14 @@ LRESULT CorvaneApp::OnIdle(LONG count) {
 }
 
 void CorvaneApp::PumpMessagesFor(uint32_t startTick, uint32_t waitMs) {
+  // A thread timer for the end of the wait: a clock that runs on to the next thing due (the
+  // virtual one does) must not pass the end while nothing else is due before it, or a wait
+  // with no window up yet would swallow everything that follows.
+  const DWORD passed = DWORD(GetTickCount() - startTick);
+  const UINT_PTR endTimer = passed < waitMs ? SetTimer(nullptr, 0, UINT(waitMs - passed), nullptr) : 0;
+  auto done = [endTimer] {
+    if (endTimer) KillTimer(nullptr, endTimer);
+  };
   for (;;) {
     MSG msg;
     bool any = false;
@@ -271,12 +279,16 @@ void CorvaneApp::PumpMessagesFor(uint32_t startTick, uint32_t waitMs) {
       any = true;
       if (msg.message == WM_QUIT) {
         PostQuitMessage(int(msg.wParam));
+        done();
         return;
       }
       TranslateMessage(&msg);
       DispatchMessage(&msg);
     }
-    if (DWORD(GetTickCount() - startTick) >= waitMs) return;
+    if (DWORD(GetTickCount() - startTick) >= waitMs) {
+      done();
+      return;
+    }
     if (!any) {
       OnIdle(0);
       Sleep(10);

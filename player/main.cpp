@@ -129,8 +129,12 @@ int main(int argc, char** argv) {
   }
 
   int status = platform::kExitOk;
+  // Scripted input waits for the player window: start-up (splash, the wait after opening) has
+  // no window of the title to take it.
+  platform::HoldScriptedInput(true);
   switch (TheApp().InitInstance(StartOPTIONS{argv[0], options.title})) {
     case CorvaneApp::Start::Run:
+      platform::HoldScriptedInput(false);
       status = platform::RunMessageLoop();
       break;
     case CorvaneApp::Start::QuietEnd:

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "platform/surface.h"
 #include "shapes/shape_classes.h"
 #include "shapes/shape_media.h"
+#include "shapes/shaperect.h"
 #include "tools/titlewriter/titlewriter.h"
 
 namespace {
@@ -166,6 +168,107 @@ TEST_F(CvplayerRunTest, DemoTitleWalkthrough) {
   ASSERT_TRUE(platform::LoadPng(shapes, &page));
   EXPECT_EQ(page.at(75, 65), platform::MakePixel(0xFF, 0xC0, 0x00));  // the solid rectangle
   EXPECT_EQ(page.at(285, 185), platform::MakePixel(0x00, 0xFF, 0xFF));  // the ellipse's default brush
+}
+
+// A title of two pages, "Page1" and "Page2", in a 320 x 240 window on white; `page1` is set up
+// by the caller.
+void WriteTwoPages(const std::string& path, const std::function<void(titlewriter::TitleBUILDER&, PageNODE&)>& page1) {
+  titlewriter::TitleBUILDER title;
+  WindowSTYLE& ws = *title.Settings().WindowsStyle;
+  ws.SizeOption = 1;
+  ws.HasCaption = 0;
+  ws.InitCX = 320;
+  ws.InitCY = 240;
+  ws.DefBackColor = 0x00FFFFFF;
+  PageNODE& first = title.AddPage("Page1");
+  title.AddPage("Page2");
+  page1(title, first);
+  ASSERT_TRUE(title.WriteRuntime(path));
+}
+
+// A filled rectangle from (20, 20) to (80, 80), red, without any enter effect.
+ObjectNODE& AddRedSquare(titlewriter::TitleBUILDER& title, PageNODE& page) {
+  auto box = std::make_unique<ShapeRECT>();
+  box->Left = box->Top = 20 * 8;
+  box->Right = box->Bottom = 80 * 8;
+  box->Fill->Type = kFillSolid;
+  box->BrushColor1 = 0x000000FF;
+  ObjectNODE& node = title.AddObject(page, "Square", kClassShapeRECT, std::move(box));
+  node.visibilityMask = 0xFFFFFFFF;
+  return node;
+}
+
+std::string ShownPage(const std::string& json) {
+  const std::string key = "\"page\": \"\\\\";
+  const size_t at = json.find(key);
+  if (at == std::string::npos) return "";
+  const size_t from = at + key.size();
+  return json.substr(from, json.find('"', from) - from);
+}
+
+// The first page's timed link runs on the clock alone: no input is needed to start its hold
+// time. The page is entered about 0.5 s after the start (the wait after opening the title).
+TEST_F(CvplayerRunTest, FirstPageTimedLinkFiresWithoutInput) {
+  const std::string title = dir_ + "/t.cvr";
+  WriteTwoPages(title, [](titlewriter::TitleBUILDER&, PageNODE& page) {
+    page.GetPageScript()->AfterEnter = 1;
+    page.GetPageScript()->HoldTime = 30;  // 3 s
+    page.GetPageScript()->AutoLink.reset(new LinkSCRIPT);
+    page.GetPageScript()->AutoLink->Type = 2;
+    page.GetPageScript()->AutoLink->PageName = "Page2";
+  });
+  struct CASE {
+    int ticks;
+    const char* page;
+  } cases[] = {{150, "Page1"}, {225, "Page2"}, {300, "Page2"}, {3000, "Page2"}};
+  for (const CASE& c : cases) {
+    const std::string state = dir_ + "/state.json";
+    RunRESULT r = RunPlayer(kPlayer, "--ticks " + std::to_string(c.ticks) + " --dump-state '" + state + "' '" + title + "'");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(ShownPage(ReadText(state)), c.page) << c.ticks << " ticks";
+  }
+}
+
+// Objects entering one by one or together show on the first page without any input, as they
+// do with the page entering as a whole.
+TEST_F(CvplayerRunTest, FirstPageObjectsEnterWithoutInput) {
+  for (int option : {0, 1, 2}) {
+    const std::string title = dir_ + "/t.cvr", state = dir_ + "/state.json", shot = dir_ + "/shot.png";
+    WriteTwoPages(title, [option](titlewriter::TitleBUILDER& t, PageNODE& page) {
+      page.GetPageScript()->EnterOption = option;
+      AddRedSquare(t, page);
+    });
+    RunRESULT r = RunPlayer(kPlayer, "--ticks 50 --dump-state '" + state + "' --screenshot '" + shot + "' '" + title + "'");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const std::string json = ReadText(state);
+    EXPECT_NE(json.find("\"state\": 1,"), std::string::npos) << "option " << option << ": " << json;
+    platform::Surface frame;
+    ASSERT_TRUE(platform::LoadPng(shot, &frame));
+    EXPECT_EQ(frame.at(50, 50), platform::MakePixel(0xFF, 0, 0)) << "option " << option;
+    EXPECT_EQ(frame.at(200, 200), platform::MakePixel(0xFF, 0xFF, 0xFF)) << "option " << option;
+  }
+}
+
+// Times in the events file count from the start: a click given before the player window is up
+// is held until it is, and then reaches the page.
+TEST_F(CvplayerRunTest, EarlyScriptedClickReachesTheFirstPage) {
+  const std::string title = dir_ + "/t.cvr", state = dir_ + "/state.json";
+  WriteTwoPages(title, [](titlewriter::TitleBUILDER& t, PageNODE& page) {
+    ObjectNODE& square = AddRedSquare(t, page);
+    square.GetObjectScript()->LBDown.reset(new FeedbackSCRIPT);
+    square.GetObjectScript()->LBDown->LinkScript.reset(new LinkSCRIPT);
+    square.GetObjectScript()->LBDown->LinkScript->Type = 2;
+    square.GetObjectScript()->LBDown->LinkScript->PageName = "Page2";
+  });
+  for (int at : {0, 100, 700}) {
+    std::ofstream(dir_ + "/events.txt") << at << " click left 50 50\n";
+    RunRESULT r = RunPlayer(kPlayer, "--ticks 60 --events '" + dir_ + "/events.txt' --dump-state '" + state + "' '" +
+                                         title + "'");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const std::string json = ReadText(state);
+    EXPECT_EQ(ShownPage(json), "Page2") << "click at " << at << " ms: " << json;
+    EXPECT_NE(json.find("\"history\": 2"), std::string::npos) << json;
+  }
 }
 
 // The program as a link in a folder of its own, so that its init table is that folder's.

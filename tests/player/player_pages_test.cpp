@@ -2,6 +2,7 @@
 // virtual clock, checked by their nodes, pages, history and pixels.
 
 #include "examples/demo_pictures.h"
+#include "model/actions.h"
 #include "shapes/fillstruct.h"
 #include "shapes/shape_round.h"
 #include "tests/player/player_fixture.h"
@@ -150,6 +151,45 @@ TEST_F(PlayerPagesTest, ObjectsTogetherAppearAtTheirStartTimes) {
   EXPECT_EQ(lateNode->state, kStateHolding);
   EXPECT_EQ(frame->entering, nullptr);
   EXPECT_EQ(ClientPixel(30, 30), platform::MakePixel(0xC0, 0xC0, 0xC0));
+}
+
+// A start-up wait (the pause after opening, the splash) comes before the player window and its
+// timer: the clock stops at the wait's end, not at the next thing due after it (here the end of
+// the run). The first page then enters on the clock alone and its timed link runs on time.
+TEST_F(PlayerPagesTest, StartUpWaitEndsOnTimeAndTheFirstPageRunsOnTheClock) {
+  titlewriter::TitleBUILDER title;
+  SetWindow(title, 400, 300, kBack);
+  PageNODE& page = title.AddPage("Page1");
+  title.AddPage("Page2");
+  PageSCRIPT& settings = *page.GetPageScript();
+  settings.EnterOption = 1;
+  settings.AfterEnter = 1;
+  settings.HoldTime = 30;  // 3 s
+  settings.AutoLink.reset(new LinkSCRIPT);
+  settings.AutoLink->Type = 2;
+  settings.AutoLink->PageName = "Page2";
+  AddShown(title, page, "Square", kClassObjectFRAME, BoxShape<ObjectFRAME>(10, 10, 50, 50));
+  auto doc = OpenBuilt(title);
+  ASSERT_NE(doc, nullptr);
+  const uint32_t start = GetTickCount();
+  platform::SetRunEnd(start + 60000, [] {});
+  CorvaneApp::PumpMessagesFor(start, 500);
+  EXPECT_EQ(GetTickCount() - start, 500u);
+  PlayFRAME* frame = Play(std::move(doc));
+  ASSERT_NE(frame, nullptr);
+  RunFor(100);
+  PlayNODE* square = NodeNamed(frame, "Square");
+  ASSERT_NE(square, nullptr);
+  EXPECT_EQ(square->state, kStateHolding);
+  EXPECT_EQ(frame->entering, nullptr);
+  EXPECT_EQ(ClientPixel(30, 30), platform::MakePixel(0xC0, 0xC0, 0xC0));
+  RunFor(2800);  // 2.9 s after the page was entered
+  ASSERT_NE(frame->openPages.Last(), nullptr);
+  EXPECT_EQ(frame->openPages.Last()->path, "\\Page1");
+  RunFor(200);
+  ASSERT_NE(frame->openPages.Last(), nullptr);
+  EXPECT_EQ(frame->openPages.Last()->path, "\\Page2");
+  EXPECT_EQ(frame->history.count, 2);
 }
 
 TEST_F(PlayerPagesTest, HistoryKeepsTheLast500Entries) {
