@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     backend = std::make_unique<platform::HeadlessBackend>(screen);
   } else {
     auto sdl = std::make_unique<platform::SdlBackend>();
-    if (!sdl->Init(options.screenGiven ? screen : SIZE{0, 0}, &error)) return Fail(error);
+    if (!sdl->Init(options.screenGiven ? screen : SIZE{0, 0}, &error, options.scale)) return Fail(error);
     backend = std::move(sdl);
   }
   platform::SetBackend(backend.get());

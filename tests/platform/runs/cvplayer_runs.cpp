@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -61,11 +62,28 @@ TEST(CvplayerRuns, ExitStatuses) {
   EXPECT_NE(Read(WorkDir() / "err.txt").find("missing_title.cvr"), std::string::npos);
 }
 
+// Without a display SDL would fall back to a driver that shows nothing, and the run would go on
+// unseen for ever: it ends at once with a message instead.
+TEST(CvplayerRuns, NoDisplayEndsWithAMessage) {
+  const auto start = std::chrono::steady_clock::now();
+  for (const char* display : {"DISPLAY=:987", "-u DISPLAY"}) {
+    std::string args = std::string("'" DEMO_TITLE "'");
+    std::string command = "cd '" + WorkDir().string() + "' && timeout 60 env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY " +
+                          display + " '" CVPLAYER_PATH "' " + args + " >out.txt 2>err.txt";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << display;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << display << "\n" << Read(WorkDir() / "err.txt");
+    EXPECT_NE(Read(WorkDir() / "err.txt").find("cannot start the display (use --headless"), std::string::npos)
+        << display << "\n" << Read(WorkDir() / "err.txt");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
 TEST(CvplayerRuns, HelpListsEveryOption) {
   ASSERT_EQ(RunPlayer("--help"), 0);
   std::string help = Read(WorkDir() / "out.txt");
-  for (const char* option : {"--help", "--version", "--headless", "--screen", "--ticks", "--events", "--screenshot",
-                             "--frames", "--audio-out", "--dump-state"})
+  for (const char* option : {"--help", "--version", "--headless", "--screen", "--scale", "--ticks", "--events",
+                             "--screenshot", "--frames", "--audio-out", "--dump-state"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
