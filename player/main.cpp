@@ -96,7 +96,9 @@ int main(int argc, char** argv) {
   platform::SetBackend(backend.get());
   platform::SetFrameCapture(options.framesDir);
   if (!options.audioOutFile.empty()) {
-    if (!platform::SelectAudioSink(platform::AudioSinkKind::kWaveFile, options.audioOutFile.c_str()))
+    // In a window the sound is recorded as it is heard, in real time.
+    auto sink = options.headless ? platform::AudioSinkKind::kWaveFile : platform::AudioSinkKind::kRecordedSoundCard;
+    if (!platform::SelectAudioSink(sink, options.audioOutFile.c_str()))
       return Fail("cannot write " + options.audioOutFile);
   } else {
     platform::SelectAudioSink(options.headless ? platform::AudioSinkKind::kNull : platform::AudioSinkKind::kSoundCard);

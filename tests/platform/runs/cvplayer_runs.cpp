@@ -137,3 +137,18 @@ TEST(CvplayerRuns, SameEventsGiveTheSameFrames) {
   }
   EXPECT_GT(frames, 0u);
 }
+
+// Runs in a real window (under Xvfb in the test run).
+TEST(CvplayerWindowRuns, AudioOutRecordsInAWindowToo) {
+  fs::remove(WorkDir() / "window.wav");
+  ASSERT_EQ(RunPlayer("--ticks 25 --audio-out window.wav '" DEMO_TITLE "'"), 0) << Read(WorkDir() / "err.txt");
+  std::string wav = Read(WorkDir() / "window.wav");
+  // Half a second of the run, recorded as it played: far more than a header, sizes that agree.
+  ASSERT_GE(wav.size(), 44u + 4410u * 4u) << "the recording holds " << wav.size() << " bytes";
+  auto le32 = [&](size_t at) {
+    return uint32_t(uint8_t(wav[at])) | uint32_t(uint8_t(wav[at + 1])) << 8 | uint32_t(uint8_t(wav[at + 2])) << 16 |
+           uint32_t(uint8_t(wav[at + 3])) << 24;
+  };
+  EXPECT_EQ(le32(4), wav.size() - 8);
+  EXPECT_EQ(le32(40), wav.size() - 44);
+}
