@@ -53,6 +53,8 @@ class SdlBackend : public Backend {
   bool ReadWindowPixels(HWND window, Surface* out);
   // The SDL window id of a window, 0 when it has none.
   uint32_t SdlWindowId(HWND window) const;
+  // What the last of the back end's own dialogs showed when it was last drawn (for tests).
+  const Surface& LastDialogPicture() const { return lastDialog_; }
   // Where the window's pixels (menu bar strip included) are shown in its real window, in the real
   // window's coordinates; false when it has none.
   bool ShownRect(HWND window, RECT* shown);
@@ -106,6 +108,7 @@ class SdlBackend : public Backend {
   uint32_t clockOffsetMs_ = 0;
   std::map<HWND, Shown> shown_;
   void* cursor_ = nullptr;
+  Surface lastDialog_;
 };
 
 // The virtual-key code of an SDL key code, 0 for keys with none.
