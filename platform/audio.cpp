@@ -1,6 +1,7 @@
 #include "platform/audio.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -12,6 +13,7 @@
 
 #include "platform/audio_mixer.h"
 #include "platform/backend.h"
+#include "platform/wave_recorder.h"
 
 namespace platform {
 
@@ -184,51 +186,130 @@ class MixedBUFFER final : public AudioBUFFER {
   AudioEVENT* events_[kMaxEvents] = {};
 };
 
+void ReportStop(const WaveRECORDER& recorder) { std::fprintf(stderr, "cvplayer: %s\n", recorder.stopMessage().c_str()); }
+
+// Recording what a real-time sink plays: the thread that plays queues the mix, and a writer
+// thread puts it into the file, so that no disk write holds up the sound card.
+class RealTimeRECORDING {
+ public:
+  ~RealTimeRECORDING() { Finish(); }
+  bool Start(const char* path, int sampleRate, int channels) {
+    if (!file_.Open(path, sampleRate, channels)) return false;
+    channels_ = channels;
+    ending_ = false;
+    writer_ = std::thread([this] { WriteQueued(); });
+    active_.store(true);
+    return true;
+  }
+  // From the playing thread.
+  void Queue(const int16_t* pcm, uint32_t frames) {
+    if (!active_.load(std::memory_order_acquire)) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queued_.insert(queued_.end(), pcm, pcm + size_t(frames) * size_t(channels_));
+    }
+    wake_.notify_one();
+  }
+  // After the playing thread has stopped: writes what is queued and closes the file.
+  void Finish() {
+    if (!writer_.joinable()) return;
+    active_.store(false);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ending_ = true;
+    }
+    wake_.notify_one();
+    writer_.join();
+    file_.Close();
+  }
+  uint64_t Frames() const { return frames_.load(); }
+
+ private:
+  void WriteQueued() {
+    std::vector<int16_t> block;
+    for (;;) {
+      bool last;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return ending_ || !queued_.empty(); });
+        block.swap(queued_);
+        last = ending_;
+      }
+      uint32_t frames = uint32_t(block.size() / size_t(channels_));
+      frames_ += frames;
+      if (frames && !file_.stopped() && !file_.Append(block.data(), frames)) ReportStop(file_);
+      block.clear();
+      if (last) return;
+    }
+  }
+
+  WaveRECORDER file_;  // the writer thread's while it runs
+  int channels_ = 2;
+  std::atomic<bool> active_{false};
+  std::atomic<uint64_t> frames_{0};
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<int16_t> queued_;
+  bool ending_ = false;
+  std::thread writer_;
+};
+
+// Without a sound card, a recorded sink is played at the pace of the real clock.
+class RealTimeCLOCK {
+ public:
+  ~RealTimeCLOCK() { Stop(); }
+  void Start(int sampleRate, int channels, RealTimeRECORDING* recording) {
+    stop_ = false;
+    thread_ = std::thread([=, this] {
+      constexpr auto kPeriod = std::chrono::milliseconds(10);
+      const auto start = std::chrono::steady_clock::now();
+      uint64_t played = 0;
+      std::vector<int16_t> pcm;
+      std::unique_lock<std::mutex> lock(mutex_);
+      while (!wake_.wait_for(lock, kPeriod, [&] { return stop_; })) {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+        const uint64_t due = uint64_t(elapsed.count()) * uint64_t(sampleRate) / 1000000u;
+        const uint32_t frames = uint32_t(std::min<uint64_t>(due - played, uint64_t(sampleRate)));
+        played = due;
+        if (frames == 0) continue;
+        pcm.resize(size_t(frames) * size_t(channels));
+        lock.unlock();
+        MixAudio(pcm.data(), frames, sampleRate, channels, false);
+        recording->Queue(pcm.data(), frames);
+        lock.lock();
+      }
+    });
+  }
+  void Stop() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
 // The sink in use.
 std::mutex g_sinkMutex;
 AudioSinkKind g_sink = AudioSinkKind::kNull;
 bool g_sinkChosen = false;
 int g_sinkRate = 44100;
 int g_sinkChannels = 2;
-std::FILE* g_wave = nullptr;
-uint64_t g_waveFrames = 0;
+WaveRECORDER g_wave;  // the virtual WAVE sink's file
+RealTimeRECORDING g_recording;
+RealTimeCLOCK g_realTimeClock;
 uint64_t g_framesPlayed = 0;
 bool g_clockStarted = false;
 uint32_t g_clockMs = 0;
 uint64_t g_clockRemainder = 0;  // frames * 1000 not yet played
-
-void PutLe32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
-
-void WriteWaveHeader() {
-  if (!g_wave) return;
-  uint8_t h[44];
-  uint64_t dataBytes = std::min<uint64_t>(g_waveFrames * uint64_t(g_sinkChannels) * 2, 0xFFFFFFF0u - 36);
-  std::memcpy(h, "RIFF", 4);
-  PutLe32(h + 4, uint32_t(36 + dataBytes));
-  std::memcpy(h + 8, "WAVEfmt ", 8);
-  PutLe32(h + 16, 16);
-  h[20] = 1;
-  h[21] = 0;
-  h[22] = uint8_t(g_sinkChannels);
-  h[23] = 0;
-  PutLe32(h + 24, uint32_t(g_sinkRate));
-  PutLe32(h + 28, uint32_t(g_sinkRate * g_sinkChannels * 2));
-  h[32] = uint8_t(g_sinkChannels * 2);
-  h[33] = 0;
-  h[34] = 16;
-  h[35] = 0;
-  std::memcpy(h + 36, "data", 4);
-  PutLe32(h + 40, uint32_t(dataBytes));
-  long at = std::ftell(g_wave);
-  std::fseek(g_wave, 0, SEEK_SET);
-  std::fwrite(h, 1, sizeof h, g_wave);
-  if (at > 44) std::fseek(g_wave, at, SEEK_SET);
-}
 
 void EnsureSinkChosen() {
   if (g_sinkChosen) return;
@@ -238,12 +319,11 @@ void EnsureSinkChosen() {
 }
 
 void CloseSinkLocked() {
-  if (g_sink == AudioSinkKind::kSoundCard) CloseSoundCardSink();
-  if (g_wave) {
-    WriteWaveHeader();
-    std::fclose(g_wave);
-    g_wave = nullptr;
-  }
+  // The players stop first, so that the recording gets all they played.
+  CloseSoundCardSink();
+  g_realTimeClock.Stop();
+  g_recording.Finish();
+  g_wave.Close();
   g_sink = AudioSinkKind::kNull;
 }
 
@@ -254,20 +334,15 @@ void PlayVirtualFrames(uint32_t frames) {
   while (frames > 0) {
     uint32_t n = std::min(frames, kChunk);
     MixAudio(pcm.data(), n, g_sinkRate, g_sinkChannels, true);
-    if (g_wave) {
-      std::fwrite(pcm.data(), sizeof(int16_t), size_t(n) * size_t(g_sinkChannels), g_wave);
-      g_waveFrames += n;
-    }
+    if (g_wave.open() && !g_wave.stopped() && !g_wave.Append(pcm.data(), n)) ReportStop(g_wave);
     g_framesPlayed += n;
     frames -= n;
-  }
-  if (g_wave) {
-    WriteWaveHeader();
-    std::fflush(g_wave);
   }
 }
 
 }  // namespace
+
+void TapPlayedAudio(const int16_t* pcm, uint32_t frames) { g_recording.Queue(pcm, frames); }
 
 void MixAudio(int16_t* out, uint32_t frames, int sampleRate, int channels, bool waitForWriters) {
   std::vector<float> mix(size_t(frames) * size_t(channels), 0.0f);
@@ -330,12 +405,12 @@ bool SelectAudioSink(AudioSinkKind kind, const char* wavePath, int sampleRate, i
       g_sink = kind;
       return true;
     case AudioSinkKind::kWaveFile:
-      if (!wavePath) return false;
-      g_wave = std::fopen(wavePath, "wb");
-      if (!g_wave) return false;
-      g_waveFrames = 0;
-      WriteWaveHeader();
-      std::fseek(g_wave, 44, SEEK_SET);
+      if (!g_wave.Open(wavePath, g_sinkRate, g_sinkChannels)) return false;
+      g_sink = kind;
+      return true;
+    case AudioSinkKind::kRecordedSoundCard:
+      if (!g_recording.Start(wavePath, g_sinkRate, g_sinkChannels)) return false;
+      if (!OpenSoundCardSink(g_sinkRate, g_sinkChannels)) g_realTimeClock.Start(g_sinkRate, g_sinkChannels, &g_recording);
       g_sink = kind;
       return true;
     case AudioSinkKind::kNull:
@@ -358,7 +433,7 @@ AudioSinkKind CurrentAudioSink() {
 
 void AdvanceAudioClock(uint32_t nowMs) {
   std::lock_guard<std::mutex> lock(g_sinkMutex);
-  if (g_sink == AudioSinkKind::kSoundCard) return;
+  if (g_sink == AudioSinkKind::kSoundCard || g_sink == AudioSinkKind::kRecordedSoundCard) return;
   if (!g_clockStarted) {
     g_clockStarted = true;
     g_clockMs = nowMs;
@@ -374,13 +449,13 @@ void AdvanceAudioClock(uint32_t nowMs) {
 
 void AdvanceAudioFrames(uint32_t frames) {
   std::lock_guard<std::mutex> lock(g_sinkMutex);
-  if (g_sink == AudioSinkKind::kSoundCard) return;
+  if (g_sink == AudioSinkKind::kSoundCard || g_sink == AudioSinkKind::kRecordedSoundCard) return;
   PlayVirtualFrames(frames);
 }
 
 uint64_t AudioFramesPlayed() {
   std::lock_guard<std::mutex> lock(g_sinkMutex);
-  return g_framesPlayed;
+  return g_sink == AudioSinkKind::kRecordedSoundCard ? g_recording.Frames() : g_framesPlayed;
 }
 
 }  // namespace platform

@@ -67,11 +67,16 @@ enum class AudioSinkKind {
   kSoundCard,  // SDL2 audio; falls back to the null sink when there is no device
   kNull,       // plays into nothing, moved by AdvanceAudioClock
   kWaveFile,   // records into a RIFF WAVE file, moved by AdvanceAudioClock
+  // Plays on the sound card and records what it plays into a RIFF WAVE file, in real time;
+  // without a sound card the real clock plays it into the file alone.
+  kRecordedSoundCard,
 };
 
-// Selects the sink for every buffer (`--audio-out FILE` selects kWaveFile with that file). The
-// sink records at sampleRate with 2 channels unless told otherwise. Headless runs start with the
-// null sink, others with the sound card. False when the sink cannot be opened.
+// Selects the sink for every buffer (`--audio-out FILE` selects kWaveFile with that file when
+// headless, kRecordedSoundCard in a window). The sink records at sampleRate with 2 channels
+// unless told otherwise. Headless runs start with the null sink, others with the sound card.
+// False when the sink cannot be opened. A recording that reaches the 4 GiB a WAVE file can hold
+// stops there with a message on stderr; the sound goes on.
 bool SelectAudioSink(AudioSinkKind kind, const char* wavePath = nullptr, int sampleRate = 44100, int channels = 2);
 // Ends the sink in use (the WAVE file is completed and closed) and returns to the null sink.
 void CloseAudioSink();
@@ -82,7 +87,7 @@ AudioSinkKind CurrentAudioSink();
 void AdvanceAudioClock(uint32_t nowMs);
 // Moves a null or WAVE sink on by a number of sink frames (sample-exact tests).
 void AdvanceAudioFrames(uint32_t frames);
-// Frames a null or WAVE sink has played so far.
+// Frames a null or WAVE sink has played so far (a recorded sound card: frames recorded).
 uint64_t AudioFramesPlayed();
 
 }  // namespace platform

@@ -14,6 +14,7 @@ int g_channels = 2;
 void SDLCALL Pull(void*, Uint8* stream, int bytes) {
   uint32_t frames = uint32_t(bytes) / uint32_t(g_channels * 2);
   MixAudio(reinterpret_cast<int16_t*>(stream), frames, g_rate, g_channels, false);
+  TapPlayedAudio(reinterpret_cast<const int16_t*>(stream), frames);
 }
 
 }  // namespace

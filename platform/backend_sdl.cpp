@@ -8,6 +8,7 @@
 
 #include "platform/backend_headless.h"
 #include "platform/codepage.h"
+#include "platform/letterbox.h"
 #include "platform/winclock.h"
 #include "platform/wininput.h"
 #include "platform/winmessagebox.h"
@@ -52,6 +53,23 @@ constexpr CursorMapping kCursorMap[] = {
     {32649, SDL_SYSTEM_CURSOR_HAND},
 };
 
+// SDL's drivers that show nothing: taken only when asked for by name, so that a run without a
+// display ends with a message instead of playing unseen.
+constexpr const char* kUnseenDrivers[] = {"offscreen", "dummy", "evdev"};
+
+bool AskedForDriver(const char* driver) {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (!asked || !driver) return false;
+  // The variable may list several drivers, parted by commas.
+  std::string list = asked;
+  for (size_t from = 0; from <= list.size();) {
+    size_t comma = std::min(list.find(',', from), list.size());
+    if (SDL_strcasecmp(list.substr(from, comma - from).c_str(), driver) == 0) return true;
+    from = comma + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 UINT VirtualKeyFromSdlKey(int32_t key) {
@@ -78,18 +96,27 @@ SdlBackend::~SdlBackend() {
   // and the back end only ends with the process. No display mode was changed that needs undoing.
 }
 
-bool SdlBackend::Init(SIZE screen, std::string* error) {
+bool SdlBackend::Init(SIZE screen, std::string* error, int scale) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    if (error) *error = std::string("cannot start the display: ") + SDL_GetError();
+    if (error) *error = std::string("cannot start the display (use --headless to run without one): ") + SDL_GetError();
     return false;
   }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  for (const char* unseen : kUnseenDrivers) {
+    if (driver && SDL_strcasecmp(driver, unseen) == 0 && !AskedForDriver(driver)) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+      if (error) *error = "cannot start the display (use --headless to run without one): no display found";
+      return false;
+    }
+  }
   started_ = true;
+  scale_ = std::clamp(scale, 1, kMaxWindowScale);
   SDL_DisplayMode mode;
   if (screen.cx > 0 && screen.cy > 0) {
     screen_ = screen;
   } else if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
-    screen_ = SIZE{mode.w, mode.h};
+    screen_ = SIZE{std::max(1, mode.w / scale_), std::max(1, mode.h / scale_)};
   }
   wakeEvent_ = SDL_RegisterEvents(1);
   // The clock starts where the headless one does, so no time reads as 0 at start.
@@ -137,16 +164,17 @@ void SdlBackend::PollInput() {
     switch (e.type) {
       case SDL_MOUSEMOTION: {
         HWND w = WindowOfSdlId(e.motion.windowID);
-        POINT p{e.motion.x, e.motion.y};
-        if (w && MenuTookMouse(&shown_[w], e.type, &p)) break;
+        if (!w) break;
+        POINT p = WindowToContent(shown_[w], e.motion.x, e.motion.y);
+        if (MenuTookMouse(&shown_[w], e.type, &p)) break;
         if (w && ClientToScreen(w, &p)) InputMouseMove(p);
         break;
       }
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         HWND w = WindowOfSdlId(e.button.windowID);
-        POINT p{e.button.x, e.button.y};
         if (!w || e.button.button > SDL_BUTTON_RIGHT) break;
+        POINT p = WindowToContent(shown_[w], e.button.x, e.button.y);
         if (MenuTookMouse(&shown_[w], e.type, &p) || !ClientToScreen(w, &p)) break;
         MouseButton b = e.button.button == SDL_BUTTON_RIGHT   ? MouseButton::Right
                         : e.button.button == SDL_BUTTON_MIDDLE ? MouseButton::Middle
@@ -161,15 +189,20 @@ void SdlBackend::PollInput() {
         bool down = e.type == SDL_KEYDOWN;
         HWND w = WindowOfSdlId(e.key.windowID);
         Shown* s = w ? &shown_[w] : nullptr;
+        if (down && s && vk == VK_RETURN && (e.key.keysym.mod & KMOD_ALT)) {
+          if (!e.key.repeat) ToggleFullScreen(s);
+          keyTaken_[vk] = true;
+          break;
+        }
         if (down && s && s->menu && s->menu->IsOpen()) {
           // Keys pressed while the menu is open are the menu's, and so are their releases.
-          menuKeyDown_[vk & 0xFF] = true;
+          keyTaken_[vk & 0xFF] = true;
           s->menu->Key(vk);
           if (s->menu->TakeChanged()) Redraw(s);
           break;
         }
-        if (!down && menuKeyDown_[vk & 0xFF]) {
-          menuKeyDown_[vk & 0xFF] = false;
+        if (!down && keyTaken_[vk & 0xFF]) {
+          keyTaken_[vk & 0xFF] = false;
           break;
         }
         InputKey(vk, down);
@@ -180,9 +213,8 @@ void SdlBackend::PollInput() {
         if (!w) break;
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
           PostMessage(w, WM_CLOSE, 0, 0);
-        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
-          Draw(&shown_[w]);
-          SDL_RenderPresent(shown_[w].renderer);
+        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          Redraw(&shown_[w]);
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
           SetActiveWindow(w);
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
@@ -223,23 +255,40 @@ void SdlBackend::Sync(HWND window, Shown* s) {
   if (s->menu) s->menu->SetArea(SIZE{w, h});
   DWORD style = WindowStyle(window);
   bool caption = (style & WS_CAPTION) == WS_CAPTION;
+  // A sizing frame or a maximise box lets the user change the size: the pixels are then scaled.
+  // SDL has no say over a minimise box.
+  bool resizable = (style & (WS_THICKFRAME | WS_MAXIMIZEBOX)) != 0;
+  const SIZE content{w, h};
+  const POINT placed{origin.x * scale_, origin.y * scale_};
   if (!s->window) {
-    Uint32 flags = SDL_WINDOW_HIDDEN | (caption ? 0 : SDL_WINDOW_BORDERLESS);
-    s->window = SDL_CreateWindow(CodePageToUtf8(WindowTitle(window)).c_str(), origin.x, origin.y, w, h, flags);
+    Uint32 flags = SDL_WINDOW_HIDDEN | (caption ? 0 : SDL_WINDOW_BORDERLESS) | (resizable ? SDL_WINDOW_RESIZABLE : 0);
+    s->window = SDL_CreateWindow(CodePageToUtf8(WindowTitle(window)).c_str(), placed.x, placed.y, w * scale_,
+                                 h * scale_, flags);
     if (!s->window) {
       std::fprintf(stderr, "cvplayer: cannot make a window: %s\n", SDL_GetError());
       return;
     }
     s->renderer = SDL_CreateRenderer(s->window, -1, 0);
     if (!s->renderer) s->renderer = SDL_CreateRenderer(s->window, -1, SDL_RENDERER_SOFTWARE);
+    s->asked = content;
+    s->placed = placed;
   }
+  s->content = content;
   SDL_SetWindowTitle(s->window, CodePageToUtf8(WindowTitle(window)).c_str());
   SDL_SetWindowBordered(s->window, caption ? SDL_TRUE : SDL_FALSE);
+  SDL_SetWindowResizable(s->window, resizable ? SDL_TRUE : SDL_FALSE);
   SDL_SetWindowAlwaysOnTop(s->window, (WindowExStyle(window) & WS_EX_TOPMOST) ? SDL_TRUE : SDL_FALSE);
-  int cw = 0, ch = 0;
-  SDL_GetWindowSize(s->window, &cw, &ch);
-  if (cw != w || ch != h) SDL_SetWindowSize(s->window, w, h);
-  SDL_SetWindowPosition(s->window, origin.x, origin.y);
+  // Only a change of the window's own size or place moves the real window: a size the user gave
+  // it (or full screen) stays while the title changes its caption or style.
+  const bool fullScreen = (SDL_GetWindowFlags(s->window) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (!fullScreen && (content.cx != s->asked.cx || content.cy != s->asked.cy)) {
+    SDL_SetWindowSize(s->window, w * scale_, h * scale_);
+    s->asked = content;
+  }
+  if (!fullScreen && (placed.x != s->placed.x || placed.y != s->placed.y)) {
+    SDL_SetWindowPosition(s->window, placed.x, placed.y);
+    s->placed = placed;
+  }
   SDL_ShowWindow(s->window);
   // The menu bar may have changed (DrawMenuBar).
   if (!s->last.empty()) Redraw(s);
@@ -296,8 +345,59 @@ void SdlBackend::Draw(Shown* s) {
   }
   if (!s->texture) return;
   SDL_UpdateTexture(s->texture, nullptr, shown->data(), shown->width() * int(sizeof(Pixel32)));
+  SDL_SetRenderDrawColor(s->renderer, 0, 0, 0, 255);
   SDL_RenderClear(s->renderer);
-  SDL_RenderCopy(s->renderer, s->texture, nullptr, nullptr);
+  RECT r = OutputRect(*s);
+  SDL_Rect to{int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)};
+  SDL_RenderCopy(s->renderer, s->texture, nullptr, &to);
+}
+
+bool SdlBackend::Geometry(const Shown& s, SIZE* units, SIZE* pixels) const {
+  int ww = 0, wh = 0, ow = 0, oh = 0;
+  if (!s.window || !s.renderer) return false;
+  SDL_GetWindowSize(s.window, &ww, &wh);
+  if (SDL_GetRendererOutputSize(s.renderer, &ow, &oh) != 0 || ww <= 0 || wh <= 0 || ow <= 0 || oh <= 0) return false;
+  *units = SIZE{ww, wh};
+  *pixels = SIZE{ow, oh};
+  return true;
+}
+
+RECT SdlBackend::OutputRect(const Shown& s) const {
+  SIZE units, pixels;
+  if (!Geometry(s, &units, &pixels)) return RECT{0, 0, s.content.cx, s.content.cy};
+  return LetterboxRect(s.content, pixels);
+}
+
+POINT SdlBackend::WindowToContent(const Shown& s, int x, int y) const {
+  SIZE units, pixels;
+  if (!Geometry(s, &units, &pixels)) return POINT{x, y};
+  POINT output{LONG(int64_t(x) * pixels.cx / units.cx), LONG(int64_t(y) * pixels.cy / units.cy)};
+  return OutputToContent(LetterboxRect(s.content, pixels), s.content, output);
+}
+
+POINT SdlBackend::ContentToWindow(const Shown& s, POINT p) const {
+  SIZE units, pixels;
+  if (!Geometry(s, &units, &pixels)) return p;
+  POINT o = ContentToOutput(LetterboxRect(s.content, pixels), s.content, p);
+  return POINT{LONG(int64_t(o.x) * units.cx / pixels.cx), LONG(int64_t(o.y) * units.cy / pixels.cy)};
+}
+
+bool SdlBackend::ShownRect(HWND window, RECT* shown) {
+  auto it = shown_.find(window);
+  SIZE units, pixels;
+  if (it == shown_.end() || !Geometry(it->second, &units, &pixels)) return false;
+  RECT r = LetterboxRect(it->second.content, pixels);
+  *shown = RECT{LONG(int64_t(r.left) * units.cx / pixels.cx), LONG(int64_t(r.top) * units.cy / pixels.cy),
+                LONG(int64_t(r.right) * units.cx / pixels.cx), LONG(int64_t(r.bottom) * units.cy / pixels.cy)};
+  return true;
+}
+
+void SdlBackend::ToggleFullScreen(Shown* s) {
+  if (!s->window) return;
+  bool full = (SDL_GetWindowFlags(s->window) & SDL_WINDOW_FULLSCREEN) != 0;
+  // The desktop's own mode: no display mode is changed that would need undoing.
+  SDL_SetWindowFullscreen(s->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  Redraw(s);
 }
 
 void SdlBackend::Present(HWND window, const Surface& clientArea) {
@@ -351,7 +451,8 @@ void SdlBackend::WarpCursor(POINT screen) {
     RECT r;
     GetClientRect(hwnd, &r);
     if (p.x >= 0 && p.y >= 0 && p.x < r.right && p.y < r.bottom) {
-      SDL_WarpMouseInWindow(s.window, p.x, p.y + s.barHeight);
+      POINT at = ContentToWindow(s, POINT{p.x, p.y + s.barHeight});
+      SDL_WarpMouseInWindow(s.window, at.x, at.y);
       return;
     }
   }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/letterbox.h"
 #include "platform/menupaint.h"
 #include "platform/menutracker.h"
 
@@ -23,8 +24,11 @@ class SdlBackend : public Backend {
   SdlBackend();
   ~SdlBackend() override;
 
-  // Starts SDL's video; `screen` overrides the desktop size when given (cx > 0).
-  bool Init(SIZE screen, std::string* error);
+  // Starts SDL's video; `screen` overrides the desktop size when given (cx > 0). Each window is
+  // shown `scale` times its size (1 to kMaxWindowScale); without `screen`, the screen the windows live
+  // on is the desktop divided by it. Fails when there is no display to show windows on: SDL's
+  // offscreen and dummy drivers are taken only when SDL_VIDEODRIVER names them.
+  bool Init(SIZE screen, std::string* error, int scale = 1);
 
   const char* Name() const override { return "sdl"; }
   uint32_t TickCountMs() override;
@@ -44,10 +48,16 @@ class SdlBackend : public Backend {
   bool AskOpenFile(HWND owner, const OpenFileRequest& request, std::string* path) override;
   bool AskTexts(HWND owner, const std::vector<std::string>& prompts, std::vector<std::string>* answers) override;
 
-  // What the real window shows now (menu bar strip included), read back from it (for tests).
+  // What the real window shows now (menu bar strip included, scaled and with its bars), read back
+  // from it (for tests).
   bool ReadWindowPixels(HWND window, Surface* out);
   // The SDL window id of a window, 0 when it has none.
   uint32_t SdlWindowId(HWND window) const;
+  // What the last of the back end's own dialogs showed when it was last drawn (for tests).
+  const Surface& LastDialogPicture() const { return lastDialog_; }
+  // Where the window's pixels (menu bar strip included) are shown in its real window, in the real
+  // window's coordinates; false when it has none.
+  bool ShownRect(HWND window, RECT* shown);
 
  private:
   struct Shown {
@@ -61,6 +71,9 @@ class SdlBackend : public Backend {
     int barHeight = 0;
     std::unique_ptr<MenuTracker> menu;
     Surface frame;  // bar, client area and open popups as shown
+    SIZE content{0, 0};     // bar and client area, in the window's own pixels
+    SIZE asked{0, 0};       // the content size the real window was last sized for
+    POINT placed{0, 0};     // the screen position it was last placed at
   };
   void Sync(HWND window, Shown* s);
   HWND WindowOfSdlId(uint32_t id) const;
@@ -69,13 +82,25 @@ class SdlBackend : public Backend {
   // Hands mouse input to the window's menu first; false when the window is to have it, with the
   // point moved into client coordinates.
   bool MenuTookMouse(Shown* s, uint32_t type, POINT* point);
+  // The real window's size in its units (SDL's mouse coordinates) and in its renderer's pixels,
+  // which differ on a high-density display; false before it has both.
+  bool Geometry(const Shown& s, SIZE* units, SIZE* pixels) const;
+  // Where the content is drawn, in renderer pixels.
+  RECT OutputRect(const Shown& s) const;
+  // A point of the real window, in its units, as a point of the content, and back.
+  POINT WindowToContent(const Shown& s, int x, int y) const;
+  POINT ContentToWindow(const Shown& s, POINT content) const;
+  // Alt+Enter: the window fills the desktop, or goes back.
+  void ToggleFullScreen(Shown* s);
 
   enum class DialogStep { Continue, Confirm, Cancel };
   // Runs a dialog's events until its handler confirms (true) or cancels, or the window closes.
   bool RunDialog(uint32_t dialogWindowId, const std::function<DialogStep(const SDL_Event&)>& handle);
 
   std::unique_ptr<MenuPainter> menuPainter_;
-  bool menuKeyDown_[256] = {};
+  // Keys whose press was the back end's (the open menu's, Alt+Enter): their release is too.
+  bool keyTaken_[256] = {};
+  int scale_ = 1;
 
   bool started_ = false;
   SIZE screen_{800, 600};
@@ -83,6 +108,7 @@ class SdlBackend : public Backend {
   uint32_t clockOffsetMs_ = 0;
   std::map<HWND, Shown> shown_;
   void* cursor_ = nullptr;
+  Surface lastDialog_;
 };
 
 // The virtual-key code of an SDL key code, 0 for keys with none.

@@ -1,6 +1,8 @@
 // The SDL back end's own modal dialogs, as SDL has none: the text prompt (one text field per
-// row) and the open-file dialog (the folder's entries that match the filter). Each is a plain
-// SDL window drawn with the GDI stand-in; while one is open, every key goes to it.
+// row) and the open-file dialog (the folder's entries that match the filter, a scroll bar, and a
+// field to type a path into). Each is a plain SDL window drawn with the GDI stand-in; while one is
+// open, every key goes to it. The title's texts are in its code page; file names are drawn as
+// the file system has them, in UTF-8.
 
 #include <SDL.h>
 
@@ -29,9 +31,14 @@ constexpr COLORREF kErrorText = RGB(190, 0, 0);
 constexpr COLORREF kHot = RGB(0, 102, 204);
 constexpr COLORREF kHotText = RGB(255, 255, 255);
 constexpr COLORREF kFolderIcon = RGB(230, 190, 80);
+constexpr COLORREF kTrack = RGB(225, 225, 225);
+constexpr COLORREF kThumb = RGB(170, 170, 170);
 constexpr int kMargin = 10;
 constexpr int kRowHeight = 18;
+constexpr int kFieldHeight = kRowHeight + 4;
+constexpr int kScrollBarWidth = 14;
 constexpr size_t kMaxTypedBytes = 1024;
+constexpr int kWheelRows = 3;
 
 // A plain window of its own for a dialog, drawn through a GDI context over its pixels.
 class DialogWindow {
@@ -83,6 +90,17 @@ class DialogWindow {
     GetTextExtentPoint32A(dc_, bytes.data(), int(std::min<size_t>(bytes.size(), 4096)), &size);
     return x + int(size.cx);
   }
+  // The same for UTF-8 (file names, system messages).
+  int TextUtf8(int x, int y, const std::string& utf8, COLORREF color, int right = 1 << 20) {
+    SetTextColor(dc_, color);
+    RECT clip{x, y, std::min(right, canvas_.width()), y + kRowHeight};
+    std::string_view shown(utf8.data(), std::min<size_t>(utf8.size(), 4096));
+    TextOutUtf8(dc_, x, y + 2, ETO_CLIPPED, &clip, shown);
+    SIZE size{0, 0};
+    GetTextExtentUtf8(dc_, shown, &size);
+    return x + int(size.cx);
+  }
+  const Surface& canvas() const { return canvas_; }
   void Show() {
     if (!ok()) return;
     SDL_UpdateTexture(texture_, nullptr, canvas_.data(), canvas_.width() * int(sizeof(Pixel32)));
@@ -121,6 +139,7 @@ bool SdlBackend::RunDialog(uint32_t dialogId, const std::function<DialogStep(con
     // Mouse input of the program's windows waits; keys are the dialog's wherever they come from.
     bool mine = IsKeyboard(e) || (e.type == SDL_WINDOWEVENT) ||
                 ((e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) && e.button.windowID == dialogId) ||
+                (e.type == SDL_MOUSEMOTION && e.motion.windowID == dialogId) ||
                 (e.type == SDL_MOUSEWHEEL && e.wheel.windowID == dialogId);
     if (!mine) continue;
     DialogStep step = handle(e);
@@ -153,6 +172,7 @@ bool SdlBackend::AskTexts(HWND owner, const std::vector<std::string>& prompts, s
     }
     d.Text(kMargin, d.height() - kMargin - kRowHeight, "Return: OK    Tab: next row    Escape: Cancel", kHintText);
     d.Show();
+    lastDialog_ = d.canvas();
   };
   draw();
   SDL_StartTextInput();
@@ -197,43 +217,72 @@ bool SdlBackend::AskOpenFile(HWND owner, const OpenFileRequest& request, std::st
     return true;
   }
   FileChooser chooser(request.folder, request.patterns);
-  DialogWindow d(request.title, 480, 360);
+  DialogWindow d(request.title, 520, 400);
   if (!d.ok()) return false;
-  const RECT list{kMargin, kMargin + kRowHeight + 4, d.width() - kMargin, d.height() - kMargin - kRowHeight - 4};
+  // From the top: the folder, the list with its scroll bar, the path field, the hint line.
+  const RECT hintLine{kMargin, d.height() - kMargin - kRowHeight, d.width() - kMargin, d.height() - kMargin};
+  const RECT field{kMargin + 70, hintLine.top - 6 - kFieldHeight, d.width() - kMargin, hintLine.top - 6};
+  const RECT list{kMargin, kMargin + kRowHeight + 4, d.width() - kMargin, field.top - 6};
+  const RECT bar{list.right - 1 - kScrollBarWidth, list.top + 1, list.right - 1, list.bottom - 1};
+  const int trackLength = int(bar.bottom - bar.top);
   const int visible = std::max(1, int(list.bottom - list.top - 4) / kRowHeight);
   int scroll = 0;
+  std::string typed;           // UTF-8, as the file system names things
+  int dragFrom = -1;           // while the thumb is dragged: where in it the mouse took it
+  auto total = [&] { return int(chooser.entries().size()); };
+  auto clampScroll = [&] { scroll = std::clamp(scroll, 0, std::max(0, total() - visible)); };
+  auto thumb = [&] { return ThumbFor(total(), visible, scroll, trackLength); };
+  // After the list moved by its bar or the wheel: the selection stays in view, the draw does not
+  // move the list back.
+  auto scrolled = [&] {
+    clampScroll();
+    chooser.Select(std::clamp(chooser.selected(), scroll, scroll + visible - 1));
+  };
   auto rowAt = [&](POINT p) {
-    if (!PointInRect(list, p)) return -1;
+    if (!PointInRect(list, p) || p.x >= bar.left) return -1;
     int row = scroll + int(p.y - list.top - 2) / kRowHeight;
-    return row < int(chooser.entries().size()) ? row : -1;
+    return row < total() ? row : -1;
   };
   auto draw = [&] {
     int sel = chooser.selected();
     if (sel >= 0 && sel < scroll) scroll = sel;
     if (sel >= scroll + visible) scroll = sel - visible + 1;
-    scroll = std::clamp(scroll, 0, std::max(0, int(chooser.entries().size()) - visible));
+    clampScroll();
     d.Fill(RECT{0, 0, d.width(), d.height()}, kFace);
-    d.Text(kMargin, kMargin, Utf8ToCodePage(chooser.folder()), kText, d.width() - kMargin);
+    d.TextUtf8(kMargin, kMargin, chooser.folder(), kText, d.width() - kMargin);
     d.Fill(list, kField);
     d.Frame(list, kFrame);
-    for (int i = 0; i < visible && scroll + i < int(chooser.entries().size()); ++i) {
+    for (int i = 0; i < visible && scroll + i < total(); ++i) {
       const FolderEntry& e = chooser.entries()[size_t(scroll + i)];
-      RECT row{list.left + 2, list.top + 2 + i * kRowHeight, list.right - 2, list.top + 2 + (i + 1) * kRowHeight};
+      RECT row{list.left + 2, list.top + 2 + i * kRowHeight, bar.left - 1, list.top + 2 + (i + 1) * kRowHeight};
       bool lit = scroll + i == sel;
       if (lit) d.Fill(row, kHot);
       if (e.folder) d.Fill(RECT{row.left + 3, row.top + 5, row.left + 14, row.top + 14}, kFolderIcon);
-      d.Text(row.left + 20, row.top, Utf8ToCodePage(e.name), lit ? kHotText : kText, row.right - 2);
+      d.TextUtf8(row.left + 20, row.top, e.name, lit ? kHotText : kText, row.right - 2);
     }
+    d.Fill(bar, kTrack);
+    ScrollTHUMB t = thumb();
+    d.Fill(RECT{bar.left + 2, bar.top + t.offset, bar.right - 2, bar.top + t.offset + t.length}, kThumb);
+    d.Text(kMargin, field.top + 2, "File name:", kText);
+    d.Fill(field, kField);
+    d.Frame(field, kHot);
+    int end = d.TextUtf8(field.left + 4, field.top + 1, typed, kText, field.right - 4);
+    if (end < field.right - 4) d.Fill(RECT{end + 1, field.top + 3, end + 2, field.bottom - 3}, kText);
     if (!chooser.error().empty())
-      d.Text(kMargin, d.height() - kMargin - kRowHeight, Utf8ToCodePage(chooser.error()), kErrorText);
+      d.TextUtf8(hintLine.left, hintLine.top, chooser.error(), kErrorText, hintLine.right);
     else
-      d.Text(kMargin, d.height() - kMargin - kRowHeight, "Return: open    Backspace: up    Escape: cancel", kHintText);
+      d.Text(hintLine.left, hintLine.top, "Return: open    Backspace: up    Escape: cancel    or type a path", kHintText,
+             hintLine.right);
     d.Show();
+    lastDialog_ = d.canvas();
   };
   draw();
   std::string chosen;
+  SDL_StartTextInput();
   bool ok = RunDialog(d.id(), [&](const SDL_Event& e) {
-    if (e.type == SDL_KEYDOWN) {
+    if (e.type == SDL_TEXTINPUT) {
+      if (typed.size() + std::strlen(e.text.text) <= kMaxTypedBytes) typed += e.text.text;
+    } else if (e.type == SDL_KEYDOWN) {
       switch (e.key.keysym.sym) {
         case SDLK_UP: chooser.Move(-1); break;
         case SDLK_DOWN: chooser.Move(1); break;
@@ -241,30 +290,54 @@ bool SdlBackend::AskOpenFile(HWND owner, const OpenFileRequest& request, std::st
         case SDLK_PAGEDOWN: chooser.Move(visible); break;
         case SDLK_HOME: chooser.Move(-(1 << 30)); break;
         case SDLK_END: chooser.Move(1 << 30); break;
-        case SDLK_BACKSPACE: chooser.EnterParent(); break;
+        case SDLK_BACKSPACE:
+          // The field's while it holds text, else the way up.
+          if (!typed.empty()) EraseLastUtf8Character(&typed);
+          else chooser.EnterParent();
+          break;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
-          if (chooser.Activate(&chosen)) return DialogStep::Confirm;
+          if (!typed.empty()) {
+            if (chooser.OpenTyped(typed, &chosen)) return DialogStep::Confirm;
+            if (chooser.error().empty()) typed.clear();  // a folder, now shown
+          } else if (chooser.Activate(&chosen)) {
+            return DialogStep::Confirm;
+          }
           break;
         case SDLK_ESCAPE: return DialogStep::Cancel;
         default: return DialogStep::Continue;
       }
     } else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) {
-      int row = rowAt(POINT{e.button.x, e.button.y});
-      if (row < 0) return DialogStep::Continue;
-      chooser.Select(row);
-      if (e.button.clicks >= 2 && chooser.Activate(&chosen)) return DialogStep::Confirm;
+      const POINT p{e.button.x, e.button.y};
+      if (PointInRect(bar, p)) {
+        ScrollTHUMB t = thumb();
+        int at = int(p.y - bar.top);
+        if (at < t.offset) scroll -= visible;
+        else if (at >= t.offset + t.length) scroll += visible;
+        else dragFrom = at - t.offset;
+        scrolled();
+      } else {
+        int row = rowAt(p);
+        if (row < 0) return DialogStep::Continue;
+        chooser.Select(row);
+        if (e.button.clicks >= 2 && chooser.Activate(&chosen)) return DialogStep::Confirm;
+      }
+    } else if (e.type == SDL_MOUSEMOTION && dragFrom >= 0) {
+      scroll = FirstRowForThumb(total(), visible, int(e.motion.y - bar.top) - dragFrom, trackLength);
+      scrolled();
+    } else if (e.type == SDL_MOUSEBUTTONUP && dragFrom >= 0) {
+      dragFrom = -1;
+      return DialogStep::Continue;
     } else if (e.type == SDL_MOUSEWHEEL) {
-      scroll -= e.wheel.y * 3;
-      scroll = std::clamp(scroll, 0, std::max(0, int(chooser.entries().size()) - visible));
-      // Keep the selection in view without the draw moving the list back.
-      chooser.Select(std::clamp(chooser.selected(), scroll, scroll + visible - 1));
+      scroll -= e.wheel.y * kWheelRows;
+      scrolled();
     } else if (!(e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED)) {
       return DialogStep::Continue;
     }
     draw();
     return DialogStep::Continue;
   });
+  SDL_StopTextInput();
   if (!ok) return false;
   *path = chosen;
   return true;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/letterbox.h"
+
 namespace platform {
 
 namespace {
@@ -41,6 +43,7 @@ const char* UsageText() {
          "  --version            show the version and exit\n"
          "  --headless           run without a display, on a virtual screen and a virtual clock\n"
          "  --screen WxH         size of the screen (default 800x600)\n"
+         "  --scale N            show windows N times their size (1 to 8); Alt+Enter: full screen\n"
          "  --ticks N            run N clock ticks of 20 ms, then close the window\n"
          "                       (headless default: until 1 s after the last scripted event)\n"
          "  --events FILE        scripted input, one event a line:\n"
@@ -106,6 +109,12 @@ CommandLineAction ParseCommandLine(int argc, const char* const* argv, CommandLin
       if (!ParseScreen(v, &out->screenWidth, &out->screenHeight))
         return bad("--screen: '" + std::string(v) + "' is not a size WxH from 1x1 to 8192x8192");
       out->screenGiven = true;
+    } else if (arg == "--scale") {
+      uint64_t n = 0;
+      if (!value(&v)) return bad("--scale needs a number");
+      if (!ParseNumber(v, kMaxWindowScale, &n) || n == 0)
+        return bad("--scale: '" + std::string(v) + "' is not a number from 1 to 8");
+      out->scale = int(n);
     } else if (arg == "--ticks") {
       uint64_t n = 0;
       if (!value(&v)) return bad("--ticks needs a number");

@@ -13,6 +13,7 @@ struct CommandLine {
   bool screenGiven = false;
   bool ticksGiven = false;
   uint32_t ticks = 0;  // 20 ms clock ticks to run before the window is closed
+  int scale = 1;       // each window shown this many times its size
   std::string eventsFile;
   std::string screenshotFile;
   std::string framesDir;

@@ -162,4 +162,47 @@ bool FileChooser::Activate(std::string* path) {
   return true;
 }
 
+bool FileChooser::OpenTyped(const std::string& typed, std::string* path) {
+  if (typed.empty()) return false;
+  const std::string full = typed[0] == '/' ? typed : Join(folder_, typed);
+  struct stat st;
+  if (stat(full.c_str(), &st) != 0) {
+    error_ = "cannot find " + typed + ": " + std::strerror(errno);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    Enter(full);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error_ = typed + " is not a file";
+    return false;
+  }
+  // The chosen file is named as the folder list would name it: no "..", no doubled slashes.
+  size_t slash = full.rfind('/');
+  std::string where = Absolute(slash == 0 ? "/" : full.substr(0, slash));
+  *path = where.empty() ? full : Join(where, full.substr(slash + 1));
+  return true;
+}
+
+ScrollTHUMB ThumbFor(int total, int visible, int first, int trackLength) {
+  trackLength = std::max(trackLength, 0);
+  if (total <= visible || visible <= 0) return ScrollTHUMB{0, trackLength};
+  int length = int(int64_t(trackLength) * visible / total);
+  length = std::min(trackLength, std::max(length, kMinThumbLength));
+  const int64_t rows = total - visible;  // the first rows the list can start at, beyond 0
+  first = std::clamp(first, 0, int(rows));
+  return ScrollTHUMB{int(int64_t(trackLength - length) * first / rows), length};
+}
+
+int FirstRowForThumb(int total, int visible, int offset, int trackLength) {
+  if (total <= visible || visible <= 0) return 0;
+  const int free = trackLength - ThumbFor(total, visible, 0, trackLength).length;
+  if (free <= 0) return 0;
+  const int64_t rows = total - visible;
+  offset = std::clamp(offset, 0, free);
+  // Rounded to the nearest row, so that a thumb put back where ThumbFor placed it gives its row.
+  return int((int64_t(offset) * rows + free / 2) / free);
+}
+
 }  // namespace platform

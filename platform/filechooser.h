@@ -17,7 +17,7 @@ namespace platform {
 std::vector<std::string> FilterPatterns(const char* filterList, DWORD index, size_t maxBytes = 65536);
 
 struct FolderEntry {
-  std::string name;  // as the file system has it; ".." for the parent
+  std::string name;  // as the file system has it (shown as UTF-8); ".." for the parent
   bool folder = false;
 };
 
@@ -44,6 +44,10 @@ class FileChooser {
   bool Activate(std::string* path);
   void EnterParent();
   void Enter(const std::string& folder);
+  // A path typed into the dialog's field, absolute or from the current folder: a folder is
+  // entered (false), an existing file chosen (true, its full path in *path); anything else sets
+  // error() and changes nothing.
+  bool OpenTyped(const std::string& typed, std::string* path);
 
  private:
   void Reload();
@@ -54,5 +58,17 @@ class FileChooser {
   int selected_ = -1;
   std::string error_;
 };
+
+// The scroll bar beside a list of `total` rows of which `visible` show, from row `first`: the
+// thumb's place and length in a track `trackLength` pixels long. The thumb is never shorter than
+// kMinThumbLength (when the track allows), so that it can be taken with the mouse.
+struct ScrollTHUMB {
+  int offset = 0;  // from the track's start
+  int length = 0;
+};
+constexpr int kMinThumbLength = 12;
+ScrollTHUMB ThumbFor(int total, int visible, int first, int trackLength);
+// The first row shown when the thumb is dragged to `offset`, kept within the list.
+int FirstRowForThumb(int total, int visible, int offset, int trackLength);
 
 }  // namespace platform

@@ -10,8 +10,10 @@
 #include FT_TRUETYPE_TABLES_H
 #include <iconv.h>
 #include <strings.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -441,8 +443,23 @@ void FillBox(DeviceContextObject& d, const Raster& r, RECT box, Pixel32 p, const
   }
 }
 
-BOOL OutputText(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, int count,
-              const int* advances) {
+// The characters of a UTF-8 text; damaged sequences are U+FFFD each.
+std::vector<TextChar> DecodeUtf8(std::string_view text) {
+  std::vector<TextChar> out;
+  const int32_t length = int32_t(std::min<size_t>(text.size(), INT32_MAX));
+  for (int32_t i = 0; i < length;) {
+    const int32_t first = i;
+    UChar32 c = 0;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, length, c);
+    out.push_back({c < 0 ? 0xFFFDu : uint32_t(c), int(first), int(i - first)});
+  }
+  return out;
+}
+
+// Draws decoded characters; `advances` (one per byte of the text, as ExtTextOutA has them) or
+// the font's own.
+BOOL OutputChars(HDC dc, int x, int y, UINT options, const RECT* rect, const std::vector<TextChar>& chars,
+                 const int* advances) {
   DeviceContextObject* d = AsDC(dc);
   FontObject* f = FontOf(dc);
   if (!d || !f) return FALSE;
@@ -460,8 +477,7 @@ BOOL OutputText(HDC dc, int x, int y, UINT options, const RECT* rect, const char
     clip.rect = *rect;
   }
   if (rect && (options & ETO_OPAQUE)) FillBox(*d, r, *rect, back, OutputClip{});
-  if (count <= 0 || !text) return TRUE;
-  const std::vector<TextChar> chars = DecodeText(f, text, count);
+  if (chars.empty()) return TRUE;
   const TEXTMETRICA& tm = f->metrics;
   const int escapement = ((f->logFont.lfEscapement % 3600) + 3600) % 3600;
   const double a = escapement * M_PI / 1800.0;
@@ -539,14 +555,25 @@ BOOL OutputText(HDC dc, int x, int y, UINT options, const RECT* rect, const char
   return TRUE;
 }
 
-BOOL Extent(HDC dc, const char* text, int count, SIZE* size) {
+BOOL OutputText(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, int count,
+                const int* advances) {
   FontObject* f = FontOf(dc);
-  if (!f || !size || count < 0) return FALSE;
+  if (!AsDC(dc) || !f) return FALSE;
+  return OutputChars(dc, x, y, options, rect, DecodeText(f, text, count), advances);
+}
+
+BOOL CharsExtent(FontObject* f, const std::vector<TextChar>& chars, SIZE* size) {
   int total = 0;
-  for (const TextChar& c : DecodeText(f, text, count)) total += HintedAdvance(f, c.code);
+  for (const TextChar& c : chars) total += HintedAdvance(f, c.code);
   size->cx = total;
   size->cy = f->metrics.tmHeight;
   return TRUE;
+}
+
+BOOL Extent(HDC dc, const char* text, int count, SIZE* size) {
+  FontObject* f = FontOf(dc);
+  if (!f || !size || count < 0) return FALSE;
+  return CharsExtent(f, DecodeText(f, text, count), size);
 }
 
 HFONT MakeFont(const LOGFONTA& lf) {
@@ -655,6 +682,16 @@ int GetTextFaceA(HDC dc, int count, char* face) {
 }
 
 namespace platform {
+
+bool TextOutUtf8(HDC dc, int x, int y, UINT options, const RECT* rect, std::string_view utf8) {
+  return OutputChars(dc, x, y, options, rect, DecodeUtf8(utf8), nullptr);
+}
+
+bool GetTextExtentUtf8(HDC dc, std::string_view utf8, SIZE* size) {
+  FontObject* f = FontOf(dc);
+  if (!f || !size) return false;
+  return CharsExtent(f, DecodeUtf8(utf8), size);
+}
 
 bool GetLogFont(HFONT font, LOGFONTA* out) {
   FontObject* f = AsFont(font);

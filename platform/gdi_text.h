@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/gdi.h"
 
@@ -89,6 +90,12 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
 int GetTextFaceA(HDC dc, int count, char* face);
 
 namespace platform {
+
+// Text the system itself shows (file names as the file system has them), in UTF-8 rather than
+// in the code page of the font's character set; otherwise as ExtTextOutA and
+// GetTextExtentPoint32A with the font's own advances. Damaged UTF-8 shows U+FFFD.
+bool TextOutUtf8(HDC dc, int x, int y, UINT options, const RECT* rect, std::string_view utf8);
+bool GetTextExtentUtf8(HDC dc, std::string_view utf8, SIZE* size);
 
 // What SelectObject answered for a font, or the stock system font when the context had none
 // selected yet, so that selecting it back always deselects the caller's font.

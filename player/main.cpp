@@ -90,13 +90,15 @@ int main(int argc, char** argv) {
     backend = std::make_unique<platform::HeadlessBackend>(screen);
   } else {
     auto sdl = std::make_unique<platform::SdlBackend>();
-    if (!sdl->Init(options.screenGiven ? screen : SIZE{0, 0}, &error)) return Fail(error);
+    if (!sdl->Init(options.screenGiven ? screen : SIZE{0, 0}, &error, options.scale)) return Fail(error);
     backend = std::move(sdl);
   }
   platform::SetBackend(backend.get());
   platform::SetFrameCapture(options.framesDir);
   if (!options.audioOutFile.empty()) {
-    if (!platform::SelectAudioSink(platform::AudioSinkKind::kWaveFile, options.audioOutFile.c_str()))
+    // In a window the sound is recorded as it is heard, in real time.
+    auto sink = options.headless ? platform::AudioSinkKind::kWaveFile : platform::AudioSinkKind::kRecordedSoundCard;
+    if (!platform::SelectAudioSink(sink, options.audioOutFile.c_str()))
       return Fail("cannot write " + options.audioOutFile);
   } else {
     platform::SelectAudioSink(options.headless ? platform::AudioSinkKind::kNull : platform::AudioSinkKind::kSoundCard);

@@ -24,6 +24,8 @@ const Case kCases[] = {
     {{"--headless", "--ticks", "0"}, CommandLineAction::Run},
     {{"--ticks", "100000000"}, CommandLineAction::Run},
     {{"--screen", "640x480"}, CommandLineAction::Run},
+    {{"--scale", "1"}, CommandLineAction::Run},
+    {{"--scale", "8"}, CommandLineAction::Run},
     {{"--", "--odd-title"}, CommandLineAction::Run},
     // bad usage
     {{"--bogus"}, CommandLineAction::BadUsage},
@@ -38,6 +40,10 @@ const Case kCases[] = {
     {{"--screen", "0x480"}, CommandLineAction::BadUsage},
     {{"--screen", "8193x10"}, CommandLineAction::BadUsage},
     {{"--screen", "x"}, CommandLineAction::BadUsage},
+    {{"--scale"}, CommandLineAction::BadUsage},
+    {{"--scale", "0"}, CommandLineAction::BadUsage},
+    {{"--scale", "9"}, CommandLineAction::BadUsage},
+    {{"--scale", "2x"}, CommandLineAction::BadUsage},
     {{"--events"}, CommandLineAction::BadUsage},
     {{"--events", ""}, CommandLineAction::BadUsage},
     {{"--screenshot"}, CommandLineAction::BadUsage},
@@ -100,4 +106,7 @@ TEST(CommandLine, DefaultsAndTitleAfterDoubleDash) {
   EXPECT_FALSE(cl.ticksGiven);
   EXPECT_EQ(cl.screenWidth, 800);
   EXPECT_EQ(cl.screenHeight, 600);
+  EXPECT_EQ(cl.scale, 1);
+  ASSERT_EQ(Parse({"--scale", "3"}, &cl, &error), CommandLineAction::Run);
+  EXPECT_EQ(cl.scale, 3);
 }

@@ -120,6 +120,63 @@ TEST_F(FileChooserTest, MissingFolderFallsBackToTheCurrentOne) {
   EXPECT_EQ(c.folder(), cwd);
 }
 
+TEST_F(FileChooserTest, TypedPathsEnterFoldersOrChooseFiles) {
+  struct Case {
+    std::string typed;
+    bool chosen;
+    std::string path;    // chosen: the file; else the folder shown after
+    bool error;
+  };
+  const Case cases[] = {
+      {"Sub", false, root_ + "/Sub", false},                            // from the current folder
+      {"Sub/../a.cvt", true, root_ + "/a.cvt", false},                  // named without ".."
+      {root_ + "/Sub/inner.cvt", true, root_ + "/Sub/inner.cvt", false},  // absolute
+      {"readme.txt", true, root_ + "/readme.txt", false},               // what the filter hides, asked by name
+      {"missing.cvt", false, root_, true},
+      {"pipe.cvt", false, root_, true},                                 // no regular file
+  };
+  for (const Case& c : cases) {
+    platform::FileChooser chooser(root_, {"*.cvt"});
+    std::string path;
+    EXPECT_EQ(chooser.OpenTyped(c.typed, &path), c.chosen) << c.typed;
+    EXPECT_EQ(c.chosen ? path : chooser.folder(), c.path) << c.typed;
+    EXPECT_EQ(!chooser.error().empty(), c.error) << c.typed << ": " << chooser.error();
+  }
+}
+
+struct ThumbCase {
+  int total, visible, first, track;
+  int offset, length;
+};
+
+constexpr ThumbCase kThumbs[] = {
+    {5, 10, 0, 200, 0, 200},      // all rows shown: the thumb fills the track
+    {100, 10, 0, 200, 0, 20},     // a tenth of the rows, a tenth of the track
+    {100, 10, 90, 200, 180, 20},  // the last rows: the thumb at the end
+    {100, 10, 45, 200, 90, 20},
+    {100, 10, 500, 200, 180, 20},  // past the end: held at it
+    {10000, 10, 0, 200, 0, 12},    // never shorter than can be taken
+    {10000, 10, 9990, 200, 188, 12},
+    {100, 10, 0, 5, 0, 5},         // a track shorter than the shortest thumb
+};
+
+TEST(ScrollBar, ThumbPlaceAndLengthAndBack) {
+  for (const ThumbCase& c : kThumbs) {
+    platform::ScrollTHUMB t = platform::ThumbFor(c.total, c.visible, c.first, c.track);
+    EXPECT_EQ(t.offset, c.offset) << c.total << " rows from " << c.first;
+    EXPECT_EQ(t.length, c.length) << c.total << " rows from " << c.first;
+  }
+  // Where a thumb is put back where it was placed, it gives the first row it was placed for,
+  // as long as the track has a pixel for each first row.
+  for (int first = 0; first <= 90; ++first) {
+    platform::ScrollTHUMB t = platform::ThumbFor(100, 10, first, 200);
+    EXPECT_EQ(platform::FirstRowForThumb(100, 10, t.offset, 200), first);
+  }
+  EXPECT_EQ(platform::FirstRowForThumb(100, 10, -50, 200), 0);
+  EXPECT_EQ(platform::FirstRowForThumb(100, 10, 5000, 200), 90);
+  EXPECT_EQ(platform::FirstRowForThumb(5, 10, 100, 200), 0);
+}
+
 TEST(FileChooserRoot, RootHasNoParentEntry) {
   platform::FileChooser c("/", {"*.*"});
   EXPECT_EQ(c.folder(), "/");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -61,11 +62,28 @@ TEST(CvplayerRuns, ExitStatuses) {
   EXPECT_NE(Read(WorkDir() / "err.txt").find("missing_title.cvr"), std::string::npos);
 }
 
+// Without a display SDL would fall back to a driver that shows nothing, and the run would go on
+// unseen for ever: it ends at once with a message instead.
+TEST(CvplayerRuns, NoDisplayEndsWithAMessage) {
+  const auto start = std::chrono::steady_clock::now();
+  for (const char* display : {"DISPLAY=:987", "-u DISPLAY"}) {
+    std::string args = std::string("'" DEMO_TITLE "'");
+    std::string command = "cd '" + WorkDir().string() + "' && timeout 60 env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY " +
+                          display + " '" CVPLAYER_PATH "' " + args + " >out.txt 2>err.txt";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << display;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << display << "\n" << Read(WorkDir() / "err.txt");
+    EXPECT_NE(Read(WorkDir() / "err.txt").find("cannot start the display (use --headless"), std::string::npos)
+        << display << "\n" << Read(WorkDir() / "err.txt");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
 TEST(CvplayerRuns, HelpListsEveryOption) {
   ASSERT_EQ(RunPlayer("--help"), 0);
   std::string help = Read(WorkDir() / "out.txt");
-  for (const char* option : {"--help", "--version", "--headless", "--screen", "--ticks", "--events", "--screenshot",
-                             "--frames", "--audio-out", "--dump-state"})
+  for (const char* option : {"--help", "--version", "--headless", "--screen", "--scale", "--ticks", "--events",
+                             "--screenshot", "--frames", "--audio-out", "--dump-state"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
@@ -118,4 +136,19 @@ TEST(CvplayerRuns, SameEventsGiveTheSameFrames) {
     EXPECT_EQ(Read(entry.path()), Read(WorkDir() / "b" / entry.path().filename())) << entry.path();
   }
   EXPECT_GT(frames, 0u);
+}
+
+// Runs in a real window (under Xvfb in the test run).
+TEST(CvplayerWindowRuns, AudioOutRecordsInAWindowToo) {
+  fs::remove(WorkDir() / "window.wav");
+  ASSERT_EQ(RunPlayer("--ticks 25 --audio-out window.wav '" DEMO_TITLE "'"), 0) << Read(WorkDir() / "err.txt");
+  std::string wav = Read(WorkDir() / "window.wav");
+  // Half a second of the run, recorded as it played: far more than a header, sizes that agree.
+  ASSERT_GE(wav.size(), 44u + 4410u * 4u) << "the recording holds " << wav.size() << " bytes";
+  auto le32 = [&](size_t at) {
+    return uint32_t(uint8_t(wav[at])) | uint32_t(uint8_t(wav[at + 1])) << 8 | uint32_t(uint8_t(wav[at + 2])) << 16 |
+           uint32_t(uint8_t(wav[at + 3])) << 24;
+  };
+  EXPECT_EQ(le32(4), wav.size() - 8);
+  EXPECT_EQ(le32(40), wav.size() - 44);
 }
