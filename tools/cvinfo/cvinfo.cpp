@@ -12,8 +12,10 @@
 
 namespace {
 
-void PrintMessage(CorvaneDoc&, unsigned id, const std::string& text) {
+void PrintMessage(CorvaneDoc& document, unsigned id, const std::string& text) {
   std::fprintf(stderr, "cvinfo: message %u%s%s\n", id, text.empty() ? "" : ": ", text.c_str());
+  if (const CorvaneDoc::OpenFAILURE& failure = document.lastFailure; !failure.reason.empty())
+    std::fprintf(stderr, "cvinfo: %s: %s\n", failure.path.c_str(), failure.reason.c_str());
 }
 
 bool PrintPages(PageLIST& list, std::string& out) {
@@ -27,6 +29,11 @@ bool PrintPages(PageLIST& list, std::string& out) {
       try {
         page->LoadContentOnDemand();
         loadedHere = true;
+      } catch (const TitleERROR& e) {
+        out += "   content cannot be read: " + DescribeTitleError(e) + "\n";
+        if (page->document)
+          std::fprintf(stderr, "cvinfo: %s: %s\n", page->document->pathName.c_str(), DescribeTitleError(e).c_str());
+        return false;
       } catch (const std::exception& e) {
         out += "   content cannot be read: " + std::string(e.what()) + "\n";
         return false;
