@@ -365,7 +365,11 @@ CorvaneApp::Start CorvaneApp::InitInstance(const StartOPTIONS& options) {
   SetupSTRUCT setup;
   if (path.empty()) {
     setup = ReadSetupTable(JoinPath(programFolder, "cvinit.tbl"));
-    if (!setup.titleFile.empty()) path = JoinPath(programFolder, setup.titleFile) + ".cvr";
+    // The table names the title without its extension; a name given with ".cvr" is taken as it is.
+    if (!setup.titleFile.empty()) {
+      path = JoinPath(programFolder, setup.titleFile);
+      if (AsciiLower(GetExtension(path)) != ".cvr") path += ".cvr";
+    }
   }
   if (path.empty()) {
     char chosen[1024] = {};

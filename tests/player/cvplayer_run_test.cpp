@@ -243,6 +243,19 @@ TEST_F(CvplayerRunTest, InitTableNamesTheRuntimeTitle) {
   EXPECT_NE(ReadText(state).find("\\\\Home"), std::string::npos);
 }
 
+// The table names the title without ".cvr"; with it, the name is taken as it stands.
+TEST_F(CvplayerRunTest, InitTableNameMayCarryTheExtension) {
+  WriteTitle(dir_ + "/Inner.cvr", 0x00FFFFFF);
+  const std::string player = LinkedPlayer(dir_), state = dir_ + "/state.json";
+  for (const char* name : {"Inner.cvr", "inner.CVR", "Inner"}) {
+    std::ofstream(dir_ + "/cvinit.tbl") << "[COMMON]\nSetupTitleFile=" << name << "\n";
+    fs::remove(state);
+    RunRESULT r = RunPlayer(player, "--ticks 5 --dump-state '" + state + "'");
+    ASSERT_EQ(r.status, 0) << name << ": " << r.errors;
+    EXPECT_NE(ReadText(state).find("\\\\Home"), std::string::npos) << name;
+  }
+}
+
 TEST_F(CvplayerRunTest, NoTitleAnywhereEndsQuietlyWhenTheDialogIsCancelled) {
   RunRESULT r = RunPlayer(LinkedPlayer(dir_), "--ticks 5");
   EXPECT_EQ(r.status, 0) << r.errors;
