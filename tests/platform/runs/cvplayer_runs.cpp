@@ -119,3 +119,42 @@ TEST(CvplayerRuns, SameEventsGiveTheSameFrames) {
   }
   EXPECT_GT(frames, 0u);
 }
+
+// An output that cannot be written fails before the title starts (exit 2, the system's reason),
+// so nothing of the run is written: not the state file named beside it either.
+TEST(CvplayerRuns, UnwritableOutputsFailBeforeTheRun) {
+  Write(WorkDir() / "plain.txt", "x");
+  fs::create_directories(WorkDir() / "a_folder");
+  struct Case {
+    const char* option;
+    const char* target;
+    const char* reason;
+  } cases[] = {
+      {"--screenshot", "no_such_folder/out.png", "No such file or directory"},
+      {"--dump-state", "plain.txt/state.json", "Not a directory"},
+      {"--audio-out", "a_folder", "is a directory"},
+      {"--frames", "plain.txt", "Not a directory"},
+      {"--frames", "plain.txt/frames", "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(WorkDir() / "state.json");
+    const std::string args = std::string("--headless --ticks 5 --dump-state state.json ") + c.option + " " + c.target +
+                             " '" DEMO_TITLE "'";
+    EXPECT_EQ(RunPlayer(args), 2) << args;
+    const std::string err = Read(WorkDir() / "err.txt");
+    EXPECT_NE(err.find(std::string(c.option) + ": cannot write"), std::string::npos) << args << "\n" << err;
+    EXPECT_NE(err.find(std::string(c.target) + ": " + c.reason), std::string::npos) << args << "\n" << err;
+    EXPECT_FALSE(fs::exists(WorkDir() / "state.json")) << args;
+  }
+  EXPECT_EQ(Read(WorkDir() / "plain.txt"), "x");
+}
+
+TEST(CvplayerRuns, FramesIntoAFolderHoldingFramesSaySo) {
+  fs::remove_all(WorkDir() / "again");
+  ASSERT_EQ(RunPlayer("--headless --ticks 2 --frames again '" DEMO_TITLE "'"), 0) << Read(WorkDir() / "err.txt");
+  EXPECT_EQ(Read(WorkDir() / "err.txt").find("already holds"), std::string::npos);
+  ASSERT_EQ(RunPlayer("--headless --ticks 2 --frames again '" DEMO_TITLE "'"), 0) << Read(WorkDir() / "err.txt");
+  EXPECT_NE(Read(WorkDir() / "err.txt").find("the frames folder " + (WorkDir() / "again").string() + " already holds"),
+            std::string::npos)
+      << Read(WorkDir() / "err.txt");
+}
