@@ -158,3 +158,37 @@ TEST(CvplayerRuns, FramesIntoAFolderHoldingFramesSaySo) {
             std::string::npos)
       << Read(WorkDir() / "err.txt");
 }
+
+// scripts/run's own part after the build: option values are never the title, and without a
+// title the demo plays. It runs the built player, as the script does after building it.
+TEST(CvplayerRuns, RunScriptPlaysTheDemoUnlessGivenATitle) {
+  Write(WorkDir() / "one_move.txt", "0 move 1 1\n");
+  struct Case {
+    const char* args;
+    int status;
+    const char* page;   // in the state dump; null: no dump expected
+    const char* error;  // on stderr; null: none looked for
+  } cases[] = {
+      {"--headless --screenshot shot.png --ticks 5 --dump-state state.json", 0, "Welcome", nullptr},
+      {"--headless --ticks 50 --dump-state state.json", 0, "Welcome", nullptr},
+      {"--headless --screen 640x480 --events one_move.txt --dump-state state.json", 0, "Welcome", nullptr},
+      {"--headless --ticks 5 --dump-state state.json missing.cvr", 1, nullptr, "missing.cvr"},
+      {"--headless --ticks 5 --dump-state state.json -- -odd.cvr", 1, nullptr, "-odd.cvr"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(WorkDir() / "state.json");
+    const std::string command = std::string("cd '") + WorkDir().string() + "' && bash -c 'source \"$1\" && shift && play \"$@\"' bash '" +
+                                RUN_SCRIPT "' '" CVPLAYER_PATH "' '" DEMO_TITLE "' " + c.args + " >out.txt 2>err.txt";
+    const int raw = std::system(command.c_str());
+    const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    const std::string err = Read(WorkDir() / "err.txt");
+    EXPECT_EQ(status, c.status) << c.args << "\n" << err;
+    if (c.page) {
+      EXPECT_NE(Read(WorkDir() / "state.json").find(c.page), std::string::npos) << c.args;
+    }
+    if (c.error) {
+      EXPECT_NE(err.find(c.error), std::string::npos) << c.args << "\n" << err;
+    }
+  }
+  EXPECT_TRUE(fs::exists(WorkDir() / "shot.png"));
+}
