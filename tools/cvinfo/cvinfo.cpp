@@ -1,5 +1,5 @@
 // cvinfo TITLE: prints a title's settings, its page tree and every object with its properties.
-// Exit status 1 when the title cannot be read.
+// Exit status 1 when the title cannot be read (the reason on standard error), 2 on bad usage.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -55,9 +55,20 @@ bool PrintPages(PageLIST& list, std::string& out) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: cvinfo TITLE.cvr|TITLE.cvl\n"
+    "Prints the title's settings, its page tree and every object with its properties.\n"
+    "A .cvl content file is read with the .idx index file beside it.\n"
+    "exit status: 0 done, 1 the title cannot be read, 2 bad usage\n";
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: cvinfo TITLE.cvr|TITLE.cvl\n");
+  if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc != 2 || (argv[1][0] == '-' && argv[1][1] != '\0')) {
+    if (argc == 2) std::fprintf(stderr, "cvinfo: unknown option '%s'\n", argv[1]);
+    std::fputs(kUsage, stderr);
     return 2;
   }
   RegisterShapeClasses();
