@@ -45,6 +45,12 @@ uint32_t CountPages(const PageLIST& list) {
   return n;
 }
 
+std::string VersionText(uint32_t version) {
+  return std::to_string(version >> 16) + "." + std::to_string(version & 0xFFFF);
+}
+
+constexpr const char* kNotATitle = "not a title file (it does not begin with the title banner)";
+
 std::string ResolveExisting(const std::string& windowsPath) {
   std::string native = platform::FindFile(windowsPath);
   return native.empty() ? platform::ToNativePath(windowsPath) : native;
@@ -104,6 +110,12 @@ void CorvaneDoc::ShowMessage(unsigned textId, const std::string& placeholder) {
 
 void CorvaneDoc::ReleaseFiles() { contentFile.reset(); }
 
+int CorvaneDoc::FailOpen(unsigned textId, std::string path, std::string reason) {
+  lastFailure = {std::move(path), std::move(reason)};
+  ShowMessage(textId);
+  return 0;
+}
+
 void CorvaneDoc::ReadIndexHead(TitleSTREAM& index, const std::string& folderPath) {
   index.ReadString(titleName);
   auto settings = std::make_unique<TitleSCRIPT>();
@@ -118,25 +130,24 @@ void CorvaneDoc::ReadIndexHead(TitleSTREAM& index, const std::string& folderPath
 
 int CorvaneDoc::OpenTitle(const std::string& contentPath, int interactive, TitleProgressPROC progress) {
   if (IsModified()) return 1;
+  lastFailure = {};
   std::string indexPath = ChangeExtension(contentPath, ".idx");
-  std::unique_ptr<TitleFILE> index = DiskFILE::OpenRead(ResolveExisting(indexPath));
-  if (!index) {
-    ShowMessage(kMsgIndexNotOpened);
-    return 0;
-  }
+  std::string why;
+  std::unique_ptr<TitleFILE> index = DiskFILE::OpenRead(ResolveExisting(indexPath), &why);
+  if (!index) return FailOpen(kMsgIndexNotOpened, indexPath, why);
   // Read access only: titles on read-only media open as well.
-  std::unique_ptr<TitleFILE> content = DiskFILE::OpenRead(ResolveExisting(contentPath));
-  if (!content) {
-    ShowMessage(kMsgContentNotOpened);
-    return 0;
-  }
+  std::unique_ptr<TitleFILE> content = DiskFILE::OpenRead(ResolveExisting(contentPath), &why);
+  if (!content) return FailOpen(kMsgContentNotOpened, contentPath, why);
   return OpenTitleFiles(std::move(index), std::move(content), contentPath, progress);
 }
 
 int CorvaneDoc::OpenTitleFiles(std::unique_ptr<TitleFILE> index, std::unique_ptr<TitleFILE> content,
                                const std::string& folderPath, TitleProgressPROC progress) {
   if (IsModified()) return 1;
+  lastFailure = {};
   ProgressSCOPE scope(progress);
+  const std::string indexPath = ChangeExtension(folderPath, ".idx");
+  auto pathOf = [&](const TitleFILE* file) { return file == index.get() ? indexPath : folderPath; };
   try {
     index->readBudget = LoadBudget(*index);
     content->readBudget = LoadBudget(*content);
@@ -144,20 +155,13 @@ int CorvaneDoc::OpenTitleFiles(std::unique_ptr<TitleFILE> index, std::unique_ptr
     TitleSTREAM indexStream(index.get(), false);
     TitleHEADER contentHeader, indexHeader;
     contentHeader.Serialize(contentStream);
-    if (!contentHeader.HasValidBanner()) {
-      ShowMessage(kMsgBadBanner);
-      return 0;
-    }
+    if (!contentHeader.HasValidBanner()) return FailOpen(kMsgBadBanner, folderPath, kNotATitle);
     indexHeader.Serialize(indexStream);
-    if (!indexHeader.HasValidBanner()) {
-      ShowMessage(kMsgBadBanner);
-      return 0;
-    }
+    if (!indexHeader.HasValidBanner()) return FailOpen(kMsgBadBanner, indexPath, kNotATitle);
     const uint32_t version = contentHeader.Version();
-    if (version > kTitleVersion) {
-      ShowMessage(kMsgVersionTooNew);
-      return 0;
-    }
+    if (version > kTitleVersion)
+      return FailOpen(kMsgVersionTooNew, folderPath,
+                      "version " + VersionText(version) + " is newer than " + VersionText(kTitleVersion));
     fileVersion = version;
     contentStream.version = indexStream.version = version;
     ReadIndexHead(indexStream, folderPath);
@@ -175,16 +179,18 @@ int CorvaneDoc::OpenTitleFiles(std::unique_ptr<TitleFILE> index, std::unique_ptr
     if (progress) progress(2, nullptr, 0);
     pages.SetOwnerDocument(this);
     if (!readAll) contentFile = std::move(content);
-  } catch (const std::exception&) {
+  } catch (const TitleERROR& e) {
     pages.SetOwnerDocument(this);
     ReleaseFiles();
-    ShowMessage(kMsgLoadFailed);
-    return 0;
+    return FailOpen(kMsgLoadFailed, pathOf(e.file), DescribeTitleError(e));
+  } catch (const std::exception& e) {
+    pages.SetOwnerDocument(this);
+    ReleaseFiles();
+    return FailOpen(kMsgLoadFailed, folderPath, e.what());
   } catch (int) {
     pages.SetOwnerDocument(this);
     ReleaseFiles();
-    ShowMessage(kMsgLoadFailed);
-    return 0;
+    return FailOpen(kMsgLoadFailed, folderPath, "title data ends early");
   }
   pathName = folderPath;
   ++openCount;
@@ -192,32 +198,26 @@ int CorvaneDoc::OpenTitleFiles(std::unique_ptr<TitleFILE> index, std::unique_ptr
 }
 
 int CorvaneDoc::OpenRuntimeFile(const std::string& path) {
+  lastFailure = {};
   std::string native = ResolveExisting(path);
-  std::unique_ptr<TitleFILE> indexSide = DiskFILE::OpenRead(native);
-  if (!indexSide) {
-    ShowMessage(kMsgIndexNotOpened);
-    return 0;
-  }
-  std::unique_ptr<TitleFILE> contentSide = DiskFILE::OpenRead(native);
-  if (!contentSide) {
-    ShowMessage(kMsgLoadFailed);
-    return 0;
-  }
+  std::string why;
+  std::unique_ptr<TitleFILE> indexSide = DiskFILE::OpenRead(native, &why);
+  if (!indexSide) return FailOpen(kMsgIndexNotOpened, path, why);
+  std::unique_ptr<TitleFILE> contentSide = DiskFILE::OpenRead(native, &why);
+  if (!contentSide) return FailOpen(kMsgLoadFailed, path, why);
   return OpenRuntimeFiles(std::move(indexSide), std::move(contentSide), path);
 }
 
 int CorvaneDoc::OpenRuntimeFiles(std::unique_ptr<TitleFILE> indexSide, std::unique_ptr<TitleFILE> contentSide,
                                  const std::string& folderPath) {
+  lastFailure = {};
   try {
     indexSide->readBudget = LoadBudget(*indexSide);
     contentSide->readBudget = LoadBudget(*contentSide);
     TitleSTREAM contentStream(contentSide.get(), false);
     TitleHEADER header;
     header.Serialize(contentStream);
-    if (!header.HasValidBanner()) {
-      ShowMessage(kMsgBadBanner);
-      return 0;
-    }
+    if (!header.HasValidBanner()) return FailOpen(kMsgBadBanner, folderPath, kNotATitle);
     const uint32_t version = header.Version();
     fileVersion = version;
     contentStream.version = version;
@@ -232,16 +232,18 @@ int CorvaneDoc::OpenRuntimeFiles(std::unique_ptr<TitleFILE> indexSide, std::uniq
       pages.SerializeTree(nullptr, indexStream);
     }
     pages.SetOwnerDocument(this);
-  } catch (const std::exception&) {
+  } catch (const TitleERROR& e) {
     pages.SetOwnerDocument(this);
     ReleaseFiles();
-    ShowMessage(kMsgLoadFailed);
-    return 0;
+    return FailOpen(kMsgLoadFailed, folderPath, DescribeTitleError(e));
+  } catch (const std::exception& e) {
+    pages.SetOwnerDocument(this);
+    ReleaseFiles();
+    return FailOpen(kMsgLoadFailed, folderPath, e.what());
   } catch (int) {
     pages.SetOwnerDocument(this);
     ReleaseFiles();
-    ShowMessage(kMsgLoadFailed);
-    return 0;
+    return FailOpen(kMsgLoadFailed, folderPath, "title data ends early");
   }
   currentPage = GetFirstPage();
   contentFile = std::move(contentSide);
@@ -254,7 +256,14 @@ void PageNODE::LoadContentOnDemand() {
   if (!document || !document->GetContentFile()) throw TitleERROR(kTitleBadFormat, "no content file to load the page from");
   TitleFILE* file = document->GetContentFile();
   file->readBudget = file->GetLength() * 2 + 65536;
-  LoadContentFrom(file, document->fileVersion);
+  document->lastFailure = {};
+  try {
+    LoadContentFrom(file, document->fileVersion);
+  } catch (const TitleERROR& e) {
+    // The caller shows the message; the record says which file and why.
+    document->lastFailure = {document->pathName, DescribeTitleError(e)};
+    throw;
+  }
 }
 
 // ---- writing

@@ -122,8 +122,17 @@ class CorvaneDoc {
   std::unique_ptr<LogicalPALETTE> titlePalette;
   // The last message an opener showed (0 none).
   unsigned lastMessageId = 0;
+  // Why the last open failed, as far as the readers know; set before the opener's message is
+  // shown, empty when the open did not fail.
+  struct OpenFAILURE {
+    std::string path;    // the file concerned
+    std::string reason;  // "is a directory", "title data ends early at offset 300 of 512 bytes", ...
+  };
+  OpenFAILURE lastFailure;
 
  private:
+  // Records the failure, shows the message and gives the openers' 0.
+  int FailOpen(unsigned textId, std::string path, std::string reason);
   void ReadIndexHead(TitleSTREAM& index, const std::string& folderPath);
   void ReleaseFiles();
 };

@@ -41,6 +41,7 @@ void ObjectNODE::SerializeInline(TitleSTREAM& stream) {
     ReportSaveProgress(this);
     return;
   }
+  const uint64_t codeOffset = stream.GetPosition();
   classCode = stream.ReadU16();
   stream.ReadString(name);
   contentOffset = stream.ReadU32();
@@ -48,8 +49,8 @@ void ObjectNODE::SerializeInline(TitleSTREAM& stream) {
   visibilityMask = stream.ReadU32();
   flags = stream.ReadU32() & ~kNodeModified;
   shape = MakeByClassCode(classCode);
-  if (!shape) throw TitleERROR(kTitleUnknownClass, "object of a class that cannot be made");
-  shape->SerializeStream(stream);
+  if (!shape) throw stream.ErrorAt(codeOffset, kTitleUnknownClass, "object of a class that cannot be made", classCode);
+  ReadObjectStream(stream, *shape);
   script = std::make_unique<ObjectSCRIPT>();
   script->SerializeStream(stream);
   ClearGroupParents(this);
@@ -84,7 +85,9 @@ void PageNODE::SerializeIndex(TitleSTREAM& stream) {
     if (stream.version > 0x10002) stream.WriteU32(flags & ~(kNodeSelected | kNodeModified | kNodeLoaded));
     return;
   }
-  if (stream.ReadU16() != kClassPageSCRIPT) throw TitleERROR(kTitleUnknownClass, "page record of another class");
+  const uint64_t codeOffset = stream.GetPosition();
+  if (const uint16_t code = stream.ReadU16(); code != kClassPageSCRIPT)
+    throw stream.ErrorAt(codeOffset, kTitleUnknownClass, "page record of another class", code);
   stream.ReadString(name);
   contentOffset = stream.ReadU32();
   childIndexPos = stream.ReadU32();
@@ -231,8 +234,8 @@ void ObjectNODE::SerializeContent(TitleSTREAM& stream) {
   }
   stream.Seek(contentOffset);
   shape = MakeByClassCode(classCode);
-  if (!shape) throw TitleERROR(kTitleUnknownClass, "object of a class that cannot be made");
-  shape->SerializeStream(stream);
+  if (!shape) throw stream.Error(kTitleUnknownClass, "object of a class that cannot be made", classCode);
+  ReadObjectStream(stream, *shape);
   script = std::make_unique<ObjectSCRIPT>();
   script->SerializeStream(stream);
   flags &= ~kNodeModified;

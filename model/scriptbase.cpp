@@ -159,7 +159,7 @@ void TransferProperty(ScriptBASE& object, int, const PropertyDESC& row, void* us
       if (stream.ReadPresence()) {
         TitleSTREAM::NestingGUARD nest(stream);
         std::unique_ptr<ScriptBASE> made = MakeByClassCode(row.type);
-        if (!made) throw TitleERROR(kTitleUnknownClass, "object of a class that cannot be made");
+        if (!made) throw stream.Error(kTitleUnknownClass, "object of a class that cannot be made", row.type);
         made->SerializeStream(stream);
         slot->reset_base(made.release());
       }

@@ -25,8 +25,8 @@ bool MemoryFILE::Seek(uint64_t position) {
   return true;
 }
 
-std::unique_ptr<DiskFILE> DiskFILE::OpenRead(const std::string& nativePath) {
-  FILE* f = platform::OpenForRead(nativePath);
+std::unique_ptr<DiskFILE> DiskFILE::OpenRead(const std::string& nativePath, std::string* reason) {
+  FILE* f = platform::OpenForRead(nativePath, reason);
   if (!f) return nullptr;
   return std::unique_ptr<DiskFILE>(new DiskFILE(f));
 }

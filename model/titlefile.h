@@ -49,8 +49,8 @@ class MemoryFILE : public TitleFILE {
 class DiskFILE : public TitleFILE {
  public:
   // Read-only opening of an existing regular file (nothing that could block); null when it
-  // cannot be opened.
-  static std::unique_ptr<DiskFILE> OpenRead(const std::string& nativePath);
+  // cannot be opened, and then *reason says why.
+  static std::unique_ptr<DiskFILE> OpenRead(const std::string& nativePath, std::string* reason = nullptr);
   // Creates or truncates a file for writing.
   static std::unique_ptr<DiskFILE> Create(const std::string& nativePath);
   ~DiskFILE() override;

@@ -6,14 +6,30 @@
 #include "model/scriptarray.h"
 #include "model/scriptbase.h"
 
+TitleERROR TitleSTREAM::ErrorAt(uint64_t offset, int code, const char* reason, int32_t classCode) const {
+  TitleERROR e(code, reason, classCode);
+  e.file = file;
+  e.offset = offset;
+  return e;
+}
+
+std::string DescribeTitleError(const TitleERROR& e) {
+  if (e.file && e.file->GetLength() == 0) return "the file is empty";
+  std::string text = e.reason;
+  if (e.classCode >= 0) text += " (class code " + std::to_string(e.classCode) + ")";
+  if (e.file) text += " at offset " + std::to_string(e.offset) + " of " + std::to_string(e.file->GetLength()) + " bytes";
+  return text;
+}
+
 void TitleSTREAM::Read(void* buffer, size_t n) {
-  if (n > file->readBudget) throw TitleERROR(kTitleTooLarge, "title reads past its size budget");
+  if (n > file->readBudget) throw Error(kTitleTooLarge, "title reads past its size budget");
   file->readBudget -= n;
-  if (file->Read(buffer, n) != n) throw TitleERROR(kTitleShortRead, "title data ends early");
+  const uint64_t at = GetPosition();
+  if (file->Read(buffer, n) != n) throw ErrorAt(at, kTitleShortRead, "title data ends early");
 }
 
 void TitleSTREAM::Write(const void* buffer, size_t n) {
-  if (file->Write(buffer, n) != n) throw TitleERROR(kTitleShortWrite, "title data cannot be written");
+  if (file->Write(buffer, n) != n) throw Error(kTitleShortWrite, "title data cannot be written");
 }
 
 void TitleSTREAM::TransferBlock(void* buffer, size_t n) {
@@ -64,25 +80,25 @@ void TitleSTREAM::WriteDouble(double v) {
 }
 
 void TitleSTREAM::CheckCount(uint64_t count, uint64_t minBytesEach) const {
-  if (count > kMaxElements) throw TitleERROR(kTitleBadFormat, "element count out of range");
-  if (minBytesEach && count > Remaining() / minBytesEach)
-    throw TitleERROR(kTitleBadFormat, "element count exceeds the file");
+  if (count > kMaxElements) throw Error(kTitleBadFormat, "element count out of range");
+  if (minBytesEach && count > Remaining() / minBytesEach) throw Error(kTitleBadFormat, "element count exceeds the file");
 }
 
 void TitleSTREAM::Seek(uint64_t position) {
-  if (IsLoading() && position > file->GetLength()) throw TitleERROR(kTitleBadFormat, "position past the end of the file");
-  if (!file->Seek(position)) throw TitleERROR(kTitleBadFormat, "cannot seek in the title file");
+  if (IsLoading() && position > file->GetLength()) throw Error(kTitleBadFormat, "position past the end of the file");
+  if (!file->Seek(position)) throw Error(kTitleBadFormat, "cannot seek in the title file");
 }
 
 TitleSTREAM::NestingGUARD::NestingGUARD(TitleSTREAM& s) : stream_(s) {
-  if (stream_.depth >= kMaxNesting) throw TitleERROR(kTitleTooDeep, "title data nested too deeply");
+  if (stream_.depth >= kMaxNesting) throw stream_.Error(kTitleTooDeep, "title data nested too deeply");
   ++stream_.depth;
 }
 
 void TitleSTREAM::ReadString(std::string& out) {
+  const uint64_t at = GetPosition();
   uint64_t n = ReadU32();
   // The text and its zero byte must both be in the file.
-  if (n > kMaxStringBytes || n + 1 > Remaining()) throw TitleERROR(kTitleBadFormat, "string length exceeds the file");
+  if (n > kMaxStringBytes || n + 1 > Remaining()) throw ErrorAt(at, kTitleBadFormat, "string length exceeds the file");
   std::string text(size_t(n + 1), '\0');
   Read(text.data(), size_t(n + 1));
   text.resize(std::strlen(text.c_str()));
@@ -125,16 +141,17 @@ void TitleSTREAM::WriteStringArray(const StringARRAY& values) {
 
 void TitleSTREAM::ReadScriptArray(ScriptARRAY& out, uint16_t expectedClass) {
   NestingGUARD nest(*this);
+  const uint64_t at = GetPosition();
   uint16_t code = ReadU16();
   uint32_t count = ReadU32();
-  if (expectedClass && code != expectedClass) throw TitleERROR(kTitleUnknownClass, "array of an unexpected class");
+  if (expectedClass && code != expectedClass) throw ErrorAt(at, kTitleUnknownClass, "array of an unexpected class", code);
   // Every element takes at least one byte (its user-property word from version 1.08 on).
   CheckCount(count, 1);
   out.Clear();
   out.elementClass = code;
   for (uint32_t i = 0; i < count; ++i) {
     std::unique_ptr<ScriptBASE> element = MakeByClassCode(code);
-    if (!element) throw TitleERROR(kTitleUnknownClass, "array of a class that cannot be made");
+    if (!element) throw ErrorAt(at, kTitleUnknownClass, "array of a class that cannot be made", code);
     element->SerializeStream(*this);
     out.Add(element.release());
   }
@@ -147,16 +164,17 @@ void TitleSTREAM::WriteScriptArray(const ScriptARRAY& array) {
 }
 
 void TitleSTREAM::ReadSwitch(ScriptSWITCH& out, PropertyDESC::AcceptsCode accepts) {
+  const uint64_t at = GetPosition();
   uint16_t code = ReadU16();
   out.object.reset();
   out.code = code;
   if (code == 0) return;
   if (accepts && !accepts(code)) {
     out.code = 0;
-    throw TitleERROR(kTitleUnknownClass, "sub object of an unexpected class");
+    throw ErrorAt(at, kTitleUnknownClass, "sub object of an unexpected class", code);
   }
   try {
-    ReadTaggedObject(*this, out.object, out.code);
+    ReadTaggedObject(*this, out.object, out.code, at);
   } catch (...) {
     out.code = 0;
     throw;
@@ -169,11 +187,24 @@ void TitleSTREAM::WriteSwitch(const ScriptSWITCH& value) {
   if (code) value.object->SerializeStream(*this);
 }
 
-int ReadTaggedObject(TitleSTREAM& stream, std::unique_ptr<ScriptBASE>& out, uint16_t& code) {
+void ReadObjectStream(TitleSTREAM& stream, ScriptBASE& object) {
+  try {
+    object.SerializeStream(stream);
+  } catch (TitleERROR& e) {
+    // An object's own checks know no position: theirs is where the object's reading stopped.
+    if (!e.file) {
+      e.file = stream.file;
+      e.offset = stream.GetPosition();
+    }
+    throw;
+  }
+}
+
+int ReadTaggedObject(TitleSTREAM& stream, std::unique_ptr<ScriptBASE>& out, uint16_t& code, uint64_t codeOffset) {
   TitleSTREAM::NestingGUARD nest(stream);
   std::unique_ptr<ScriptBASE> object = MakeByClassCode(code);
-  if (!object) throw TitleERROR(kTitleUnknownClass, "object of a class that cannot be made");
-  object->SerializeStream(stream);
+  if (!object) throw stream.ErrorAt(codeOffset, kTitleUnknownClass, "object of a class that cannot be made", code);
+  ReadObjectStream(stream, *object);
   ScriptBASE* replacement = nullptr;
   int32_t newCode = -1;
   if (object->ConvertOnLoad(kTitleVersion, &replacement, &newCode) != 0) {

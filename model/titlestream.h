@@ -27,11 +27,19 @@ enum TitleErrorCODE : int {
 
 class TitleERROR : public std::exception {
  public:
-  TitleERROR(int code, const char* reason) : code(code), reason(reason) {}
+  TitleERROR(int code, const char* reason, int32_t classCode = -1) : code(code), reason(reason), classCode(classCode) {}
   const char* what() const noexcept override { return reason; }
   int code;
   const char* reason;
+  int32_t classCode;  // the class code refused (kTitleUnknownClass); -1 for none
+  // Where the read stopped, when known: the file under the stream and the byte offset in it.
+  const TitleFILE* file = nullptr;
+  uint64_t offset = 0;
 };
+
+// What was wrong, the class code refused and where in its file, in one line ("title data ends
+// early at offset 300 of 512 bytes"; "the file is empty").
+std::string DescribeTitleError(const TitleERROR& e);
 
 constexpr uint32_t kTitleVersion = 0x10046;  // 1.70
 constexpr uint32_t MakeTitleVersion(uint32_t major, uint32_t minor) { return (major << 16) | minor; }
@@ -93,6 +101,11 @@ class TitleSTREAM {
   void CheckCount(uint64_t count, uint64_t minBytesEach) const;
   void Seek(uint64_t position);
   uint64_t GetPosition() const { return file->GetPosition(); }
+  // An error at `offset` of this stream's file (by default where the stream stands).
+  TitleERROR Error(int code, const char* reason, int32_t classCode = -1) const {
+    return ErrorAt(GetPosition(), code, reason, classCode);
+  }
+  TitleERROR ErrorAt(uint64_t offset, int code, const char* reason, int32_t classCode = -1) const;
 
   // Counts one level of nesting for its lifetime; throws past kMaxNesting.
   class NestingGUARD {
@@ -112,7 +125,11 @@ class TitleSTREAM {
   int depth = 0;
 };
 
+// Reads an object's property stream; an error thrown without a position gets the one where the
+// reading stopped.
+void ReadObjectStream(TitleSTREAM& stream, ScriptBASE& object);
+
 // Makes the object of `code`, reads it and lets it convert itself. Throws TitleERROR for a
-// code the factory does not make. Returns 1 when ConvertOnLoad replaced the object (the new
-// code is in `code`), else 0.
-int ReadTaggedObject(TitleSTREAM& stream, std::unique_ptr<ScriptBASE>& out, uint16_t& code);
+// code the factory does not make (at `codeOffset`, where the code was read). Returns 1 when
+// ConvertOnLoad replaced the object (the new code is in `code`), else 0.
+int ReadTaggedObject(TitleSTREAM& stream, std::unique_ptr<ScriptBASE>& out, uint16_t& code, uint64_t codeOffset);

@@ -99,7 +99,8 @@ InputSTREAM::~InputSTREAM() { Close(); }
 bool InputSTREAM::OpenFile(const char* path) {
   Close();
   opened_ = true;
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  // Not blocking: a FIFO without a writer would stall the open itself; it is refused below.
+  int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     error = StreamError::kCannotOpen;
     return false;

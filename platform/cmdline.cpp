@@ -61,7 +61,8 @@ const char* UsageText() {
          "  --audio-out FILE     write all sound produced as a WAV file, in virtual time\n"
          "  --dump-state FILE    write the player's state at the end as JSON\n"
          "\n"
-         "exit status: 0 normal end, 1 the title cannot be opened or start-up failed, 2 bad usage\n";
+         "exit status: 0 normal end, 1 the title cannot be opened or start-up failed, 2 bad usage\n"
+         "(also an output file or folder that cannot be written, checked before the title starts)\n";
 }
 
 CommandLineAction ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::string* error) {

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace platform {
@@ -151,22 +154,70 @@ std::string FindFile(const std::string& windowsPath) {
   return IsRegularOrDirectory(found) ? found : std::string();
 }
 
-FILE* OpenForRead(const std::string& nativePath) {
-  if (nativePath.empty() || nativePath.find('\0') != std::string::npos) return nullptr;
+FILE* OpenForRead(const std::string& nativePath, std::string* reason) {
+  auto refuse = [reason](const char* why) -> FILE* {
+    if (reason) *reason = why;
+    return nullptr;
+  };
+  if (nativePath.empty() || nativePath.find('\0') != std::string::npos) return refuse(std::strerror(ENOENT));
   // Opened without blocking so that a FIFO cannot stall the open itself, then checked on the
   // descriptor so that the file tested is the file read.
   const int fd = open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return refuse(std::strerror(errno));
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int saved = errno;
     close(fd);
-    return nullptr;
+    if (S_ISDIR(st.st_mode)) return refuse("is a directory");
+    return refuse(st.st_mode ? "is not a regular file" : std::strerror(saved));
   }
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   FILE* f = fdopen(fd, "rb");
-  if (!f) close(fd);
+  if (!f) {
+    const int saved = errno;
+    close(fd);
+    return refuse(std::strerror(saved));
+  }
   return f;
+}
+
+bool CheckWritableFile(const std::string& nativePath, std::string* reason) {
+  auto refuse = [reason](const char* why) {
+    if (reason) *reason = why;
+    return false;
+  };
+  if (nativePath.empty() || nativePath.find('\0') != std::string::npos) return refuse(std::strerror(ENOENT));
+  struct stat st {};
+  if (stat(nativePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return refuse("is a directory");
+  // Not blocking: a FIFO without a reader is refused here rather than stalling the check.
+  const int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  int fd = open(nativePath.c_str(), flags | O_CREAT | O_EXCL, 0666);
+  if (fd >= 0) {
+    close(fd);
+    unlink(nativePath.c_str());
+    return true;
+  }
+  if (errno != EEXIST) return refuse(std::strerror(errno));
+  fd = open(nativePath.c_str(), flags);
+  if (fd < 0) return refuse(std::strerror(errno));
+  close(fd);
+  return true;
+}
+
+bool CheckWritableFolder(const std::string& nativePath, std::string* reason) {
+  auto refuse = [reason](const char* why) {
+    if (reason) *reason = why;
+    return false;
+  };
+  if (nativePath.empty() || nativePath.find('\0') != std::string::npos) return refuse(std::strerror(ENOENT));
+  std::error_code ec;
+  std::filesystem::create_directories(nativePath, ec);
+  struct stat st {};
+  if (stat(nativePath.c_str(), &st) != 0) return refuse(std::strerror(ec ? ec.value() : errno));
+  if (!S_ISDIR(st.st_mode)) return refuse(std::strerror(ENOTDIR));
+  if (access(nativePath.c_str(), W_OK | X_OK) != 0) return refuse(std::strerror(errno));
+  return true;
 }
 
 bool MatchesWildcard(const std::string& name, const std::string& pattern) {

@@ -17,8 +17,17 @@ std::string FindFile(const std::string& windowsPath);
 std::string ToNativePath(const std::string& windowsPath);
 
 // Opens an existing regular file for reading ("rb"); FIFOs, devices and folders are refused so
-// that nothing hangs. nullptr when it cannot be opened.
-FILE* OpenForRead(const std::string& nativePath);
+// that nothing hangs. nullptr when it cannot be opened; then *reason, when given, says why (the
+// system's text, or "is a directory", "is not a regular file").
+FILE* OpenForRead(const std::string& nativePath, std::string* reason = nullptr);
+
+// Whether a file can be written at the path: an existing one is opened for writing and left as it
+// is, a new one is made and removed again. False with the reason (the system's text, or "is a
+// directory") otherwise. Output files named on a command line are checked this way before a long
+// run rather than after it.
+bool CheckWritableFile(const std::string& nativePath, std::string* reason);
+// Whether the folder exists, or can be made, and files can be made in it; false with the reason.
+bool CheckWritableFolder(const std::string& nativePath, std::string* reason);
 
 // The first regular file, in name order, that the path names; its last component may hold the
 // wildcards * and ? (matched without regard to ASCII case). Hidden files (names beginning with

@@ -1,6 +1,7 @@
 #include "player/corvaneapp.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -34,7 +35,10 @@ std::string g_finalState;
 bool g_haveFinalState = false;
 HBITMAP g_glyphs = nullptr;
 
-void ShowTitleMessage(CorvaneDoc&, unsigned textId, const std::string& text) {
+void ShowTitleMessage(CorvaneDoc& document, unsigned textId, const std::string& text) {
+  // The box keeps the system's own text; which file and why go to the console, window or not.
+  if (const CorvaneDoc::OpenFAILURE& failure = document.lastFailure; !failure.reason.empty())
+    std::fprintf(stderr, "cvplayer: %s: %s\n", failure.path.c_str(), failure.reason.c_str());
   std::string shown = text;
   if (shown.empty()) shown = "The title cannot be opened (message " + std::to_string(textId) + ").";
   MessageBox(nullptr, shown.c_str(), LoadUiStringOr(8576, "Corvane").c_str(), MB_OK | MB_ICONERROR);
@@ -373,7 +377,11 @@ CorvaneApp::Start CorvaneApp::InitInstance(const StartOPTIONS& options) {
   SetupSTRUCT setup;
   if (path.empty()) {
     setup = ReadSetupTable(JoinPath(programFolder, "cvinit.tbl"));
-    if (!setup.titleFile.empty()) path = JoinPath(programFolder, setup.titleFile) + ".cvr";
+    // The table names the title without its extension; a name given with ".cvr" is taken as it is.
+    if (!setup.titleFile.empty()) {
+      path = JoinPath(programFolder, setup.titleFile);
+      if (AsciiLower(GetExtension(path)) != ".cvr") path += ".cvr";
+    }
   }
   if (path.empty()) {
     char chosen[1024] = {};

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/backend_headless.h"
@@ -46,6 +47,52 @@ int Fail(const std::string& text) {
   return platform::kExitStartFailed;
 }
 
+// Whether a name is one the frame capture writes: "frame_" six or more digits ".png".
+bool IsFrameFileName(const std::string& name) {
+  constexpr std::string_view kPrefix = "frame_", kSuffix = ".png";
+  if (name.size() < kPrefix.size() + 6 + kSuffix.size() || name.compare(0, kPrefix.size(), kPrefix) != 0 ||
+      name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+    return false;
+  for (size_t i = kPrefix.size(); i < name.size() - kSuffix.size(); ++i)
+    if (name[i] < '0' || name[i] > '9') return false;
+  return true;
+}
+
+// The output files of the command line are checked before the title starts: a target that
+// cannot be written fails at once rather than after the whole run.
+bool CheckOutputs(const platform::CommandLine& options, std::string* error) {
+  struct OutputFILE {
+    const char* option;
+    const std::string& path;
+  };
+  const OutputFILE files[] = {{"--screenshot", options.screenshotFile},
+                              {"--dump-state", options.dumpStateFile},
+                              {"--audio-out", options.audioOutFile}};
+  std::string why;
+  for (const OutputFILE& f : files) {
+    if (f.path.empty() || platform::CheckWritableFile(f.path, &why)) continue;
+    *error = std::string(f.option) + ": cannot write " + f.path + ": " + why;
+    return false;
+  }
+  if (!options.framesDir.empty() && !platform::CheckWritableFolder(options.framesDir, &why)) {
+    *error = "--frames: cannot write into " + options.framesDir + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+// Frames of an earlier run in the frames folder are overwritten where this run's numbers reach,
+// and stay beyond them: say so.
+void WarnOfEarlierFrames(const std::string& folder) {
+  std::error_code ec;
+  size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (IsFrameFileName(entry.path().filename().string())) ++count;
+  if (count)
+    std::fprintf(stderr, "cvplayer: the frames folder %s already holds %zu frames; those of this run's numbers are overwritten\n",
+                 folder.c_str(), count);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,11 +125,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cvplayer: %s\n", error.c_str());
     return platform::kExitBadUsage;
   }
-  if (!options.framesDir.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(options.framesDir, ec);
-    if (!std::filesystem::is_directory(options.framesDir)) return Fail("cannot make the frames folder " + options.framesDir);
+  if (!CheckOutputs(options, &error)) {
+    std::fprintf(stderr, "cvplayer: %s\n", error.c_str());
+    return platform::kExitBadUsage;
   }
+  if (!options.framesDir.empty()) WarnOfEarlierFrames(options.framesDir);
 
   SIZE screen{options.screenWidth, options.screenHeight};
   std::unique_ptr<platform::Backend> backend;

@@ -225,6 +225,65 @@ TEST_F(TitleFileTest, UnknownClassEndsTheLoadCleanly) {
   EXPECT_FALSE(lazy.GetFirstPage()->IsContentLoaded());
 }
 
+// A failed open records which file and why: the reason the reader knows, with the class code
+// refused and where the read stopped.
+TEST_F(TitleFileTest, FailuresNameTheFileAndTheReason) {
+  TitleBUILDER b("Text");
+  ASSERT_TRUE(RegisterClassCode(320, [](uint16_t) -> ScriptBASE* { return new TestBOX; }));
+  b.AddObject(b.AddPage("P"), "Frame", 320);
+  auto unknown = b.TitleFileBytes();
+  auto unknownRuntime = b.RuntimeBytes();
+  RegisterClassCode(320, nullptr);
+  auto shortIndex = pair;
+  shortIndex.index.resize(300);
+  struct FailureCASE {
+    const char* name;
+    std::function<int(CorvaneDoc&)> open;
+    const char* path;
+    std::string reason;
+  } cases[] = {
+      {"unknown class", [&](CorvaneDoc& d) { return OpenPair(d, unknown); }, "D:\\titles\\demo.cvl",
+       "object of a class that cannot be made (class code 320) at offset "},
+      {"index cut short", [&](CorvaneDoc& d) { return OpenPair(d, shortIndex); }, "D:\\titles\\demo.idx",
+       " of 300 bytes"},
+      {"empty", [&](CorvaneDoc& d) { return OpenRuntime(d, {}); }, "D:\\titles\\demo.cvr", "the file is empty"},
+      {"banner", [&](CorvaneDoc& d) {
+         auto r = runtime;
+         r[0] = 'c';
+         return OpenRuntime(d, r);
+       }, "D:\\titles\\demo.cvr", "not a title file"},
+  };
+  for (const FailureCASE& c : cases) {
+    CorvaneDoc doc;
+    EXPECT_EQ(c.open(doc), 0) << c.name;
+    EXPECT_EQ(doc.lastFailure.path, c.path) << c.name;
+    EXPECT_NE(doc.lastFailure.reason.find(c.reason), std::string::npos) << c.name << ": " << doc.lastFailure.reason;
+  }
+  // A page loaded on demand records its failure before the caller shows the message.
+  CorvaneDoc lazy;
+  ASSERT_EQ(OpenRuntime(lazy, unknownRuntime), 1);
+  EXPECT_TRUE(lazy.lastFailure.reason.empty());
+  EXPECT_THROW(lazy.GetFirstPage()->LoadContentOnDemand(), TitleERROR);
+  EXPECT_EQ(lazy.lastFailure.path, "D:\\titles\\demo.cvr");
+  EXPECT_NE(lazy.lastFailure.reason.find("(class code 320)"), std::string::npos) << lazy.lastFailure.reason;
+}
+
+// A short read is placed where it began, not where the file ended.
+TEST(TitleStreamTest, ShortReadIsPlacedWhereItBegan) {
+  MemoryFILE file(std::vector<uint8_t>{1, 0, 0, 0, 2, 0});
+  TitleSTREAM stream(&file, false);
+  EXPECT_EQ(stream.ReadU32(), 1u);
+  try {
+    stream.ReadU32();
+    FAIL() << "no error";
+  } catch (const TitleERROR& e) {
+    EXPECT_EQ(e.code, kTitleShortRead);
+    EXPECT_EQ(e.file, &file);
+    EXPECT_EQ(e.offset, 4u);
+    EXPECT_EQ(DescribeTitleError(e), "title data ends early at offset 4 of 6 bytes");
+  }
+}
+
 // Every truncation and a byte stuck at 0xFF or 0x00 at every position: a clear failure or a
 // title, never a crash (the sanitizers watch), and page loads that fail throw TitleERROR.
 TEST_F(TitleFileTest, DamagedFilesFailCleanly) {
@@ -247,8 +306,10 @@ TEST_F(TitleFileTest, DamagedFilesFailCleanly) {
     std::vector<uint8_t> r(runtime.begin(), runtime.begin() + cut);
     CorvaneDoc doc;
     if (OpenRuntime(doc, r)) tryAll(doc);
-    else
+    else {
       EXPECT_TRUE(doc.lastMessageId == kMsgLoadFailed || doc.lastMessageId == kMsgBadBanner) << cut;
+      EXPECT_FALSE(doc.lastFailure.reason.empty()) << cut;
+    }
   }
   for (size_t at = 128; at < runtime.size(); ++at) {
     for (uint8_t v : {uint8_t(0xFF), uint8_t(0x00)}) {

@@ -75,6 +75,56 @@ TEST_F(FilesTest, OpenForReadRefusesFifosAndFolders) {
   EXPECT_EQ(platform::OpenForRead(root_ + "/Title/none"), nullptr);
 }
 
+TEST_F(FilesTest, OpenForReadSaysWhyItRefuses) {
+  const struct {
+    const char* path;
+    const char* reason;
+  } cases[] = {
+      {"Title", "is a directory"},
+      {"Title/pipe.wav", "is not a regular file"},
+      {"Title/none", "No such file or directory"},
+      {"Title/Main.cvr/inner", "Not a directory"},
+  };
+  for (const auto& c : cases) {
+    std::string reason;
+    EXPECT_EQ(platform::OpenForRead(root_ + "/" + c.path, &reason), nullptr) << c.path;
+    EXPECT_EQ(reason, c.reason) << c.path;
+  }
+}
+
+// The checks leave what they find as it is and nothing new behind.
+TEST_F(FilesTest, WritableChecksGiveTheSystemsReason) {
+  const struct {
+    const char* path;
+    bool folder;
+    const char* reason;  // empty: writable
+  } cases[] = {
+      {"Title/Main.cvr", false, ""},
+      {"Title/new.png", false, ""},
+      {"Title", false, "is a directory"},
+      {"missing/new.png", false, "No such file or directory"},
+      {"Title/Main.cvr/new.png", false, "Not a directory"},
+      {"Title/pipe.wav", false, "No such device or address"},  // a FIFO without a reader
+      {"Title", true, ""},
+      {"Title/frames/deeper", true, ""},
+      {"Title/Main.cvr", true, "Not a directory"},
+      {"Title/Main.cvr/frames", true, "Not a directory"},
+  };
+  for (const auto& c : cases) {
+    std::string reason;
+    const std::string path = root_ + "/" + c.path;
+    const bool ok = c.folder ? platform::CheckWritableFolder(path, &reason) : platform::CheckWritableFile(path, &reason);
+    EXPECT_EQ(ok, !*c.reason) << c.path;
+    if (*c.reason) {
+      EXPECT_EQ(reason, c.reason) << c.path;
+    }
+  }
+  EXPECT_FALSE(fs::exists(root_ + "/Title/new.png"));
+  std::ifstream in(root_ + "/Title/Main.cvr");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "x");
+  EXPECT_TRUE(fs::is_directory(root_ + "/Title/frames/deeper"));
+}
+
 TEST_F(FilesTest, FileTestsTakeWildcardsAndSkipHiddenAndOddFiles) {
   EXPECT_TRUE(platform::FileExists(root_ + "\\title\\MAIN.CVR"));
   EXPECT_FALSE(platform::FileExists(root_ + "\\title\\images"));

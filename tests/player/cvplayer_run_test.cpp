@@ -28,11 +28,11 @@ struct RunRESULT {
 
 const std::string kPlayer = std::string(CV_BINARY_DIR) + "/player/cvplayer";
 
-RunRESULT RunPlayer(const std::string& program, const std::string& arguments) {
+RunRESULT RunProgram(const std::string& program, const std::string& arguments) {
   // One file per test: CTest runs the tests side by side.
   const std::string errFile = ::testing::TempDir() + "cvplayer_run_stderr_" +
                               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
-  const std::string command = "'" + program + "' --headless " + arguments + " 2>'" + errFile + "' >/dev/null";
+  const std::string command = "'" + program + "' " + arguments + " 2>'" + errFile + "' >/dev/null";
   RunRESULT r;
   const int raw = std::system(command.c_str());
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -41,6 +41,10 @@ RunRESULT RunPlayer(const std::string& program, const std::string& arguments) {
   s << in.rdbuf();
   r.errors = s.str();
   return r;
+}
+
+RunRESULT RunPlayer(const std::string& program, const std::string& arguments) {
+  return RunProgram(program, "--headless " + arguments);
 }
 
 std::string ReadText(const std::string& path) {
@@ -146,6 +150,61 @@ TEST_F(CvplayerRunTest, DamagedTitlesEndWithStatusOneAndAMessage) {
   RunRESULT missing = RunPlayer(kPlayer, "'" + dir_ + "/none.cvr'");
   EXPECT_EQ(missing.status, 1);
   EXPECT_FALSE(missing.errors.empty());
+}
+
+RunRESULT RunInfo(const std::string& title) {
+  return RunProgram(std::string(CV_BINARY_DIR) + "/tools/cvinfo/cvinfo", "'" + title + "'");
+}
+
+// The box keeps the system's own text; one line on stderr names the file and the reason the
+// reader knows, from the player and from cvinfo alike.
+TEST_F(CvplayerRunTest, FailedOpensSayWhichFileAndWhy) {
+  const std::string good = dir_ + "/good.cvr";
+  WriteTitle(good, 0x00FFFFFF);
+  std::ifstream in(good, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The button "Go" (class 326) made a parametric shape (class 420), which the player cannot make.
+  std::string unknown = bytes;
+  const std::string record = std::string("\x46\x01\x02\0\0\0Go\0", 9);
+  const size_t at = unknown.find(record);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(unknown.find(record, at + 1), std::string::npos);
+  unknown[at] = char(420 & 0xFF);
+  const std::string cutShort = bytes.substr(0, bytes.size() - 10);
+  struct FailureCASE {
+    const char* name;
+    std::string content;  // null: the title is a folder
+    bool folder;
+    const char* box;
+    std::string reason;
+  };
+  const char* kLoadFailed = "Error while reading the title file.";
+  const FailureCASE cases[] = {
+      {"empty", "", false, kLoadFailed, ": the file is empty"},
+      {"cut short", cutShort, false, kLoadFailed,
+       "title data ends early at offset " },
+      {"unknown class", unknown, false, kLoadFailed,
+       "object of a class that cannot be made (class code 420) at offset " + std::to_string(at) + " of " +
+           std::to_string(unknown.size()) + " bytes"},
+      {"folder", "", true, "Cannot open the index file of the title.", ": is a directory"},
+  };
+  for (const FailureCASE& c : cases) {
+    const std::string path = dir_ + "/" + std::string(c.folder ? "folder" : "damaged") + ".cvr";
+    fs::remove_all(path);
+    if (c.folder)
+      fs::create_directories(path);
+    else
+      std::ofstream(path, std::ios::binary) << c.content;
+    RunRESULT r = RunPlayer(kPlayer, "--ticks 5 '" + path + "'");
+    EXPECT_EQ(r.status, 1) << c.name << ": " << r.errors;
+    EXPECT_NE(r.errors.find(c.box), std::string::npos) << c.name << ": " << r.errors;
+    EXPECT_NE(r.errors.find("cvplayer: " + path + ": "), std::string::npos) << c.name << ": " << r.errors;
+    EXPECT_NE(r.errors.find(c.reason), std::string::npos) << c.name << ": " << r.errors;
+    RunRESULT info = RunInfo(path);
+    EXPECT_EQ(info.status, 1) << c.name << ": " << info.errors;
+    EXPECT_NE(info.errors.find("cvinfo: " + path + ": "), std::string::npos) << c.name << ": " << info.errors;
+    EXPECT_NE(info.errors.find(c.reason), std::string::npos) << c.name << ": " << info.errors;
+  }
 }
 
 // The demo title: its first page, then a click on its "Shapes" button and the page it leads to.
@@ -285,6 +344,19 @@ TEST_F(CvplayerRunTest, InitTableNamesTheRuntimeTitle) {
   RunRESULT r = RunPlayer(LinkedPlayer(dir_), "--ticks 5 --dump-state '" + state + "'");
   ASSERT_EQ(r.status, 0) << r.errors;
   EXPECT_NE(ReadText(state).find("\\\\Home"), std::string::npos);
+}
+
+// The table names the title without ".cvr"; with it, the name is taken as it stands.
+TEST_F(CvplayerRunTest, InitTableNameMayCarryTheExtension) {
+  WriteTitle(dir_ + "/Inner.cvr", 0x00FFFFFF);
+  const std::string player = LinkedPlayer(dir_), state = dir_ + "/state.json";
+  for (const char* name : {"Inner.cvr", "inner.CVR", "Inner"}) {
+    std::ofstream(dir_ + "/cvinit.tbl") << "[COMMON]\nSetupTitleFile=" << name << "\n";
+    fs::remove(state);
+    RunRESULT r = RunPlayer(player, "--ticks 5 --dump-state '" + state + "'");
+    ASSERT_EQ(r.status, 0) << name << ": " << r.errors;
+    EXPECT_NE(ReadText(state).find("\\\\Home"), std::string::npos) << name;
+  }
 }
 
 TEST_F(CvplayerRunTest, NoTitleAnywhereEndsQuietlyWhenTheDialogIsCancelled) {

@@ -1,12 +1,15 @@
 // cvbasic FILE: runs a script file as a title-wide script. PRINT goes to standard output,
 // INPUT reads standard input (one answer per line; an empty line keeps the default).
 // Exit status 0 when the run ends with 0x4000 or 0x4001; otherwise 1 and
-// "status 0xNNNN line N" on standard error.
+// "status 0xNNNN line N" on standard error, then the status's text.
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <iostream>
-#include <iterator>
 #include <string>
+
+#include "model/uistring.h"
+#include "platform/files.h"
 
 #include "script/basic/globalcontext.h"
 #include "script/basic/runner.h"
@@ -47,22 +50,47 @@ class ConsoleHost : public MySystemCONTEXT {
 int Fail(int status, int line) {
   std::fflush(stdout);
   std::fprintf(stderr, "status 0x%04X line %d\n", status, line);
+  // The resource text of a status has the status as its id.
+  if (const std::string text = LoadUiString(unsigned(status)); !text.empty()) std::fprintf(stderr, "%s\n", text.c_str());
   return 1;
+}
+
+constexpr const char* kUsage =
+    "usage: cvbasic FILE\n"
+    "Runs the script file FILE as a title-wide script: PRINT writes to standard output, INPUT reads\n"
+    "one answer a line from standard input (an empty line keeps the default).\n"
+    "exit status: 0 the script ended, 1 it stopped on an error (its status, line and text on\n"
+    "standard error), 2 bad usage or a file that cannot be read\n";
+
+bool ReadSource(const char* path, std::string* source, std::string* reason) {
+  FILE* f = platform::OpenForRead(path, reason);
+  if (!f) return false;
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) source->append(buffer, n);
+  const bool ok = !std::ferror(f);
+  if (!ok) *reason = std::strerror(errno);
+  std::fclose(f);
+  return ok;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: cvbasic FILE\n");
+  if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc != 2 || (argv[1][0] == '-' && argv[1][1] != '\0')) {
+    if (argc == 2) std::fprintf(stderr, "cvbasic: unknown option '%s'\n", argv[1]);
+    std::fputs(kUsage, stderr);
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "cvbasic: cannot read %s\n", argv[1]);
+  std::string source, reason;
+  if (!ReadSource(argv[1], &source, &reason)) {
+    std::fprintf(stderr, "cvbasic: cannot read %s: %s\n", argv[1], reason.c_str());
     return 2;
   }
-  std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // The source ends at its first NUL, as script text does.
   source = source.c_str();
 

@@ -1,5 +1,5 @@
 // cvinfo TITLE: prints a title's settings, its page tree and every object with its properties.
-// Exit status 1 when the title cannot be read.
+// Exit status 1 when the title cannot be read (the reason on standard error), 2 on bad usage.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,8 +12,10 @@
 
 namespace {
 
-void PrintMessage(CorvaneDoc&, unsigned id, const std::string& text) {
+void PrintMessage(CorvaneDoc& document, unsigned id, const std::string& text) {
   std::fprintf(stderr, "cvinfo: message %u%s%s\n", id, text.empty() ? "" : ": ", text.c_str());
+  if (const CorvaneDoc::OpenFAILURE& failure = document.lastFailure; !failure.reason.empty())
+    std::fprintf(stderr, "cvinfo: %s: %s\n", failure.path.c_str(), failure.reason.c_str());
 }
 
 bool PrintPages(PageLIST& list, std::string& out) {
@@ -27,6 +29,11 @@ bool PrintPages(PageLIST& list, std::string& out) {
       try {
         page->LoadContentOnDemand();
         loadedHere = true;
+      } catch (const TitleERROR& e) {
+        out += "   content cannot be read: " + DescribeTitleError(e) + "\n";
+        if (page->document)
+          std::fprintf(stderr, "cvinfo: %s: %s\n", page->document->pathName.c_str(), DescribeTitleError(e).c_str());
+        return false;
       } catch (const std::exception& e) {
         out += "   content cannot be read: " + std::string(e.what()) + "\n";
         return false;
@@ -48,9 +55,20 @@ bool PrintPages(PageLIST& list, std::string& out) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: cvinfo TITLE.cvr|TITLE.cvl\n"
+    "Prints the title's settings, its page tree and every object with its properties.\n"
+    "A .cvl content file is read with the .idx index file beside it.\n"
+    "exit status: 0 done, 1 the title cannot be read, 2 bad usage\n";
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: cvinfo TITLE.cvr|TITLE.cvl\n");
+  if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc != 2 || (argv[1][0] == '-' && argv[1][1] != '\0')) {
+    if (argc == 2) std::fprintf(stderr, "cvinfo: unknown option '%s'\n", argv[1]);
+    std::fputs(kUsage, stderr);
     return 2;
   }
   RegisterShapeClasses();

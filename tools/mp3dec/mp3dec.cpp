@@ -1,6 +1,11 @@
 // mp3dec IN OUT: decodes an MPEG audio file through the library's decoder to 16-bit PCM, as fast
 // as it can. OUT ending in ".wav" gets a RIFF WAVE header, anything else raw little-endian PCM.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,12 +42,65 @@ void WriteWavHeader(std::FILE* f, int rate, int channels, uint64_t samples) {
   PutLe32(f, uint32_t(data));
 }
 
+constexpr const char* kUsage =
+    "usage: mp3dec IN OUT.pcm|OUT.wav\n"
+    "Decodes the MPEG audio file IN to 16-bit PCM: OUT ending in .wav gets a WAVE header,\n"
+    "anything else is raw little-endian PCM. Prints the rate, channels and samples decoded.\n"
+    "exit status: 0 decoded, 1 IN cannot be decoded or OUT cannot be written, 2 bad usage\n";
+
+// Why a path cannot be decoded from, before the decoder maps it: only regular files are read,
+// and the check opens without blocking so that a FIFO without a writer cannot stall it.
+const char* UnreadableReason(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::strerror(errno);
+  struct stat st {};
+  const int got = ::fstat(fd, &st);
+  const int saved = errno;
+  ::close(fd);
+  if (got != 0) return std::strerror(saved);
+  if (S_ISDIR(st.st_mode)) return "is a directory";
+  if (!S_ISREG(st.st_mode)) return "is not a regular file";
+  return nullptr;
+}
+
+// A file that opens (after an ID3v2 tag) with the header of a kind the decoder does not support
+// is such a stream: that kind, else nullptr. Elsewhere in a file such bytes are taken as stray.
+const char* UnsupportedStreamKind(const char* path) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return nullptr;
+  uint8_t b[10] = {};
+  size_t n = std::fread(b, 1, sizeof b, f);
+  if (n == sizeof b && std::memcmp(b, "ID3", 3) == 0 && !((b[6] | b[7] | b[8] | b[9]) & 0x80)) {
+    long length = (long(b[6]) << 21) | (long(b[7]) << 14) | (long(b[8]) << 7) | long(b[9]);
+    length += 10 + ((b[5] & 0x10) ? 10 : 0);
+    n = std::fseek(f, length, SEEK_SET) == 0 ? std::fread(b, 1, 4, f) : 0;
+  }
+  std::fclose(f);
+  if (n < 4 || b[0] != 0xFF || (b[1] & 0xE0) != 0xE0) return nullptr;
+  const int layer_code = (b[1] >> 1) & 3, bitrate = b[2] >> 4, frequency = (b[2] >> 2) & 3;
+  if (layer_code == 0 || bitrate == 15) return nullptr;
+  const int version_bits = (b[1] >> 3) & 3;  // 0 MPEG-2.5, 1 reserved, 2 MPEG-2, 3 MPEG-1
+  if (version_bits == 1) return nullptr;
+  if (version_bits == 0) return frequency != 3 ? "MPEG-2.5 streams are not supported" : nullptr;
+  if (frequency == 3) return "unknown sample frequency";
+  if (bitrate == 0) return "free-format streams are not supported";
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: mp3dec IN OUT.pcm|OUT.wav\n");
+    std::fputs(kUsage, stderr);
     return 2;
+  }
+  if (const char* why = UnreadableReason(argv[1])) {
+    std::fprintf(stderr, "mp3dec: cannot open %s: %s\n", argv[1], why);
+    return 1;
   }
   auradec::InputSTREAM stream;
   if (!stream.OpenFile(argv[1])) {
@@ -52,10 +110,8 @@ int main(int argc, char** argv) {
   auradec::FrameHEADER header;
   auradec::CrcCHECK* crc = nullptr;
   if (!header.ReadHeader(stream, &crc)) {
-    const char* why = stream.error == auradec::StreamError::kMpeg25       ? "MPEG-2.5 streams are not supported"
-                      : stream.error == auradec::StreamError::kFreeFormat ? "free-format streams are not supported"
-                      : stream.error == auradec::StreamError::kUnknownFrequency ? "unknown sample frequency"
-                                                                                  : "no frame header found";
+    const char* why = UnsupportedStreamKind(argv[1]);
+    if (!why) why = "no MPEG audio frames found";
     std::fprintf(stderr, "mp3dec: %s: %s\n", argv[1], why);
     return 1;
   }

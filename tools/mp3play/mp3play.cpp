@@ -12,20 +12,65 @@
 #include "mp3lib/auradec.h"
 #include "platform/audio.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: mp3play FILE [--seek TENTHS] [--pause MS] [--audio-out OUT.wav]\n"
+    "Plays an MPEG audio file through the library's exported functions.\n"
+    "  --seek TENTHS      after one second of play, jump to TENTHS tenths of a second\n"
+    "  --pause MS         after the jump, pause for MS milliseconds before resuming\n"
+    "  --audio-out FILE   record into a WAVE file by a virtual clock instead of the sound card\n"
+    "exit status: 0 played, 1 the file cannot be played or no audio output, 2 bad usage\n";
+
+// A decimal count from 0 to 2^31 - 1, digits only.
+bool ParseCount(const char* text, long* out) {
+  if (!*text) return false;
+  long v = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    v = v * 10 + (*p - '0');
+    if (v > 0x7FFFFFFF) return false;
+  }
+  *out = v;
+  return true;
+}
+
+int BadUsage(const std::string& why) {
+  std::fprintf(stderr, "mp3play: %s\n%s", why.c_str(), kUsage);
+  return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const char* file = nullptr;
   const char* audio_out = nullptr;
   long seek_tenths = -1, pause_ms = 0;
+  // The whole command line is checked before the sound card is opened.
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--seek") && i + 1 < argc) seek_tenths = std::atol(argv[++i]);
-    else if (!std::strcmp(argv[i], "--pause") && i + 1 < argc) pause_ms = std::atol(argv[++i]);
-    else if (!std::strcmp(argv[i], "--audio-out") && i + 1 < argc) audio_out = argv[++i];
-    else file = argv[i];
+    const std::string arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--seek" || arg == "--pause") {
+      long* target = arg == "--seek" ? &seek_tenths : &pause_ms;
+      if (!has_value || !ParseCount(argv[i + 1], target))
+        return BadUsage(arg + (has_value ? ": '" + std::string(argv[i + 1]) + "' is not a number from 0 to 2147483647"
+                                         : " needs a number"));
+      ++i;
+    } else if (arg == "--audio-out") {
+      if (!has_value || !*argv[i + 1]) return BadUsage("--audio-out needs a file name");
+      audio_out = argv[++i];
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return BadUsage("unknown option '" + arg + "'");
+    } else if (file) {
+      return BadUsage("more than one file given: '" + std::string(file) + "' and '" + arg + "'");
+    } else {
+      file = argv[i];
+    }
   }
-  if (!file) {
-    std::fprintf(stderr, "usage: mp3play FILE [--seek TENTHS] [--pause MS] [--audio-out OUT.wav]\n");
-    return 2;
-  }
+  if (!file) return BadUsage("no file given");
   bool virtual_clock = audio_out != nullptr;
   if (virtual_clock ? !platform::SelectAudioSink(platform::AudioSinkKind::kWaveFile, audio_out)
                     : !platform::SelectAudioSink(platform::AudioSinkKind::kSoundCard)) {
@@ -33,7 +78,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   WORD id = 0;
-  if (!MP3PlaySound(nullptr, file, 0, 0, 0, &id)) return 1;
+  if (!MP3PlaySound(nullptr, file, 0, 0, 0, &id)) {
+    std::fprintf(stderr, "mp3play: cannot play %s\n", file);
+    platform::CloseAudioSink();
+    return 1;
+  }
   LONG length = 0;
   MP3GetSoundLength(id, &length);
   auto step = [&](int ms) {

@@ -152,3 +152,76 @@ TEST(CvplayerWindowRuns, AudioOutRecordsInAWindowToo) {
   EXPECT_EQ(le32(4), wav.size() - 8);
   EXPECT_EQ(le32(40), wav.size() - 44);
 }
+
+// An output that cannot be written fails before the title starts (exit 2, the system's reason),
+// so nothing of the run is written: not the state file named beside it either.
+TEST(CvplayerRuns, UnwritableOutputsFailBeforeTheRun) {
+  Write(WorkDir() / "plain.txt", "x");
+  fs::create_directories(WorkDir() / "a_folder");
+  struct Case {
+    const char* option;
+    const char* target;
+    const char* reason;
+  } cases[] = {
+      {"--screenshot", "no_such_folder/out.png", "No such file or directory"},
+      {"--dump-state", "plain.txt/state.json", "Not a directory"},
+      {"--audio-out", "a_folder", "is a directory"},
+      {"--frames", "plain.txt", "Not a directory"},
+      {"--frames", "plain.txt/frames", "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(WorkDir() / "state.json");
+    const std::string args = std::string("--headless --ticks 5 --dump-state state.json ") + c.option + " " + c.target +
+                             " '" DEMO_TITLE "'";
+    EXPECT_EQ(RunPlayer(args), 2) << args;
+    const std::string err = Read(WorkDir() / "err.txt");
+    EXPECT_NE(err.find(std::string(c.option) + ": cannot write"), std::string::npos) << args << "\n" << err;
+    EXPECT_NE(err.find(std::string(c.target) + ": " + c.reason), std::string::npos) << args << "\n" << err;
+    EXPECT_FALSE(fs::exists(WorkDir() / "state.json")) << args;
+  }
+  EXPECT_EQ(Read(WorkDir() / "plain.txt"), "x");
+}
+
+TEST(CvplayerRuns, FramesIntoAFolderHoldingFramesSaySo) {
+  fs::remove_all(WorkDir() / "again");
+  ASSERT_EQ(RunPlayer("--headless --ticks 2 --frames again '" DEMO_TITLE "'"), 0) << Read(WorkDir() / "err.txt");
+  EXPECT_EQ(Read(WorkDir() / "err.txt").find("already holds"), std::string::npos);
+  ASSERT_EQ(RunPlayer("--headless --ticks 2 --frames again '" DEMO_TITLE "'"), 0) << Read(WorkDir() / "err.txt");
+  EXPECT_NE(Read(WorkDir() / "err.txt").find("the frames folder " + (WorkDir() / "again").string() + " already holds"),
+            std::string::npos)
+      << Read(WorkDir() / "err.txt");
+}
+
+// scripts/run's own part after the build: option values are never the title, and without a
+// title the demo plays. It runs the built player, as the script does after building it.
+TEST(CvplayerRuns, RunScriptPlaysTheDemoUnlessGivenATitle) {
+  Write(WorkDir() / "one_move.txt", "0 move 1 1\n");
+  struct Case {
+    const char* args;
+    int status;
+    const char* page;   // in the state dump; null: no dump expected
+    const char* error;  // on stderr; null: none looked for
+  } cases[] = {
+      {"--headless --screenshot shot.png --ticks 5 --dump-state state.json", 0, "Welcome", nullptr},
+      {"--headless --ticks 50 --dump-state state.json", 0, "Welcome", nullptr},
+      {"--headless --screen 640x480 --events one_move.txt --dump-state state.json", 0, "Welcome", nullptr},
+      {"--headless --ticks 5 --dump-state state.json missing.cvr", 1, nullptr, "missing.cvr"},
+      {"--headless --ticks 5 --dump-state state.json -- -odd.cvr", 1, nullptr, "-odd.cvr"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(WorkDir() / "state.json");
+    const std::string command = std::string("cd '") + WorkDir().string() + "' && bash -c 'source \"$1\" && shift && play \"$@\"' bash '" +
+                                RUN_SCRIPT "' '" CVPLAYER_PATH "' '" DEMO_TITLE "' " + c.args + " >out.txt 2>err.txt";
+    const int raw = std::system(command.c_str());
+    const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    const std::string err = Read(WorkDir() / "err.txt");
+    EXPECT_EQ(status, c.status) << c.args << "\n" << err;
+    if (c.page) {
+      EXPECT_NE(Read(WorkDir() / "state.json").find(c.page), std::string::npos) << c.args;
+    }
+    if (c.error) {
+      EXPECT_NE(err.find(c.error), std::string::npos) << c.args << "\n" << err;
+    }
+  }
+  EXPECT_TRUE(fs::exists(WorkDir() / "shot.png"));
+}
