@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "graphics/lines.h"
-#include "graphics/softdevice.h"
+#include "graphics/core/lines.h"
+#include "graphics/core/softdevice.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "graphics/dotfont.h"
-#include "graphics/imagedraw.h"
-#include "graphics/labeltext.h"
-#include "graphics/uifont.h"
-#include "graphics/windc.h"
-#include "graphics/workarena.h"
+#include "graphics/gdi/dotfont.h"
+#include "graphics/core/imagedraw.h"
+#include "graphics/gdi/labeltext.h"
+#include "graphics/gdi/uifont.h"
+#include "graphics/gdi/windc.h"
+#include "graphics/core/workarena.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "bench/bench_timing.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 
 namespace {
 

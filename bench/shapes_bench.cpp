@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "graphics/softdevice.h"
+#include "graphics/core/softdevice.h"
 #include "shapes/fill_render.h"
 #include "shapes/geometry.h"
 #include "shapes/shape_lines.h"

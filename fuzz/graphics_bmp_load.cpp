@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/dib.h"
+#include "graphics/gdi/dib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CDIB dib;

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/clippath.h"
-#include "graphics/lines.h"
-#include "graphics/rectfill.h"
-#include "graphics/scanconv.h"
-#include "graphics/softdevice.h"
-#include "graphics/workarena.h"
+#include "graphics/core/clippath.h"
+#include "graphics/core/lines.h"
+#include "graphics/core/rectfill.h"
+#include "graphics/core/scanconv.h"
+#include "graphics/core/softdevice.h"
+#include "graphics/core/workarena.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/drivermodule.h"
+#include "graphics/gdi/drivermodule.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/dotfont.h"
-#include "graphics/workarena.h"
+#include "graphics/gdi/dotfont.h"
+#include "graphics/core/workarena.h"
 
 namespace {
 

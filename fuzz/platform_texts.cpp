@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "platform/codepage.h"
-#include "platform/filechooser.h"
-#include "platform/menulayout.h"
+#include "platform/win/filechooser.h"
+#include "platform/win/menulayout.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "graphics/softdevice.h"
+#include "graphics/core/softdevice.h"
 #include "model/classfactory.h"
 #include "model/titlefile.h"
 #include "model/titlestream.h"

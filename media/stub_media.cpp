@@ -5,7 +5,7 @@
 #include <map>
 
 #include "platform/files.h"
-#include "platform/win.h"
+#include "platform/win/win.h"
 
 namespace {
 

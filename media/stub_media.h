@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/wintypes.h"
+#include "platform/win/wintypes.h"
 
 // The media error thrown by the device layer: an error code in the media control numbering.
 struct MciEXPECTION {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/wintypes.h"
+#include "platform/win/wintypes.h"
 
 struct PaletteENTRY {
   BYTE red, green, blue, flags;

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "model/propertydesc.h"
-#include "platform/wintypes.h"
+#include "platform/win/wintypes.h"
 
 class TitleSTREAM;
 class UserPROP;

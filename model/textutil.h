@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/wintypes.h"
+#include "platform/win/wintypes.h"
 
 // A copy with the single-byte letters A-Z turned into a-z; a double-byte character (lead byte
 // 0x80 or above) is kept whole, so its trail byte is never folded.

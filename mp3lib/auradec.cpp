@@ -15,9 +15,9 @@
 #include "mp3lib/audio_output.h"
 #include "mp3lib/frame_decoder.h"
 #include "mp3lib/input_stream.h"
-#include "platform/winmessagebox.h"
-#include "platform/winmessages.h"
-#include "platform/winqueue.h"
+#include "platform/win/winmessagebox.h"
+#include "platform/win/winmessages.h"
+#include "platform/win/winqueue.h"
 
 using namespace auradec;
 

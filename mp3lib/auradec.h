@@ -2,7 +2,7 @@
 // The exported functions of the MP3 audio library (libauradec). Sounds are named by media
 // device ids 0xC000 + slot (10 slots); times are in tenths of a second.
 
-#include "platform/wintypes.h"
+#include "platform/win/wintypes.h"
 
 #if defined(AURADEC_BUILDING)
 #define AURADEC_API __attribute__((visibility("default")))

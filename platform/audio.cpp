@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/audio_mixer.h"
-#include "platform/backend.h"
-#include "platform/wave_recorder.h"
+#include "platform/backends/backend.h"
+#include "platform/backends/wave_recorder.h"
 
 namespace platform {
 

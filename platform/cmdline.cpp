@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/letterbox.h"
+#include "platform/backends/sdl/letterbox.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/winkeys.h"
+#include "platform/win/winkeys.h"
 
 namespace platform {
 

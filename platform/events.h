@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/wintypes.h"
+#include "platform/win/wintypes.h"
 
 namespace platform {
 

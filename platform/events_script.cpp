@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/winclock.h"
-#include "platform/wininput.h"
-#include "platform/winqueue.h"
+#include "platform/win/winclock.h"
+#include "platform/win/wininput.h"
+#include "platform/win/winqueue.h"
 
 namespace platform {
 

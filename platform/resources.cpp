@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/resources_texts.h"
 
 namespace platform {

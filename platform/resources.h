@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/surface.h"
-#include "platform/wintypes.h"
+#include "platform/win/wintypes.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "graphics/dotfont.h"
+#include "graphics/gdi/dotfont.h"
 #include "media/inittable.h"
 #include "media/stub_media.h"
 #include "model/textutil.h"
@@ -13,9 +13,9 @@
 #include "model/paths.h"
 #include "model/uistring.h"
 #include "platform/files.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/json_writer.h"
-#include "platform/win.h"
+#include "platform/win/win.h"
 #include "player/playframe.h"
 #include "shapes/image_cache.h"
 #include "shapes/media_draw.h"

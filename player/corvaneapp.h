@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/wintypes.h"
+#include "platform/win/wintypes.h"
 
 class CorvaneDoc;
 class PlayFRAME;

@@ -1,7 +1,7 @@
 #pragma once
 // The four areas a tick repaints. An empty RECT is a free slot.
 
-#include "platform/wintypes.h"
+#include "platform/win/wintypes.h"
 
 struct DirtyRECTS {
   RECT slot[4] = {};

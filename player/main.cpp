@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/backend_headless.h"
-#include "platform/backend_sdl.h"
+#include "platform/backends/headless/backend_headless.h"
+#include "platform/backends/sdl/backend_sdl.h"
 #include "platform/cmdline.h"
 #include "platform/events.h"
 #include "platform/events_script.h"
@@ -18,8 +18,8 @@
 #include "platform/audio.h"
 #include "platform/json_writer.h"
 #include "platform/version.h"
-#include "platform/win.h"
-#include "platform/winframes.h"
+#include "platform/win/win.h"
+#include "platform/win/winframes.h"
 #include "player/corvaneapp.h"
 #include "player/playframe.h"
 

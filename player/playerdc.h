@@ -3,8 +3,8 @@
 // (the back buffer or a page image), with the GDI device context on the same pixels riding along
 // in DeviceINFO::buffer for the objects that draw through GDI.
 
-#include "graphics/softdevice.h"
-#include "platform/gdi.h"
+#include "graphics/core/softdevice.h"
+#include "platform/gdi/gdi.h"
 #include "platform/surface.h"
 
 class PlayerDC : public SoftDC {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/surface.h"
-#include "platform/win.h"
+#include "platform/win/win.h"
 #include "player/dirtyrects.h"
 #include "player/playclock.h"
 #include "player/playnodes.h"

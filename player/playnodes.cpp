@@ -6,7 +6,7 @@
 
 #include "model/actions.h"
 #include "model/corvanedoc.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "shapes/drawobj.h"
 #include "shapes/geometry.h"
 #include "shapes/shape_media.h"

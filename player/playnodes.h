@@ -11,7 +11,7 @@
 
 #include "model/pagetree.h"
 #include "model/virlist.h"
-#include "platform/wintypes.h"
+#include "platform/win/wintypes.h"
 #include "shapes/moving_track.h"
 
 class CodeBUFFER;

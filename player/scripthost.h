@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/wintypes.h"
+#include "platform/win/wintypes.h"
 #include "script/playframe_services.h"
 
 class CodeBUFFER;

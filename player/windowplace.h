@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/wintypes.h"
+#include "platform/win/wintypes.h"
 
 // Top-left corner of a W x H window for the title's PosInScreen on an SW x SH screen.
 POINT PlaceWindow(int32_t pos_in_screen, int32_t screen_w, int32_t screen_h, int32_t w, int32_t h);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "graphics/devicecontext.h"
+#include "graphics/core/devicecontext.h"
 #include "shapes/drawobj.h"
 #include "shapes/fill_render.h"
 

@@ -8,7 +8,7 @@
 
 #include "model/scriptbase.h"
 #include "platform/surface.h"
-#include "platform/wintypes.h"
+#include "platform/win/wintypes.h"
 #include "shapes/fillstruct.h"
 
 class DeviceCONTEXT;

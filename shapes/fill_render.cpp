@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "graphics/devicecontext.h"
+#include "graphics/core/devicecontext.h"
 #include "shapes/geometry.h"
 
 namespace {

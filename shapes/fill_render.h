@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/wintypes.h"
+#include "platform/win/wintypes.h"
 #include "shapes/fillstruct.h"
 
 class DeviceCONTEXT;

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/wintypes.h"
+#include "platform/win/wintypes.h"
 
 // Point types of an outline path, as the engine reads them.
 constexpr BYTE kPathMoveTo = 6;

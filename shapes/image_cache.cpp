@@ -4,10 +4,10 @@
 #include <cstring>
 #include <optional>
 
-#include "graphics/dib.h"
+#include "graphics/gdi/dib.h"
 #include "model/paths.h"
 #include "platform/files.h"
-#include "platform/winclock.h"
+#include "platform/win/winclock.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/virlist.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 
 // Picture kinds besides the importers' own (ImageFormatOfPath).
 constexpr int32_t kPictureKindPlaceholder = -1;  // stands for a picture that cannot be opened

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "graphics/devicecontext.h"
-#include "graphics/softdevice.h"
+#include "graphics/core/devicecontext.h"
+#include "graphics/core/softdevice.h"
 #include "shapes/drawobj.h"
 #include "shapes/geometry.h"
 

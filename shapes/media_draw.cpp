@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "graphics/devicecontext.h"
-#include "graphics/dotfont.h"
-#include "graphics/softdevice.h"
+#include "graphics/core/devicecontext.h"
+#include "graphics/gdi/dotfont.h"
+#include "graphics/core/softdevice.h"
 #include "model/corvanedoc.h"
 #include "model/paths.h"
 #include "model/uistring.h"

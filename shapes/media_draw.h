@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "shapes/image_cache.h"
 #include "shapes/shape_media.h"
 

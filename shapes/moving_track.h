@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/wintypes.h"
+#include "platform/win/wintypes.h"
 
 // A flattened path in pixels with per-segment lengths and per-point headings.
 struct MovingTRACK {

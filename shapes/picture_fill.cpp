@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/devicecontext.h"
-#include "graphics/dib.h"
+#include "graphics/core/devicecontext.h"
+#include "graphics/gdi/dib.h"
 #include "model/corvanedoc.h"
 #include "platform/files.h"
 #include "platform/resources.h"

@@ -1,8 +1,8 @@
 // Drawing of the frame shapes and the point shapes through the engine.
 #include <algorithm>
 
-#include "graphics/devicecontext.h"
-#include "platform/gdi.h"
+#include "graphics/core/devicecontext.h"
+#include "platform/gdi/gdi.h"
 #include "shapes/draw_paths.h"
 #include "shapes/geometry.h"
 #include "shapes/moving_track.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "graphics/devicecontext.h"
+#include "graphics/core/devicecontext.h"
 #include "model/titlestream.h"
 #include "shapes/draw_paths.h"
 #include "shapes/geometry.h"

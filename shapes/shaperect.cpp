@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "platform/wininput.h"
+#include "platform/win/wininput.h"
 #include "shapes/geometry.h"
 
 namespace {

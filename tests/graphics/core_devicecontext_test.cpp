@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "graphics/devicecontext.h"
-#include "graphics/workarena.h"
+#include "graphics/core/devicecontext.h"
+#include "graphics/core/workarena.h"
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include <utility>
 #include <vector>
 
-#include "graphics/clippath.h"
-#include "graphics/extrude.h"
-#include "graphics/fixed.h"
-#include "graphics/lines.h"
-#include "graphics/rectfill.h"
-#include "graphics/scanconv.h"
-#include "graphics/softdevice.h"
-#include "graphics/stroke.h"
-#include "graphics/workarena.h"
+#include "graphics/core/clippath.h"
+#include "graphics/core/extrude.h"
+#include "graphics/core/fixed.h"
+#include "graphics/core/lines.h"
+#include "graphics/core/rectfill.h"
+#include "graphics/core/scanconv.h"
+#include "graphics/core/softdevice.h"
+#include "graphics/core/stroke.h"
+#include "graphics/core/workarena.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <random>
 
 #include "core_raster_fixture.h"
-#include "graphics/clippath.h"
-#include "graphics/scanconv.h"
-#include "graphics/workarena.h"
+#include "graphics/core/clippath.h"
+#include "graphics/core/scanconv.h"
+#include "graphics/core/workarena.h"
 
 namespace coretest {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/fixed.h"
+#include "graphics/core/fixed.h"
 
 namespace {
 

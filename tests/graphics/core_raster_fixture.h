@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/softdevice.h"
+#include "graphics/core/softdevice.h"
 #include "platform/surface.h"
 
 namespace coretest {

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "graphics/lines.h"
-#include "graphics/scanconv.h"
-#include "graphics/softdevice.h"
-#include "graphics/workarena.h"
+#include "graphics/core/lines.h"
+#include "graphics/core/scanconv.h"
+#include "graphics/core/softdevice.h"
+#include "graphics/core/workarena.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "core_raster_fixture.h"
-#include "graphics/workarena.h"
+#include "graphics/core/workarena.h"
 
 namespace coretest {
 namespace {

@@ -1,4 +1,4 @@
-#include "graphics/charcode.h"
+#include "graphics/gdi/charcode.h"
 
 #include <gtest/gtest.h>
 

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "graphics/dib.h"
-#include "platform/backend_headless.h"
+#include "graphics/gdi/dib.h"
+#include "platform/backends/headless/backend_headless.h"
 #include "platform/events.h"
 #include "platform/events_script.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/resources.h"
 #include "platform/surface.h"
-#include "platform/winclock.h"
+#include "platform/win/winclock.h"
 
 namespace {
 

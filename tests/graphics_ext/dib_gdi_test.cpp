@@ -1,9 +1,9 @@
 // CDIB through GDI: reading a bitmap's pixels, drawing them back, remapping to a palette.
 #include <gtest/gtest.h>
 
-#include "graphics/dib.h"
-#include "graphics/windc.h"
-#include "platform/gdi.h"
+#include "graphics/gdi/dib.h"
+#include "graphics/gdi/windc.h"
+#include "platform/gdi/gdi.h"
 
 namespace {
 

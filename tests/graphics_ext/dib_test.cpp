@@ -1,4 +1,4 @@
-#include "graphics/dib.h"
+#include "graphics/gdi/dib.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "graphics/dotfont.h"
+#include "graphics/gdi/dotfont.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -11,9 +11,9 @@
 #include <sstream>
 #include <vector>
 
-#include "graphics/charcode.h"
-#include "graphics/devicecontext.h"
-#include "graphics/workarena.h"
+#include "graphics/gdi/charcode.h"
+#include "graphics/core/devicecontext.h"
+#include "graphics/core/workarena.h"
 
 namespace {
 

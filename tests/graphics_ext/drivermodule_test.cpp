@@ -1,4 +1,4 @@
-#include "graphics/drivermodule.h"
+#include "graphics/gdi/drivermodule.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/nativedrivers.h"
-#include "graphics/workarena.h"
+#include "graphics/gdi/nativedrivers.h"
+#include "graphics/core/workarena.h"
 
 namespace {
 

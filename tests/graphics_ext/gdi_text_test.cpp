@@ -1,6 +1,6 @@
 // Windows fonts through fontconfig and FreeType: the alias table, metrics as Windows computes them
 // from a font's Windows ascender and descender, and two-level text pixels.
-#include "platform/gdi_text.h"
+#include "platform/gdi/gdi_text.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

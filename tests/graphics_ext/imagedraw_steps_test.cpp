@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "graphics/imagedraw.h"
-#include "graphics/softdevice.h"
-#include "graphics/workarena.h"
+#include "graphics/core/imagedraw.h"
+#include "graphics/core/softdevice.h"
+#include "graphics/core/workarena.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "graphics/imagedraw.h"
+#include "graphics/core/imagedraw.h"
 
 #include <gtest/gtest.h>
 #include <pixman.h>
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/fixed.h"
-#include "graphics/softdevice.h"
-#include "graphics/workarena.h"
+#include "graphics/core/fixed.h"
+#include "graphics/core/softdevice.h"
+#include "graphics/core/workarena.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Label text and the user-interface font on GDI devices, and the Windows-font text hook's batches.
-#include "graphics/labeltext.h"
+#include "graphics/gdi/labeltext.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "graphics/charcode.h"
-#include "graphics/dotfont.h"
-#include "graphics/uifont.h"
-#include "graphics/windc.h"
-#include "graphics/workarena.h"
+#include "graphics/gdi/charcode.h"
+#include "graphics/gdi/dotfont.h"
+#include "graphics/gdi/uifont.h"
+#include "graphics/gdi/windc.h"
+#include "graphics/core/workarena.h"
 
 namespace {
 

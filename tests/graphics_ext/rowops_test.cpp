@@ -1,11 +1,11 @@
-#include "graphics/rowops.h"
+#include "graphics/gdi/rowops.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
 
-#include "graphics/dither.h"
+#include "graphics/gdi/dither.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "graphics/texteffect.h"
+#include "graphics/gdi/texteffect.h"
 
 #include <gtest/gtest.h>
 
-#include "graphics/devicecontext.h"
+#include "graphics/core/devicecontext.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The GDI device: what it draws through the platform's device contexts must be what the memory
 // device draws, mode for mode; and the palette paths of 8-bit, 16-colour and monochrome devices.
-#include "graphics/windc.h"
+#include "graphics/gdi/windc.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <tuple>
 #include <vector>
 
-#include "graphics/dither.h"
-#include "graphics/imagedraw.h"
-#include "graphics/rowops.h"
-#include "graphics/softdevice.h"
+#include "graphics/gdi/dither.h"
+#include "graphics/core/imagedraw.h"
+#include "graphics/gdi/rowops.h"
+#include "graphics/core/softdevice.h"
 
 namespace {
 

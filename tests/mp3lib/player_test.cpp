@@ -13,8 +13,8 @@
 
 #include "mp3lib/auradec.h"
 #include "platform/audio.h"
-#include "platform/backend_headless.h"
-#include "platform/win.h"
+#include "platform/backends/headless/backend_headless.h"
+#include "platform/win/win.h"
 #include "tests/mp3lib/decode_helpers.h"
 
 namespace {

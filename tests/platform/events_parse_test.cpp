@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/events.h"
-#include "platform/winkeys.h"
+#include "platform/win/winkeys.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The back end's open-file dialog without a display: filter lists, the folder's entries, and
 // walking folders to a chosen file.
 
-#include "platform/filechooser.h"
+#include "platform/win/filechooser.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "gdi_canvas.h"
-#include "platform/gdi.h"
-#include "platform/rop3.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/rop3.h"
 
 namespace {
 

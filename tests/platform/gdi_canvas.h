@@ -1,7 +1,7 @@
 #pragma once
 // A surface with a device context over it, for the GDI stand-in's tests.
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/surface.h"
 
 struct Canvas {

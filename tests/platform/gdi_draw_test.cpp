@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gdi_canvas.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "gdi_canvas.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Showing a window's pixels in a real window of another size: the letterbox rectangle, and the
 // mapping of pointer positions back onto the pixels drawn under them.
 
-#include "platform/letterbox.h"
+#include "platform/backends/sdl/letterbox.h"
 
 #include <gtest/gtest.h>
 

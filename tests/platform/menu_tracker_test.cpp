@@ -5,7 +5,7 @@
 #include <optional>
 #include <ostream>
 
-#include "platform/menutracker.h"
+#include "platform/win/menutracker.h"
 #include "platform_fixture.h"
 
 inline bool operator==(const RECT& a, const RECT& b) {

@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "platform/backend_headless.h"
+#include "platform/backends/headless/backend_headless.h"
 #include "platform/events_script.h"
-#include "platform/win.h"
-#include "platform/winframes.h"
+#include "platform/win/win.h"
+#include "platform/win/winframes.h"
 
 struct Seen {
   HWND window;

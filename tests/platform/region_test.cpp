@@ -1,11 +1,11 @@
-#include "platform/region.h"
+#include "platform/gdi/region.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 
 namespace {
 

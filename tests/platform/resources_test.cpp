@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/rop3.h"
+#include "platform/gdi/rop3.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/audio.h"
-#include "platform/wave_recorder.h"
+#include "platform/backends/wave_recorder.h"
 
 namespace {
 

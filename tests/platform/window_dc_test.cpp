@@ -1,5 +1,5 @@
 #include "platform_fixture.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 
 using WindowDcTest = PlatformTest;
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "graphics/devicecontext.h"
+#include "graphics/core/devicecontext.h"
 #include "platform/surface.h"
 #include "shapes/fill_render.h"
 

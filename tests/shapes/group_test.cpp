@@ -4,7 +4,7 @@
 #include <numbers>
 #include <vector>
 
-#include "graphics/softdevice.h"
+#include "graphics/core/softdevice.h"
 #include "model/classfactory.h"
 #include "model/titlefile.h"
 #include "model/titlestream.h"

@@ -8,7 +8,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "graphics/softdevice.h"
+#include "graphics/core/softdevice.h"
 #include "shapes/shape_lines.h"
 #include "shapes/shape_round.h"
 #include "shapes/shape_lines.h"

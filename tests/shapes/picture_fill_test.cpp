@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/softdevice.h"
+#include "graphics/core/softdevice.h"
 #include "model/corvanedoc.h"
 #include "shapes/draw_paths.h"
 #include "shapes/picture_fill.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "graphics/softdevice.h"
+#include "graphics/core/softdevice.h"
 #include "shapes/shape_lines.h"
 #include "shapes/shape_round.h"
 

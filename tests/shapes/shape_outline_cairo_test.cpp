@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/softdevice.h"
+#include "graphics/core/softdevice.h"
 #include "shapes/shape_lines.h"
 #include "shapes/shape_round.h"
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/charcode.h"
+#include "graphics/gdi/charcode.h"
 
 namespace {
 

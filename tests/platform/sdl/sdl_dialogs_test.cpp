@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend_sdl.h"
-#include "platform/gdi.h"
-#include "platform/gdi_text.h"
-#include "platform/menupaint.h"
-#include "platform/win.h"
+#include "platform/backends/sdl/backend_sdl.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_text.h"
+#include "platform/win/menupaint.h"
+#include "platform/win/win.h"
 
 namespace {
 

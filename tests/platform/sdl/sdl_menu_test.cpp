@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "platform/backend_sdl.h"
-#include "platform/menulayout.h"
-#include "platform/menupaint.h"
-#include "platform/win.h"
+#include "platform/backends/sdl/backend_sdl.h"
+#include "platform/win/menulayout.h"
+#include "platform/win/menupaint.h"
+#include "platform/win/win.h"
 
 namespace {
 

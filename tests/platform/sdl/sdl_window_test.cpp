@@ -4,8 +4,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "platform/backend_sdl.h"
-#include "platform/win.h"
+#include "platform/backends/sdl/backend_sdl.h"
+#include "platform/win/win.h"
 
 namespace {
 

@@ -1,0 +1,232 @@
+// Pixels, lines and filled shapes with the pen, the brush and the binary raster operation.
+
+#include <cstdlib>
+
+#include "platform/gdi/gdi_object.h"
+#include "platform/gdi/rop3.h"
+
+using namespace platform;
+
+namespace {
+
+// The ternary operation that applies a binary pen operation with the pen (or brush) as pattern.
+uint8_t TernaryOfBinary(int rop2) {
+  const unsigned table = unsigned(rop2 - 1) & 15;
+  uint8_t index = 0;
+  for (int k = 0; k < 8; ++k) {
+    const int p = k >> 2, d = k & 1;
+    if ((table >> ((p << 1) | d)) & 1) index |= uint8_t(1 << k);
+  }
+  return index;
+}
+
+bool Visible(const DeviceContextObject& dc, const Raster& r, int x, int y) {
+  if (x < 0 || y < 0 || x >= r.width || y >= r.height) return false;
+  return !dc.state.clip || dc.state.clip->Contains(x, y);
+}
+
+struct PenPlotter {
+  DeviceContextObject* dc;
+  Raster target;
+  Pixel32 colour;
+  uint8_t index;
+  int width;
+  void Plot(int x, int y) const {
+    if (width <= 1) {
+      if (Visible(*dc, target, x, y)) {
+        Pixel32& p = target.row(y)[x];
+        p = Rop3Apply(index, colour, 0, p) & 0x00FFFFFF;
+      }
+      return;
+    }
+    const int x0 = x - width / 2, y0 = y - width / 2;
+    for (int yy = y0; yy < y0 + width; ++yy)
+      for (int xx = x0; xx < x0 + width; ++xx)
+        if (Visible(*dc, target, xx, yy)) {
+          Pixel32& p = target.row(yy)[xx];
+          p = Rop3Apply(index, colour, 0, p) & 0x00FFFFFF;
+        }
+  }
+};
+
+bool MakePlotter(DeviceContextObject& dc, PenPlotter* out) {
+  PenObject* pen = AsPen(dc.state.pen);
+  if (!pen || pen->style == PS_NULL) return false;
+  const Raster target = dc.raster();
+  if (!target.valid()) return false;
+  Pixel32 colour = ColorToPixel(&dc, pen->color);
+  if (target.mono) colour = NearestMono(colour);
+  *out = {&dc, target, colour, TernaryOfBinary(dc.state.rop2), pen->width};
+  return true;
+}
+
+// Every pixel of the line from (x0, y0) toward (x1, y1), the end point excluded.
+void DrawLine(const PenPlotter& pen, int x0, int y0, int x1, int y1) {
+  const int64_t dx = std::llabs(int64_t(x1) - x0), dy = std::llabs(int64_t(y1) - y0);
+  const int sx = x1 > x0 ? 1 : -1, sy = y1 > y0 ? 1 : -1;
+  // Lines far outside any device are not walked pixel by pixel.
+  if (dx > (int64_t(1) << 24) || dy > (int64_t(1) << 24)) return;
+  int64_t err = dx - dy;
+  int x = x0, y = y0;
+  while (x != x1 || y != y1) {
+    pen.Plot(x, y);
+    const int64_t e2 = 2 * err;
+    if (e2 > -dy) {
+      err -= dy;
+      x += sx;
+    }
+    if (e2 < dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+
+void FillRegion(DeviceContextObject& dc, const Region& region, HBRUSH brush, uint8_t index) {
+  if (region.empty()) return;
+  const RECT box = region.Box();
+  std::optional<Region> saved = dc.state.clip;
+  dc.state.clip = saved ? Region::Combine(*saved, region, RegionOp::And) : region;
+  BlitCore(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, nullptr, 0, 0, 0, 0, index, false, brush);
+  dc.state.clip = std::move(saved);
+}
+
+// The pixels of a region that touch its outside: a one-pixel outline drawn with the pen.
+Region OutlineOf(const Region& r) {
+  Region inner = r;
+  const int offsets[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  for (const auto& o : offsets) {
+    Region shifted = r;
+    shifted.Offset(o[0], o[1]);
+    inner = Region::Combine(inner, shifted, RegionOp::And);
+  }
+  return Region::Combine(r, inner, RegionOp::Diff);
+}
+
+// A filled shape: the brush inside, the pen on the outline pixels.
+BOOL FillShape(HDC h, const Region& shape) {
+  DeviceContextObject* dc = AsDC(h);
+  if (!dc) return FALSE;
+  const uint8_t index = TernaryOfBinary(dc->state.rop2);
+  PenObject* pen = AsPen(dc->state.pen);
+  if (!pen || pen->style == PS_NULL) {
+    FillRegion(*dc, shape, dc->state.brush, index);
+    return TRUE;
+  }
+  const Region outline = OutlineOf(shape);
+  FillRegion(*dc, Region::Combine(shape, outline, RegionOp::Diff), dc->state.brush, index);
+  HBRUSH penBrush = CreateSolidBrush(pen->color);
+  FillRegion(*dc, outline, penBrush, index);
+  DeleteObject(penBrush);
+  return TRUE;
+}
+
+}  // namespace
+
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
+  DeviceContextObject* d = AsDC(dc);
+  if (!d) return CLR_INVALID;
+  const Raster r = d->raster();
+  if (!r.valid() || !Visible(*d, r, x, y)) return CLR_INVALID;
+  Pixel32 p = ColorToPixel(dc, color);
+  if (r.mono) p = NearestMono(p);
+  r.row(y)[x] = p;
+  return PixelToColor(p);
+}
+
+BOOL SetPixelV(HDC dc, int x, int y, COLORREF color) { return SetPixel(dc, x, y, color) != CLR_INVALID; }
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+  DeviceContextObject* d = AsDC(dc);
+  if (!d) return CLR_INVALID;
+  const Raster r = d->raster();
+  if (!r.valid() || !Visible(*d, r, x, y)) return CLR_INVALID;
+  return PixelToColor(r.row(y)[x]);
+}
+
+BOOL MoveToEx(HDC dc, int x, int y, POINT* previous) {
+  DeviceContextObject* d = AsDC(dc);
+  if (!d) return FALSE;
+  if (previous) *previous = d->state.position;
+  d->state.position = {x, y};
+  return TRUE;
+}
+
+BOOL GetCurrentPositionEx(HDC dc, POINT* position) {
+  DeviceContextObject* d = AsDC(dc);
+  if (!d || !position) return FALSE;
+  *position = d->state.position;
+  return TRUE;
+}
+
+BOOL LineTo(HDC dc, int x, int y) {
+  DeviceContextObject* d = AsDC(dc);
+  if (!d) return FALSE;
+  PenPlotter pen{d, {}, 0, 0, 1};
+  if (MakePlotter(*d, &pen)) DrawLine(pen, d->state.position.x, d->state.position.y, x, y);
+  d->state.position = {x, y};
+  return TRUE;
+}
+
+BOOL Polyline(HDC dc, const POINT* points, int count) {
+  DeviceContextObject* d = AsDC(dc);
+  if (!d || !points || count < 2) return FALSE;
+  PenPlotter pen{d, {}, 0, 0, 1};
+  if (!MakePlotter(*d, &pen)) return TRUE;
+  for (int i = 0; i + 1 < count; ++i) DrawLine(pen, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
+  return TRUE;
+}
+
+BOOL PolyPolygon(HDC dc, const POINT* points, const int* counts, int polygonCount) {
+  DeviceContextObject* d = AsDC(dc);
+  if (!d || !points || !counts || polygonCount <= 0) return FALSE;
+  for (int i = 0; i < polygonCount; ++i)
+    if (counts[i] < 2) return FALSE;
+  const PolygonFillRule rule = d->state.polyFillMode == WINDING ? PolygonFillRule::Winding : PolygonFillRule::Alternate;
+  FillRegion(*d, Region::FromPolygons(points, counts, polygonCount, rule), d->state.brush,
+             TernaryOfBinary(d->state.rop2));
+  PenPlotter pen{d, {}, 0, 0, 1};
+  if (!MakePlotter(*d, &pen)) return TRUE;
+  const POINT* p = points;
+  for (int k = 0; k < polygonCount; ++k) {
+    const int n = counts[k];
+    for (int i = 0; i < n; ++i) DrawLine(pen, p[i].x, p[i].y, p[(i + 1) % n].x, p[(i + 1) % n].y);
+    p += n;
+  }
+  return TRUE;
+}
+
+BOOL Polygon(HDC dc, const POINT* points, int count) { return PolyPolygon(dc, points, &count, 1); }
+
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
+  DeviceContextObject* d = AsDC(dc);
+  if (!d) return FALSE;
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  const uint8_t index = TernaryOfBinary(d->state.rop2);
+  PenPlotter pen{d, {}, 0, 0, 1};
+  if (!MakePlotter(*d, &pen)) {
+    // Without a pen the filled area loses the right column and bottom row.
+    FillRegion(*d, Region::FromRect(left, top, right - 1, bottom - 1), d->state.brush, index);
+    return TRUE;
+  }
+  FillRegion(*d, Region::FromRect(left + 1, top + 1, right - 1, bottom - 1), d->state.brush, index);
+  if (right - left < 1 || bottom - top < 1) return TRUE;
+  const POINT corners[4] = {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}};
+  if (right - left == 1 || bottom - top == 1) {
+    // A one-pixel-wide rectangle is a line; the loop would plot it twice.
+    DrawLine(pen, left, top, right - 1, bottom - 1);
+    pen.Plot(right - 1, bottom - 1);
+    return TRUE;
+  }
+  for (int i = 0; i < 4; ++i) DrawLine(pen, corners[i].x, corners[i].y, corners[(i + 1) % 4].x, corners[(i + 1) % 4].y);
+  return TRUE;
+}
+
+BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
+  return FillShape(dc, Region::FromEllipse(left, top, right, bottom));
+}
+
+BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight) {
+  return FillShape(dc, Region::FromRoundRect(left, top, right, bottom, cornerWidth, cornerHeight));
+}
