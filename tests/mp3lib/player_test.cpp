@@ -68,7 +68,10 @@ class PlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(SweepFile().empty());
-    wav_ = (TempDir() / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".wav")).string();
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name)
+      if (c == '/') c = '_';  // parameterised tests
+    wav_ = (TempDir() / (name + ".wav")).string();
     ASSERT_TRUE(platform::SelectAudioSink(platform::AudioSinkKind::kWaveFile, wav_.c_str(), 44100, 2));
   }
   void TearDown() override { platform::CloseAudioSink(); }
@@ -127,6 +130,49 @@ TEST_F(PlayerTest, SeekPauseResumeFollowWithoutGap) {
     ASSERT_EQ(heard[resume + i], after_seek[44100 + i]) << "at " << i;
   EXPECT_NEAR(paused_at, 45, 1);
 }
+
+// A seek that the decode thread has not carried out yet when the sound is paused: on resume the
+// new position is heard from its first sample, nothing of the old one.
+struct SeekPauseCASE {
+  const char* name;
+  bool seek_first;  // seek, then pause; else pause, then seek while paused
+};
+
+class PlayerSeekPauseTest : public PlayerTest, public ::testing::WithParamInterface<SeekPauseCASE> {};
+
+TEST_P(PlayerSeekPauseTest, ResumeGivesOnlyTheNewPosition) {
+  WORD id = 0;
+  ASSERT_TRUE(MP3PlaySound(nullptr, SweepFile().c_str(), 0, 0, 0, &id));
+  PlayMs(1000);
+  if (GetParam().seek_first) {
+    ASSERT_TRUE(MP3SeekSound(id, 40, 0));  // 4 s: frame 153
+    ASSERT_TRUE(MP3PauseSound(id));
+  } else {
+    ASSERT_TRUE(MP3PauseSound(id));
+    PlayMs(100);
+    ASSERT_TRUE(MP3SeekSound(id, 40, 0));
+  }
+  PlayMs(300);
+  ASSERT_TRUE(MP3ResumeSound(id));
+  PlayMs(500);
+  MP3CloseSound(id);
+  platform::CloseAudioSink();
+
+  std::vector<int16_t> heard = WavSamples(wav_);
+  auradec::test::DecodedPCM decoded = auradec::test::DecodeFile(SweepFile());
+  std::vector<int16_t> after_seek = DecodeFrom(SweepFile(), 153);
+  ASSERT_GT(after_seek.size(), 44100u);
+  const size_t silence = GetParam().seek_first ? 26460 : 35280;  // 0.3 s, or 0.4 s, of two channels
+  const size_t resume = 88200 + silence;
+  ASSERT_GE(heard.size(), resume + 44100);
+  for (size_t i = 0; i < 88200; ++i) ASSERT_EQ(heard[i], decoded.samples[i]) << "at " << i;
+  for (size_t i = 0; i < silence; ++i) ASSERT_EQ(heard[88200 + i], 0) << "at " << i;
+  for (size_t i = 0; i < 44100; ++i) ASSERT_EQ(heard[resume + i], after_seek[i]) << "at " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, PlayerSeekPauseTest,
+                         ::testing::Values(SeekPauseCASE{"SeekThenPause", true}, SeekPauseCASE{"PauseThenSeek", false}),
+                         [](const ::testing::TestParamInfo<SeekPauseCASE>& info) { return std::string(info.param.name); });
 
 TEST_F(PlayerTest, TenSoundsAtOnceAndAnEleventhRefused) {
   WORD ids[10];
