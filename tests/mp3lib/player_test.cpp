@@ -18,6 +18,7 @@
 #include "platform/backend_headless.h"
 #include "platform/win.h"
 #include "tests/mp3lib/decode_helpers.h"
+#include "tests/mp3lib/vectors.h"
 
 namespace {
 
@@ -270,9 +271,29 @@ TEST_F(PlayerTest, Mpeg25AndFreeFormatRefused) {
   WORD id = 0;
   EXPECT_FALSE(MP3Open(mp25.c_str(), &id));
   EXPECT_EQ(id, 0xFFFF);
-  std::string free_format = std::string(CV_TESTDATA_DIR) + "/mpeg-audio/l3-he_free.bit";
+  // Bit-rate index 0: 20 frames of 44.1 kHz Layer III whose length no header gives.
+  std::string free_format = (TempDir() / "free.mp3").string();
+  {
+    std::vector<uint8_t> frame(400, 0);
+    frame[0] = 0xFF;
+    frame[1] = 0xFB;
+    frame[2] = 0x00;
+    frame[3] = 0x44;
+    std::FILE* out = std::fopen(free_format.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    for (int i = 0; i < 20; ++i) std::fwrite(frame.data(), 1, frame.size(), out);
+    std::fclose(out);
+  }
   EXPECT_FALSE(MP3Open(free_format.c_str(), &id));
+  EXPECT_EQ(id, 0xFFFF);
   EXPECT_FALSE(MP3Open((TempDir() / "missing.mp3").string().c_str(), &id));
+}
+
+TEST_F(PlayerTest, FreeFormatVectorRefused) {
+  SKIP_WITHOUT_VECTORS();
+  WORD id = 0;
+  EXPECT_FALSE(MP3Open((auradec::test::VectorDir() + "/l3-he_free.bit").c_str(), &id));
+  EXPECT_EQ(id, 0xFFFF);
 }
 
 // The notices a play posts to its window, read from the window's queue.
