@@ -9,6 +9,14 @@ if(CV_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(CV_TSAN)
+  if(CV_SANITIZE OR CV_FUZZ)
+    message(FATAL_ERROR "CV_TSAN cannot be combined with CV_SANITIZE or CV_FUZZ")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # The debug build is the sanitizer test build: keep it fast enough to run the whole suite.
 set(CMAKE_C_FLAGS_DEBUG "-g -O1")
 set(CMAKE_CXX_FLAGS_DEBUG "-g -O1")

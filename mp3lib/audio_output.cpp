@@ -40,14 +40,23 @@ bool DirectSoundOUTPUT::Open() {
 bool DirectSoundOUTPUT::WriteBuffer(const int16_t* pcm, int samples_per_channel) {
   const uint8_t* src = reinterpret_cast<const uint8_t*>(pcm);
   uint32_t bytes = uint32_t(samples_per_channel) * uint32_t(channels_) * 2;
+  // Only this thread changes the staged count, so it may read it without the lock.
+  uint32_t staged = staged_bytes_;
   // Frames of another length than the first (a layer change) split across halves.
   while (bytes > 0) {
-    uint32_t n = std::min(bytes, half_bytes_ - staged_bytes_);
-    std::memcpy(reinterpret_cast<uint8_t*>(staging_.data()) + staged_bytes_, src, n);
-    staged_bytes_ += n;
+    uint32_t n = std::min(bytes, half_bytes_ - staged);
+    std::memcpy(reinterpret_cast<uint8_t*>(staging_.data()) + staged, src, n);
+    staged += n;
     src += n;
     bytes -= n;
-    if (staged_bytes_ == half_bytes_ && !CopyToRing()) return false;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      staged_bytes_ = staged;
+    }
+    if (staged == half_bytes_) {
+      if (!CopyToRing()) return false;
+      staged = 0;
+    }
   }
   return true;
 }
@@ -55,28 +64,25 @@ bool DirectSoundOUTPUT::WriteBuffer(const int16_t* pcm, int samples_per_channel)
 bool DirectSoundOUTPUT::CopyToRing() {
   bool restart;
   int half;
+  bool free_now;
   {
     std::lock_guard<std::mutex> guard(lock_);
     restart = restart_;
     half = next_half_;
+    // Right after a restart half 1 holds nothing yet and is written at once.
+    free_now = restart || (written_bytes_ == half_bytes_ && half == 1);
   }
-  if (!restart) {
-    // Half h is free once the cursor has entered the other half. Right after a restart half 1
-    // holds nothing yet and is written at once.
-    bool free_now;
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      free_now = written_bytes_ == half_bytes_ && half == 1;
-    }
-    if (!free_now) {
-      platform::AudioEVENT& wanted = events_[half == 0 ? 1 : 0];
-      while (!wanted.Wait(kWaitSliceMs))
-        if (Interrupted()) return false;
-    }
+  if (!free_now) {
+    // Half h is free once the cursor has entered the other half.
+    platform::AudioEVENT& wanted = events_[half == 0 ? 1 : 0];
+    while (!wanted.Wait(kWaitSliceMs))
+      if (Interrupted()) return false;
   }
-  buffer_->Write(uint32_t(half) * half_bytes_, staging_.data(), half_bytes_);
   {
     std::lock_guard<std::mutex> guard(lock_);
+    // A seek that came during the wait: the block is of the old position.
+    if (interrupted_) return false;
+    buffer_->Write(uint32_t(half) * half_bytes_, staging_.data(), half_bytes_);
     written_bytes_ += staged_bytes_;
     next_half_ = 1 - half;
     if (restart_) {
@@ -114,7 +120,8 @@ void DirectSoundOUTPUT::Resume() {
   std::lock_guard<std::mutex> guard(lock_);
   paused_ = false;
   // Play goes on from the stopped cursor with the data already in place: no gap, no repeat.
-  if (!restart_)
+  // With a seek on its way that data is of the old position: the next hand-over starts play.
+  if (!restart_ && !interrupted_)
     buffer_->Play();
   else
     buffer_->SetAwaitingData(true);
@@ -123,16 +130,11 @@ void DirectSoundOUTPUT::Resume() {
 void DirectSoundOUTPUT::Rewind() { buffer_->SetCurrentPosition(0); }
 
 void DirectSoundOUTPUT::Drain() {
-  if (staged_bytes_ > 0) {
-    uint64_t real = staged_bytes_;
-    staged_bytes_ = half_bytes_;  // the rest of the half is silence
-    if (!CopyToRing()) return;
-    std::lock_guard<std::mutex> guard(lock_);
-    written_bytes_ -= half_bytes_ - real;
-  }
+  // The rest of the last half is silence; only the staged bytes count as queued.
+  if (staged_bytes_ > 0 && !CopyToRing()) return;
   // Wait until the cursor has played everything, bounded by the time that takes and a stop.
   int64_t budget_ms = int64_t(BufferedMs()) * 4 + 5000;
-  while (budget_ms > 0 && !(stop_ && stop_->load())) {
+  while (budget_ms > 0 && !Interrupted()) {
     {
       std::lock_guard<std::mutex> guard(lock_);
       if (restart_ || QueuedBytes() == 0) break;
@@ -156,11 +158,13 @@ void DirectSoundOUTPUT::Clear() {
   written_bytes_ = 0;
   next_half_ = 0;
   restart_ = true;
+  interrupted_ = false;
   buffer_->SetAwaitingData(!paused_);
 }
 
 void DirectSoundOUTPUT::Interrupt() {
   std::lock_guard<std::mutex> guard(lock_);
+  interrupted_ = true;
   buffer_->Stop();
   buffer_->SetAwaitingData(!paused_);
 }

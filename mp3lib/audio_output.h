@@ -53,6 +53,7 @@ class DirectSoundOUTPUT final : public AudioOUTPUT {
 
  private:
   bool Interrupted() const { return (stop_ && stop_->load()) || (interrupt_ && interrupt_->load()); }
+  // Hands the staging buffer (one half, silence after the staged bytes) to the free half.
   bool CopyToRing();
   int QueuedBytes();
 
@@ -64,12 +65,15 @@ class DirectSoundOUTPUT final : public AudioOUTPUT {
   platform::AudioBUFFER* buffer_ = nullptr;
   platform::AudioEVENT events_[2];  // the cursor reached offset 0, the cursor reached the second half
 
-  std::vector<int16_t> staging_;
-  uint32_t staged_bytes_ = 0;
+  std::vector<int16_t> staging_;  // the decode thread's alone
 
   std::mutex lock_;  // the bookkeeping below, read by the caller's thread through BufferedMs
+  uint32_t staged_bytes_ = 0;
   bool restart_ = true;
   bool paused_ = false;
+  // A seek is on its way: what the buffer holds is of the old position and must not play, nor
+  // may the block being staged reach the buffer; Clear ends it.
+  bool interrupted_ = false;
   int next_half_ = 0;
   uint64_t written_bytes_ = 0;  // audio handed to the buffer since the last restart
 };

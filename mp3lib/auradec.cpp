@@ -33,6 +33,15 @@ constexpr int kToTheEnd = INT_MAX;
 // The one lock of all sounds; recursive, so that a locked export may call another.
 std::recursive_mutex g_shared_lock;
 
+// The header fields that the name queries give.
+struct HeaderNAMES {
+  int version = 1;
+  int layer = 0;
+  int mode = 0;
+  int frequency_index = 0;
+  int bitrate_index = 0;
+};
+
 }  // namespace
 
 struct Mp3PLAYER {
@@ -47,6 +56,13 @@ struct Mp3PLAYER {
   std::unique_ptr<InputSTREAM> stream;
   std::unique_ptr<FrameHEADER> header;
   CrcCHECK* crc = nullptr;
+  // Milliseconds per frame of the first header. Every conversion between times and frame
+  // numbers uses it, so that seek, position and length agree when a stream changes layer.
+  float ms_per_frame = 0.0f;
+  // While a decode thread runs it alone uses the stream and header; at every frame step it shows
+  // the caller's thread, under the shared lock, the stream's frame number and the header last read.
+  int shown_frame = -1;
+  HeaderNAMES shown_header;
   WORD id = kNoId;
   AudioOUTPUT* output = nullptr;
   std::thread thread;
@@ -68,7 +84,14 @@ void ShowError(HWND owner, const char* text, const char* caption) {
   MessageBox(owner, text, caption, MB_OK | MB_ICONERROR);
 }
 
-float MsPerFrame(const Mp3PLAYER* p) { return p->header ? p->header->MsPerFrame() : 0.0f; }
+float MsPerFrame(const Mp3PLAYER* p) { return p->header ? p->ms_per_frame : 0.0f; }
+
+// Called by the stream's user of the moment (the decode thread while it runs), under the shared lock.
+void ShowPosition(Mp3PLAYER* p) {
+  const FrameHEADER& h = *p->header;
+  p->shown_frame = p->stream->current_frame;
+  p->shown_header = {h.version, h.layer, h.mode, h.frequency_index, h.bitrate_index};
+}
 
 int FrameOfTenths(const Mp3PLAYER* p, double tenths) {
   float m = MsPerFrame(p);
@@ -110,6 +133,9 @@ bool OpenPlayerStream(Mp3PLAYER* p, const char* name) {
     return false;
   }
   p->end_frame = kToTheEnd;
+  p->ms_per_frame = p->header->MsPerFrame();
+  std::lock_guard<std::recursive_mutex> lock(g_shared_lock);
+  ShowPosition(p);
   return true;
 }
 
@@ -130,8 +156,8 @@ void Post(HWND window, UINT message, WPARAM w, LPARAM l) {
   if (window) PostMessage(window, message, w, l);
 }
 
-int HeardFrame(Mp3PLAYER* p) {
-  int n = p->stream->current_frame;
+// The frame being heard: frame n of the stream less the frames still waiting in the output.
+int HeardFrame(Mp3PLAYER* p, int n) {
   float m = MsPerFrame(p);
   if (p->output && m > 0.0f) n -= int(float(p->output->BufferedMs()) / m);
   return n;
@@ -184,6 +210,7 @@ void DecodeThread(Mp3PLAYER* p) {
         Post(window, kMp3SeekNotice, 0, 0);
         Post(window, kMp3FrameNotice, WPARAM(stream.current_frame), 0);
       }
+      ShowPosition(p);
       if (stream.current_frame % 16 == 0 && !p->stop_request)
         Post(window, kMp3FrameNotice, WPARAM(stream.current_frame), 0);
     }
@@ -197,12 +224,18 @@ void DecodeThread(Mp3PLAYER* p) {
       std::lock_guard<std::recursive_mutex> lock(g_shared_lock);
       end_frame = p->end_frame;
     }
-    int heard = HeardFrame(p);
+    int heard = HeardFrame(p, stream.current_frame);
     if (more && end_frame >= heard) continue;
-    if (!more && end_frame >= heard) p->output->Drain();
+    if (!more && end_frame >= heard) {
+      p->output->Drain();
+      // A seek during the drain plays on from its target.
+      std::lock_guard<std::recursive_mutex> lock(g_shared_lock);
+      if (p->seek_pending && !p->stop_request) continue;
+    }
     break;
   }
   std::lock_guard<std::recursive_mutex> lock(g_shared_lock);
+  ShowPosition(p);
   bool stopped = p->stop_request;
   if (!stopped) Post(window, kMp3FrameNotice, WPARAM(stream.current_frame), 0);
   FreeDecoders(p, false);
@@ -222,6 +255,22 @@ void StopThread(Mp3PLAYER* p) {
   }
   p->wake.notify_all();
   p->thread.join();
+}
+
+// A name of the header last read, as the decode thread showed it.
+const char* HeaderName(Mp3PLAYER* p, const char* (FrameHEADER::*name)() const) {
+  if (!p || !p->header) return nullptr;
+  FrameHEADER fields;
+  {
+    std::lock_guard<std::recursive_mutex> lock(g_shared_lock);
+    const HeaderNAMES& shown = p->shown_header;
+    fields.version = shown.version;
+    fields.layer = shown.layer;
+    fields.mode = shown.mode;
+    fields.frequency_index = shown.frequency_index;
+    fields.bitrate_index = shown.bitrate_index;
+  }
+  return (fields.*name)();  // constant strings, not owned by the header
 }
 
 }  // namespace
@@ -277,14 +326,15 @@ BOOL MP3Open(const char* name, WORD* id) {
 BOOL MP3PlaySoundID(HWND window, WORD id, LONG from, LONG to, BOOL) {
   Mp3PLAYER* p = PlayerFor(id);
   if (!p || !p->header) return FALSE;
-  p->window = window;
   if (p->thread.joinable()) {
     StopThread(p);
     FreeStream(p);
-    if (!OpenPlayerStream(p, nullptr)) {
-      clear_sound(p);
-      return FALSE;
-    }
+  }
+  // Read by the decode thread when it starts.
+  p->window = window;
+  if (!p->stream && !OpenPlayerStream(p, nullptr)) {
+    clear_sound(p);
+    return FALSE;
   }
   int f = FrameOfTenths(p, from);
   int e = to > from ? FrameOfTenths(p, to) : kToTheEnd;
@@ -320,6 +370,7 @@ BOOL MP3SeekSound(WORD id, LONG position, LONG) {
   SetCurrentPos(p, FrameOfTenths(p, double(float(position * 100.0f)) / 100.0));
   if (!p->thread.joinable() || p->finished) {
     bool ok = p->header->SeekToFrame(*p->stream, p->target_frame, &p->crc);
+    ShowPosition(p);
     return ok ? TRUE : FALSE;
   }
   p->seek_signal = true;
@@ -385,13 +436,15 @@ BOOL MP3GetSoundCurPos(WORD id, LONG* position) {
   return TRUE;
 }
 
-const char* GetMp3Version(Mp3PLAYER* p) { return p && p->header ? p->header->VersionName() : nullptr; }
-const char* GetMode(Mp3PLAYER* p) { return p && p->header ? p->header->ModeName() : nullptr; }
-const char* GetLayer(Mp3PLAYER* p) { return p && p->header ? p->header->LayerName() : nullptr; }
-const char* GetSampleFrequency(Mp3PLAYER* p) { return p && p->header ? p->header->FrequencyName() : nullptr; }
-const char* GetBitrateString(Mp3PLAYER* p) { return p && p->header ? p->header->BitrateName() : nullptr; }
+const char* GetMp3Version(Mp3PLAYER* p) { return HeaderName(p, &FrameHEADER::VersionName); }
+const char* GetMode(Mp3PLAYER* p) { return HeaderName(p, &FrameHEADER::ModeName); }
+const char* GetLayer(Mp3PLAYER* p) { return HeaderName(p, &FrameHEADER::LayerName); }
+const char* GetSampleFrequency(Mp3PLAYER* p) { return HeaderName(p, &FrameHEADER::FrequencyName); }
+const char* GetBitrateString(Mp3PLAYER* p) { return HeaderName(p, &FrameHEADER::BitrateName); }
 float GetOneFrameTime(Mp3PLAYER* p) { return p ? MsPerFrame(p) : 0.0f; }
-float GetTotalTime(Mp3PLAYER* p) { return p && p->header ? p->header->TotalMs(*p->stream) : 0.0f; }
+float GetTotalTime(Mp3PLAYER* p) {
+  return p && p->header ? float(p->header->MaxFrameCount(*p->stream)) * MsPerFrame(p) : 0.0f;
+}
 LONG MPEG_GetFileSize(Mp3PLAYER* p) { return p && p->stream ? LONG(p->stream->GetFileSize() >> 10) : 0; }
 unsigned GetMaxFrameNum(Mp3PLAYER* p) { return p && p->header ? p->header->MaxFrameCount(*p->stream) : 0; }
 unsigned GetMinFrameNum(Mp3PLAYER* p) { return p && p->header ? p->header->MinFrameCount(*p->stream) : 0; }
@@ -416,7 +469,7 @@ void SetEndPos(Mp3PLAYER* p, int frame) {
 int GetCurrentFrame(Mp3PLAYER* p) {
   if (!p || !p->stream) return 0;
   std::lock_guard<std::recursive_mutex> lock(g_shared_lock);
-  return HeardFrame(p);
+  return HeardFrame(p, p->shown_frame);
 }
 
 BOOL MPEG_play(Mp3PLAYER* p) {

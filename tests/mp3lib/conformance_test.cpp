@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/mp3lib/decode_helpers.h"
+#include "tests/mp3lib/vectors.h"
 
 namespace auradec::test {
 namespace {
@@ -64,12 +65,13 @@ constexpr VectorCASE kCases[] = {
 };
 
 std::string VectorPath(const std::string& name, const char* extension) {
-  return std::string(CV_TESTDATA_DIR) + "/mpeg-audio/" + name + extension;
+  return VectorDir() + "/" + name + extension;
 }
 
 class ConformanceTest : public ::testing::TestWithParam<VectorCASE> {};
 
 TEST_P(ConformanceTest, DecodesAsTheReference) {
+  SKIP_WITHOUT_VECTORS();
   const VectorCASE& c = GetParam();
   DecodedPCM ours = DecodeFile(VectorPath(c.name, ".bit"));
   if (c.expect == Expect::kRefused) {
@@ -105,8 +107,9 @@ TEST_P(ConformanceTest, DecodesAsTheReference) {
 
 // Every damaged stream of the set: decoded or stopped, never a crash.
 TEST(ConformanceDamagedTest, IllStreamsSurvive) {
+  SKIP_WITHOUT_VECTORS();
   int seen = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(CV_TESTDATA_DIR) + "/mpeg-audio")) {
+  for (const auto& entry : std::filesystem::directory_iterator(VectorDir())) {
     std::string name = entry.path().filename().string();
     if (name.rfind("ILL", 0) != 0 || entry.path().extension() != ".bit") continue;
     DecodedPCM ours = DecodeFile(entry.path().string());

@@ -8,11 +8,12 @@
 #include "mp3lib/frame_decoder.h"
 #include "mp3lib/input_stream.h"
 #include "mp3lib/polyphase.h"
+#include "tests/mp3lib/vectors.h"
 
 namespace auradec {
 namespace {
 
-std::string VectorPath(const char* name) { return std::string(CV_TESTDATA_DIR) + "/mpeg-audio/" + name; }
+std::string VectorPath(const char* name) { return test::VectorDir() + "/" + name; }
 
 TEST(CrcCheckTest, GivesTheCatalogueCheckValue) {
   // CRC-16 with polynomial 0x8005, initial value 0xFFFF, no reflection: check value of "123456789".
@@ -36,7 +37,7 @@ struct FrameCOUNT {
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
   InputSTREAM file;
-  file.OpenFile(path.c_str());
+  if (!file.OpenFile(path.c_str()) || !file.Data()) return {};
   return std::vector<uint8_t>(file.Data(), file.Data() + file.GetFileSize());
 }
 
@@ -58,8 +59,10 @@ FrameCOUNT CountFrames(const std::vector<uint8_t>& bytes) {
 // Protected Layer I and II frames are checked against their CRC word: the streams of the
 // conformance set pass on every frame, a frame with a wrong word is dropped.
 TEST(CrcCheckTest, ProtectedFramesPassAndWrongWordsDrop) {
+  SKIP_WITHOUT_VECTORS();
   for (const char* name : {"l1-fl1.bit", "l1-fl7.bit", "l2-fl10.bit", "l2-fl16.bit"}) {
     std::vector<uint8_t> bytes = ReadBytes(VectorPath(name));
+    ASSERT_GT(bytes.size(), 5u) << name;
     FrameCOUNT count = CountFrames(bytes);
     EXPECT_GT(count.frames, 10) << name;
     EXPECT_EQ(count.decoded, count.frames) << name;
@@ -165,6 +168,7 @@ TEST(FrameHeaderTest, FrameCountEstimates) {
 }
 
 TEST(FrameHeaderTest, CountsComeFromTheFirstHeader) {
+  SKIP_WITHOUT_VECTORS();
   // A constant-rate stream: every frame of l3-sin1k0db has the first one's length but the padding.
   InputSTREAM stream;
   ASSERT_TRUE(stream.OpenFile(VectorPath("l3-sin1k0db.bit").c_str()));

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "platform/backends/headless/backend_headless.h"
 #include "platform/win/win.h"
 #include "tests/mp3lib/decode_helpers.h"
+#include "tests/mp3lib/vectors.h"
 
 namespace {
 
@@ -68,7 +71,10 @@ class PlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(SweepFile().empty());
-    wav_ = (TempDir() / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".wav")).string();
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name)
+      if (c == '/') c = '_';  // parameterised tests
+    wav_ = (TempDir() / (name + ".wav")).string();
     ASSERT_TRUE(platform::SelectAudioSink(platform::AudioSinkKind::kWaveFile, wav_.c_str(), 44100, 2));
   }
   void TearDown() override { platform::CloseAudioSink(); }
@@ -127,6 +133,49 @@ TEST_F(PlayerTest, SeekPauseResumeFollowWithoutGap) {
     ASSERT_EQ(heard[resume + i], after_seek[44100 + i]) << "at " << i;
   EXPECT_NEAR(paused_at, 45, 1);
 }
+
+// A seek that the decode thread has not carried out yet when the sound is paused: on resume the
+// new position is heard from its first sample, nothing of the old one.
+struct SeekPauseCASE {
+  const char* name;
+  bool seek_first;  // seek, then pause; else pause, then seek while paused
+};
+
+class PlayerSeekPauseTest : public PlayerTest, public ::testing::WithParamInterface<SeekPauseCASE> {};
+
+TEST_P(PlayerSeekPauseTest, ResumeGivesOnlyTheNewPosition) {
+  WORD id = 0;
+  ASSERT_TRUE(MP3PlaySound(nullptr, SweepFile().c_str(), 0, 0, 0, &id));
+  PlayMs(1000);
+  if (GetParam().seek_first) {
+    ASSERT_TRUE(MP3SeekSound(id, 40, 0));  // 4 s: frame 153
+    ASSERT_TRUE(MP3PauseSound(id));
+  } else {
+    ASSERT_TRUE(MP3PauseSound(id));
+    PlayMs(100);
+    ASSERT_TRUE(MP3SeekSound(id, 40, 0));
+  }
+  PlayMs(300);
+  ASSERT_TRUE(MP3ResumeSound(id));
+  PlayMs(500);
+  MP3CloseSound(id);
+  platform::CloseAudioSink();
+
+  std::vector<int16_t> heard = WavSamples(wav_);
+  auradec::test::DecodedPCM decoded = auradec::test::DecodeFile(SweepFile());
+  std::vector<int16_t> after_seek = DecodeFrom(SweepFile(), 153);
+  ASSERT_GT(after_seek.size(), 44100u);
+  const size_t silence = GetParam().seek_first ? 26460 : 35280;  // 0.3 s, or 0.4 s, of two channels
+  const size_t resume = 88200 + silence;
+  ASSERT_GE(heard.size(), resume + 44100);
+  for (size_t i = 0; i < 88200; ++i) ASSERT_EQ(heard[i], decoded.samples[i]) << "at " << i;
+  for (size_t i = 0; i < silence; ++i) ASSERT_EQ(heard[88200 + i], 0) << "at " << i;
+  for (size_t i = 0; i < 44100; ++i) ASSERT_EQ(heard[resume + i], after_seek[i]) << "at " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, PlayerSeekPauseTest,
+                         ::testing::Values(SeekPauseCASE{"SeekThenPause", true}, SeekPauseCASE{"PauseThenSeek", false}),
+                         [](const ::testing::TestParamInfo<SeekPauseCASE>& info) { return std::string(info.param.name); });
 
 TEST_F(PlayerTest, TenSoundsAtOnceAndAnEleventhRefused) {
   WORD ids[10];
@@ -222,9 +271,29 @@ TEST_F(PlayerTest, Mpeg25AndFreeFormatRefused) {
   WORD id = 0;
   EXPECT_FALSE(MP3Open(mp25.c_str(), &id));
   EXPECT_EQ(id, 0xFFFF);
-  std::string free_format = std::string(CV_TESTDATA_DIR) + "/mpeg-audio/l3-he_free.bit";
+  // Bit-rate index 0: 20 frames of 44.1 kHz Layer III whose length no header gives.
+  std::string free_format = (TempDir() / "free.mp3").string();
+  {
+    std::vector<uint8_t> frame(400, 0);
+    frame[0] = 0xFF;
+    frame[1] = 0xFB;
+    frame[2] = 0x00;
+    frame[3] = 0x44;
+    std::FILE* out = std::fopen(free_format.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    for (int i = 0; i < 20; ++i) std::fwrite(frame.data(), 1, frame.size(), out);
+    std::fclose(out);
+  }
   EXPECT_FALSE(MP3Open(free_format.c_str(), &id));
+  EXPECT_EQ(id, 0xFFFF);
   EXPECT_FALSE(MP3Open((TempDir() / "missing.mp3").string().c_str(), &id));
+}
+
+TEST_F(PlayerTest, FreeFormatVectorRefused) {
+  SKIP_WITHOUT_VECTORS();
+  WORD id = 0;
+  EXPECT_FALSE(MP3Open((auradec::test::VectorDir() + "/l3-he_free.bit").c_str(), &id));
+  EXPECT_EQ(id, 0xFFFF);
 }
 
 // The notices a play posts to its window, read from the window's queue.
@@ -352,6 +421,96 @@ TEST_F(PlayerNoticeTest, EndFramePassedEndsThePlay) {
   EXPECT_EQ(last_frame.message, kMp3FrameNotice);
   EXPECT_GT(last_frame.w, 76u);
   EXPECT_LT(last_frame.w, WPARAM(FrameCount(SweepFile()) - 1));
+}
+
+// A seek while the end of the data is being played out goes on from its target. The 1.5 s
+// stream fits into the output at once, so its decode thread soon drains without the clock moving.
+TEST_F(PlayerNoticeTest, SeekWhileDrainingPlaysOn) {
+  static const std::string file = [] {
+    std::string wav = (TempDir() / "short.wav").string();
+    std::string mp3 = (TempDir() / "short.mp3").string();
+    std::string cmd = "ffmpeg -v error -y -f lavfi -i \"aevalsrc=0.5*sin(2*PI*(200+900*t)*t)|0.4*sin(2*PI*(300+500*t)*t):d=1.5\" -ar 44100 " +
+                      wav + " && lame --quiet -b 128 -m s " + wav + " " + mp3;
+    return std::system(cmd.c_str()) == 0 ? mp3 : std::string();
+  }();
+  ASSERT_FALSE(file.empty());
+  const int last = FrameCount(file) - 1;
+  WORD id = 0;
+  ASSERT_TRUE(MP3PlaySound(window_, file.c_str(), 0, 0, 0, &id));
+  // Until the thread has shown the last multiple of 16, then the time for the rest of the frames.
+  const WPARAM last_notice = WPARAM(last / 16 * 16);
+  for (int waited = 0; waited < 5000; waited += 10) {
+    Collect();
+    if (!notices_.empty() && notices_.back() == (NOTICE{kMp3FrameNotice, last_notice, 0})) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  PlayMs(300);
+  ASSERT_TRUE(MP3SeekSound(id, 5, 0));  // 0.5 s: frame 19
+  PlayMs(800);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  Collect();
+  MP3CloseSound(id);
+  platform::CloseAudioSink();
+  EXPECT_FALSE(Ended());
+  size_t seek = 2;
+  while (seek < notices_.size() && notices_[seek].message != kMp3SeekNotice) ++seek;
+  ASSERT_LT(seek + 1, notices_.size());
+  EXPECT_EQ(notices_[seek + 1], (NOTICE{kMp3FrameNotice, 19, 0}));
+  std::vector<int16_t> heard = WavSamples(wav_);
+  std::vector<int16_t> after_seek = DecodeFrom(file, 19);
+  const size_t at = 13230 * 2, n = 35280 * 2;  // 0.3 s on, 0.8 s long
+  ASSERT_GE(heard.size(), at + n);
+  ASSERT_GE(after_seek.size(), n);
+  for (size_t i = 0; i < n; ++i) ASSERT_EQ(heard[at + i], after_seek[i]) << "at " << i;
+}
+
+// 2 s of Layer III (no tag frame), then 500 silent Layer I frames (4.35 s) of the same stream:
+// stereo 44.1 kHz, 128 kbit/s, every bit allocation 0.
+std::string LayerThreeThenOne() {
+  static std::string path = [] {
+    std::string wav = (TempDir() / "two_s.wav").string();
+    std::string mp3 = (TempDir() / "two_s.mp3").string();
+    std::string cmd = "ffmpeg -v error -y -f lavfi -i \"sine=frequency=500:duration=2\" -ac 2 -ar 44100 " + wav +
+                      " && lame --quiet -t -b 128 -m s " + wav + " " + mp3;
+    if (std::system(cmd.c_str()) != 0) return std::string();
+    std::string file = (TempDir() / "layer3then1.mp3").string();
+    std::vector<char> bytes;
+    {
+      std::ifstream in(mp3, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::vector<char> frame(136, 0);  // (12 * 128000 / 44100) * 4 bytes
+    frame[0] = char(0xFF);
+    frame[1] = char(0xFF);
+    frame[2] = char(0x40);
+    for (int i = 0; i < 500; ++i) bytes.insert(bytes.end(), frame.begin(), frame.end());
+    std::ofstream out(file, std::ios::binary);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    return out ? file : std::string();
+  }();
+  return path;
+}
+
+// Times and frame numbers convert with the first header's frame time, also once the decode
+// thread reads frames of another layer.
+TEST_F(PlayerNoticeTest, SeekAfterALayerChangeUsesTheFirstFrameTime) {
+  ASSERT_FALSE(LayerThreeThenOne().empty());
+  WORD id = 0;
+  ASSERT_TRUE(MP3PlaySound(window_, LayerThreeThenOne().c_str(), 0, 0, 0, &id));
+  PlayMs(2500);  // the decode thread reads Layer I frames by now
+  Mp3PLAYER* player = MP3GetPlayer(id);
+  EXPECT_NEAR(GetOneFrameTime(player), 26.122449f, 1e-4);
+  EXPECT_STREQ(GetLayer(player), "I");
+  ASSERT_TRUE(MP3SeekSound(id, 10, 0));  // 1 s: frame 38 of 26.12 ms
+  PlayMs(500);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  Collect();
+  MP3CloseSound(id);
+  size_t seek = 2;
+  while (seek < notices_.size() && notices_[seek].message != kMp3SeekNotice) ++seek;
+  ASSERT_LT(seek + 1, notices_.size());
+  EXPECT_EQ(notices_[seek + 1], (NOTICE{kMp3FrameNotice, 38, 0}));
 }
 
 }  // namespace
