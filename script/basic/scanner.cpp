@@ -16,12 +16,6 @@ bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsTrailByte(uint8_t b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
 
-#define TRY(expr)                  \
-  do {                             \
-    int status_ = (expr);          \
-    if (status_ != SS_OK) return status_; \
-  } while (0)
-
 }  // namespace
 
 ScriptSCANNER::~ScriptSCANNER() { FreeParamDef(); }
@@ -212,7 +206,7 @@ int ScriptSCANNER::Pass1() {
     if (c == '"') {
       const char* s;
       size_t n;
-      TRY(ScanString(&s, &n));
+      SS_TRY(ScanString(&s, &n));
       std::string text(s, n);
       EmitIndex(TK_CONSTANT, image_->AddConst(TYPE_STRING, text.c_str()));
       continue;
@@ -272,7 +266,7 @@ int ScriptSCANNER::Pass1() {
     if (IsDigit(c)) {
       double v;
       bool notWhole;
-      TRY(ScanNumber(&v, &notWhole));
+      SS_TRY(ScanNumber(&v, &notWhole));
       if (atStart && mode_ != PGT_CONDITION) {
         if (notWhole) return SS_SYNTAX;
         int32_t number = int32_t(v);
@@ -315,7 +309,7 @@ int ScriptSCANNER::Pass1() {
           } else if (PeekKeyword(TK_FUNCTION)) {
             Emit(TK_END);
             Emit(TK_FUNCTION);
-            TRY(ScanFuncEnd());
+            SS_TRY(ScanFuncEnd());
           } else {
             Emit(TK_END);
           }
@@ -332,40 +326,40 @@ int ScriptSCANNER::Pass1() {
           if (IsDigit(*pos_)) {
             double v;
             bool notWhole;
-            TRY(ScanNumber(&v, &notWhole));
+            SS_TRY(ScanNumber(&v, &notWhole));
             if (notWhole) return SS_SYNTAX;
             EmitIndex(TK_LABEL, int32_t(v));
           }
           break;
         case TK_DIM:
           if (!atStart) return SS_DIM_START;
-          TRY(ScanDIM(false));
+          SS_TRY(ScanDIM(false));
           break;
         case TK_TYPE:
           if (!atStart) return SS_DECL_START;
-          TRY(ScanTYPE(mode_ == PGT_GLOBAL_DEF));
+          SS_TRY(ScanTYPE(mode_ == PGT_GLOBAL_DEF));
           break;
         case TK_DECLARE:
           if (!atStart) return SS_DECL_START;
-          TRY(ScanDeclare(false));
+          SS_TRY(ScanDeclare(false));
           break;
         case TK_PUBLIC:
           if (mode_ != PGT_GLOBAL_DEF) return SS_PUBLIC;
           if (PeekKeyword(TK_FUNCTION)) {
-            TRY(ScanFunction(true));
+            SS_TRY(ScanFunction(true));
           } else if (PeekKeyword(TK_DECLARE)) {
             if (!atStart) return SS_DECL_START;
-            TRY(ScanDeclare(true));
+            SS_TRY(ScanDeclare(true));
           } else if (PeekKeyword(TK_TYPE)) {
             if (!atStart) return SS_DECL_START;
-            TRY(ScanTYPE(true));
+            SS_TRY(ScanTYPE(true));
           } else {
-            TRY(ScanDIM(true));
+            SS_TRY(ScanDIM(true));
           }
           break;
-        case TK_FUNCTION: TRY(ScanFunction(false)); break;
-        case TK_TREAT: TRY(ScanTreat()); break;
-        case TK_DATA: TRY(ScanDATA()); break;
+        case TK_FUNCTION: SS_TRY(ScanFunction(false)); break;
+        case TK_TREAT: SS_TRY(ScanTreat()); break;
+        case TK_DATA: SS_TRY(ScanDATA()); break;
         case TK_REM:
           while (*pos_ && *pos_ != '\r' && *pos_ != '\n') ++pos_;
           break;
@@ -472,7 +466,7 @@ int ScriptSCANNER::ScanDims(int32_t* count, int32_t* dims, bool allowEmpty) {
     if (!IsDigit(*pos_)) return SS_SYNTAX;
     double v;
     bool notWhole;
-    TRY(ScanNumber(&v, &notWhole));
+    SS_TRY(ScanNumber(&v, &notWhole));
     if (notWhole || v <= 0) return SS_SYNTAX;
     if (*count == kMaxDimensions) return SS_DIMENSIONS;
     dims[(*count)++] = int32_t(v);
@@ -506,7 +500,7 @@ int ScriptSCANNER::ScanTypeSpec(uint16_t* type, int32_t* length, bool allowAny, 
       if (!IsDigit(*pos_)) return SS_FIXED_LENGTH;
       double v;
       bool notWhole;
-      TRY(ScanNumber(&v, &notWhole));
+      SS_TRY(ScanNumber(&v, &notWhole));
       if (notWhole || v <= 0 || v > double(kMaxStringBytes)) return SS_FIXED_LENGTH;
       t = TYPE_FIXSTRING;
       *length = int32_t(v);
@@ -530,18 +524,18 @@ int ScriptSCANNER::ScanDIM(bool isPublic) {
     SkipBlanks();
     Word w;
     if (!ReadWord(&w)) return SS_SYNTAX;
-    TRY(LookupNameUsed(w.name));
+    SS_TRY(LookupNameUsed(w.name));
     uint16_t type = SuffixType(ReadSuffix());
     int32_t length = 0, count = 0, dims[kMaxDimensions];
     SkipBlanks();
-    if (*pos_ == '(') TRY(ScanDims(&count, dims, true));
+    if (*pos_ == '(') SS_TRY(ScanDims(&count, dims, true));
     SkipBlanks();
     if (PeekKeyword(TK_AS)) {
-      TRY(ScanTypeSpec(&type, &length, false, false));
+      SS_TRY(ScanTypeSpec(&type, &length, false, false));
     } else if (!(*pos_ == ',' || AtLineEnd())) {
       return SS_AS;
     }
-    TRY(CheckVariableSize(type, length, count, dims));
+    SS_TRY(CheckVariableSize(type, length, count, dims));
     if (isPublic) {
       context_->AddVarDefine(w.name, type, count, dims, length);
     } else if (function_) {
@@ -582,7 +576,7 @@ int ScriptSCANNER::ScanTYPE(bool isPublic) {
   Word w;
   if (!ReadWord(&w)) return SS_SYNTAX;
   if (ReadSuffix()) return SS_TYPE_SUFFIX;
-  TRY(LookupNameUsed(w.name));
+  SS_TRY(LookupNameUsed(w.name));
   SkipBlanks();
   if (!AtLineEnd()) return SS_SYNTAX;
 
@@ -697,7 +691,7 @@ int ScriptSCANNER::ScanParams(std::vector<ParamDEF>* params) {
     uint16_t type = SuffixType(ReadSuffix());
     int32_t length = 0;
     SkipBlanks();
-    if (PeekKeyword(TK_AS)) TRY(ScanTypeSpec(&type, &length, true, false));
+    if (PeekKeyword(TK_AS)) SS_TRY(ScanTypeSpec(&type, &length, true, false));
     if (!explicitPass && (IsStructType(type) || type == TYPE_FIXSTRING)) return SS_PARAM_BYREF;
     ParamDEF p;
     p.name = DupName(w.name, std::strlen(w.name));
@@ -722,7 +716,7 @@ int ScriptSCANNER::ScanReturnType(uint16_t* type, int32_t* length) {
   *type = TYPE_INTEGER;
   *length = 0;
   SkipBlanks();
-  if (PeekKeyword(TK_AS)) TRY(ScanTypeSpec(type, length, true, false));
+  if (PeekKeyword(TK_AS)) SS_TRY(ScanTypeSpec(type, length, true, false));
   return SS_OK;
 }
 
@@ -854,7 +848,7 @@ int ScriptSCANNER::ScanTreat() {
     uint16_t type = SuffixType(ReadSuffix());
     int32_t length = 0;
     SkipBlanks();
-    if (PeekKeyword(TK_AS)) TRY(ScanTypeSpec(&type, &length, false, false));
+    if (PeekKeyword(TK_AS)) SS_TRY(ScanTypeSpec(&type, &length, false, false));
     params_[size_t(index)].treatType = type;
     SkipBlanks();
     if (*pos_ == ',') {
@@ -872,7 +866,7 @@ int ScriptSCANNER::ScanDATA() {
     if (IsDigit(*pos_)) {
       double v;
       bool notWhole;
-      TRY(ScanNumber(&v, &notWhole));
+      SS_TRY(ScanNumber(&v, &notWhole));
       if (notWhole) {
         image_->AddData(TYPE_DOUBLE, &v);
       } else {
@@ -882,7 +876,7 @@ int ScriptSCANNER::ScanDATA() {
     } else if (*pos_ == '"') {
       const char* s;
       size_t n;
-      TRY(ScanString(&s, &n));
+      SS_TRY(ScanString(&s, &n));
       std::string text(s, n);
       image_->AddData(TYPE_STRING, text.c_str());
     } else {
@@ -945,12 +939,12 @@ int ScriptSCANNER::LookupStruct(const char* name) const {
 }
 
 int ScriptSCANNER::LookupComponent(const char* name, uint16_t type) const {
-  if (type & 0x8000) return context_ ? context_->LookupComponent(name, type) : -1;
+  if (IsPublicStructType(type)) return context_ ? context_->LookupComponent(name, type) : -1;
   return image_->LookupComponent(name, type);
 }
 
 const ItemNODE* ScriptSCANNER::GetItemNode(int n, uint16_t type) const {
-  if (type & 0x8000) return context_ ? context_->GetItemNode(n, type) : nullptr;
+  if (IsPublicStructType(type)) return context_ ? context_->GetItemNode(n, type) : nullptr;
   return image_->GetItemNode(n, type);
 }
 
