@@ -120,10 +120,6 @@ void GlobalCONTEXT::FreeAllVar() {
 void GlobalCONTEXT::PrepareRunning(ScriptRUNNER* runner) {
   pGlobalRunner = runner;
   PrepareVar();
-  // No library of another platform can be loaded here: declared procedures stay unbound
-  // and their calls report SS_NO_BODY.
-  for (ExFuncDECLARE* f : functions)
-    if (f->library) f->procAddress = nullptr;
 }
 
 int GlobalCONTEXT::CallFunction(int iFunc, VALUE** args, VALUE** result, SystemCONTEXT* host) {

@@ -57,16 +57,6 @@ void ScriptRUNNER::FreeAllVar() {
   if (!vars_.empty()) FreeVarList(&vars_);
 }
 
-void ScriptRUNNER::BindDll() {
-  // Declared procedures of another platform's libraries cannot be bound here; their calls
-  // report SS_NO_BODY.
-  if (!pCode) return;
-  for (ExFuncDECLARE* f : pCode->functions)
-    if (f->library) f->procAddress = nullptr;
-}
-
-void ScriptRUNNER::FreeDll() {}
-
 void ScriptRUNNER::InitRunner(CodeBUFFER* image, SystemCONTEXT* hostContext, GlobalCONTEXT* globalContext) {
   FreeAllVar();
   pCode = image;
@@ -79,7 +69,6 @@ void ScriptRUNNER::InitRunner(CodeBUFFER* image, SystemCONTEXT* hostContext, Glo
   scalarCells_.assign(vars_.size(), nullptr);
   for (size_t i = 0; i < vars_.size(); ++i)
     if (vars_[i].dimCount == 0 && vars_[i].cells && vars_[i].nCells >= 1) scalarCells_[i] = vars_[i].cells;
-  BindDll();
   pc_ = pCode->code.data();
   line_ = 0;
 }
@@ -112,10 +101,7 @@ int ScriptRUNNER::DoRun(int keep) {
     else if (gosubDepth_ > 0)
       status = SS_GOSUB_OPEN;
   }
-  if (!keep) {
-    FreeAllVar();
-    FreeDll();
-  }
+  if (!keep) FreeAllVar();
   return status;
 }
 
@@ -808,12 +794,9 @@ int ScriptRUNNER::CallFunction(ExFuncDECLARE* decl, VALUE** args, VALUE** result
   return status;
 }
 
-int ScriptRUNNER::CallDllFunction(ExFuncDECLARE* decl, VALUE** args, VALUE** result) {
-  (void)args;
-  (void)result;
-  if (!decl->procAddress) return SS_NO_BODY;
-  return SS_NO_BODY;
-}
+// No library of another platform can be loaded here, so no declared procedure is ever bound
+// (procAddress stays null): a call finds no body.
+int ScriptRUNNER::CallDllFunction(ExFuncDECLARE*, VALUE**, VALUE**) { return SS_NO_BODY; }
 
 int ScriptRUNNER::CallNativeFunction(ExFuncDECLARE* decl, VALUE** args, VarVALUE** roots, VALUE* result) {
   if (!pCode || decl->bodyOffset < 0 || size_t(decl->bodyOffset) >= pCode->code.size()) return SS_NO_BODY;

@@ -48,7 +48,6 @@ class ScriptRUNNER {
   int GetStringResult(char** result);  // the caller frees with ScriptStrFree
   int ExecCode(uint8_t token);
   void FreeAllVar();
-  void FreeDll();
   int CallFunction(ExFuncDECLARE* decl, VALUE** args, VALUE** result);
 
   int32_t nLine() const { return line_; }
@@ -263,7 +262,6 @@ class ScriptRUNNER {
 
   void MakeVarList(const std::vector<VarDEFINE>& defs, std::vector<VarVALUE>* list);
   void FreeVarList(std::vector<VarVALUE>* list);
-  void BindDll();
 
   CompiledCODE compiled_;
   int allowDll_ = 0;
