@@ -1,3 +1,5 @@
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 
 #include "script/builtins.h"
@@ -38,20 +40,32 @@ void InitBuiltinModule() {
   GetScriptRandom() = ScriptRandom{};
 }
 
-VALUE* BuiltinNotAvailable(ScriptRUNNER*, VALUE**, int*) {
+namespace {
+
+VALUE* NewZeroResult() {
   auto* v = new VALUE;
   v->p = nullptr;
   return v;
 }
 
+}  // namespace
+
+VALUE* BuiltinNotSupportedYet(ScriptRUNNER*, VALUE**, int*) { return NewZeroResult(); }
+
+void NoteNotSupportedYet(int row) {
+  static std::atomic<bool> noted[kBuiltinCount];
+  if (row < 0 || row >= kBuiltinCount || noted[row].exchange(true)) return;
+  std::fprintf(stderr, "cvplayer: %s is not supported yet\n", kBuiltinTable[row].decl.name);
+}
+
 VALUE* BuiltinFileOpen(ScriptRUNNER*, VALUE**, int* status) {
-  *status = 0x4500;  // the file could not be opened
-  return BuiltinNotAvailable(nullptr, nullptr, nullptr);
+  *status = SS_FILE_OPEN;
+  return NewZeroResult();
 }
 
 VALUE* BuiltinBadFileNumber(ScriptRUNNER*, VALUE**, int* status) {
-  *status = 0x4501;  // no file is open under any number
-  return BuiltinNotAvailable(nullptr, nullptr, nullptr);
+  *status = SS_FILE_NUMBER;
+  return NewZeroResult();
 }
 
 VALUE* BuiltinIsConcurrenceEnd(ScriptRUNNER*, VALUE**, int*) { return NewIntResult(1); }

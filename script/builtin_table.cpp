@@ -4,6 +4,8 @@
 
 namespace {
 
+// Parameter lists are named by their types in order: I INTEGER, D DOUBLE, S STRING, A ANY,
+// with R before a type that is passed BYREF (its ByRef list beside it).
 constexpr uint16_t kDTypes[] = {TYPE_DOUBLE};
 constexpr uint16_t kISSITypes[] = {TYPE_INTEGER, TYPE_STRING, TYPE_STRING, TYPE_INTEGER};
 constexpr uint16_t kSSITypes[] = {TYPE_STRING, TYPE_STRING, TYPE_INTEGER};
@@ -49,131 +51,146 @@ constexpr uint16_t kIIIITypes[] = {TYPE_INTEGER, TYPE_INTEGER, TYPE_INTEGER, TYP
 constexpr uint16_t kRARATypes[] = {TYPE_ANY, TYPE_ANY};
 constexpr uint8_t kRARAByRef[] = {1, 1};
 
+// A row: the parameter count is the length of its list, the by-reference bytes as many.
+constexpr BuiltinDESC Builtin(const char* name, uint16_t result, BuiltinFUNC function, BuiltinGROUP group) {
+  return {{name, result, 0, 0, nullptr, nullptr, nullptr}, function, group, 0};
+}
+template <size_t N>
+constexpr BuiltinDESC Builtin(const char* name, uint16_t result, const uint16_t (&types)[N], BuiltinFUNC function,
+                              BuiltinGROUP group) {
+  return {{name, result, 0, int32_t(N), nullptr, types, nullptr}, function, group, 0};
+}
+template <size_t N>
+constexpr BuiltinDESC Builtin(const char* name, uint16_t result, const uint16_t (&types)[N], const uint8_t (&byRef)[N],
+                              BuiltinFUNC function, BuiltinGROUP group) {
+  return {{name, result, 0, int32_t(N), byRef, types, nullptr}, function, group, 0};
+}
+
 }  // namespace
 
 const BuiltinDESC kBuiltinTable[kBuiltinCount] = {
-    {{"Abs", TYPE_DOUBLE, 0, 1, nullptr, kDTypes, nullptr}, BuiltinAbs, 0, 0},  // 0
-    {{"Atn", TYPE_DOUBLE, 0, 1, nullptr, kDTypes, nullptr}, BuiltinAtn, 0, 0},  // 1
-    {{"Cos", TYPE_DOUBLE, 0, 1, nullptr, kDTypes, nullptr}, BuiltinCos, 0, 0},  // 2
-    {{"Exp", TYPE_DOUBLE, 0, 1, nullptr, kDTypes, nullptr}, BuiltinExp, 0, 0},  // 3
-    {{"Fix", TYPE_INTEGER, 0, 1, nullptr, kDTypes, nullptr}, BuiltinFix, 0, 0},  // 4
-    {{"Int", TYPE_INTEGER, 0, 1, nullptr, kDTypes, nullptr}, BuiltinInt, 0, 0},  // 5
-    {{"Log", TYPE_DOUBLE, 0, 1, nullptr, kDTypes, nullptr}, BuiltinLog, 0, 0},  // 6
-    {{"Sgn", TYPE_BYTE, 0, 1, nullptr, kDTypes, nullptr}, BuiltinSgn, 0, 0},  // 7
-    {{"Sin", TYPE_DOUBLE, 0, 1, nullptr, kDTypes, nullptr}, BuiltinSin, 0, 0},  // 8
-    {{"Sqr", TYPE_DOUBLE, 0, 1, nullptr, kDTypes, nullptr}, BuiltinSqr, 0, 0},  // 9
-    {{"Tan", TYPE_DOUBLE, 0, 1, nullptr, kDTypes, nullptr}, BuiltinTan, 0, 0},  // 10
-    {{"Randomize", TYPE_DOUBLE, 0, 1, nullptr, kDTypes, nullptr}, BuiltinRandomize, 0, 0},  // 11
-    {{"Rnd", TYPE_DOUBLE, 0, 1, nullptr, kDTypes, nullptr}, BuiltinRnd, 0, 0},  // 12
-    {{"InStr", TYPE_INTEGER, 0, 4, nullptr, kISSITypes, nullptr}, BuiltinInStr, 1, 0},  // 13
-    {{"Str", TYPE_STRING, 0, 1, nullptr, kDTypes, nullptr}, BuiltinStr, 1, 0},  // 14
-    {{"StrComp", TYPE_BYTE, 0, 3, nullptr, kSSITypes, nullptr}, BuiltinStrComp, 1, 0},  // 15
-    {{"StrConv", TYPE_STRING, 0, 2, nullptr, kSITypes, nullptr}, BuiltinStrConv, 1, 0},  // 16
-    {{"Chr", TYPE_STRING, 0, 1, nullptr, kITypes, nullptr}, BuiltinChr, 1, 0},  // 17
-    {{"LCase", TYPE_STRING, 0, 1, nullptr, kSTypes, nullptr}, BuiltinLCase, 1, 0},  // 18
-    {{"UCase", TYPE_STRING, 0, 1, nullptr, kSTypes, nullptr}, BuiltinUCase, 1, 0},  // 19
-    {{"LTrim", TYPE_STRING, 0, 1, nullptr, kSTypes, nullptr}, BuiltinLTrim, 1, 0},  // 20
-    {{"RTrim", TYPE_STRING, 0, 1, nullptr, kSTypes, nullptr}, BuiltinRTrim, 1, 0},  // 21
-    {{"Trim", TYPE_STRING, 0, 1, nullptr, kSTypes, nullptr}, BuiltinTrim, 1, 0},  // 22
-    {{"Repeat", TYPE_STRING, 0, 2, nullptr, kISTypes, nullptr}, BuiltinRepeat, 1, 0},  // 23
-    {{"Space", TYPE_STRING, 0, 1, nullptr, kITypes, nullptr}, BuiltinSpace, 1, 0},  // 24
-    {{"Asc", TYPE_INTEGER, 0, 1, nullptr, kSTypes, nullptr}, BuiltinAsc, 1, 0},  // 25
-    {{"Left", TYPE_STRING, 0, 2, nullptr, kSITypes, nullptr}, BuiltinLeft, 1, 0},  // 26
-    {{"Right", TYPE_STRING, 0, 2, nullptr, kSITypes, nullptr}, BuiltinRight, 1, 0},  // 27
-    {{"Mid", TYPE_STRING, 0, 3, nullptr, kSIITypes, nullptr}, BuiltinMid, 1, 0},  // 28
-    {{"Len", TYPE_INTEGER, 0, 1, nullptr, kSTypes, nullptr}, BuiltinLen, 1, 0},  // 29
-    {{"Val", TYPE_DOUBLE, 0, 1, nullptr, kSTypes, nullptr}, BuiltinVal, 1, 0},  // 30
-    {{"LineCount", TYPE_INTEGER, 0, 1, nullptr, kSTypes, nullptr}, BuiltinLineCount, 1, 0},  // 31
-    {{"GetLine", TYPE_STRING, 0, 2, nullptr, kSITypes, nullptr}, BuiltinGetLine, 1, 0},  // 32
-    {{"GetYear", TYPE_INTEGER, 0, 0, nullptr, nullptr, nullptr}, BuiltinGetYear, 2, 0},  // 33
-    {{"GetMonth", TYPE_INTEGER, 0, 0, nullptr, nullptr, nullptr}, BuiltinGetMonth, 2, 0},  // 34
-    {{"GetDay", TYPE_INTEGER, 0, 0, nullptr, nullptr, nullptr}, BuiltinGetDay, 2, 0},  // 35
-    {{"GetHour", TYPE_INTEGER, 0, 0, nullptr, nullptr, nullptr}, BuiltinGetHour, 2, 0},  // 36
-    {{"GetMinute", TYPE_INTEGER, 0, 0, nullptr, nullptr, nullptr}, BuiltinGetMinute, 2, 0},  // 37
-    {{"GetSecond", TYPE_INTEGER, 0, 0, nullptr, nullptr, nullptr}, BuiltinGetSecond, 2, 0},  // 38
-    {{"GetMilliSecond", TYPE_INTEGER, 0, 0, nullptr, nullptr, nullptr}, BuiltinGetMilliSecond, 2, 0},  // 39
-    {{"GetPlaySecond", TYPE_DOUBLE, 0, 0, nullptr, nullptr, nullptr}, BuiltinGetPlaySecond, 2, 0},  // 40
-    {{"WeekDay", TYPE_INTEGER, 0, 3, nullptr, kIIITypes, nullptr}, BuiltinWeekDay, 2, 0},  // 41
-    {{"GotoNextPage", TYPE_INTEGER, 0, 1, nullptr, kITypes, nullptr}, BuiltinNotAvailable, 3, 0},  // 42
-    {{"GotoPrevPage", TYPE_INTEGER, 0, 1, nullptr, kITypes, nullptr}, BuiltinNotAvailable, 3, 0},  // 43
-    {{"GotoNamedPage", TYPE_INTEGER, 0, 2, nullptr, kSITypes, nullptr}, BuiltinNotAvailable, 3, 0},  // 44
-    {{"PopupNamedPage", TYPE_INTEGER, 0, 2, nullptr, kSITypes, nullptr}, BuiltinNotAvailable, 3, 0},  // 45
-    {{"EraseNamedPage", TYPE_INTEGER, 0, 1, nullptr, kSTypes, nullptr}, BuiltinNotAvailable, 3, 0},  // 46
-    {{"ReturnFromPage", TYPE_INTEGER, 0, 0, nullptr, nullptr, nullptr}, BuiltinNotAvailable, 3, 0},  // 47
-    {{"NextSubPage", TYPE_INTEGER, 0, 1, nullptr, kITypes, nullptr}, BuiltinNotAvailable, 3, 0},  // 48
-    {{"PrevSubPage", TYPE_INTEGER, 0, 1, nullptr, kITypes, nullptr}, BuiltinNotAvailable, 3, 0},  // 49
-    {{"SelectSubPage", TYPE_INTEGER, 0, 2, nullptr, kSITypes, nullptr}, BuiltinNotAvailable, 3, 0},  // 50
-    {{"ExitPlaying", TYPE_INTEGER, 0, 0, nullptr, nullptr, nullptr}, BuiltinNotAvailable, 3, 0},  // 51
-    {{"PlayOtherTitle", TYPE_INTEGER, 0, 4, nullptr, kSISITypes, nullptr}, BuiltinNotAvailable, 3, 0},  // 52
-    {{"ExecuteProgram", TYPE_INTEGER, 0, 2, nullptr, kSITypes, nullptr}, BuiltinNotAvailable, 3, 0},  // 53
-    {{"InternetWWW", TYPE_INTEGER, 0, 1, nullptr, kSTypes, nullptr}, BuiltinNotAvailable, 3, 0},  // 54
-    {{"GetCurPageName", TYPE_STRING, 0, 1, nullptr, kITypes, nullptr}, BuiltinNotAvailable, 3, 0},  // 55
-    {{"GetLastSubPageName", TYPE_STRING, 0, 1, nullptr, kITypes, nullptr}, BuiltinNotAvailable, 3, 0},  // 56
-    {{"OffsetObject", TYPE_INTEGER, 0, 4, nullptr, kIAIITypes, nullptr}, BuiltinNotAvailable, 4, 0},  // 57
-    {{"FlashObject", TYPE_INTEGER, 0, 6, nullptr, kIAIDIITypes, nullptr}, BuiltinNotAvailable, 4, 0},  // 58
-    {{"AppearObject", TYPE_INTEGER, 0, 3, nullptr, kIAITypes, nullptr}, BuiltinNotAvailable, 4, 0},  // 59
-    {{"EraseObject", TYPE_INTEGER, 0, 2, nullptr, kIATypes, nullptr}, BuiltinNotAvailable, 4, 0},  // 60
-    {{"MoveObject", TYPE_INTEGER, 0, 6, kIAIIIRAByRef, kIAIIIRATypes, nullptr}, BuiltinNotAvailable, 4, 0},  // 61
-    {{"Delay", TYPE_INTEGER, 0, 1, nullptr, kDTypes, nullptr}, BuiltinNotAvailable, 4, 0},  // 62
-    {{"SendCommand", TYPE_INTEGER, 0, 3, nullptr, kISSTypes, nullptr}, BuiltinNotAvailable, 4, 0},  // 63
-    {{"BeginConcurrence", TYPE_INTEGER, 0, 0, nullptr, nullptr, nullptr}, BuiltinNotAvailable, 4, 0},  // 64
-    {{"ConcurrenceStep", TYPE_INTEGER, 0, 0, nullptr, nullptr, nullptr}, BuiltinNotAvailable, 4, 0},  // 65
-    {{"IsConcurrenceEnd", TYPE_INTEGER, 0, 1, nullptr, kITypes, nullptr}, BuiltinIsConcurrenceEnd, 4, 0},  // 66
-    {{"PrintWholePic", TYPE_INTEGER, 0, 0, nullptr, nullptr, nullptr}, BuiltinNotAvailable, 4, 0},  // 67
-    {{"PrintOneObject", TYPE_INTEGER, 0, 2, nullptr, kAITypes, nullptr}, BuiltinNotAvailable, 4, 0},  // 68
-    {{"RGB", TYPE_INTEGER, 0, 3, nullptr, kIIITypes, nullptr}, BuiltinNotAvailable, 5, 0},  // 69
-    {{"ObjectNo", TYPE_INTEGER, 0, 1, nullptr, kSTypes, nullptr}, BuiltinNotAvailable, 5, 0},  // 70
-    {{"SetProp", TYPE_INTEGER, 0, 4, nullptr, kASAITypes, nullptr}, BuiltinNotAvailable, 5, 0},  // 71
-    {{"GetProp", TYPE_INTEGER, 0, 3, kASRAByRef, kASRATypes, nullptr}, BuiltinNotAvailable, 5, 0},  // 72
-    {{"GetCenterPos", TYPE_INTEGER, 0, 3, kARARAByRef, kARARATypes, nullptr}, BuiltinNotAvailable, 5, 0},  // 73
-    {{"SetCenterPos", TYPE_INTEGER, 0, 4, nullptr, kAIIITypes, nullptr}, BuiltinNotAvailable, 5, 0},  // 74
-    {{"ChangeText", TYPE_INTEGER, 0, 6, nullptr, kAIIISITypes, nullptr}, BuiltinNotAvailable, 5, 0},  // 75
-    {{"ChangeTextByFormu", TYPE_INTEGER, 0, 6, nullptr, kAIIISITypes, nullptr}, BuiltinNotAvailable, 5, 0},  // 76
-    {{"SearchText", TYPE_INTEGER, 0, 4, kARIRISByRef, kARIRISTypes, nullptr}, BuiltinNotAvailable, 5, 0},  // 77
-    {{"GetParaText", TYPE_STRING, 0, 2, nullptr, kAITypes, nullptr}, BuiltinNotAvailable, 5, 0},  // 78
-    {{"UpdateChange", TYPE_INTEGER, 0, 0, nullptr, nullptr, nullptr}, BuiltinNotAvailable, 5, 0},  // 79
-    {{"PolyNodeCount", TYPE_INTEGER, 0, 1, nullptr, kATypes, nullptr}, BuiltinNotAvailable, 5, 0},  // 80
-    {{"GetPolyNode", TYPE_INTEGER, 0, 5, kAIRARARAByRef, kAIRARARATypes, nullptr}, BuiltinNotAvailable, 5, 0},  // 81
-    {{"SetPolyNode", TYPE_INTEGER, 0, 6, nullptr, kAIIIIITypes, nullptr}, BuiltinNotAvailable, 5, 0},  // 82
-    {{"DeletePolyNode", TYPE_INTEGER, 0, 3, nullptr, kAIITypes, nullptr}, BuiltinNotAvailable, 5, 0},  // 83
-    {{"InsertPolyNode", TYPE_INTEGER, 0, 6, nullptr, kAIIIIITypes, nullptr}, BuiltinNotAvailable, 5, 0},  // 84
-    {{"FileOpen", TYPE_INTEGER, 0, 4, nullptr, kSIIITypes, nullptr}, BuiltinFileOpen, 6, 0},  // 85
-    {{"FileClose", TYPE_INTEGER, 0, 1, nullptr, kITypes, nullptr}, BuiltinBadFileNumber, 6, 0},  // 86
-    {{"FileInput", TYPE_INTEGER, 0, 2, kIRAByRef, kIRATypes, nullptr}, BuiltinBadFileNumber, 6, 0},  // 87
-    {{"FilePrint", TYPE_INTEGER, 0, 3, nullptr, kIAITypes, nullptr}, BuiltinBadFileNumber, 6, 0},  // 88
-    {{"FileLineInput", TYPE_INTEGER, 0, 2, kIRAByRef, kIRATypes, nullptr}, BuiltinBadFileNumber, 6, 0},  // 89
-    {{"FileGet", TYPE_INTEGER, 0, 2, kIRAByRef, kIRATypes, nullptr}, BuiltinBadFileNumber, 6, 0},  // 90
-    {{"FilePut", TYPE_INTEGER, 0, 2, nullptr, kIATypes, nullptr}, BuiltinBadFileNumber, 6, 0},  // 91
-    {{"FileReset", TYPE_INTEGER, 0, 0, nullptr, nullptr, nullptr}, BuiltinNotAvailable, 6, 0},  // 92
-    {{"FileSeek", TYPE_INTEGER, 0, 2, nullptr, kIITypes, nullptr}, BuiltinBadFileNumber, 6, 0},  // 93
-    {{"FileLoc", TYPE_INTEGER, 0, 1, nullptr, kITypes, nullptr}, BuiltinBadFileNumber, 6, 0},  // 94
-    {{"FileSize", TYPE_INTEGER, 0, 1, nullptr, kSTypes, nullptr}, BuiltinNotAvailable, 6, 0},  // 95
-    {{"DirFirst", TYPE_STRING, 0, 1, nullptr, kSTypes, nullptr}, BuiltinNotAvailable, 6, 0},  // 96
-    {{"DirNext", TYPE_STRING, 0, 0, nullptr, nullptr, nullptr}, BuiltinNotAvailable, 6, 0},  // 97
-    {{"GetDir", TYPE_STRING, 0, 1, nullptr, kITypes, nullptr}, BuiltinNotAvailable, 6, 0},  // 98
-    {{"ChDir", TYPE_INTEGER, 0, 1, nullptr, kSTypes, nullptr}, BuiltinNotAvailable, 6, 0},  // 99
-    {{"FileAttr", TYPE_INTEGER, 0, 1, nullptr, kSTypes, nullptr}, BuiltinNotAvailable, 6, 0},  // 100
-    {{"GetFileName", TYPE_STRING, 0, 5, nullptr, kISSISTypes, nullptr}, BuiltinNotAvailable, 6, 0},  // 101
-    {{"ChangeMediaFile", TYPE_INTEGER, 0, 2, nullptr, kASTypes, nullptr}, BuiltinNotAvailable, 7, 0},  // 102
-    {{"StartPlayMedia", TYPE_INTEGER, 0, 1, nullptr, kATypes, nullptr}, BuiltinNotAvailable, 7, 0},  // 103
-    {{"EndPlayMedia", TYPE_INTEGER, 0, 1, nullptr, kATypes, nullptr}, BuiltinNotAvailable, 7, 0},  // 104
-    {{"GetMediaLength", TYPE_DOUBLE, 0, 1, nullptr, kATypes, nullptr}, BuiltinNotAvailable, 7, 0},  // 105
-    {{"GetMediaPos", TYPE_DOUBLE, 0, 1, nullptr, kATypes, nullptr}, BuiltinNotAvailable, 7, 0},  // 106
-    {{"SeekMedia", TYPE_INTEGER, 0, 2, nullptr, kADTypes, nullptr}, BuiltinNotAvailable, 7, 0},  // 107
-    {{"PauseMedia", TYPE_INTEGER, 0, 1, nullptr, kATypes, nullptr}, BuiltinNotAvailable, 7, 0},  // 108
-    {{"ContinueMedia", TYPE_INTEGER, 0, 1, nullptr, kATypes, nullptr}, BuiltinNotAvailable, 7, 0},  // 109
-    {{"PlaySimpleSound", TYPE_INTEGER, 0, 1, nullptr, kSTypes, nullptr}, BuiltinNotAvailable, 7, 0},  // 110
-    {{"GetCaption", TYPE_STRING, 0, 0, nullptr, nullptr, nullptr}, BuiltinNotAvailable, 8, 0},  // 111
-    {{"SetCaption", TYPE_INTEGER, 0, 1, nullptr, kSTypes, nullptr}, BuiltinNotAvailable, 8, 0},  // 112
-    {{"GetWindowPos", TYPE_INTEGER, 0, 4, kRARARARAByRef, kRARARARATypes, nullptr}, BuiltinNotAvailable, 8, 0},  // 113
-    {{"SetWindowPos", TYPE_INTEGER, 0, 4, nullptr, kIIIITypes, nullptr}, BuiltinNotAvailable, 8, 0},  // 114
-    {{"GetCursorPos", TYPE_INTEGER, 0, 2, kRARAByRef, kRARATypes, nullptr}, BuiltinNotAvailable, 8, 0},  // 115
-    {{"SetCursorPos", TYPE_INTEGER, 0, 2, nullptr, kIITypes, nullptr}, BuiltinNotAvailable, 8, 0},  // 116
-    {{"GetPlaySize", TYPE_INTEGER, 0, 2, kRARAByRef, kRARATypes, nullptr}, BuiltinNotAvailable, 8, 0},  // 117
-    {{"GetWindowHandle", TYPE_INTEGER, 0, 0, nullptr, nullptr, nullptr}, BuiltinNotAvailable, 8, 0},  // 118
-    {{"GetLastKey", TYPE_INTEGER, 0, 0, nullptr, nullptr, nullptr}, BuiltinNotAvailable, 8, 0},  // 119
-    {{"IsKeyDown", TYPE_INTEGER, 0, 1, nullptr, kITypes, nullptr}, BuiltinNotAvailable, 8, 0},  // 120
-    {{"GetInputState", TYPE_INTEGER, 0, 0, nullptr, nullptr, nullptr}, BuiltinGetInputState, 8, 0},  // 121
+    Builtin("Abs", TYPE_DOUBLE, kDTypes, BuiltinAbs, BUILTIN_MATH),  // 0
+    Builtin("Atn", TYPE_DOUBLE, kDTypes, BuiltinAtn, BUILTIN_MATH),  // 1
+    Builtin("Cos", TYPE_DOUBLE, kDTypes, BuiltinCos, BUILTIN_MATH),  // 2
+    Builtin("Exp", TYPE_DOUBLE, kDTypes, BuiltinExp, BUILTIN_MATH),  // 3
+    Builtin("Fix", TYPE_INTEGER, kDTypes, BuiltinFix, BUILTIN_MATH),  // 4
+    Builtin("Int", TYPE_INTEGER, kDTypes, BuiltinInt, BUILTIN_MATH),  // 5
+    Builtin("Log", TYPE_DOUBLE, kDTypes, BuiltinLog, BUILTIN_MATH),  // 6
+    Builtin("Sgn", TYPE_BYTE, kDTypes, BuiltinSgn, BUILTIN_MATH),  // 7
+    Builtin("Sin", TYPE_DOUBLE, kDTypes, BuiltinSin, BUILTIN_MATH),  // 8
+    Builtin("Sqr", TYPE_DOUBLE, kDTypes, BuiltinSqr, BUILTIN_MATH),  // 9
+    Builtin("Tan", TYPE_DOUBLE, kDTypes, BuiltinTan, BUILTIN_MATH),  // 10
+    Builtin("Randomize", TYPE_DOUBLE, kDTypes, BuiltinRandomize, BUILTIN_MATH),  // 11
+    Builtin("Rnd", TYPE_DOUBLE, kDTypes, BuiltinRnd, BUILTIN_MATH),  // 12
+    Builtin("InStr", TYPE_INTEGER, kISSITypes, BuiltinInStr, BUILTIN_STRING),  // 13
+    Builtin("Str", TYPE_STRING, kDTypes, BuiltinStr, BUILTIN_STRING),  // 14
+    Builtin("StrComp", TYPE_BYTE, kSSITypes, BuiltinStrComp, BUILTIN_STRING),  // 15
+    Builtin("StrConv", TYPE_STRING, kSITypes, BuiltinStrConv, BUILTIN_STRING),  // 16
+    Builtin("Chr", TYPE_STRING, kITypes, BuiltinChr, BUILTIN_STRING),  // 17
+    Builtin("LCase", TYPE_STRING, kSTypes, BuiltinLCase, BUILTIN_STRING),  // 18
+    Builtin("UCase", TYPE_STRING, kSTypes, BuiltinUCase, BUILTIN_STRING),  // 19
+    Builtin("LTrim", TYPE_STRING, kSTypes, BuiltinLTrim, BUILTIN_STRING),  // 20
+    Builtin("RTrim", TYPE_STRING, kSTypes, BuiltinRTrim, BUILTIN_STRING),  // 21
+    Builtin("Trim", TYPE_STRING, kSTypes, BuiltinTrim, BUILTIN_STRING),  // 22
+    Builtin("Repeat", TYPE_STRING, kISTypes, BuiltinRepeat, BUILTIN_STRING),  // 23
+    Builtin("Space", TYPE_STRING, kITypes, BuiltinSpace, BUILTIN_STRING),  // 24
+    Builtin("Asc", TYPE_INTEGER, kSTypes, BuiltinAsc, BUILTIN_STRING),  // 25
+    Builtin("Left", TYPE_STRING, kSITypes, BuiltinLeft, BUILTIN_STRING),  // 26
+    Builtin("Right", TYPE_STRING, kSITypes, BuiltinRight, BUILTIN_STRING),  // 27
+    Builtin("Mid", TYPE_STRING, kSIITypes, BuiltinMid, BUILTIN_STRING),  // 28
+    Builtin("Len", TYPE_INTEGER, kSTypes, BuiltinLen, BUILTIN_STRING),  // 29
+    Builtin("Val", TYPE_DOUBLE, kSTypes, BuiltinVal, BUILTIN_STRING),  // 30
+    Builtin("LineCount", TYPE_INTEGER, kSTypes, BuiltinLineCount, BUILTIN_STRING),  // 31
+    Builtin("GetLine", TYPE_STRING, kSITypes, BuiltinGetLine, BUILTIN_STRING),  // 32
+    Builtin("GetYear", TYPE_INTEGER, BuiltinGetYear, BUILTIN_DATE),  // 33
+    Builtin("GetMonth", TYPE_INTEGER, BuiltinGetMonth, BUILTIN_DATE),  // 34
+    Builtin("GetDay", TYPE_INTEGER, BuiltinGetDay, BUILTIN_DATE),  // 35
+    Builtin("GetHour", TYPE_INTEGER, BuiltinGetHour, BUILTIN_DATE),  // 36
+    Builtin("GetMinute", TYPE_INTEGER, BuiltinGetMinute, BUILTIN_DATE),  // 37
+    Builtin("GetSecond", TYPE_INTEGER, BuiltinGetSecond, BUILTIN_DATE),  // 38
+    Builtin("GetMilliSecond", TYPE_INTEGER, BuiltinGetMilliSecond, BUILTIN_DATE),  // 39
+    Builtin("GetPlaySecond", TYPE_DOUBLE, BuiltinGetPlaySecond, BUILTIN_DATE),  // 40
+    Builtin("WeekDay", TYPE_INTEGER, kIIITypes, BuiltinWeekDay, BUILTIN_DATE),  // 41
+    Builtin("GotoNextPage", TYPE_INTEGER, kITypes, BuiltinNotSupportedYet, BUILTIN_PAGE),  // 42
+    Builtin("GotoPrevPage", TYPE_INTEGER, kITypes, BuiltinNotSupportedYet, BUILTIN_PAGE),  // 43
+    Builtin("GotoNamedPage", TYPE_INTEGER, kSITypes, BuiltinNotSupportedYet, BUILTIN_PAGE),  // 44
+    Builtin("PopupNamedPage", TYPE_INTEGER, kSITypes, BuiltinNotSupportedYet, BUILTIN_PAGE),  // 45
+    Builtin("EraseNamedPage", TYPE_INTEGER, kSTypes, BuiltinNotSupportedYet, BUILTIN_PAGE),  // 46
+    Builtin("ReturnFromPage", TYPE_INTEGER, BuiltinNotSupportedYet, BUILTIN_PAGE),  // 47
+    Builtin("NextSubPage", TYPE_INTEGER, kITypes, BuiltinNotSupportedYet, BUILTIN_PAGE),  // 48
+    Builtin("PrevSubPage", TYPE_INTEGER, kITypes, BuiltinNotSupportedYet, BUILTIN_PAGE),  // 49
+    Builtin("SelectSubPage", TYPE_INTEGER, kSITypes, BuiltinNotSupportedYet, BUILTIN_PAGE),  // 50
+    Builtin("ExitPlaying", TYPE_INTEGER, BuiltinNotSupportedYet, BUILTIN_PAGE),  // 51
+    Builtin("PlayOtherTitle", TYPE_INTEGER, kSISITypes, BuiltinNotSupportedYet, BUILTIN_PAGE),  // 52
+    Builtin("ExecuteProgram", TYPE_INTEGER, kSITypes, BuiltinNotSupportedYet, BUILTIN_PAGE),  // 53
+    Builtin("InternetWWW", TYPE_INTEGER, kSTypes, BuiltinNotSupportedYet, BUILTIN_PAGE),  // 54
+    Builtin("GetCurPageName", TYPE_STRING, kITypes, BuiltinNotSupportedYet, BUILTIN_PAGE),  // 55
+    Builtin("GetLastSubPageName", TYPE_STRING, kITypes, BuiltinNotSupportedYet, BUILTIN_PAGE),  // 56
+    Builtin("OffsetObject", TYPE_INTEGER, kIAIITypes, BuiltinNotSupportedYet, BUILTIN_OBJECT),  // 57
+    Builtin("FlashObject", TYPE_INTEGER, kIAIDIITypes, BuiltinNotSupportedYet, BUILTIN_OBJECT),  // 58
+    Builtin("AppearObject", TYPE_INTEGER, kIAITypes, BuiltinNotSupportedYet, BUILTIN_OBJECT),  // 59
+    Builtin("EraseObject", TYPE_INTEGER, kIATypes, BuiltinNotSupportedYet, BUILTIN_OBJECT),  // 60
+    Builtin("MoveObject", TYPE_INTEGER, kIAIIIRATypes, kIAIIIRAByRef, BuiltinNotSupportedYet, BUILTIN_OBJECT),  // 61
+    Builtin("Delay", TYPE_INTEGER, kDTypes, BuiltinNotSupportedYet, BUILTIN_OBJECT),  // 62
+    Builtin("SendCommand", TYPE_INTEGER, kISSTypes, BuiltinNotSupportedYet, BUILTIN_OBJECT),  // 63
+    Builtin("BeginConcurrence", TYPE_INTEGER, BuiltinNotSupportedYet, BUILTIN_OBJECT),  // 64
+    Builtin("ConcurrenceStep", TYPE_INTEGER, BuiltinNotSupportedYet, BUILTIN_OBJECT),  // 65
+    Builtin("IsConcurrenceEnd", TYPE_INTEGER, kITypes, BuiltinIsConcurrenceEnd, BUILTIN_OBJECT),  // 66
+    Builtin("PrintWholePic", TYPE_INTEGER, BuiltinNotSupportedYet, BUILTIN_OBJECT),  // 67
+    Builtin("PrintOneObject", TYPE_INTEGER, kAITypes, BuiltinNotSupportedYet, BUILTIN_OBJECT),  // 68
+    Builtin("RGB", TYPE_INTEGER, kIIITypes, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 69
+    Builtin("ObjectNo", TYPE_INTEGER, kSTypes, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 70
+    Builtin("SetProp", TYPE_INTEGER, kASAITypes, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 71
+    Builtin("GetProp", TYPE_INTEGER, kASRATypes, kASRAByRef, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 72
+    Builtin("GetCenterPos", TYPE_INTEGER, kARARATypes, kARARAByRef, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 73
+    Builtin("SetCenterPos", TYPE_INTEGER, kAIIITypes, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 74
+    Builtin("ChangeText", TYPE_INTEGER, kAIIISITypes, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 75
+    Builtin("ChangeTextByFormu", TYPE_INTEGER, kAIIISITypes, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 76
+    Builtin("SearchText", TYPE_INTEGER, kARIRISTypes, kARIRISByRef, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 77
+    Builtin("GetParaText", TYPE_STRING, kAITypes, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 78
+    Builtin("UpdateChange", TYPE_INTEGER, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 79
+    Builtin("PolyNodeCount", TYPE_INTEGER, kATypes, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 80
+    Builtin("GetPolyNode", TYPE_INTEGER, kAIRARARATypes, kAIRARARAByRef, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 81
+    Builtin("SetPolyNode", TYPE_INTEGER, kAIIIIITypes, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 82
+    Builtin("DeletePolyNode", TYPE_INTEGER, kAIITypes, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 83
+    Builtin("InsertPolyNode", TYPE_INTEGER, kAIIIIITypes, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 84
+    Builtin("FileOpen", TYPE_INTEGER, kSIIITypes, BuiltinFileOpen, BUILTIN_FILE),  // 85
+    Builtin("FileClose", TYPE_INTEGER, kITypes, BuiltinBadFileNumber, BUILTIN_FILE),  // 86
+    Builtin("FileInput", TYPE_INTEGER, kIRATypes, kIRAByRef, BuiltinBadFileNumber, BUILTIN_FILE),  // 87
+    Builtin("FilePrint", TYPE_INTEGER, kIAITypes, BuiltinBadFileNumber, BUILTIN_FILE),  // 88
+    Builtin("FileLineInput", TYPE_INTEGER, kIRATypes, kIRAByRef, BuiltinBadFileNumber, BUILTIN_FILE),  // 89
+    Builtin("FileGet", TYPE_INTEGER, kIRATypes, kIRAByRef, BuiltinBadFileNumber, BUILTIN_FILE),  // 90
+    Builtin("FilePut", TYPE_INTEGER, kIATypes, BuiltinBadFileNumber, BUILTIN_FILE),  // 91
+    Builtin("FileReset", TYPE_INTEGER, BuiltinNotSupportedYet, BUILTIN_FILE),  // 92
+    Builtin("FileSeek", TYPE_INTEGER, kIITypes, BuiltinBadFileNumber, BUILTIN_FILE),  // 93
+    Builtin("FileLoc", TYPE_INTEGER, kITypes, BuiltinBadFileNumber, BUILTIN_FILE),  // 94
+    Builtin("FileSize", TYPE_INTEGER, kSTypes, BuiltinNotSupportedYet, BUILTIN_FILE),  // 95
+    Builtin("DirFirst", TYPE_STRING, kSTypes, BuiltinNotSupportedYet, BUILTIN_FILE),  // 96
+    Builtin("DirNext", TYPE_STRING, BuiltinNotSupportedYet, BUILTIN_FILE),  // 97
+    Builtin("GetDir", TYPE_STRING, kITypes, BuiltinNotSupportedYet, BUILTIN_FILE),  // 98
+    Builtin("ChDir", TYPE_INTEGER, kSTypes, BuiltinNotSupportedYet, BUILTIN_FILE),  // 99
+    Builtin("FileAttr", TYPE_INTEGER, kSTypes, BuiltinNotSupportedYet, BUILTIN_FILE),  // 100
+    Builtin("GetFileName", TYPE_STRING, kISSISTypes, BuiltinNotSupportedYet, BUILTIN_FILE),  // 101
+    Builtin("ChangeMediaFile", TYPE_INTEGER, kASTypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 102
+    Builtin("StartPlayMedia", TYPE_INTEGER, kATypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 103
+    Builtin("EndPlayMedia", TYPE_INTEGER, kATypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 104
+    Builtin("GetMediaLength", TYPE_DOUBLE, kATypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 105
+    Builtin("GetMediaPos", TYPE_DOUBLE, kATypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 106
+    Builtin("SeekMedia", TYPE_INTEGER, kADTypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 107
+    Builtin("PauseMedia", TYPE_INTEGER, kATypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 108
+    Builtin("ContinueMedia", TYPE_INTEGER, kATypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 109
+    Builtin("PlaySimpleSound", TYPE_INTEGER, kSTypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 110
+    Builtin("GetCaption", TYPE_STRING, BuiltinNotSupportedYet, BUILTIN_WINDOW),  // 111
+    Builtin("SetCaption", TYPE_INTEGER, kSTypes, BuiltinNotSupportedYet, BUILTIN_WINDOW),  // 112
+    Builtin("GetWindowPos", TYPE_INTEGER, kRARARARATypes, kRARARARAByRef, BuiltinNotSupportedYet, BUILTIN_WINDOW),  // 113
+    Builtin("SetWindowPos", TYPE_INTEGER, kIIIITypes, BuiltinNotSupportedYet, BUILTIN_WINDOW),  // 114
+    Builtin("GetCursorPos", TYPE_INTEGER, kRARATypes, kRARAByRef, BuiltinNotSupportedYet, BUILTIN_WINDOW),  // 115
+    Builtin("SetCursorPos", TYPE_INTEGER, kIITypes, BuiltinNotSupportedYet, BUILTIN_WINDOW),  // 116
+    Builtin("GetPlaySize", TYPE_INTEGER, kRARATypes, kRARAByRef, BuiltinNotSupportedYet, BUILTIN_WINDOW),  // 117
+    Builtin("GetWindowHandle", TYPE_INTEGER, BuiltinNotSupportedYet, BUILTIN_WINDOW),  // 118
+    Builtin("GetLastKey", TYPE_INTEGER, BuiltinNotSupportedYet, BUILTIN_WINDOW),  // 119
+    Builtin("IsKeyDown", TYPE_INTEGER, kITypes, BuiltinNotSupportedYet, BUILTIN_WINDOW),  // 120
+    Builtin("GetInputState", TYPE_INTEGER, BuiltinGetInputState, BUILTIN_WINDOW),  // 121
 };
 
 const ConstDESC kConstTable[] = {

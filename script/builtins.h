@@ -13,12 +13,23 @@
 // (SS_STOP), to fail (SS_BUILTIN_FAILED) or to another status.
 using BuiltinFUNC = VALUE* (*)(ScriptRUNNER* runner, VALUE** args, int* status);
 
+enum BuiltinGROUP : int32_t {
+  BUILTIN_MATH = 0,
+  BUILTIN_STRING = 1,
+  BUILTIN_DATE = 2,      // date and time
+  BUILTIN_PAGE = 3,      // pages and navigation
+  BUILTIN_OBJECT = 4,    // object actions and effects
+  BUILTIN_PROPERTY = 5,  // properties, text and polygon nodes
+  BUILTIN_FILE = 6,      // files and folders
+  BUILTIN_MEDIA = 7,
+  BUILTIN_WINDOW = 8,    // window and input
+};
+
 struct BuiltinDESC {
   FuncDECLARE decl;
   BuiltinFUNC function;
-  int32_t group;  // 0 math, 1 strings, 2 date and time, 3 pages, 4 objects and effects,
-                  // 5 properties and text, 6 files, 7 media, 8 window and input
-  int32_t reserved;
+  BuiltinGROUP group;
+  int32_t reserved;  // 0
 };
 
 constexpr int kBuiltinCount = 122;
@@ -47,10 +58,23 @@ int32_t DoubleToIntClamped(double value);
 // The module's start-up: run once before the first script.
 void InitBuiltinModule();
 
-// Rows that are not built in this program yet answer as they do without a player window.
-VALUE* BuiltinNotAvailable(ScriptRUNNER* runner, VALUE** args, int* status);
+// Statuses of the file built-ins.
+enum : int {
+  SS_FILE_OPEN = 0x4500,    // the file could not be opened
+  SS_FILE_NUMBER = 0x4501,  // invalid file number
+  SS_FILE_MODE = 0x4502,    // the file's mode does not allow the operation
+};
+
+// A built-in this program does not carry out yet. It answers as it would without a player
+// window (a zero of its result type, the run goes on), so that a title keeps running; the
+// host says once per built-in that it is not supported yet (NoteNotSupportedYet).
+VALUE* BuiltinNotSupportedYet(ScriptRUNNER* runner, VALUE** args, int* status);
+// Writes "cvplayer: NAME is not supported yet" the first time row `row` is called.
+void NoteNotSupportedYet(int row);
+// No file can be opened yet: FileOpen fails, and so does every built-in given a file number.
 VALUE* BuiltinFileOpen(ScriptRUNNER* runner, VALUE** args, int* status);
 VALUE* BuiltinBadFileNumber(ScriptRUNNER* runner, VALUE** args, int* status);
+// No concurrence can be begun yet, so every one has ended.
 VALUE* BuiltinIsConcurrenceEnd(ScriptRUNNER* runner, VALUE** args, int* status);
 VALUE* BuiltinGetInputState(ScriptRUNNER* runner, VALUE** args, int* status);
 

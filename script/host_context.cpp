@@ -21,7 +21,6 @@ void EndScriptHostContext() {
   c.window = nullptr;
   c.page = nullptr;
   c.action = nullptr;
-  c.pendingEffects = nullptr;
 }
 
 void CloseScriptFiles(PlayFrameSERVICES* window, int endSearch) {

@@ -14,8 +14,6 @@ struct ScriptHostCONTEXT {
   ScriptBASE* action = nullptr;
   uint32_t startTime = 0;      // player clock at the start of the run, ms
   int inputConfirmed = 0;      // the last INPUT of this run was confirmed
-  void* pendingEffects = nullptr;
-  void* concurrence[8] = {};
 };
 
 ScriptHostCONTEXT& GetScriptHostContext();

@@ -60,7 +60,9 @@ VALUE* MySystemCONTEXT::CallFunction(ScriptRUNNER* caller, int id, VALUE** args,
   int i = id - kBuiltinIdBase;
   if (i < 0 || i >= kBuiltinCount) return nullptr;
   *status = SS_OK;
-  return kBuiltinTable[i].function(caller, args, status);
+  const BuiltinDESC& row = kBuiltinTable[i];
+  if (row.function == BuiltinNotSupportedYet) NoteNotSupportedYet(i);
+  return row.function(caller, args, status);
 }
 
 void MySystemCONTEXT::Print(const char* line, int newline) {

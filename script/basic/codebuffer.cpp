@@ -1,6 +1,7 @@
 #include "script/basic/codebuffer.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <new>
 
 #include "script/basic/codepage.h"
@@ -18,7 +19,7 @@ const KeywordDESC kKeywordTable[] = {
 };
 
 int LookupKeyword(const char* name, size_t length) {
-  if (length > 64) length = 64;  // only 64 characters take part in the comparison
+  if (length > kMaxNameBytes) length = kMaxNameBytes;
   char first = length ? name[0] : 0;
   if (first >= 'a' && first <= 'z') first = char(first - 32);
   for (const KeywordDESC* k = kKeywordTable; k->id != -1; ++k) {
@@ -121,7 +122,7 @@ int CodeBUFFER::LookupFunction(const char* name) const {
 }
 
 const StructDEFINE* CodeBUFFER::GetStruct(uint16_t type) const {
-  if (type < STRUCTBEGIN || (type & 0x8000)) return nullptr;
+  if (type < STRUCTBEGIN || IsPublicStructType(type)) return nullptr;
   size_t i = type - STRUCTBEGIN;
   return i < types.size() ? &types[i] : nullptr;
 }
@@ -137,7 +138,7 @@ int CodeBUFFER::LookupComponent(const char* name, uint16_t type) const {
 
 int CodeBUFFER::LookupStruct(const char* name) const {
   static const char* const kTypeNames[] = {"ANY", "BYTE", "SHORT", "INTEGER", "DOUBLE", "SINGLE", "STRING"};
-  for (int i = 0; i < 7; ++i)
+  for (int i = 0; i < int(std::size(kTypeNames)); ++i)
     if (ScriptNameEquals(kTypeNames[i], name)) return i;
   for (size_t i = 0; i < types.size(); ++i)
     if (ScriptNameEquals(types[i].name, name)) return int(STRUCTBEGIN + i);
@@ -157,10 +158,10 @@ void CodeBUFFER::AddCode(const uint8_t* record) { code.insert(code.end(), record
 void CodeBUFFER::AddCommCode(uint8_t token) {
   switch (token) {
     case TK_IF: {
-      uint8_t r[11] = {11, TK_IF};
+      uint8_t r[kIfRecordBytes] = {kIfRecordBytes, TK_IF};
       SetRecordOperand(r, -1);
       SetRecordOperandB(r, -1);
-      r[10] = 0;
+      r[kIfSingleByte] = 0;
       AddCode(r);
       return;
     }
@@ -169,14 +170,14 @@ void CodeBUFFER::AddCommCode(uint8_t token) {
     case TK_DO:
     case TK_FUNCBEGIN: AddIndexCode(token, -1); return;
     default: {
-      uint8_t r[2] = {2, token};
+      uint8_t r[kCommRecordBytes] = {kCommRecordBytes, token};
       AddCode(r);
     }
   }
 }
 
 void CodeBUFFER::AddIndexCode(uint8_t token, int32_t operand) {
-  uint8_t r[6] = {6, token};
+  uint8_t r[kIndexRecordBytes] = {kIndexRecordBytes, token};
   SetRecordOperand(r, operand);
   AddCode(r);
 }

@@ -88,6 +88,21 @@ enum : uint8_t {
   TK_NOT = 84,
 };
 
+// Record shapes: [2][token]; [6][token][int32]; the IF record [11][15][int32 A][int32 B][byte],
+// whose last byte is 1 for a one-line IF.
+constexpr uint8_t kCommRecordBytes = 2;
+constexpr uint8_t kIndexRecordBytes = 6;
+constexpr uint8_t kIfRecordBytes = 11;
+constexpr int kIfSingleByte = 10;
+
+// Bytes of a name that count: an identifier keeps its first 64, a keyword is compared on as many.
+constexpr int kMaxNameBytes = 64;
+
+// Blocks the scanner links open at a time.
+constexpr int kMaxIfNesting = 40;
+constexpr int kMaxForNesting = 20;
+constexpr int kMaxDoNesting = 20;
+
 // One keyword of the language with its token id.
 struct KeywordDESC {
   const char* name;
@@ -107,10 +122,12 @@ inline int32_t RecordOperand(const uint8_t* record) {
 inline void SetRecordOperand(uint8_t* record, int32_t v) { std::memcpy(record + 2, &v, 4); }
 inline int32_t RecordOperandB(const uint8_t* record) {
   int32_t v;
-  std::memcpy(&v, record + 6, 4);
+  std::memcpy(&v, record + kIndexRecordBytes, 4);
   return v;
 }
-inline void SetRecordOperandB(uint8_t* record, int32_t v) { std::memcpy(record + 6, &v, 4); }
+inline void SetRecordOperandB(uint8_t* record, int32_t v) { std::memcpy(record + kIndexRecordBytes, &v, 4); }
+inline bool IsSingleLineIf(const uint8_t* record) { return record[kIfSingleByte] != 0; }
+inline void SetSingleLineIf(uint8_t* record) { record[kIfSingleByte] = 1; }
 
 // Constant and DATA pool record: a type id and the value (strings owned by the image).
 struct PoolRECORD {

@@ -67,7 +67,7 @@ class ExprCOMPILER {
 
   bool Cond1() {
     if (++nest_ > maxNest) maxNest = nest_;
-    if (nest_ > 64) return false;
+    if (nest_ > kMaxCompiledNest) return false;
     if (!Cond2()) return false;
     while (Tok() == TK_OR || Tok() == TK_XOR) {
       uint8_t op = Tok();
@@ -142,7 +142,7 @@ class ExprCOMPILER {
   bool Exp4() {
     uint8_t t = Tok();
     if (t == TK_CONSTANT) {
-      if (pc_[0] < 6) return false;
+      if (pc_[0] < kIndexRecordBytes) return false;
       int32_t i = RecordOperand(pc_);
       if (i < 0 || size_t(i) >= image_.constants.size()) return false;
       const PoolRECORD& r = image_.constants[size_t(i)];
@@ -181,7 +181,7 @@ class ExprCOMPILER {
   // A FUNCTION of this script with numbers in and out, every parameter by value, and the
   // arguments the declaration asks for.
   bool Call() {
-    if (pc_[0] < 6) return false;
+    if (pc_[0] < kIndexRecordBytes) return false;
     int32_t id = RecordOperand(pc_);
     if (id < 0 || size_t(id) >= image_.functions.size()) return false;
     const ExFuncDECLARE* fn = image_.functions[size_t(id)];
@@ -222,7 +222,7 @@ class ExprCOMPILER {
   bool Reference(uint8_t* tok, int32_t* index, int* subs) {
     *tok = Tok();
     if (!IsVarToken(*tok)) return false;
-    *index = pc_[0] >= 6 ? RecordOperand(pc_) : -1;
+    *index = pc_[0] >= kIndexRecordBytes ? RecordOperand(pc_) : -1;
     // Script variables keep the type they were declared with.
     if (*tok == TK_SCRIPTVAR &&
         (*index < 0 || size_t(*index) >= image_.vars.size() || !IsNumericType(image_.vars[size_t(*index)].type)))
@@ -285,6 +285,20 @@ bool SafeAfterCall(const std::vector<TypedOP>& ops, const CodeBUFFER& image, boo
   return true;
 }
 
+uint8_t LoadConv(uint16_t type) { return IsIntegerType(type) ? CONV_LOAD_INT : CONV_LOAD_DOUBLE; }
+
+uint8_t StoreConv(uint16_t valueType, uint16_t cellType) {
+  if (IsIntegerType(cellType) && IsFloatType(valueType)) return CONV_STORE_WRAP;
+  if (IsFloatType(cellType) && IsIntegerType(valueType)) return CONV_STORE_TO_DOUBLE;
+  return CONV_STORE_ASIS;
+}
+
+uint8_t LoadedKind(const TypedOP& op) { return op.conv == CONV_LOAD_INT ? TOPKIND_INT : TOPKIND_DOUBLE; }
+
+uint8_t ReturnedKind(const TypedOP& op) {
+  return IsIntegerType(static_cast<const ExFuncDECLARE*>(op.value.p)->returnType) ? TOPKIND_INT : TOPKIND_DOUBLE;
+}
+
 // Marks each operation with what the top-of-stack register holds before it. False when the
 // operations do not fit together.
 bool PlaceTop(std::vector<TypedOP>* ops) {
@@ -302,40 +316,37 @@ bool PlaceTop(std::vector<TypedOP>* ops) {
     return true;
   };
   for (TypedOP& op : *ops) {
-    op.top = n ? kinds[n - 1] : 0;
+    op.top = n ? kinds[n - 1] : uint8_t(TOPKIND_NONE);
     bool ok = true;
     switch (op.code) {
       case TOP_CONST: case TOP_LOAD: case TOP_LOAD_P: case TOP_LOAD_R: case TOP_LOAD_L: case TOP_LOAD_A:
-        ok = push(op.conv ? 2 : 1);
+        ok = push(LoadedKind(op));
         break;
-      case TOP_LOAD_ARR: ok = pop(op.subs) && push(op.conv ? 2 : 1); break;
+      case TOP_LOAD_ARR: ok = pop(op.subs) && push(LoadedKind(op)); break;
       case TOP_STORE: case TOP_STORE_P: case TOP_STORE_R: case TOP_STORE_L: ok = pop(1); break;
       case TOP_STORE_ARR: ok = pop(1 + op.subs); break;
       case TOP_I2D_0: case TOP_NEG_D:
-      case TOP_ADD_DK: case TOP_SUB_DK: case TOP_MUL_DK: ok = n >= 1; if (ok) kinds[n - 1] = 1; break;
+      case TOP_ADD_DK: case TOP_SUB_DK: case TOP_MUL_DK: ok = n >= 1; if (ok) kinds[n - 1] = TOPKIND_DOUBLE; break;
       case TOP_WRAP_0: case TOP_SAT_0: case TOP_NEG_I: case TOP_NOT_I:
-      case TOP_ADD_IK: case TOP_SUB_IK: case TOP_MUL_IK: ok = n >= 1; if (ok) kinds[n - 1] = 2; break;
-      case TOP_I2D_1: ok = n >= 2; if (ok) kinds[n - 2] = 1; break;
-      case TOP_WRAP_1: ok = n >= 2; if (ok) kinds[n - 2] = 2; break;
+      case TOP_ADD_IK: case TOP_SUB_IK: case TOP_MUL_IK: ok = n >= 1; if (ok) kinds[n - 1] = TOPKIND_INT; break;
+      case TOP_I2D_1: ok = n >= 2; if (ok) kinds[n - 2] = TOPKIND_DOUBLE; break;
+      case TOP_WRAP_1: ok = n >= 2; if (ok) kinds[n - 2] = TOPKIND_INT; break;
       case TOP_FRAME: break;
       case TOP_CALL:
-        ok = pop(op.subs) && push(IsIntegerType(static_cast<const ExFuncDECLARE*>(op.value.p)->returnType) ? 2 : 1);
+        ok = pop(op.subs) && push(ReturnedKind(op));
         break;
-      case TOP_INLINE: ok = push(0); break;  // the arguments go to the stack: the register is free
-      case TOP_INLINE_END:
-        ok = pop(2 + op.subs) &&
-             push(IsIntegerType(static_cast<const ExFuncDECLARE*>(op.value.p)->returnType) ? 2 : 1);
-        break;
+      case TOP_INLINE: ok = push(TOPKIND_NONE); break;  // the arguments go to the stack: the register is free
+      case TOP_INLINE_END: ok = pop(2 + op.subs) && push(ReturnedKind(op)); break;
       default:
         if (op.code >= TOP_ADD_I && op.code <= TOP_XOR_I) {
           ok = pop(1) && n >= 1;
-          if (ok) kinds[n - 1] = 2;
+          if (ok) kinds[n - 1] = TOPKIND_INT;
         } else if (op.code >= TOP_ADD_D && op.code <= TOP_DIV_D) {
           ok = pop(1) && n >= 1;
-          if (ok) kinds[n - 1] = 1;
+          if (ok) kinds[n - 1] = TOPKIND_DOUBLE;
         } else if (op.code >= TOP_GT_I && op.code <= TOP_NE_D) {
           ok = pop(1) && n >= 1;
-          if (ok) kinds[n - 1] = 2;
+          if (ok) kinds[n - 1] = TOPKIND_INT;
         } else {
           ok = false;
         }
@@ -369,7 +380,7 @@ bool TypeOps(const std::vector<CompiledOP>& ops, const CodeBUFFER& image, const 
         v.i = WrapToInt32(v.d);
       else
         v.i = SaturateToInt32(v.d);
-      out->back().conv = code == TOP_I2D_0 ? 0 : 1;
+      out->back().conv = code == TOP_I2D_0 ? CONV_LOAD_DOUBLE : CONV_LOAD_INT;
       return;
     }
     emit(code);
@@ -408,7 +419,7 @@ bool TypeOps(const std::vector<CompiledOP>& ops, const CodeBUFFER& image, const 
         TypedOP x;
         x.code = TOP_CONST;
         x.value = op.value;
-        x.conv = IsIntegerType(op.type) ? 1 : 0;
+        x.conv = LoadConv(op.type);
         out->push_back(x);
         t[sp++] = op.type;
         break;
@@ -420,7 +431,7 @@ bool TypeOps(const std::vector<CompiledOP>& ops, const CodeBUFFER& image, const 
         TypedOP x;
         x.index = op.index;
         x.subs = op.subs;
-        x.conv = IsIntegerType(vt) ? 1 : 0;
+        x.conv = LoadConv(vt);
         x.code = code;
         for (int k = 0; k < op.subs; ++k)
           if (IsFloatType(t[sp - op.subs + k])) x.mask |= 1u << k;
@@ -439,7 +450,7 @@ bool TypeOps(const std::vector<CompiledOP>& ops, const CodeBUFFER& image, const 
         x.index = op.index;
         x.subs = op.subs;
         x.code = code;
-        x.conv = IsIntegerType(ct) && IsFloatType(vt) ? 1 : IsFloatType(ct) && IsIntegerType(vt) ? 2 : 0;
+        x.conv = StoreConv(vt, ct);
         for (int k = 0; k < op.subs; ++k)
           if (IsFloatType(t[sp - op.subs + k])) x.mask |= 1u << k;
         sp -= op.subs;
@@ -574,7 +585,7 @@ bool TypeOps(const std::vector<CompiledOP>& ops, const CodeBUFFER& image, const 
       default: return false;
     }
   }
-  if (sp > 1 || out->size() > 4096) return false;
+  if (sp > 1 || out->size() > kMaxTypedOps) return false;
   *resultType = sp == 1 ? t[0] : 0;
   if (frame) {
     TypedOP check;
@@ -699,7 +710,7 @@ int32_t CompiledCODE::CompileLoop(int32_t offset, bool function) {
     uint8_t t = p[1];
     if (t == TK_ENDLINE || t == TK_LINE) {
       if (t == TK_LINE) {
-        if (p[0] < 6) break;
+        if (p[0] < kIndexRecordBytes) break;
         line = RecordOperand(p);
       }
       ++counted;
@@ -714,7 +725,7 @@ int32_t CompiledCODE::CompileLoop(int32_t offset, bool function) {
       ok = true;
       break;
     }
-    if (!IsVarToken(t) || steps.size() >= 64) break;
+    if (!IsVarToken(t) || steps.size() >= kMaxLoopSteps) break;
     int32_t at = int32_t(p - base);
     CompiledEXPR* e = At(at, kAssignment);
     if (!e || !e->typedCount || e->endToken != TK_ENDLINE) break;

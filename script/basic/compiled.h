@@ -38,7 +38,7 @@ enum : uint8_t {
   TOP_CONST,     // push value
   TOP_LOAD,      // push a script variable's scalar cell
   TOP_LOAD_ARR,  // pop `subs` subscripts (bit k of `mask`: subscript k is a double), push the cell
-  TOP_STORE,     // pop the value (`conv`: 1 double to int, 2 int to double), store to a script scalar
+  TOP_STORE,     // pop the value (converted by `conv`), store to a script scalar
   TOP_STORE_ARR, // as TOP_STORE, popping `subs` subscripts after the value
   TOP_I2D_0,     // int to double: top, next
   TOP_I2D_1,
@@ -74,13 +74,30 @@ enum : uint8_t {
 };
 
 // While the typed operations run, the top of their stack lives in a register of its type;
-// `top` says what is there before the operation (0 nothing, 1 a double, 2 an integer). An
-// operation that pushes first moves it to the stack.
+// `top` says what is there before the operation. An operation that pushes first moves it to
+// the stack.
+enum : uint8_t {
+  TOPKIND_NONE = 0,
+  TOPKIND_DOUBLE = 1,
+  TOPKIND_INT = 2,
+};
+// `conv` of loads and constants: the kind of the cell (or value) pushed.
+enum : uint8_t {
+  CONV_LOAD_DOUBLE = 0,
+  CONV_LOAD_INT = 1,
+};
+// `conv` of stores and of TOP_INLINE_END (InlineBODY::conv): the value's way to the cell's type.
+enum : uint8_t {
+  CONV_STORE_ASIS = 0,
+  CONV_STORE_WRAP = 1,       // double to int by wrapping
+  CONV_STORE_TO_DOUBLE = 2,  // int to double
+};
+
 struct TypedOP {
   uint8_t code = 0;
   uint8_t subs = 0;
-  uint8_t conv = 0;  // loads and constants: 1 for an integer
-  uint8_t top = 0;
+  uint8_t conv = 0;  // CONV_LOAD_* or CONV_STORE_*; TOP_INLINE: expression levels of the body
+  uint8_t top = 0;   // TOPKIND_*
   uint32_t mask = 0;
   int32_t index = 0;
   VALUE value{};
@@ -103,6 +120,12 @@ struct CompiledEXPR {
 };
 
 constexpr int kCompiledStack = 32;
+// Expression levels a compiled form may span; deeper expressions walk the records. Not the
+// runner's kMaxExpressionDepth: that limit counts the levels of every form running at once.
+constexpr int kMaxCompiledNest = 64;
+// Typed operations of one form, and statements of a body stepped through as one.
+constexpr size_t kMaxTypedOps = 4096;
+constexpr size_t kMaxLoopSteps = 64;
 // Arguments a compiled call passes (more: the records make the call).
 constexpr int kCompiledCallArgs = 8;
 
@@ -131,7 +154,7 @@ struct LoopBODY {
 // evaluates in place.
 struct InlineBODY {
   std::vector<TypedOP> ops;  // the expression, parameters read with TOP_LOAD_A
-  uint8_t conv = 0;          // of the result to the return type
+  uint8_t conv = 0;          // of the result to the return type: CONV_STORE_*
   int32_t endLine = 0;       // the line a call leaves behind
   uint32_t records = 0;      // records a call counts
   int16_t nest = 0;

@@ -37,7 +37,7 @@ int GlobalCONTEXT::LookupStruct(const char* name) const {
 }
 
 const StructDEFINE* GlobalCONTEXT::GetTypeDef(uint16_t type) const {
-  if (!(type & 0x8000)) return nullptr;
+  if (!IsPublicStructType(type)) return nullptr;
   size_t i = type - PUBLICSTRUCTBEGIN;
   return i < types.size() ? &types[i] : nullptr;
 }
@@ -120,10 +120,6 @@ void GlobalCONTEXT::FreeAllVar() {
 void GlobalCONTEXT::PrepareRunning(ScriptRUNNER* runner) {
   pGlobalRunner = runner;
   PrepareVar();
-  // No library of another platform can be loaded here: declared procedures stay unbound
-  // and their calls report SS_NO_BODY.
-  for (ExFuncDECLARE* f : functions)
-    if (f->library) f->procAddress = nullptr;
 }
 
 int GlobalCONTEXT::CallFunction(int iFunc, VALUE** args, VALUE** result, SystemCONTEXT* host) {
@@ -133,7 +129,7 @@ int GlobalCONTEXT::CallFunction(int iFunc, VALUE** args, VALUE** result, SystemC
     if (decl->paramTypes[i] != TYPE_ANY) continue;
     const auto* var = reinterpret_cast<const VarVALUE*>(args[i]);
     // A TYPE of the calling script is unknown to the title-wide script.
-    if (var && var->type >= STRUCTBEGIN && !(var->type & 0x8000)) return SS_SCRIPT_TYPE_PUBLIC;
+    if (var && var->type >= STRUCTBEGIN && !IsPublicStructType(var->type)) return SS_SCRIPT_TYPE_PUBLIC;
   }
   int status = pGlobalRunner->CallFunction(decl, args, result);
   if (status != SS_OK) {

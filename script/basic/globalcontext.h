@@ -35,7 +35,7 @@ class GlobalCONTEXT {
 
   int LookupFunction(const char* name) const;
   int LookupVaribal(const char* name) const;
-  int LookupStruct(const char* name) const;  // 0x8000 + index, or -1
+  int LookupStruct(const char* name) const;  // PUBLICSTRUCTBEGIN + index, or -1
   int LookupComponent(const char* name, uint16_t type) const;
   const ItemNODE* GetItemNode(int n, uint16_t type) const;
   const StructDEFINE* GetTypeDef(uint16_t type) const;

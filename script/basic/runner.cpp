@@ -11,12 +11,6 @@
 #include "script/basic/like.h"
 #include "script/basic/systemcontext.h"
 
-#define TRY(expr)                         \
-  do {                                    \
-    int status_ = (expr);                 \
-    if (status_ != SS_OK) return status_; \
-  } while (0)
-
 namespace {
 
 bool IsVarToken(uint8_t t) { return t <= TK_RESULTVAR; }
@@ -63,16 +57,6 @@ void ScriptRUNNER::FreeAllVar() {
   if (!vars_.empty()) FreeVarList(&vars_);
 }
 
-void ScriptRUNNER::BindDll() {
-  // Declared procedures of another platform's libraries cannot be bound here; their calls
-  // report SS_NO_BODY.
-  if (!pCode) return;
-  for (ExFuncDECLARE* f : pCode->functions)
-    if (f->library) f->procAddress = nullptr;
-}
-
-void ScriptRUNNER::FreeDll() {}
-
 void ScriptRUNNER::InitRunner(CodeBUFFER* image, SystemCONTEXT* hostContext, GlobalCONTEXT* globalContext) {
   FreeAllVar();
   pCode = image;
@@ -85,7 +69,6 @@ void ScriptRUNNER::InitRunner(CodeBUFFER* image, SystemCONTEXT* hostContext, Glo
   scalarCells_.assign(vars_.size(), nullptr);
   for (size_t i = 0; i < vars_.size(); ++i)
     if (vars_[i].dimCount == 0 && vars_[i].cells && vars_[i].nCells >= 1) scalarCells_[i] = vars_[i].cells;
-  BindDll();
   pc_ = pCode->code.data();
   line_ = 0;
 }
@@ -118,10 +101,7 @@ int ScriptRUNNER::DoRun(int keep) {
     else if (gosubDepth_ > 0)
       status = SS_GOSUB_OPEN;
   }
-  if (!keep) {
-    FreeAllVar();
-    FreeDll();
-  }
+  if (!keep) FreeAllVar();
   return status;
 }
 
@@ -129,7 +109,7 @@ int ScriptRUNNER::EvalCondition(int* result) {
   VALUE v;
   uint16_t t;
   AutoKILL guard{this, &v, &t};
-  TRY(eval_cond1(&v, &t));
+  SS_TRY(eval_cond1(&v, &t));
   if (IsIntegerType(t))
     *result = v.i != 0;
   else if (IsFloatType(t))
@@ -156,7 +136,7 @@ int ScriptRUNNER::GetDigitResult(double* result) {
   VALUE v;
   uint16_t t;
   AutoKILL guard{this, &v, &t};
-  TRY(eval_cond1(&v, &t));
+  SS_TRY(eval_cond1(&v, &t));
   if (!IsNumericType(t)) return SS_TYPES;
   *result = ToDouble(v, t);
   return SS_OK;
@@ -166,7 +146,7 @@ int ScriptRUNNER::GetStringResult(char** result) {
   VALUE v;
   uint16_t t;
   AutoKILL guard{this, &v, &t};
-  TRY(eval_cond1(&v, &t));
+  SS_TRY(eval_cond1(&v, &t));
   if (!IsStringType(t)) return SS_TYPES;
   size_t n;
   const char* chars = CellChars(v, t, &n);
@@ -204,7 +184,7 @@ int ScriptRUNNER::Subscripts(VarREF* ref) {
       VALUE v;
       uint16_t t;
       AutoKILL guard{this, &v, &t};
-      TRY(eval_cond1(&v, &t));
+      SS_TRY(eval_cond1(&v, &t));
       if (IsIntegerType(t))
         subs[d] = v.i;
       else if (IsFloatType(t))
@@ -286,7 +266,7 @@ int ScriptRUNNER::GetVarAddress(VarREF* ref) {
   }
   Advance();
   if (ref->var) {
-    TRY(Subscripts(ref));
+    SS_TRY(Subscripts(ref));
   } else if (Tok() == TK_LPAREN) {
     return SS_FEW_SUBSCRIPTS;
   }
@@ -298,7 +278,7 @@ int ScriptRUNNER::GetVarAddress(VarREF* ref) {
     if (!def || comp < 0 || comp >= def->count || !ref->cell->vars) return SS_SYNTAX;
     Advance();
     ref->var = &ref->cell->vars[comp];
-    TRY(Subscripts(ref));
+    SS_TRY(Subscripts(ref));
   }
   return SS_OK;
 }
@@ -344,7 +324,7 @@ int ScriptRUNNER::eval_cond1(VALUE* out, uint16_t* type) {
     int& d;
     ~Depth() { --d; }
   } depth{exprDepth_};
-  TRY(eval_cond2(out, type));
+  SS_TRY(eval_cond2(out, type));
   while ((Tok() == TK_OR || Tok() == TK_XOR) && IsNumericType(*type)) {
     uint8_t op = Tok();
     int32_t left = ToInteger(*out, *type);
@@ -354,7 +334,7 @@ int ScriptRUNNER::eval_cond1(VALUE* out, uint16_t* type) {
     VALUE r;
     uint16_t rt;
     AutoKILL guard{this, &r, &rt};
-    TRY(eval_cond2(&r, &rt));
+    SS_TRY(eval_cond2(&r, &rt));
     if (!IsNumericType(rt)) return SS_NOT_NUMBER;
     int32_t right = IsFloatType(rt) ? SaturateToInt32(r.d) : r.i;
     out->i = op == TK_OR ? (left | right) : (left ^ right);
@@ -363,7 +343,7 @@ int ScriptRUNNER::eval_cond1(VALUE* out, uint16_t* type) {
 }
 
 int ScriptRUNNER::eval_cond2(VALUE* out, uint16_t* type) {
-  TRY(eval_cond3(out, type));
+  SS_TRY(eval_cond3(out, type));
   while (Tok() == TK_AND && IsNumericType(*type)) {
     int32_t left = ToInteger(*out, *type);
     out->i = left;
@@ -372,7 +352,7 @@ int ScriptRUNNER::eval_cond2(VALUE* out, uint16_t* type) {
     VALUE r;
     uint16_t rt;
     AutoKILL guard{this, &r, &rt};
-    TRY(eval_cond3(&r, &rt));
+    SS_TRY(eval_cond3(&r, &rt));
     if (!IsNumericType(rt)) return SS_NOT_NUMBER;
     int32_t right = IsFloatType(rt) ? SaturateToInt32(r.d) : r.i;
     out->i = left & right;
@@ -383,7 +363,7 @@ int ScriptRUNNER::eval_cond2(VALUE* out, uint16_t* type) {
 int ScriptRUNNER::eval_cond3(VALUE* out, uint16_t* type) {
   if (Tok() != TK_NOT) return eval_cond4(out, type);
   Advance();
-  TRY(eval_cond4(out, type));
+  SS_TRY(eval_cond4(out, type));
   if (!IsNumericType(*type)) return SS_NOT_NUMBER;
   int32_t v = ToInteger(*out, *type);
   out->i = v == 0 ? 1 : 0;
@@ -392,16 +372,16 @@ int ScriptRUNNER::eval_cond3(VALUE* out, uint16_t* type) {
 }
 
 int ScriptRUNNER::eval_cond4(VALUE* out, uint16_t* type) {
-  TRY(eval_exp1(out, type));
+  SS_TRY(eval_exp1(out, type));
   uint8_t op = Tok();
   if (!((op >= TK_GT && op <= TK_NE) || op == TK_LIKE)) return SS_OK;
   Advance();
   VALUE r;
   uint16_t rt;
   AutoKILL guard{this, &r, &rt};
-  TRY(eval_exp1(&r, &rt));
+  SS_TRY(eval_exp1(&r, &rt));
   int result = 0;
-  TRY(CompareValue(*out, *type, r, rt, op, result));
+  SS_TRY(CompareValue(*out, *type, r, rt, op, result));
   Kill(out, *type);
   out->i = result;
   *type = TYPE_INTEGER;
@@ -479,7 +459,7 @@ int ScriptRUNNER::eval_exp1(VALUE* out, uint16_t* type) {
     sign = t;
     Advance();
   }
-  TRY(eval_exp2(out, type));
+  SS_TRY(eval_exp2(out, type));
   if (sign == TK_SUB_OP) {
     if (IsIntegerType(*type))
       out->i = int32_t(0u - uint32_t(out->i));
@@ -494,14 +474,14 @@ int ScriptRUNNER::eval_exp1(VALUE* out, uint16_t* type) {
     VALUE r;
     uint16_t rt;
     AutoKILL guard{this, &r, &rt};
-    TRY(eval_exp2(&r, &rt));
-    TRY(AddValues(Scope(), out, type, r, rt, subtract));
+    SS_TRY(eval_exp2(&r, &rt));
+    SS_TRY(AddValues(Scope(), out, type, r, rt, subtract));
   }
   return SS_OK;
 }
 
 int ScriptRUNNER::eval_exp2(VALUE* out, uint16_t* type) {
-  TRY(eval_exp3(out, type));
+  SS_TRY(eval_exp3(out, type));
   for (;;) {
     uint8_t op = Tok();
     if (op != TK_MUL && op != TK_DIV && op != TK_IDIV && op != TK_MOD) return SS_OK;
@@ -509,7 +489,7 @@ int ScriptRUNNER::eval_exp2(VALUE* out, uint16_t* type) {
     VALUE r;
     uint16_t rt;
     AutoKILL guard{this, &r, &rt};
-    TRY(eval_exp3(&r, &rt));
+    SS_TRY(eval_exp3(&r, &rt));
     uint16_t lt = *type;
     if (!IsNumericType(lt) || !IsNumericType(rt)) return SS_TYPES;
     bool ints = IsIntegerType(lt) && IsIntegerType(rt);
@@ -544,15 +524,15 @@ int ScriptRUNNER::eval_exp3(VALUE* out, uint16_t* type) {
   *type = TYPE_INTEGER;
   uint8_t t = Tok();
   if (t == TK_ENDLINE || t == TK_ENDCODE) return SS_NO_OPERAND;
-  TRY(eval_exp4(out, type));
+  SS_TRY(eval_exp4(out, type));
   while (Tok() == TK_POW) {
     Advance();
     VALUE r;
     uint16_t rt;
     AutoKILL guard{this, &r, &rt};
-    TRY(eval_exp4(&r, &rt));
+    SS_TRY(eval_exp4(&r, &rt));
     if (!IsNumericType(*type) || !IsNumericType(rt)) return SS_TYPES;
-    TRY(PowerValue(ToDouble(*out, *type), ToDouble(r, rt), out, type));
+    SS_TRY(PowerValue(ToDouble(*out, *type), ToDouble(r, rt), out, type));
   }
   return SS_OK;
 }
@@ -584,7 +564,7 @@ int ScriptRUNNER::eval_exp4(VALUE* out, uint16_t* type) {
     case TK_PARAMVAR:
     case TK_RESULTVAR: {
       VarREF ref;
-      TRY(GetVarAddress(&ref));
+      SS_TRY(GetVarAddress(&ref));
       if (!ref.cell) return SS_WHOLE_ARRAY;
       CopyValue(Scope(), out, ref.cell, ref.type);
       *type = ref.type;
@@ -592,7 +572,7 @@ int ScriptRUNNER::eval_exp4(VALUE* out, uint16_t* type) {
     }
     case TK_LPAREN: {
       Advance();
-      TRY(eval_cond1(out, type));
+      SS_TRY(eval_cond1(out, type));
       if (Tok() != TK_RPAREN) return SS_NO_CLOSE;
       Advance();
       return SS_OK;
@@ -730,12 +710,10 @@ int ScriptRUNNER::GetParam(const FuncDECLARE* decl, ArgLIST& args) {
     }
     VALUE* v = &args.cells[i];
     uint16_t t;
-    int status = eval_cond1(v, &t);
-    if (status == SS_OK && ptype != TYPE_ANY) status = ConvertType(v, t, ptype, plen);
-    if (status != SS_OK) {
-      Kill(v, t);
-      return status;
-    }
+    AutoKILL guard{this, v, &t};
+    SS_TRY(eval_cond1(v, &t));
+    if (ptype != TYPE_ANY) SS_TRY(ConvertType(v, t, ptype, plen));
+    guard.Release();
     if (ptype == TYPE_ANY) {
       auto* holder = new VarVALUE();
       holder->type = t;
@@ -770,7 +748,7 @@ int ScriptRUNNER::eval_call(VALUE* out, uint16_t* type) {
   if (!decl) return SS_NO_FUNCTION;
   Advance();
   ArgLIST args;
-  TRY(GetParam(decl, args));
+  SS_TRY(GetParam(decl, args));
   VALUE* result = nullptr;
   VALUE returned;
   int status = SS_OK;
@@ -816,16 +794,13 @@ int ScriptRUNNER::CallFunction(ExFuncDECLARE* decl, VALUE** args, VALUE** result
   return status;
 }
 
-int ScriptRUNNER::CallDllFunction(ExFuncDECLARE* decl, VALUE** args, VALUE** result) {
-  (void)args;
-  (void)result;
-  if (!decl->procAddress) return SS_NO_BODY;
-  return SS_NO_BODY;
-}
+// No library of another platform can be loaded here, so no declared procedure is ever bound
+// (procAddress stays null): a call finds no body.
+int ScriptRUNNER::CallDllFunction(ExFuncDECLARE*, VALUE**, VALUE**) { return SS_NO_BODY; }
 
 int ScriptRUNNER::CallNativeFunction(ExFuncDECLARE* decl, VALUE** args, VarVALUE** roots, VALUE* result) {
   if (!pCode || decl->bodyOffset < 0 || size_t(decl->bodyOffset) >= pCode->code.size()) return SS_NO_BODY;
-  if (nCallTop >= 40) return SS_CALL_DEEP;
+  if (nCallTop >= kMaxCallDepth) return SS_CALL_DEEP;
   CallFRAME& f = CallStack[nCallTop];
   f.decl = decl;
   f.exDecl = decl;

@@ -14,6 +14,14 @@ class GlobalCONTEXT;
 
 // Nesting of expression levels (parentheses, subscripts, arguments) one evaluation may reach.
 constexpr int kMaxExpressionDepth = 200;
+// FUNCTION calls running at a time, counted the same whether a call is made from the records,
+// from a typed form or in place.
+constexpr int kMaxCallDepth = 40;
+// Block IFs open at a time: one fewer than the scanner links. The asymmetry is deliberate; the
+// language has always stopped at the 40th open IF.
+constexpr int kMaxOpenIfs = kMaxIfNesting - 1;
+// GOSUBs waiting for their RETURN: the 20th nested GOSUB fails.
+constexpr int kMaxGosubDepth = 19;
 
 // A resolved variable reference.
 struct VarREF {
@@ -40,7 +48,6 @@ class ScriptRUNNER {
   int GetStringResult(char** result);  // the caller frees with ScriptStrFree
   int ExecCode(uint8_t token);
   void FreeAllVar();
-  void FreeDll();
   int CallFunction(ExFuncDECLARE* decl, VALUE** args, VALUE** result);
 
   int32_t nLine() const { return line_; }
@@ -96,7 +103,7 @@ class ScriptRUNNER {
 
   // Records
   uint8_t Tok() const { return pc_[1]; }
-  int32_t Operand() const { return pc_[0] >= 6 ? RecordOperand(pc_) : -1; }
+  int32_t Operand() const { return pc_[0] >= kIndexRecordBytes ? RecordOperand(pc_) : -1; }
   void Advance() {
     if (pc_[1] != TK_ENDCODE) pc_ += pc_[0];
   }
@@ -169,6 +176,13 @@ class ScriptRUNNER {
   bool TryCompiled(CompiledCODE::Kind kind, VALUE* out, uint16_t* type, int* status);
   bool TryCompiled(CompiledEXPR* e, int32_t offset, VALUE* out, uint16_t* type, int* status);
   bool RunCompiled(CompiledEXPR& e, VALUE* out, uint16_t* type);
+  // The status of a FUNCTION that a compiled form called and that failed (SS_OK: none), taken
+  // so that the next form starts clean.
+  int TakeCallStatus() {
+    int status = callStatus_;
+    callStatus_ = SS_OK;
+    return status;
+  }
   bool RunTyped(const CompiledEXPR& e, VALUE* out, uint16_t* type) {
     if (!e.inlines) return RunTypedOps(e, out, type);
     // Calls made in place leave their line and records behind: not when the records are
@@ -193,6 +207,24 @@ class ScriptRUNNER {
   };
   bool RunTypedOps(const CompiledEXPR& e, VALUE* out, uint16_t* type, LoopRUN* loop = nullptr);
   VALUE* TypedCell(const TypedOP& op, const VALUE* subs);
+  // The steps of RunTypedOps (runner_compiled.cpp), made in place.
+  struct TypedRUN;
+  enum PassEND { PASS_AGAIN, PASS_ENDED, PASS_STOPPED };
+  [[gnu::always_inline]] inline VALUE* ScalarCell(const TypedOP& op) const;
+  [[gnu::always_inline]] inline VALUE* LocalCell(const TypedOP& op) const;
+  [[gnu::always_inline]] inline bool TypedLoad(const TypedOP& op, TypedRUN& r);
+  [[gnu::always_inline]] inline bool TypedStore(const TypedOP& op, TypedRUN& r);
+  [[gnu::always_inline]] inline bool TypedLoadElement(const TypedOP& op, TypedRUN& r);
+  [[gnu::always_inline]] inline bool TypedStoreElement(const TypedOP& op, TypedRUN& r);
+  [[gnu::always_inline]] inline bool TypedFrame(const TypedOP& op, TypedRUN& r);
+  [[gnu::always_inline]] inline bool TypedLoadLocal(const TypedOP& op, TypedRUN& r);
+  [[gnu::always_inline]] inline bool TypedStoreLocal(const TypedOP& op, TypedRUN& r);
+  [[gnu::always_inline]] inline const TypedOP* TypedCallNow(const TypedOP* op, const TypedOP* resume, TypedRUN& r);
+  [[gnu::always_inline]] inline const TypedOP* TypedCall(const TypedOP* op, TypedRUN& r);
+  [[gnu::always_inline]] inline const TypedOP* TypedInline(const TypedOP* op, TypedRUN& r);
+  [[gnu::always_inline]] inline void TypedInlineEnd(const TypedOP& op, TypedRUN& r);
+  [[gnu::always_inline]] inline bool TypedStep(const TypedOP& op, TypedRUN& r);
+  [[gnu::always_inline]] inline PassEND TypedNext(TypedRUN& r);
   VALUE* CompiledCell(const CompiledOP& op, const VALUE* subs, const uint16_t* subTypes, uint16_t* type);
   // The cell of a script variable without subscripts, as CompiledCell gives it.
   VALUE* ScriptScalar(int32_t index, uint16_t* type) {
@@ -230,7 +262,6 @@ class ScriptRUNNER {
 
   void MakeVarList(const std::vector<VarDEFINE>& defs, std::vector<VarVALUE>* list);
   void FreeVarList(std::vector<VarVALUE>* list);
-  void BindDll();
 
   CompiledCODE compiled_;
   int allowDll_ = 0;
@@ -240,15 +271,15 @@ class ScriptRUNNER {
   VarVALUE* locals_ = nullptr;
   int32_t nLocal_ = 0;
 
-  ForENTRY forStack_[20];
+  ForENTRY forStack_[kMaxForNesting];
   int forDepth_ = 0;
-  DoENTRY doStack_[20];
+  DoENTRY doStack_[kMaxDoNesting];
   int doDepth_ = 0;
-  IfENTRY ifStack_[40];
+  IfENTRY ifStack_[kMaxOpenIfs];
   int ifDepth_ = 0;
-  int32_t gosubStack_[20];
+  int32_t gosubStack_[kMaxGosubDepth];
   int gosubDepth_ = 0;
-  CallFRAME CallStack[40];
+  CallFRAME CallStack[kMaxCallDepth];
   int nCallTop = 0;
 
   const uint8_t* pc_ = nullptr;

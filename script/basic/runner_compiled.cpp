@@ -232,59 +232,250 @@ VALUE* ScriptRUNNER::TypedCell(const TypedOP& op, const VALUE* subs) {
   return &var->cells[at];
 }
 
-// The typed operations: the same steps as RunCompiled with the type tests made when compiled.
-// The top of the stack is kept in `td` or `ti` by its type; the rest is in `v`.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpedantic"
-bool ScriptRUNNER::RunTypedOps(const CompiledEXPR& e, VALUE* out, uint16_t* type, LoopRUN* loop) {
-  VALUE v[kCompiledStack + 2];
-  VALUE* sp = v;  // next free slot below the top
+// The typed operations' stack while they run: the top in the register of its kind (`td` or
+// `ti`, as each operation's `top` says), the rest below `sp`. The slots are not part of it:
+// a pointer into it would keep these fields out of registers.
+struct ScriptRUNNER::TypedRUN {
+  VALUE* base;
+  VALUE* sp;  // next free slot below the top
   double td = 0;
   int32_t ti = 0;
-  const TypedOP* op = compiled_.TypedOps(e);
-  const TypedOP* end = op + e.typedCount;
-  CallFRAME* frame = nullptr;
-  VALUE* arguments = nullptr;  // of the call being made in place
-  bool called = false;
+  CallFRAME* frame = nullptr;   // the running FUNCTION, after TOP_FRAME
+  VALUE* arguments = nullptr;   // of the call being made in place
+  bool called = false;          // a call has run: its effects cannot be taken back
+  LoopRUN* loop = nullptr;
+
   // Moves the top to the stack, as an operation that pushes or reads the stack needs.
-  auto spill = [&](uint8_t top) {
-    if (top == 1) {
+  [[gnu::always_inline]] void Spill(uint8_t top) {
+    if (top == TOPKIND_DOUBLE) {
       (sp++)->d = td;
-    } else if (top == 2) {
+    } else if (top == TOPKIND_INT) {
       sp->p = nullptr;
       (sp++)->i = ti;
     }
-  };
-  auto load = [&](const TypedOP* o, const VALUE* cell) {
-    spill(o->top);
-    if (o->conv)
-      ti = cell->i;
+  }
+  [[gnu::always_inline]] void Set(const TypedOP& op, const VALUE& cell) {
+    if (op.conv == CONV_LOAD_INT)
+      ti = cell.i;
     else
-      td = cell->d;
-  };
+      td = cell.d;
+  }
+  [[gnu::always_inline]] void Push(const TypedOP& op, const VALUE& cell) {
+    Spill(op.top);
+    Set(op, cell);
+  }
   // The top as a value for a cell, converted as the operation says.
-  auto value = [&](const TypedOP* o) {
+  [[gnu::always_inline]] VALUE Value(const TypedOP& op) const {
     VALUE x;
-    if (o->top == 2) {
+    if (op.top == TOPKIND_INT) {
       x.p = nullptr;
       x.i = ti;
-      if (o->conv == 2) x.d = double(ti);
+      if (op.conv == CONV_STORE_TO_DOUBLE) x.d = double(ti);
     } else {
       x.d = td;
-      if (o->conv == 1) {
+      if (op.conv == CONV_STORE_WRAP) {
         x.p = nullptr;
         x.i = WrapToInt32(td);
       }
     }
     return x;
-  };
-  auto callResult = [&](const ExFuncDECLARE* fn, const VALUE& r) {
+  }
+  [[gnu::always_inline]] void Returned(const ExFuncDECLARE* fn, const VALUE& r) {
     if (IsIntegerType(fn->returnType))
       ti = r.i;
     else
       td = r.d;
-  };
-  // Each operation jumps to the next itself (one indirect jump per operation kind).
+  }
+  [[gnu::always_inline]] void WrapBelow() {
+    int32_t i = WrapToInt32(sp[-1].d);
+    sp[-1].p = nullptr;
+    sp[-1].i = i;
+  }
+  // INT32_MIN / -1 wraps to INT32_MIN and leaves no remainder, as the records compute it.
+  [[gnu::always_inline]] bool Divide() {
+    if (ti == 0) return false;
+    int32_t x = (--sp)->i;
+    ti = ti == -1 ? int32_t(0u - uint32_t(x)) : x / ti;
+    return true;
+  }
+  [[gnu::always_inline]] bool Remainder() {
+    if (ti == 0) return false;
+    int32_t x = (--sp)->i;
+    ti = ti == -1 ? 0 : x % ti;
+    return true;
+  }
+  [[gnu::always_inline]] bool DivideDouble() {
+    if (td == 0.0) return false;
+    td = (--sp)->d / td;
+    return true;
+  }
+};
+
+VALUE* ScriptRUNNER::ScalarCell(const TypedOP& op) const {
+  return uint32_t(op.index) < scalarCells_.size() ? scalarCells_[size_t(op.index)] : nullptr;
+}
+
+VALUE* ScriptRUNNER::LocalCell(const TypedOP& op) const {
+  return op.index < nLocal_ ? locals_[op.index].cells : nullptr;
+}
+
+bool ScriptRUNNER::TypedLoad(const TypedOP& op, TypedRUN& r) {
+  const VALUE* cell = ScalarCell(op);
+  if (!cell) return false;
+  r.Push(op, *cell);
+  return true;
+}
+
+bool ScriptRUNNER::TypedStore(const TypedOP& op, TypedRUN& r) {
+  VALUE* cell = ScalarCell(op);
+  if (!cell) return false;
+  *cell = r.Value(op);
+  return true;
+}
+
+bool ScriptRUNNER::TypedLoadElement(const TypedOP& op, TypedRUN& r) {
+  r.Spill(op.top);  // the last subscript
+  r.sp -= op.subs;
+  const VALUE* cell = TypedCell(op, r.sp);
+  if (!cell) return false;
+  r.Set(op, *cell);
+  return true;
+}
+
+bool ScriptRUNNER::TypedStoreElement(const TypedOP& op, TypedRUN& r) {
+  VALUE x = r.Value(op);
+  r.sp -= op.subs;
+  VALUE* cell = TypedCell(op, r.sp);
+  if (!cell) return false;
+  *cell = x;
+  return true;
+}
+
+bool ScriptRUNNER::TypedFrame(const TypedOP& op, TypedRUN& r) {
+  if (!nCallTop || CallStack[nCallTop - 1].exDecl != op.value.p) return false;
+  r.frame = &CallStack[nCallTop - 1];
+  return true;
+}
+
+bool ScriptRUNNER::TypedLoadLocal(const TypedOP& op, TypedRUN& r) {
+  const VALUE* cell = LocalCell(op);
+  if (!cell) return false;
+  r.Push(op, *cell);
+  return true;
+}
+
+bool ScriptRUNNER::TypedStoreLocal(const TypedOP& op, TypedRUN& r) {
+  VALUE* cell = LocalCell(op);
+  if (!cell) return false;
+  *cell = r.Value(op);
+  return true;
+}
+
+// Calls FUNCTION `op` with the arguments on the stack; the operation to go on after (`resume`),
+// or null when the call failed (callStatus_ says why).
+const TypedOP* ScriptRUNNER::TypedCallNow(const TypedOP* op, const TypedOP* resume, TypedRUN& r) {
+  auto* fn = static_cast<ExFuncDECLARE*>(op->value.p);
+  r.sp -= op->subs;
+  VALUE* args[kCompiledCallArgs + 1];
+  VarVALUE* roots[kCompiledCallArgs + 1] = {};
+  for (int k = 0; k < op->subs; ++k) args[k] = &r.sp[k];
+  exprDepth_ += int(op->mask);
+  VALUE result;
+  int status = CallNativeFunction(fn, args, roots, &result);
+  exprDepth_ -= int(op->mask);
+  if (status != SS_OK) {
+    callStatus_ = status;
+    return nullptr;
+  }
+  r.Returned(fn, result);
+  r.called = true;
+  return resume;
+}
+
+// Before anything has run, a limit is the records' to report (null: walk them); after, a call
+// made in place becomes a call.
+const TypedOP* ScriptRUNNER::TypedCall(const TypedOP* op, TypedRUN& r) {
+  r.Spill(op->top);  // the last argument
+  if (!r.called && nCallTop >= kMaxCallDepth) return nullptr;
+  return TypedCallNow(op, op, r);
+}
+
+const TypedOP* ScriptRUNNER::TypedInline(const TypedOP* op, TypedRUN& r) {
+  r.Spill(op->top);  // the last argument
+  const TypedOP* endOp = op + op->index;
+  if (nCallTop < kMaxCallDepth && exprDepth_ + int(op->mask) + op->conv < kMaxExpressionDepth &&
+      (!maxSteps || steps_ + endOp->mask <= maxSteps)) {
+    r.arguments = r.sp - op->subs;
+    return op;
+  }
+  if (!r.called) return nullptr;
+  return TypedCallNow(op, endOp, r);
+}
+
+void ScriptRUNNER::TypedInlineEnd(const TypedOP& op, TypedRUN& r) {
+  VALUE result = r.Value(op);
+  r.sp = r.arguments;
+  r.Returned(static_cast<const ExFuncDECLARE*>(op.value.p), result);
+  line_ = op.index;
+  if (maxSteps) steps_ += op.mask;
+}
+
+bool ScriptRUNNER::TypedStep(const TypedOP& op, TypedRUN& r) {
+  LoopRUN& loop = *r.loop;
+  const LoopSTEP& st = loop.body->steps[size_t(op.index)];
+  if (maxSteps && !TakeRecords(st.records, st.recordOffset)) {
+    loop.handedOver = true;
+    return false;
+  }
+  if (st.line >= 0) line_ = st.line;
+  loop.step = op.index;
+  loop.stepLine = line_;
+  loop.stepSteps = steps_;
+  r.called = false;
+  r.sp = r.base;
+  return true;
+}
+
+// The NEXT of a FOR body's program: counts the loop on. A DOUBLE counter whose cell is still
+// where it was steps without StepFor.
+ScriptRUNNER::PassEND ScriptRUNNER::TypedNext(TypedRUN& r) {
+  LoopRUN& loop = *r.loop;
+  const LoopBODY& b = *loop.body;
+  if (maxSteps && !TakeRecords(b.tailRecords, b.tailOffset)) {
+    loop.handedOver = true;
+    return PASS_STOPPED;
+  }
+  if (b.endLine >= 0) line_ = b.endLine;
+  ForENTRY& f = *loop.entry;
+  bool again;
+  if (f.generation == g_cellGeneration && IsFloatType(f.type)) {
+    double next = f.cell->d + f.step;
+    f.cell->d = next;
+    again = f.step > 0 ? next <= f.limit : next >= f.limit;
+  } else {
+    int status = StepFor(f, &again);
+    if (status != SS_OK) {
+      pc_ = At(b.endOffset);
+      callStatus_ = status;
+      return PASS_STOPPED;
+    }
+  }
+  if (again) return PASS_AGAIN;
+  pc_ = At(b.endOffset);
+  return PASS_ENDED;
+}
+
+// The typed operations: the same steps as RunCompiled with the type tests made when compiled.
+// Each operation jumps to the next itself (one indirect jump per operation kind, which a
+// shared dispatch would mispredict), so every case is a line over the helpers above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+bool ScriptRUNNER::RunTypedOps(const CompiledEXPR& e, VALUE* out, uint16_t* type, LoopRUN* loop) {
+  VALUE slots[kCompiledStack + 2];
+  TypedRUN r{slots, slots};
+  r.loop = loop;
+  const TypedOP* const first = compiled_.TypedOps(e);
+  const TypedOP* op = first;
   static void* const kJump[] = {
       &&L_TOP_CONST,
       &&L_TOP_LOAD,
@@ -347,228 +538,87 @@ bool ScriptRUNNER::RunTypedOps(const CompiledEXPR& e, VALUE* out, uint16_t* type
   };
   static_assert(sizeof kJump / sizeof kJump[0] == TOP_COUNT);
 #define NEXT goto *kJump[(++op)->code]
-  if (op == end) goto done;
-  goto *kJump[op->code];
-    L_TOP_CONST:
-      spill(op->top);
-      if (op->conv)
-        ti = op->value.i;
-      else
-        td = op->value.d;
-      NEXT;
-    L_TOP_LOAD: {
-      const VALUE* cell = uint32_t(op->index) < scalarCells_.size() ? scalarCells_[size_t(op->index)] : nullptr;
-      if (!cell) return false;
-      load(op, cell);
-      NEXT;
-    }
-    L_TOP_LOAD_ARR: {
-      spill(op->top);  // the last subscript
-      sp -= op->subs;
-      const VALUE* cell = TypedCell(*op, sp);
-      if (!cell) return false;
-      if (op->conv)
-        ti = cell->i;
-      else
-        td = cell->d;
-      NEXT;
-    }
-    L_TOP_STORE: {
-      VALUE* cell = uint32_t(op->index) < scalarCells_.size() ? scalarCells_[size_t(op->index)] : nullptr;
-      if (!cell) return false;
-      *cell = value(op);
-      NEXT;
-    }
-    L_TOP_STORE_ARR: {
-      VALUE x = value(op);
-      sp -= op->subs;
-      VALUE* cell = TypedCell(*op, sp);
-      if (!cell) return false;
-      *cell = x;
-      NEXT;
-    }
-    L_TOP_FRAME:
-      if (!nCallTop || CallStack[nCallTop - 1].exDecl != op->value.p) return false;
-      frame = &CallStack[nCallTop - 1];
-      NEXT;
-    L_TOP_LOAD_P: load(op, frame->ParamList[op->index]); NEXT;
-    L_TOP_STORE_P: *frame->ParamList[op->index] = value(op); NEXT;
-    L_TOP_LOAD_R: load(op, frame->pReturnValue); NEXT;
-    L_TOP_STORE_R: *frame->pReturnValue = value(op); NEXT;
-    L_TOP_LOAD_L:
-    L_TOP_STORE_L: {
-      if (op->index >= nLocal_ || !locals_[op->index].cells) return false;
-      VALUE* cell = locals_[op->index].cells;
-      if (op->code == TOP_LOAD_L)
-        load(op, cell);
-      else
-        *cell = value(op);
-      NEXT;
-    }
-    L_TOP_LOAD_A: load(op, &arguments[op->index]); NEXT;
-    L_TOP_INLINE:
-    L_TOP_CALL: {
-      spill(op->top);  // the last argument
-      auto* fn = static_cast<ExFuncDECLARE*>(op->value.p);
-      const TypedOP* endOp = op->code == TOP_INLINE ? op + op->index : op;
-      if (op->code == TOP_INLINE && nCallTop < 40 && exprDepth_ + int(op->mask) + op->conv < kMaxExpressionDepth &&
-          (!maxSteps || steps_ + endOp->mask <= maxSteps)) {
-        arguments = sp - op->subs;
-        NEXT;
-      }
-      // Before anything has run, a limit is the records' to report; after, a call made in
-      // place becomes a call.
-      if (!called && (op->code == TOP_INLINE || nCallTop >= 40)) return false;
-      sp -= op->subs;
-      VALUE* args[kCompiledCallArgs + 1];
-      VarVALUE* roots[kCompiledCallArgs + 1] = {};
-      for (int k = 0; k < op->subs; ++k) args[k] = &sp[k];
-      exprDepth_ += int(op->mask);
-      VALUE r;
-      int status = CallNativeFunction(fn, args, roots, &r);
-      exprDepth_ -= int(op->mask);
-      if (status != SS_OK) {
-        callStatus_ = status;
-        return false;
-      }
-      callResult(fn, r);
-      called = true;
-      op = endOp;
-      NEXT;
-    }
-    L_TOP_INLINE_END: {
-      VALUE r = value(op);
-      sp = arguments;
-      callResult(static_cast<const ExFuncDECLARE*>(op->value.p), r);
-      line_ = op->index;
-      if (maxSteps) steps_ += op->mask;
-      NEXT;
-    }
-    L_TOP_I2D_0: td = double(ti); NEXT;
-    L_TOP_I2D_1: sp[-1].d = double(sp[-1].i); NEXT;
-    L_TOP_WRAP_0: ti = WrapToInt32(td); NEXT;
-    L_TOP_WRAP_1: {
-      int32_t i = WrapToInt32(sp[-1].d);
-      sp[-1].p = nullptr;
-      sp[-1].i = i;
-      NEXT;
-    }
-    L_TOP_SAT_0: ti = SaturateToInt32(td); NEXT;
-    L_TOP_NEG_I: ti = int32_t(0u - uint32_t(ti)); NEXT;
-    L_TOP_NEG_D: td = -td; NEXT;
-    L_TOP_NOT_I: ti = ti == 0 ? 1 : 0; NEXT;
-#define INT_OP(code, expr)                          \
-L_##code: {                                      \
-  uint32_t x = uint32_t((--sp)->i), y = uint32_t(ti); \
-  ti = int32_t(expr);                             \
-  NEXT;                                          \
-}
-    INT_OP(TOP_ADD_I, x + y)
-    INT_OP(TOP_SUB_I, x - y)
-    INT_OP(TOP_MUL_I, x * y)
-    INT_OP(TOP_AND_I, x & y)
-    INT_OP(TOP_OR_I, x | y)
-    INT_OP(TOP_XOR_I, x ^ y)
-#undef INT_OP
-    L_TOP_DIV_I:
-    L_TOP_IDIV_I:
-    L_TOP_MOD_I: {
-      int32_t y = ti;
-      if (y == 0) return false;
-      int32_t x = (--sp)->i;
-      if (op->code == TOP_MOD_I)
-        ti = y == -1 ? 0 : x % y;
-      else
-        ti = y == -1 ? int32_t(0u - uint32_t(x)) : x / y;
-      NEXT;
-    }
-    L_TOP_ADD_IK: ti = int32_t(uint32_t(ti) + uint32_t(op->value.i)); NEXT;
-    L_TOP_SUB_IK: ti = int32_t(uint32_t(ti) - uint32_t(op->value.i)); NEXT;
-    L_TOP_MUL_IK: ti = int32_t(uint32_t(ti) * uint32_t(op->value.i)); NEXT;
-    L_TOP_ADD_DK: td = td + op->value.d; NEXT;
-    L_TOP_SUB_DK: td = td - op->value.d; NEXT;
-    L_TOP_MUL_DK: td = td * op->value.d; NEXT;
-    L_TOP_ADD_D: td = (--sp)->d + td; NEXT;
-    L_TOP_SUB_D: td = (--sp)->d - td; NEXT;
-    L_TOP_MUL_D: td = (--sp)->d * td; NEXT;
-    L_TOP_DIV_D:
-      if (td == 0.0) return false;
-      td = (--sp)->d / td;
-      NEXT;
+// Integer arithmetic wraps: it runs on the unsigned halves.
+#define INT_OP(code, expr)                                     \
+  L_##code : {                                                 \
+    uint32_t x = uint32_t((--r.sp)->i), y = uint32_t(r.ti);    \
+    r.ti = int32_t(expr);                                      \
+    NEXT;                                                      \
+  }
 #define REL_OP(code, field, reg, rel) \
-L_##code: {                        \
-  bool holds = (--sp)->field rel reg; \
-  ti = holds;                       \
-  NEXT;                            \
-}
-    REL_OP(TOP_GT_I, i, ti, >)
-    REL_OP(TOP_EQ_I, i, ti, ==)
-    REL_OP(TOP_LT_I, i, ti, <)
-    REL_OP(TOP_GE_I, i, ti, >=)
-    REL_OP(TOP_LE_I, i, ti, <=)
-    REL_OP(TOP_NE_I, i, ti, !=)
-    REL_OP(TOP_GT_D, d, td, >)
-    REL_OP(TOP_EQ_D, d, td, ==)
-    REL_OP(TOP_LT_D, d, td, <)
-    REL_OP(TOP_GE_D, d, td, >=)
-    REL_OP(TOP_LE_D, d, td, <=)
+  L_##code : r.ti = (--r.sp)->field rel r.reg; NEXT;
+  if (e.typedCount == 0) goto done;
+  goto *kJump[op->code];
+L_TOP_CONST: r.Push(*op, op->value); NEXT;
+L_TOP_LOAD: if (!TypedLoad(*op, r)) return false; NEXT;
+L_TOP_LOAD_ARR: if (!TypedLoadElement(*op, r)) return false; NEXT;
+L_TOP_STORE: if (!TypedStore(*op, r)) return false; NEXT;
+L_TOP_STORE_ARR: if (!TypedStoreElement(*op, r)) return false; NEXT;
+L_TOP_FRAME: if (!TypedFrame(*op, r)) return false; NEXT;
+L_TOP_LOAD_P: r.Push(*op, *r.frame->ParamList[op->index]); NEXT;
+L_TOP_STORE_P: *r.frame->ParamList[op->index] = r.Value(*op); NEXT;
+L_TOP_LOAD_R: r.Push(*op, *r.frame->pReturnValue); NEXT;
+L_TOP_STORE_R: *r.frame->pReturnValue = r.Value(*op); NEXT;
+L_TOP_LOAD_L: if (!TypedLoadLocal(*op, r)) return false; NEXT;
+L_TOP_STORE_L: if (!TypedStoreLocal(*op, r)) return false; NEXT;
+L_TOP_LOAD_A: r.Push(*op, r.arguments[op->index]); NEXT;
+L_TOP_CALL: if (!(op = TypedCall(op, r))) return false; NEXT;
+L_TOP_INLINE: if (!(op = TypedInline(op, r))) return false; NEXT;
+L_TOP_INLINE_END: TypedInlineEnd(*op, r); NEXT;
+L_TOP_I2D_0: r.td = double(r.ti); NEXT;
+L_TOP_I2D_1: r.sp[-1].d = double(r.sp[-1].i); NEXT;
+L_TOP_WRAP_0: r.ti = WrapToInt32(r.td); NEXT;
+L_TOP_WRAP_1: r.WrapBelow(); NEXT;
+L_TOP_SAT_0: r.ti = SaturateToInt32(r.td); NEXT;
+L_TOP_NEG_I: r.ti = int32_t(0u - uint32_t(r.ti)); NEXT;
+L_TOP_NEG_D: r.td = -r.td; NEXT;
+L_TOP_NOT_I: r.ti = r.ti == 0 ? 1 : 0; NEXT;
+INT_OP(TOP_ADD_I, x + y)
+INT_OP(TOP_SUB_I, x - y)
+INT_OP(TOP_MUL_I, x * y)
+INT_OP(TOP_AND_I, x & y)
+INT_OP(TOP_OR_I, x | y)
+INT_OP(TOP_XOR_I, x ^ y)
+L_TOP_DIV_I:
+L_TOP_IDIV_I: if (!r.Divide()) return false; NEXT;
+L_TOP_MOD_I: if (!r.Remainder()) return false; NEXT;
+L_TOP_ADD_IK: r.ti = int32_t(uint32_t(r.ti) + uint32_t(op->value.i)); NEXT;
+L_TOP_SUB_IK: r.ti = int32_t(uint32_t(r.ti) - uint32_t(op->value.i)); NEXT;
+L_TOP_MUL_IK: r.ti = int32_t(uint32_t(r.ti) * uint32_t(op->value.i)); NEXT;
+L_TOP_ADD_DK: r.td = r.td + op->value.d; NEXT;
+L_TOP_SUB_DK: r.td = r.td - op->value.d; NEXT;
+L_TOP_MUL_DK: r.td = r.td * op->value.d; NEXT;
+L_TOP_ADD_D: r.td = (--r.sp)->d + r.td; NEXT;
+L_TOP_SUB_D: r.td = (--r.sp)->d - r.td; NEXT;
+L_TOP_MUL_D: r.td = (--r.sp)->d * r.td; NEXT;
+L_TOP_DIV_D: if (!r.DivideDouble()) return false; NEXT;
+REL_OP(TOP_GT_I, i, ti, >)
+REL_OP(TOP_EQ_I, i, ti, ==)
+REL_OP(TOP_LT_I, i, ti, <)
+REL_OP(TOP_GE_I, i, ti, >=)
+REL_OP(TOP_LE_I, i, ti, <=)
+REL_OP(TOP_NE_I, i, ti, !=)
+REL_OP(TOP_GT_D, d, td, >)
+REL_OP(TOP_EQ_D, d, td, ==)
+REL_OP(TOP_LT_D, d, td, <)
+REL_OP(TOP_GE_D, d, td, >=)
+REL_OP(TOP_LE_D, d, td, <=)
+L_TOP_NE_D: r.ti = !((--r.sp)->d == r.td); NEXT;  // NaN is unordered: only <> holds
+L_TOP_STEP: if (!TypedStep(*op, r)) return false; NEXT;
+L_TOP_NEXT:
+  if (PassEND end = TypedNext(r); end != PASS_AGAIN) return end == PASS_ENDED;
+  op = first;
+  goto *kJump[op->code];
 #undef REL_OP
-    L_TOP_NE_D: {
-      // NaN is unordered: only <> holds.
-      bool holds = !((--sp)->d == td);
-      ti = holds;
-      NEXT;
-    }
-  L_TOP_STEP: {
-    const LoopSTEP& st = loop->body->steps[size_t(op->index)];
-    if (maxSteps && !TakeRecords(st.records, st.recordOffset)) {
-      loop->handedOver = true;
-      return false;
-    }
-    if (st.line >= 0) line_ = st.line;
-    loop->step = op->index;
-    loop->stepLine = line_;
-    loop->stepSteps = steps_;
-    called = false;
-    sp = v;
-    NEXT;
-  }
-  L_TOP_NEXT: {
-    const LoopBODY& b = *loop->body;
-    if (maxSteps && !TakeRecords(b.tailRecords, b.tailOffset)) {
-      loop->handedOver = true;
-      return false;
-    }
-    if (b.endLine >= 0) line_ = b.endLine;
-    ForENTRY& f = *loop->entry;
-    bool again;
-    if (f.generation == g_cellGeneration && IsFloatType(f.type)) {
-      double next = f.cell->d + f.step;
-      f.cell->d = next;
-      again = f.step > 0 ? next <= f.limit : next >= f.limit;
-    } else {
-      int status = StepFor(f, &again);
-      if (status != SS_OK) {
-        pc_ = At(b.endOffset);
-        callStatus_ = status;
-        return false;
-      }
-    }
-    if (!again) {
-      pc_ = At(b.endOffset);
-      return true;
-    }
-    op = compiled_.TypedOps(e);
-    goto *kJump[op->code];
-  }
+#undef INT_OP
 #undef NEXT
 done:
   if (out) {
     if (IsIntegerType(e.resultType)) {
       out->p = nullptr;
-      out->i = ti;
+      out->i = r.ti;
     } else {
-      out->d = td;
+      out->d = r.td;
     }
     *type = e.resultType;
   }
@@ -589,11 +639,8 @@ bool ScriptRUNNER::TryCompiled(CompiledEXPR* e, int32_t offset, VALUE* out, uint
     pc_ = At(e->endOffset);
     return true;
   }
-  if (callStatus_ != SS_OK) {
-    *status = callStatus_;
-    callStatus_ = SS_OK;
-    return true;
-  }
+  *status = TakeCallStatus();
+  if (*status != SS_OK) return true;
   // A form whose values are mostly not numbers is not worth trying.
   if (++e->fallbacks > 16 && e->fallbacks > e->runs) compiled_.Drop(offset);
   return false;

@@ -10,12 +10,6 @@
 #include "script/basic/runner.h"
 #include "script/basic/systemcontext.h"
 
-#define TRY(expr)                         \
-  do {                                    \
-    int status_ = (expr);                 \
-    if (status_ != SS_OK) return status_; \
-  } while (0)
-
 namespace {
 
 constexpr int kMaxOneLineIfDepth = 64;
@@ -53,7 +47,7 @@ int ScriptRUNNER::ExecCode(uint8_t token) {
     case TK_GLOBALFUNC:
     case TK_SCRIPTFUNC: {
       TempVALUE r(this);
-      TRY(eval_call(&r.v, &r.type));
+      SS_TRY(eval_call(&r.v, &r.type));
       return AtStatementEnd() ? SS_OK : SS_SYNTAX;
     }
     case TK_IF: return ExecIf();
@@ -95,11 +89,13 @@ int ScriptRUNNER::TryAppendAssign(const VarREF& target, const uint8_t* targetSta
   *done = false;
   if (target.type != TYPE_STRING) return SS_OK;
   const uint8_t* rhs = pc_;
-  size_t refLength = size_t(rhs - targetStart) - 2;  // without the "=" record
+  size_t refLength = size_t(rhs - targetStart) - kCommRecordBytes;  // without the "=" record
   // The record on the right must be one of the same length before its bytes are compared
   // (it may be the last record of the image).
-  if (refLength != 6 || rhs[0] != 6 || std::memcmp(rhs, targetStart, 6) != 0) return SS_OK;
-  const uint8_t* first = rhs + 6;
+  if (refLength != kIndexRecordBytes || rhs[0] != kIndexRecordBytes ||
+      std::memcmp(rhs, targetStart, kIndexRecordBytes) != 0)
+    return SS_OK;
+  const uint8_t* first = rhs + kIndexRecordBytes;
   if (first[1] != TK_ADD) return SS_OK;
   for (const uint8_t* r = first;; r += r[0]) {
     uint8_t t = r[1];
@@ -120,7 +116,7 @@ int ScriptRUNNER::TryAppendAssign(const VarREF& target, const uint8_t* targetSta
   while (Tok() == TK_ADD) {
     Advance();
     TempVALUE v(this);
-    TRY(eval_exp2(&v.v, &v.type));
+    SS_TRY(eval_exp2(&v.v, &v.type));
     if (!IsStringType(v.type)) return SS_TYPES;
     size_t n;
     const char* chars = CellChars(v.v, v.type, &n);
@@ -139,20 +135,20 @@ int ScriptRUNNER::ExecAssign() {
   if (TryCompiled(CompiledCODE::kAssignment, nullptr, nullptr, &compiledStatus)) return compiledStatus;
   const uint8_t* start = pc_;
   VarREF ref;
-  TRY(GetVarAddress(&ref));
+  SS_TRY(GetVarAddress(&ref));
   if (!ref.cell) return SS_WHOLE_ARRAY;
   if (Tok() != TK_EQ) return SS_SYNTAX;
   Advance();
   uint64_t generation = g_cellGeneration;
   bool done;
-  TRY(TryAppendAssign(ref, start, &done));
+  SS_TRY(TryAppendAssign(ref, start, &done));
   if (done) return SS_OK;
   TempVALUE v(this);
-  TRY(eval_cond1(&v.v, &v.type));
+  SS_TRY(eval_cond1(&v.v, &v.type));
   if (!AtStatementEnd()) return SS_SYNTAX;
-  if (generation != g_cellGeneration) TRY(ResolveAt(Offset(start), &ref));
+  if (generation != g_cellGeneration) SS_TRY(ResolveAt(Offset(start), &ref));
   if (!ref.cell) return SS_WHOLE_ARRAY;
-  TRY(ConvertType(&v.v, v.type, ref.type, ref.length));
+  SS_TRY(ConvertType(&v.v, v.type, ref.type, ref.length));
   v.type = ref.type;
   if (IsStructType(ref.type) && ref.root && ref.root->pinCount > 0) return SS_TYPES;
   Kill(ref.cell, ref.type);
@@ -168,15 +164,15 @@ int ScriptRUNNER::ExecAssign() {
 int ScriptRUNNER::ExecIf() {
   const uint8_t* rec = pc_;
   int32_t a = RecordOperand(rec), b = RecordOperandB(rec);
-  bool single = rec[10] != 0;
+  bool single = IsSingleLineIf(rec);
   Advance();
   int truth = 0;
-  TRY(EvalCondition(&truth));
+  SS_TRY(EvalCondition(&truth));
   if (Tok() != TK_THEN) return SS_SYNTAX;
   Advance();
   if (!single) {
     if (!AtStatementEnd()) return SS_SYNTAX;
-    if (ifDepth_ >= 39) return SS_IF_DEEP;
+    if (ifDepth_ >= kMaxOpenIfs) return SS_IF_DEEP;
     ifStack_[ifDepth_++] = IfENTRY{Offset(rec), truth};
     if (!truth) {
       int32_t to = a >= 0 ? a : b;
@@ -192,7 +188,7 @@ int ScriptRUNNER::ExecIf() {
       ++oneLineDepth_;
       int status = ExecCode(Tok());
       --oneLineDepth_;
-      if (status != SS_OK) return status;
+      SS_TRY(status);
       if ((Tok() == TK_ELSE || Tok() == TK_ELSEIF) && b >= 0) pc_ = At(b);
       return SS_OK;
     }
@@ -206,7 +202,7 @@ int ScriptRUNNER::ExecIf() {
     // ELSE IF on the same line: the next test of the chain.
     a = RecordOperand(pc_);
     Advance();
-    TRY(EvalCondition(&truth));
+    SS_TRY(EvalCondition(&truth));
     if (Tok() != TK_THEN) return SS_SYNTAX;
     Advance();
   }
@@ -224,7 +220,7 @@ int ScriptRUNNER::ExecElseIf() {
   }
   Advance();
   int truth = 0;
-  TRY(EvalCondition(&truth));
+  SS_TRY(EvalCondition(&truth));
   if (Tok() != TK_THEN) return SS_SYNTAX;
   Advance();
   if (!AtStatementEnd()) return SS_SYNTAX;
@@ -269,7 +265,7 @@ int ScriptRUNNER::ExecFor() {
   int32_t varOffset = Offset(pc_);
   if (!IsVarToken(Tok())) return SS_SYNTAX;
   VarREF ref;
-  TRY(GetVarAddress(&ref));
+  SS_TRY(GetVarAddress(&ref));
   if (!ref.cell) return SS_SYNTAX;
   if (!IsNumericType(ref.type)) return SS_TYPES;
   if (Tok() != TK_EQ) return SS_SYNTAX;
@@ -285,7 +281,7 @@ int ScriptRUNNER::ExecFor() {
       Advance();
     }
     TempVALUE v(this);
-    TRY(eval_cond1(&v.v, &v.type));
+    SS_TRY(eval_cond1(&v.v, &v.type));
     if (!IsNumericType(v.type)) return SS_SYNTAX;
     values[k] = ToDouble(v.v, v.type);
   }
@@ -293,7 +289,7 @@ int ScriptRUNNER::ExecFor() {
   double start = values[0], limit = values[1], step = values[2];
   if (step == 0.0) return SS_STEP_ZERO;
   if (generation != g_cellGeneration) {
-    TRY(ResolveAt(varOffset, &ref));
+    SS_TRY(ResolveAt(varOffset, &ref));
     if (!ref.cell || !IsNumericType(ref.type)) return SS_TYPES;
   }
   if (IsIntegerType(ref.type))
@@ -306,7 +302,7 @@ int ScriptRUNNER::ExecFor() {
     pc_ = At(end);
     return SS_OK;
   }
-  if (forDepth_ >= 20) return SS_FOR_DEEP;
+  if (forDepth_ >= kMaxForNesting) return SS_FOR_DEEP;
   ForENTRY& e = forStack_[forDepth_++];
   e.ifDepth = ifDepth_;
   e.type = ref.type;
@@ -329,7 +325,7 @@ int ScriptRUNNER::StepFor(ForENTRY& e, bool* again) {
   // found: then find it again.
   if (e.generation != g_cellGeneration) {
     VarREF ref;
-    TRY(ResolveAt(e.varOffset, &ref));
+    SS_TRY(ResolveAt(e.varOffset, &ref));
     if (!ref.cell || !IsNumericType(ref.type)) return SS_TYPES;
     e.cell = ref.cell;
     e.type = ref.type;
@@ -356,7 +352,7 @@ int ScriptRUNNER::ExecNext() {
   if (forDepth_ <= MinFor()) return SS_NEXT;
   ForENTRY& e = forStack_[forDepth_ - 1];
   bool again;
-  TRY(StepFor(e, &again));
+  SS_TRY(StepFor(e, &again));
   if (again) {
     pc_ = At(e.bodyOffset);
     return RunLoopBody(e);
@@ -377,11 +373,7 @@ int ScriptRUNNER::RunLoopBody(ForENTRY& e) {
     --forDepth_;
     return SkipLine();
   }
-  if (callStatus_ != SS_OK) {
-    int status = callStatus_;
-    callStatus_ = SS_OK;
-    return status;
-  }
+  SS_TRY(TakeCallStatus());
   if (run.handedOver) return SS_OK;
   // The statement's records run it from the state it started in.
   line_ = run.stepLine;
@@ -401,11 +393,7 @@ int ScriptRUNNER::RunSteps(const LoopBODY& body, bool* finished) {
     if (!TakeRecords(s->records, s->recordOffset)) return SS_OK;
     if (s->line >= 0) line_ = s->line;
     if (!RunTyped(*s->form, nullptr, nullptr)) {
-      if (callStatus_ != SS_OK) {
-        int status = callStatus_;
-        callStatus_ = SS_OK;
-        return status;
-      }
+      SS_TRY(TakeCallStatus());
       if (maxSteps) --steps_;  // the statement is counted again when its records run
       pc_ = At(s->offset);
       return SS_OK;
@@ -421,7 +409,7 @@ int ScriptRUNNER::RunSteps(const LoopBODY& body, bool* finished) {
 int ScriptRUNNER::ExecDo() {
   int32_t end = RecordOperand(pc_);
   Advance();
-  if (doDepth_ >= 20) return SS_DO_DEEP;
+  if (doDepth_ >= kMaxDoNesting) return SS_DO_DEEP;
   uint16_t kind = Tok() == TK_WHILE ? 1 : Tok() == TK_UNTIL ? 2 : 0;
   doStack_[doDepth_++] = DoENTRY{kind, Offset(pc_), end, ifDepth_};
   if (kind) return ExecDoTest();
@@ -435,7 +423,7 @@ int ScriptRUNNER::ExecDoTest() {
   if (Offset(pc_) != e.bodyOffset) return SS_SYNTAX;
   Advance();
   int truth = 0;
-  TRY(EvalCondition(&truth));
+  SS_TRY(EvalCondition(&truth));
   bool leave = isWhile ? !truth : truth != 0;
   if (leave) {
     if (e.endOffset < 0) return SS_DO_NO_LOOP;
@@ -459,7 +447,7 @@ int ScriptRUNNER::ExecLoop() {
     bool isWhile = Tok() == TK_WHILE;
     Advance();
     int truth = 0;
-    TRY(EvalCondition(&truth));
+    SS_TRY(EvalCondition(&truth));
     bool again = isWhile ? truth != 0 : !truth;
     if (again) {
       pc_ = At(e.bodyOffset);
@@ -514,7 +502,7 @@ int ScriptRUNNER::ExecGoto(bool gosub) {
   if (!AtStatementEnd()) return SS_SYNTAX;
   if (target < 0 || size_t(target) >= pCode->code.size()) return SS_NO_LABEL;
   if (gosub) {
-    if (gosubDepth_ >= 19) return SS_GOSUB_DEEP;
+    if (gosubDepth_ >= kMaxGosubDepth) return SS_GOSUB_DEEP;
     SkipLine();
     gosubStack_[gosubDepth_++] = Offset(pc_);
   }
@@ -582,7 +570,7 @@ int ScriptRUNNER::ExecPrint() {
   int newline = 1;
   while (!AtStatementEnd()) {
     TempVALUE v(this);
-    TRY(eval_cond1(&v.v, &v.type));
+    SS_TRY(eval_cond1(&v.v, &v.type));
     char number[64];
     int n = 0;
     switch (v.type) {
@@ -637,7 +625,7 @@ int ScriptRUNNER::ExecInput() {
     if (!IsVarToken(Tok())) return SS_SYNTAX;
     int32_t offset = Offset(pc_);
     VarREF ref;
-    TRY(GetVarAddress(&ref));
+    SS_TRY(GetVarAddress(&ref));
     if (!ref.cell) return SS_WHOLE_ARRAY;
     if (!IsNumericType(ref.type) && !IsStringType(ref.type)) return SS_INPUT_TYPE;
     items.push_back({offset, prompt});
@@ -654,7 +642,7 @@ int ScriptRUNNER::ExecInput() {
   std::vector<char*> answers(count, nullptr);
   std::vector<VarREF> refs(count);
   for (size_t i = 0; i < count; ++i) {
-    TRY(ResolveAt(items[i].offset, &refs[i]));
+    SS_TRY(ResolveAt(items[i].offset, &refs[i]));
     const VarREF& r = refs[i];
     if (!r.cell) return SS_WHOLE_ARRAY;
     char text[64];
@@ -712,7 +700,7 @@ int ScriptRUNNER::ReadInto(VALUE* cell, uint16_t type, int32_t length, int depth
     if (!def || !cell->vars || depth > kMaxStructDepth) return SS_TYPES;
     for (int c = 0; c < def->count; ++c) {
       VarVALUE& comp = cell->vars[c];
-      for (int32_t i = 0; i < comp.nCells; ++i) TRY(ReadInto(&comp.cells[i], comp.type, comp.fixedLength, depth + 1));
+      for (int32_t i = 0; i < comp.nCells; ++i) SS_TRY(ReadInto(&comp.cells[i], comp.type, comp.fixedLength, depth + 1));
     }
     return SS_OK;
   }
@@ -744,9 +732,9 @@ int ScriptRUNNER::ExecRead() {
   for (;;) {
     if (!IsVarToken(Tok())) return SS_SYNTAX;
     VarREF ref;
-    TRY(GetVarAddress(&ref));
+    SS_TRY(GetVarAddress(&ref));
     if (!ref.cell) return SS_WHOLE_ARRAY;
-    TRY(ReadInto(ref.cell, ref.type, ref.length, 0));
+    SS_TRY(ReadInto(ref.cell, ref.type, ref.length, 0));
     if (Tok() == TK_COMMA) {
       Advance();
       continue;
@@ -800,7 +788,7 @@ int ScriptRUNNER::ExecRedim() {
     for (;;) {
       if (count == kMaxDimensions) return SS_DIMENSIONS;
       TempVALUE v(this);
-      TRY(eval_cond1(&v.v, &v.type));
+      SS_TRY(eval_cond1(&v.v, &v.type));
       if (!IsNumericType(v.type)) return SS_TYPES;
       int32_t d = IsFloatType(v.type) ? SaturateToInt32(v.v.d) : v.v.i;
       dims[count++] = d < 0 ? 0 : d;

@@ -15,12 +15,31 @@ namespace {
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsTrailByte(uint8_t b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
+bool IsWordStart(char c) { return IsLetter(c) || c == '_' || IsScriptLeadByte(uint8_t(c)); }
 
-#define TRY(expr)                  \
-  do {                             \
-    int status_ = (expr);          \
-    if (status_ != SS_OK) return status_; \
-  } while (0)
+// The TYPE context a reference of `type` leaves: the type when it is a TYPE, else none.
+uint16_t TypeContextOf(uint16_t type) { return IsStructType(type) ? type : 0; }
+
+void FreeParams(std::vector<ParamDEF>& params) {
+  for (ParamDEF& p : params) std::free(p.name);
+  params.clear();
+}
+
+// Parameter definitions being read; their names are freed unless they are handed on.
+struct ParamLIST {
+  std::vector<ParamDEF> items;
+  ParamLIST() = default;
+  ParamLIST(const ParamLIST&) = delete;
+  ~ParamLIST() { FreeParams(items); }
+};
+
+// Frees a TYPE being built unless it is handed on.
+struct StructGUARD {
+  StructDEFINE* def;
+  ~StructGUARD() {
+    if (def) FreeStructDefine(*def);
+  }
+};
 
 }  // namespace
 
@@ -105,17 +124,17 @@ bool ScriptSCANNER::PeekKeyword(int id) {
 // first); false when none starts here.
 bool ScriptSCANNER::ReadWord(Word* w) {
   const char* p = pos_;
-  if (!(IsLetter(*p) || *p == '_' || IsScriptLeadByte(uint8_t(*p)))) return false;
+  if (!IsWordStart(*p)) return false;
   size_t kept = 0;
   w->start = p;
   while (true) {
     char c = *p;
     if (IsLetter(c) || c == '_' || IsDigit(c)) {
-      if (kept < 64) w->name[kept++] = c;
+      if (kept < kMaxNameBytes) w->name[kept++] = c;
       ++p;
     } else if (IsScriptLeadByte(uint8_t(c)) && IsTrailByte(uint8_t(p[1]))) {
-      if (kept < 64) w->name[kept++] = c;
-      if (kept < 64) w->name[kept++] = p[1];
+      if (kept < kMaxNameBytes) w->name[kept++] = c;
+      if (kept < kMaxNameBytes) w->name[kept++] = p[1];
       p += 2;
     } else {
       break;
@@ -181,276 +200,308 @@ int ScriptSCANNER::ScanString(const char** start, size_t* length) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Pass 1
+// Pass 1: characters to records. Each step reads one token at pos_ and emits its records.
 
 int ScriptSCANNER::Pass1() {
   for (;;) {
-    char c = *pos_;
-    bool atStart = prevToken_ == TK_ENDLINE;
-    if (c == 0) {
-      if (prevToken_ != TK_ENDLINE) Emit(TK_ENDLINE);
-      Emit(TK_ENDCODE);
-      if (function_) return SS_OPEN_FUNCTION;
-      return SS_OK;
-    }
-    if (c == ' ' || c == '\t') {
-      ++pos_;
-      continue;
-    }
-    if (c == '\'') {
-      while (*pos_ && *pos_ != '\r' && *pos_ != '\n') ++pos_;
-      continue;
-    }
-    if (c == '\r' || c == '\n') {
-      ++pos_;
-      if (c == '\r' && *pos_ == '\n') ++pos_;
-      Emit(TK_ENDLINE);
-      ++line_;
-      if (*pos_) EmitIndex(TK_LINE, line_);
-      continue;
-    }
-    if (c == '"') {
-      const char* s;
-      size_t n;
-      TRY(ScanString(&s, &n));
-      std::string text(s, n);
-      EmitIndex(TK_CONSTANT, image_->AddConst(TYPE_STRING, text.c_str()));
-      continue;
-    }
-    if (c == '(') {
-      parens_.Push(typeContext_);
-      ++pos_;
-      Emit(TK_LPAREN);
-      continue;
-    }
-    if (c == ')') {
-      int32_t saved;
-      if (!parens_.Pop(&saved)) return SS_CLOSE_PAREN;
-      typeContext_ = uint16_t(saved);
-      ++pos_;
-      Emit(TK_RPAREN);
-      continue;
-    }
-    uint8_t op = 0;
+    const char c = *pos_;
+    // Declarations and labels leave the previous token alone: the statement after them is
+    // still at the start.
+    const bool atStart = prevToken_ == TK_ENDLINE;
     switch (c) {
-      case '*': op = TK_MUL; break;
-      case '+': op = TK_ADD; break;
-      case '-': op = TK_SUB_OP; break;
-      case '/': op = TK_DIV; break;
-      case '\\': op = TK_IDIV; break;
-      case '^': op = TK_POW; break;
-      case '=': op = TK_EQ; break;
-      case ',': op = TK_COMMA; break;
-      case ';': op = TK_SEMICOLON; break;
-      case '.': op = TK_DOT; break;
-      case '>':
-        if (pos_[1] == '=') {
-          ++pos_;
-          op = TK_GE;
-        } else {
-          op = TK_GT;
-        }
-        break;
-      case '<':
-        if (pos_[1] == '=') {
-          ++pos_;
-          op = TK_LE;
-        } else if (pos_[1] == '>') {
-          ++pos_;
-          op = TK_NE;
-        } else {
-          op = TK_LT;
-        }
-        break;
+      case 0: return ScanSourceEnd();
+      case ' ':
+      case '\t': ++pos_; continue;
+      case '\'': SkipToLineEnd(); continue;
+      case '\r':
+      case '\n': ScanLineBreak(); continue;
+      case '"': SS_TRY(ScanStringConstant()); continue;
+      case '(': OpenParen(); continue;
+      case ')': SS_TRY(CloseParen()); continue;
       default: break;
     }
-    if (op) {
-      ++pos_;
+    if (uint8_t op = ScanOperator()) {
       Emit(op);
       continue;
     }
     if (IsDigit(c)) {
-      double v;
-      bool notWhole;
-      TRY(ScanNumber(&v, &notWhole));
-      if (atStart && mode_ != PGT_CONDITION) {
-        if (notWhole) return SS_SYNTAX;
-        int32_t number = int32_t(v);
-        if (LookupLabTable(number) >= 0) return SS_LABEL_TWICE;
-        const char* save = pos_;
-        SkipBlanks();
-        size_t n;
-        bool isData = KeywordAt(pos_, &n) == TK_DATA;
-        pos_ = save;
-        if (isData)
-          AddLabel(number, int32_t(image_->data.size()), 1);
-        else
-          AddLabel(number, int32_t(image_->code.size()) - 6, 0);
-        continue;
-      }
-      if (notWhole) {
-        EmitIndex(TK_CONSTANT, image_->AddConst(TYPE_DOUBLE, &v));
-      } else {
-        int32_t i = int32_t(v);
-        EmitIndex(TK_CONSTANT, image_->AddConst(TYPE_INTEGER, &i));
-      }
+      SS_TRY(ScanNumberOrLabel(atStart));
       continue;
     }
-    if (!(IsLetter(c) || c == '_' || IsScriptLeadByte(uint8_t(c)))) return SS_BAD_CHAR;
-
+    if (!IsWordStart(c)) return SS_BAD_CHAR;
     size_t run;
-    int kw = IsScriptLeadByte(uint8_t(c)) ? -1 : KeywordAt(pos_, &run);
-    if (kw >= 0) {
+    int keyword = IsScriptLeadByte(uint8_t(c)) ? -1 : KeywordAt(pos_, &run);
+    if (keyword >= 0) {
       pos_ += run;
-      switch (kw) {
-        case TK_ELSE:
-          if (PeekKeyword(TK_IF))
-            Emit(TK_ELSEIF);
-          else
-            Emit(TK_ELSE);
-          break;
-        case TK_END:
-          if (PeekKeyword(TK_IF)) {
-            Emit(TK_ENDIF);
-          } else if (PeekKeyword(TK_FUNCTION)) {
-            Emit(TK_END);
-            Emit(TK_FUNCTION);
-            TRY(ScanFuncEnd());
-          } else {
-            Emit(TK_END);
-          }
-          break;
-        case TK_EXIT:
-          Emit(TK_EXIT);
-          if (PeekKeyword(TK_FUNCTION)) Emit(TK_FUNCTION);
-          break;
-        case TK_GOTO:
-        case TK_GOSUB:
-        case TK_RESTORE:
-          Emit(uint8_t(kw));
-          SkipBlanks();
-          if (IsDigit(*pos_)) {
-            double v;
-            bool notWhole;
-            TRY(ScanNumber(&v, &notWhole));
-            if (notWhole) return SS_SYNTAX;
-            EmitIndex(TK_LABEL, int32_t(v));
-          }
-          break;
-        case TK_DIM:
-          if (!atStart) return SS_DIM_START;
-          TRY(ScanDIM(false));
-          break;
-        case TK_TYPE:
-          if (!atStart) return SS_DECL_START;
-          TRY(ScanTYPE(mode_ == PGT_GLOBAL_DEF));
-          break;
-        case TK_DECLARE:
-          if (!atStart) return SS_DECL_START;
-          TRY(ScanDeclare(false));
-          break;
-        case TK_PUBLIC:
-          if (mode_ != PGT_GLOBAL_DEF) return SS_PUBLIC;
-          if (PeekKeyword(TK_FUNCTION)) {
-            TRY(ScanFunction(true));
-          } else if (PeekKeyword(TK_DECLARE)) {
-            if (!atStart) return SS_DECL_START;
-            TRY(ScanDeclare(true));
-          } else if (PeekKeyword(TK_TYPE)) {
-            if (!atStart) return SS_DECL_START;
-            TRY(ScanTYPE(true));
-          } else {
-            TRY(ScanDIM(true));
-          }
-          break;
-        case TK_FUNCTION: TRY(ScanFunction(false)); break;
-        case TK_TREAT: TRY(ScanTreat()); break;
-        case TK_DATA: TRY(ScanDATA()); break;
-        case TK_REM:
-          while (*pos_ && *pos_ != '\r' && *pos_ != '\n') ++pos_;
-          break;
-        default: Emit(uint8_t(kw)); break;
-      }
+      SS_TRY(ScanKeyword(keyword, atStart));
       continue;
     }
-
-    Word w;
-    if (!ReadWord(&w)) return SS_BAD_CHAR;
-    const char* name = w.name;
-    int index;
-    if (host_ && host_->IsConstant(name)) {
-      PoolRECORD r;
-      host_->GetConstant(name, &r);
-      image_->constants.push_back(r);
-      EmitIndex(TK_CONSTANT, int32_t(image_->constants.size() - 1));
-      continue;
-    }
-    if (LookupReturn(name)) {
-      ReadSuffix();
-      Emit(TK_RESULTVAR);
-      typeContext_ = IsStructType(function_->returnType) ? function_->returnType : 0;
-      continue;
-    }
-    if (host_ && (index = host_->LookupFunction(name)) >= 0) {
-      EmitIndex(TK_BUILTIN, index);
-      continue;
-    }
-    if (context_ && (index = context_->LookupFunction(name)) >= 0) {
-      EmitIndex(TK_GLOBALFUNC, index);
-      continue;
-    }
-    if ((index = image_->LookupFunction(name)) >= 0) {
-      EmitIndex(TK_SCRIPTFUNC, index);
-      continue;
-    }
-    if (prevToken_ == TK_DOT) {
-      if (!typeContext_) return SS_DOT;
-      index = LookupComponent(name, typeContext_);
-      if (index < 0) return SS_COMPONENT;
-      const ItemNODE* item = GetItemNode(index, typeContext_);
-      EmitIndex(TK_COMPONENT, index);
-      typeContext_ = item && IsStructType(item->type) ? item->type : 0;
-      continue;
-    }
-    uint16_t type;
-    if (context_ && (index = context_->LookupVaribal(name)) >= 0) {
-      EmitIndex(TK_GLOBALVAR, index);
-      type = context_->vars[size_t(index)]->var.type;
-    } else if ((index = LookupParam(name)) >= 0) {
-      EmitIndex(TK_PARAMVAR, index);
-      const ParamDEF& p = params_[size_t(index)];
-      type = p.type == TYPE_ANY ? p.treatType : p.type;
-    } else if ((index = image_->LookupVarDefine(name)) >= 0) {
-      EmitIndex(TK_SCRIPTVAR, index);
-      type = image_->vars[size_t(index)].type;
-    } else {
-      int local = -1;
-      if (function_)
-        for (size_t i = 0; i < function_->locals.size(); ++i)
-          if (ScriptNameEquals(function_->locals[i].name, name)) {
-            local = int(i);
-            break;
-          }
-      if (local >= 0) {
-        EmitIndex(TK_LOCALVAR, local);
-        type = function_->locals[size_t(local)].type;
-      } else {
-        // Declared on first use, typed by its suffix.
-        type = SuffixType(*pos_);
-        if (function_) {
-          VarDEFINE def;
-          def.name = DupName(name, std::strlen(name));
-          def.type = type;
-          function_->locals.push_back(def);
-          EmitIndex(TK_LOCALVAR, int32_t(function_->locals.size() - 1));
-        } else {
-          EmitIndex(TK_SCRIPTVAR, image_->AddVarDefine(name, type, 0, nullptr, 0));
-        }
-      }
-    }
-    ReadSuffix();
-    typeContext_ = IsStructType(type) ? type : 0;
+    SS_TRY(ScanName());
   }
+}
+
+int ScriptSCANNER::ScanSourceEnd() {
+  if (prevToken_ != TK_ENDLINE) Emit(TK_ENDLINE);
+  Emit(TK_ENDCODE);
+  return function_ ? SS_OPEN_FUNCTION : SS_OK;
+}
+
+void ScriptSCANNER::SkipToLineEnd() {
+  while (*pos_ && *pos_ != '\r' && *pos_ != '\n') ++pos_;
+}
+
+// CR, LF or CR LF: the line ends, and unless the source ends here the next one starts.
+void ScriptSCANNER::ScanLineBreak() {
+  const char c = *pos_++;
+  if (c == '\r' && *pos_ == '\n') ++pos_;
+  Emit(TK_ENDLINE);
+  ++line_;
+  if (*pos_) EmitIndex(TK_LINE, line_);
+}
+
+int ScriptSCANNER::ScanStringConstant() {
+  const char* s;
+  size_t n;
+  SS_TRY(ScanString(&s, &n));
+  std::string text(s, n);
+  EmitIndex(TK_CONSTANT, image_->AddConst(TYPE_STRING, text.c_str()));
+  return SS_OK;
+}
+
+// Parentheses keep the TYPE context of what stands before them: a(i).x names a component of
+// a's TYPE whatever the subscript referred to.
+void ScriptSCANNER::OpenParen() {
+  parens_.Push(typeContext_);
+  ++pos_;
+  Emit(TK_LPAREN);
+}
+
+int ScriptSCANNER::CloseParen() {
+  int32_t saved;
+  if (!parens_.Pop(&saved)) return SS_CLOSE_PAREN;
+  typeContext_ = uint16_t(saved);
+  ++pos_;
+  Emit(TK_RPAREN);
+  return SS_OK;
+}
+
+// The operator or punctuation at pos_, consumed; 0 (nothing consumed) when there is none.
+uint8_t ScriptSCANNER::ScanOperator() {
+  const char next = pos_[1];
+  uint8_t op;
+  size_t length = 1;
+  switch (*pos_) {
+    case '*': op = TK_MUL; break;
+    case '+': op = TK_ADD; break;
+    case '-': op = TK_SUB_OP; break;
+    case '/': op = TK_DIV; break;
+    case '\\': op = TK_IDIV; break;
+    case '^': op = TK_POW; break;
+    case '=': op = TK_EQ; break;
+    case ',': op = TK_COMMA; break;
+    case ';': op = TK_SEMICOLON; break;
+    case '.': op = TK_DOT; break;
+    case '>':
+      op = next == '=' ? TK_GE : TK_GT;
+      length = next == '=' ? 2 : 1;
+      break;
+    case '<':
+      op = next == '=' ? TK_LE : next == '>' ? TK_NE : TK_LT;
+      length = next == '=' || next == '>' ? 2 : 1;
+      break;
+    default: return 0;
+  }
+  pos_ += length;
+  return op;
+}
+
+// A number is a label at the start of a statement (but never in a condition), else a constant.
+int ScriptSCANNER::ScanNumberOrLabel(bool atStart) {
+  double v;
+  bool notWhole;
+  SS_TRY(ScanNumber(&v, &notWhole));
+  if (atStart && mode_ != PGT_CONDITION) return ScanLabel(v, notWhole);
+  EmitIndex(TK_CONSTANT, AddNumber(&CodeBUFFER::AddConst, v, notWhole));
+  return SS_OK;
+}
+
+// A label names its line for GOTO and GOSUB, or the DATA that follows it for RESTORE.
+int ScriptSCANNER::ScanLabel(double v, bool notWhole) {
+  if (notWhole) return SS_SYNTAX;
+  int32_t number = int32_t(v);
+  if (LookupLabTable(number) >= 0) return SS_LABEL_TWICE;
+  const char* save = pos_;
+  SkipBlanks();
+  size_t n;
+  bool isData = KeywordAt(pos_, &n) == TK_DATA;
+  pos_ = save;
+  if (isData)
+    AddLabel(number, int32_t(image_->data.size()), LABEL_DATA);
+  else
+    AddLabel(number, int32_t(image_->code.size()) - kIndexRecordBytes, LABEL_CODE);  // the line's LINE record
+  return SS_OK;
+}
+
+// Whole numbers in the int32 range are INTEGER pool records, others DOUBLE; the index of the
+// record `add` made.
+int ScriptSCANNER::AddNumber(int (CodeBUFFER::*add)(uint8_t, const void*), double v, bool notWhole) {
+  if (notWhole) return (image_->*add)(TYPE_DOUBLE, &v);
+  int32_t i = int32_t(v);
+  return (image_->*add)(TYPE_INTEGER, &i);
+}
+
+int ScriptSCANNER::ScanKeyword(int keyword, bool atStart) {
+  switch (keyword) {
+    case TK_ELSE: Emit(PeekKeyword(TK_IF) ? TK_ELSEIF : TK_ELSE); return SS_OK;
+    case TK_END: return ScanEndKeyword();
+    case TK_EXIT:
+      // EXIT FOR and EXIT DO: the FOR or DO that follows is scanned as a keyword of its own.
+      Emit(TK_EXIT);
+      if (PeekKeyword(TK_FUNCTION)) Emit(TK_FUNCTION);
+      return SS_OK;
+    case TK_GOTO:
+    case TK_GOSUB:
+    case TK_RESTORE: return ScanJump(uint8_t(keyword));
+    case TK_DIM: return atStart ? ScanDIM(false) : SS_DIM_START;
+    case TK_TYPE: return atStart ? ScanTYPE(mode_ == PGT_GLOBAL_DEF) : SS_DECL_START;
+    case TK_DECLARE: return atStart ? ScanDeclare(false) : SS_DECL_START;
+    case TK_PUBLIC: return ScanPublic(atStart);
+    case TK_FUNCTION: return ScanFunction(false);
+    case TK_TREAT: return ScanTreat();
+    case TK_DATA: return ScanDATA();
+    case TK_REM: SkipToLineEnd(); return SS_OK;
+    default: Emit(uint8_t(keyword)); return SS_OK;
+  }
+}
+
+int ScriptSCANNER::ScanEndKeyword() {
+  if (PeekKeyword(TK_IF)) {
+    Emit(TK_ENDIF);
+    return SS_OK;
+  }
+  Emit(TK_END);
+  if (!PeekKeyword(TK_FUNCTION)) return SS_OK;
+  Emit(TK_FUNCTION);
+  return ScanFuncEnd();
+}
+
+// GOTO, GOSUB and RESTORE take a label number when one follows.
+int ScriptSCANNER::ScanJump(uint8_t token) {
+  Emit(token);
+  SkipBlanks();
+  if (!IsDigit(*pos_)) return SS_OK;
+  double v;
+  bool notWhole;
+  SS_TRY(ScanNumber(&v, &notWhole));
+  if (notWhole) return SS_SYNTAX;
+  EmitIndex(TK_LABEL, int32_t(v));
+  return SS_OK;
+}
+
+// After PUBLIC anything but FUNCTION, DECLARE and TYPE is read as variable declarations, so
+// that PUBLIC DIM x declares nothing but finds the keyword DIM as a name.
+int ScriptSCANNER::ScanPublic(bool atStart) {
+  if (mode_ != PGT_GLOBAL_DEF) return SS_PUBLIC;
+  if (PeekKeyword(TK_FUNCTION)) return ScanFunction(true);
+  if (PeekKeyword(TK_DECLARE)) return atStart ? ScanDeclare(true) : SS_DECL_START;
+  if (PeekKeyword(TK_TYPE)) return atStart ? ScanTYPE(true) : SS_DECL_START;
+  return ScanDIM(true);
+}
+
+// A name that is not a keyword, resolved in a fixed order, first match wins: host constant,
+// the result of the FUNCTION being scanned, functions, then a component after ".", else a
+// variable.
+int ScriptSCANNER::ScanName() {
+  Word w;
+  if (!ReadWord(&w)) return SS_BAD_CHAR;
+  const char* name = w.name;
+  if (EmitHostConstant(name) || EmitResultVar(name) || EmitFunction(name)) return SS_OK;
+  if (prevToken_ == TK_DOT) return ScanComponent(name);
+  uint16_t type = EmitVariable(name);
+  ReadSuffix();
+  typeContext_ = TypeContextOf(type);
+  return SS_OK;
+}
+
+bool ScriptSCANNER::EmitHostConstant(const char* name) {
+  if (!host_ || !host_->IsConstant(name)) return false;
+  PoolRECORD r;
+  host_->GetConstant(name, &r);
+  image_->constants.push_back(r);
+  EmitIndex(TK_CONSTANT, int32_t(image_->constants.size() - 1));
+  return true;
+}
+
+bool ScriptSCANNER::EmitResultVar(const char* name) {
+  if (!LookupReturn(name)) return false;
+  ReadSuffix();
+  Emit(TK_RESULTVAR);
+  typeContext_ = TypeContextOf(function_->returnType);
+  return true;
+}
+
+bool ScriptSCANNER::EmitFunction(const char* name) {
+  int index;
+  if (host_ && (index = host_->LookupFunction(name)) >= 0) {
+    EmitIndex(TK_BUILTIN, index);
+  } else if (context_ && (index = context_->LookupFunction(name)) >= 0) {
+    EmitIndex(TK_GLOBALFUNC, index);
+  } else if ((index = image_->LookupFunction(name)) >= 0) {
+    EmitIndex(TK_SCRIPTFUNC, index);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+int ScriptSCANNER::ScanComponent(const char* name) {
+  if (!typeContext_) return SS_DOT;
+  int index = LookupComponent(name, typeContext_);
+  if (index < 0) return SS_COMPONENT;
+  const ItemNODE* item = GetItemNode(index, typeContext_);
+  EmitIndex(TK_COMPONENT, index);
+  typeContext_ = item ? TypeContextOf(item->type) : 0;
+  return SS_OK;
+}
+
+// Emits the reference of a variable and gives its type (for a parameter, the type TREAT gave
+// it): PUBLIC, parameter, script-level, local, else declared here.
+uint16_t ScriptSCANNER::EmitVariable(const char* name) {
+  int index;
+  if (context_ && (index = context_->LookupVaribal(name)) >= 0) {
+    EmitIndex(TK_GLOBALVAR, index);
+    return context_->vars[size_t(index)]->var.type;
+  }
+  if ((index = LookupParam(name)) >= 0) {
+    EmitIndex(TK_PARAMVAR, index);
+    const ParamDEF& p = params_[size_t(index)];
+    return p.type == TYPE_ANY ? p.treatType : p.type;
+  }
+  if ((index = image_->LookupVarDefine(name)) >= 0) {
+    EmitIndex(TK_SCRIPTVAR, index);
+    return image_->vars[size_t(index)].type;
+  }
+  if ((index = LookupLocal(name)) >= 0) {
+    EmitIndex(TK_LOCALVAR, index);
+    return function_->locals[size_t(index)].type;
+  }
+  return DeclareOnFirstUse(name);
+}
+
+// A name used before any declaration: a local inside a FUNCTION body, else a script-level
+// variable, typed by the suffix after it (which the caller reads).
+uint16_t ScriptSCANNER::DeclareOnFirstUse(const char* name) {
+  uint16_t type = SuffixType(*pos_);
+  if (function_) {
+    VarDEFINE def;
+    def.name = DupName(name, std::strlen(name));
+    def.type = type;
+    function_->locals.push_back(def);
+    EmitIndex(TK_LOCALVAR, int32_t(function_->locals.size() - 1));
+  } else {
+    EmitIndex(TK_SCRIPTVAR, image_->AddVarDefine(name, type, 0, nullptr, 0));
+  }
+  return type;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -472,7 +523,7 @@ int ScriptSCANNER::ScanDims(int32_t* count, int32_t* dims, bool allowEmpty) {
     if (!IsDigit(*pos_)) return SS_SYNTAX;
     double v;
     bool notWhole;
-    TRY(ScanNumber(&v, &notWhole));
+    SS_TRY(ScanNumber(&v, &notWhole));
     if (notWhole || v <= 0) return SS_SYNTAX;
     if (*count == kMaxDimensions) return SS_DIMENSIONS;
     dims[(*count)++] = int32_t(v);
@@ -506,7 +557,7 @@ int ScriptSCANNER::ScanTypeSpec(uint16_t* type, int32_t* length, bool allowAny, 
       if (!IsDigit(*pos_)) return SS_FIXED_LENGTH;
       double v;
       bool notWhole;
-      TRY(ScanNumber(&v, &notWhole));
+      SS_TRY(ScanNumber(&v, &notWhole));
       if (notWhole || v <= 0 || v > double(kMaxStringBytes)) return SS_FIXED_LENGTH;
       t = TYPE_FIXSTRING;
       *length = int32_t(v);
@@ -530,18 +581,18 @@ int ScriptSCANNER::ScanDIM(bool isPublic) {
     SkipBlanks();
     Word w;
     if (!ReadWord(&w)) return SS_SYNTAX;
-    TRY(LookupNameUsed(w.name));
+    SS_TRY(LookupNameUsed(w.name));
     uint16_t type = SuffixType(ReadSuffix());
     int32_t length = 0, count = 0, dims[kMaxDimensions];
     SkipBlanks();
-    if (*pos_ == '(') TRY(ScanDims(&count, dims, true));
+    if (*pos_ == '(') SS_TRY(ScanDims(&count, dims, true));
     SkipBlanks();
     if (PeekKeyword(TK_AS)) {
-      TRY(ScanTypeSpec(&type, &length, false, false));
+      SS_TRY(ScanTypeSpec(&type, &length, false, false));
     } else if (!(*pos_ == ',' || AtLineEnd())) {
       return SS_AS;
     }
-    TRY(CheckVariableSize(type, length, count, dims));
+    SS_TRY(CheckVariableSize(type, length, count, dims));
     if (isPublic) {
       context_->AddVarDefine(w.name, type, count, dims, length);
     } else if (function_) {
@@ -582,94 +633,77 @@ int ScriptSCANNER::ScanTYPE(bool isPublic) {
   Word w;
   if (!ReadWord(&w)) return SS_SYNTAX;
   if (ReadSuffix()) return SS_TYPE_SUFFIX;
-  TRY(LookupNameUsed(w.name));
+  SS_TRY(LookupNameUsed(w.name));
   SkipBlanks();
   if (!AtLineEnd()) return SS_SYNTAX;
 
   StructDEFINE def;
   def.name = DupName(w.name, std::strlen(w.name));
+  StructGUARD guard{&def};
+  SS_TRY(ScanTypeItems(def));
+  guard.def = nullptr;
+  return AddStructDefine(def, isPublic);
+}
+
+// The component lines of a TYPE, one to a line, up to END TYPE. They emit no code.
+int ScriptSCANNER::ScanTypeItems(StructDEFINE& def) {
   ItemNODE** tail = &def.first;
   TypeSCOPE scope{image_, context_};
-  int status = SS_OK;
   for (;;) {
-    while (*pos_ && *pos_ != '\r' && *pos_ != '\n') ++pos_;
-    if (!*pos_) {
-      status = SS_SYNTAX;
-      break;
-    }
+    SkipToLineEnd();
+    if (!*pos_) return SS_SYNTAX;
     if (*pos_ == '\r' && pos_[1] == '\n') ++pos_;
     ++pos_;
     ++line_;
     SkipBlanks();
     if (AtLineEnd()) continue;
     Word item;
-    if (!ReadWord(&item)) {
-      status = SS_SYNTAX;
-      break;
-    }
-    if (LookupKeyword(item.name, std::strlen(item.name)) == TK_END) {
-      if (PeekKeyword(TK_TYPE)) {
-        SkipBlanks();
-        if (!AtLineEnd()) status = SS_SYNTAX;
-        break;
-      }
-      status = SS_KEYWORD_NAME;
-      break;
-    }
-    if (LookupKeyword(item.name, std::strlen(item.name)) >= 0) {
-      status = SS_KEYWORD_NAME;
-      break;
-    }
-    bool repeated = false;
-    for (const ItemNODE* n = def.first; n; n = n->next)
-      if (std::strcmp(n->name, item.name) == 0) repeated = true;
-    if (repeated) {
-      status = SS_NAME_USED;
-      break;
-    }
-    uint16_t type = SuffixType(ReadSuffix());
-    int32_t length = 0, count = 0, dims[kMaxDimensions];
-    SkipBlanks();
-    if (*pos_ == '(' && (status = ScanDims(&count, dims, false)) != SS_OK) break;
-    SkipBlanks();
-    if (PeekKeyword(TK_AS)) {
-      if ((status = ScanTypeSpec(&type, &length, false, true)) != SS_OK) break;
+    if (!ReadWord(&item)) return SS_SYNTAX;
+    int keyword = LookupKeyword(item.name, std::strlen(item.name));
+    if (keyword == TK_END) {
+      if (!PeekKeyword(TK_TYPE)) return SS_KEYWORD_NAME;
       SkipBlanks();
+      return AtLineEnd() ? SS_OK : SS_SYNTAX;
     }
-    if (!AtLineEnd()) {
-      status = SS_AS;
-      break;
-    }
-    int64_t bytes = VariableBytes(scope, type, length, count, dims);
-    const StructDEFINE* inner = scope.Get(type);
-    if (inner && inner->depth + 1 > def.depth) def.depth = inner->depth + 1;
-    if (def.depth > kMaxStructDepth) {
-      status = SS_TYPE_FULL;
-      break;
-    }
-    if (bytes > kMaxVariableBytes || def.valueBytes + bytes > kMaxVariableBytes) {
-      status = SS_TOO_LARGE;
-      break;
-    }
-    def.valueBytes += bytes;
-    auto* node = new ItemNODE();
-    node->name = DupName(item.name, std::strlen(item.name));
-    node->type = type;
-    node->length = length;
-    node->dimCount = count;
-    if (count > 0) {
-      node->dims = new int32_t[size_t(count)];
-      std::memcpy(node->dims, dims, sizeof(int32_t) * size_t(count));
-    }
-    *tail = node;
-    tail = &node->next;
-    ++def.count;
+    if (keyword >= 0) return SS_KEYWORD_NAME;
+    SS_TRY(ScanTypeItem(item, scope, def, tail));
   }
-  if (status != SS_OK) {
-    FreeStructDefine(def);
-    return status;
+}
+
+int ScriptSCANNER::ScanTypeItem(const Word& item, const TypeSCOPE& scope, StructDEFINE& def, ItemNODE**& tail) {
+  // Components repeat only with the same spelling: unlike every other name they are compared
+  // case-sensitively here (deliberate; references to them are still found case-insensitively).
+  for (const ItemNODE* n = def.first; n; n = n->next)
+    if (std::strcmp(n->name, item.name) == 0) return SS_NAME_USED;
+  uint16_t type = SuffixType(ReadSuffix());
+  int32_t length = 0, count = 0, dims[kMaxDimensions];
+  SkipBlanks();
+  if (*pos_ == '(') SS_TRY(ScanDims(&count, dims, false));
+  SkipBlanks();
+  if (PeekKeyword(TK_AS)) {
+    SS_TRY(ScanTypeSpec(&type, &length, false, true));
+    SkipBlanks();
   }
-  return AddStructDefine(def, isPublic);
+  if (!AtLineEnd()) return SS_AS;
+  int64_t bytes = VariableBytes(scope, type, length, count, dims);
+  const StructDEFINE* inner = scope.Get(type);
+  if (inner && inner->depth + 1 > def.depth) def.depth = inner->depth + 1;
+  if (def.depth > kMaxStructDepth) return SS_TYPE_FULL;
+  if (bytes > kMaxVariableBytes || def.valueBytes + bytes > kMaxVariableBytes) return SS_TOO_LARGE;
+  def.valueBytes += bytes;
+  auto* node = new ItemNODE();
+  node->name = DupName(item.name, std::strlen(item.name));
+  node->type = type;
+  node->length = length;
+  node->dimCount = count;
+  if (count > 0) {
+    node->dims = new int32_t[size_t(count)];
+    std::memcpy(node->dims, dims, sizeof(int32_t) * size_t(count));
+  }
+  *tail = node;
+  tail = &node->next;
+  ++def.count;
+  return SS_OK;
 }
 
 int ScriptSCANNER::ScanParams(std::vector<ParamDEF>* params) {
@@ -697,7 +731,7 @@ int ScriptSCANNER::ScanParams(std::vector<ParamDEF>* params) {
     uint16_t type = SuffixType(ReadSuffix());
     int32_t length = 0;
     SkipBlanks();
-    if (PeekKeyword(TK_AS)) TRY(ScanTypeSpec(&type, &length, true, false));
+    if (PeekKeyword(TK_AS)) SS_TRY(ScanTypeSpec(&type, &length, true, false));
     if (!explicitPass && (IsStructType(type) || type == TYPE_FIXSTRING)) return SS_PARAM_BYREF;
     ParamDEF p;
     p.name = DupName(w.name, std::strlen(w.name));
@@ -722,7 +756,7 @@ int ScriptSCANNER::ScanReturnType(uint16_t* type, int32_t* length) {
   *type = TYPE_INTEGER;
   *length = 0;
   SkipBlanks();
-  if (PeekKeyword(TK_AS)) TRY(ScanTypeSpec(type, length, true, false));
+  if (PeekKeyword(TK_AS)) SS_TRY(ScanTypeSpec(type, length, true, false));
   return SS_OK;
 }
 
@@ -747,9 +781,19 @@ ExFuncDECLARE* ScriptSCANNER::MakeDeclare(const Word& name, const std::vector<Pa
   return d;
 }
 
-static void FreeParams(std::vector<ParamDEF>& params) {
-  for (ParamDEF& p : params) std::free(p.name);
-  params.clear();
+// The parameter list and return type after a function's name.
+int ScriptSCANNER::ScanSignature(std::vector<ParamDEF>* params, uint16_t* type, int32_t* length) {
+  SkipBlanks();
+  if (*pos_ == '(') SS_TRY(ScanParams(params));
+  return ScanReturnType(type, length);
+}
+
+// Adds a declaration to the image, or to the title-wide context; the declaration that holds
+// the name afterwards (a repeated one is freed), null when it differs from an earlier one.
+ExFuncDECLARE* ScriptSCANNER::AddDeclaration(ExFuncDECLARE* decl, bool isPublic) {
+  ExFuncDECLARE* got = isPublic ? context_->AddFuncDecl(decl) : image_->AddFuncDecl(decl);
+  if (got != decl) delete decl;
+  return got;
 }
 
 int ScriptSCANNER::ScanFunction(bool isPublic) {
@@ -759,35 +803,18 @@ int ScriptSCANNER::ScanFunction(bool isPublic) {
   if (!ReadWord(&w)) return SS_SYNTAX;
   if (LookupKeyword(w.name, std::strlen(w.name)) >= 0) return SS_KEYWORD_NAME;
   ReadSuffix();
-  std::vector<ParamDEF> params;
+  ParamLIST params;
+  uint16_t type;
+  int32_t length;
+  SS_TRY(ScanSignature(&params.items, &type, &length));
+  if (type == TYPE_ANY) return SS_AS_ANY;
   SkipBlanks();
-  int status = SS_OK;
-  if (*pos_ == '(') status = ScanParams(&params);
-  uint16_t type = TYPE_INTEGER;
-  int32_t length = 0;
-  if (status == SS_OK) status = ScanReturnType(&type, &length);
-  if (status == SS_OK && type == TYPE_ANY) status = SS_AS_ANY;
-  if (status == SS_OK) {
-    SkipBlanks();
-    if (!AtLineEnd()) status = SS_SYNTAX;
-  }
-  if (status != SS_OK) {
-    FreeParams(params);
-    return status;
-  }
-  ExFuncDECLARE* decl = MakeDeclare(w, params, type, length);
-  ExFuncDECLARE* got = isPublic ? context_->AddFuncDecl(decl) : image_->AddFuncDecl(decl);
-  if (got != decl) delete decl;
-  if (!got) {
-    FreeParams(params);
-    return SS_DECL_DIFFERS;
-  }
-  if (got->bodyOffset != -1) {
-    FreeParams(params);
-    return SS_SECOND_BODY;
-  }
+  if (!AtLineEnd()) return SS_SYNTAX;
+  ExFuncDECLARE* got = AddDeclaration(MakeDeclare(w, params.items, type, length), isPublic);
+  if (!got) return SS_DECL_DIFFERS;
+  if (got->bodyOffset != -1) return SS_SECOND_BODY;
   FreeParamDef();
-  params_ = std::move(params);
+  params_.swap(params.items);
   return ScanFuncBegin(got);
 }
 
@@ -819,28 +846,17 @@ int ScriptSCANNER::ScanDeclare(bool isPublic) {
   if (*pos_ != '"') return SS_LIB_NAME;
   const char* lib;
   size_t libLength;
+  // An unclosed library name is reported as a missing one, not as an unclosed string.
   if (ScanString(&lib, &libLength) != SS_OK) return SS_LIB_NAME;
-  std::vector<ParamDEF> params;
+  ParamLIST params;
+  uint16_t type;
+  int32_t length;
+  SS_TRY(ScanSignature(&params.items, &type, &length));
   SkipBlanks();
-  int status = SS_OK;
-  if (*pos_ == '(') status = ScanParams(&params);
-  uint16_t type = TYPE_INTEGER;
-  int32_t length = 0;
-  if (status == SS_OK) status = ScanReturnType(&type, &length);
-  if (status == SS_OK) {
-    SkipBlanks();
-    if (!AtLineEnd()) status = SS_SYNTAX;
-  }
-  if (status != SS_OK) {
-    FreeParams(params);
-    return status;
-  }
-  ExFuncDECLARE* decl = MakeDeclare(w, params, type, length);
+  if (!AtLineEnd()) return SS_SYNTAX;
+  ExFuncDECLARE* decl = MakeDeclare(w, params.items, type, length);
   decl->library = DupName(lib, libLength);
-  FreeParams(params);
-  ExFuncDECLARE* got = isPublic ? context_->AddFuncDecl(decl) : image_->AddFuncDecl(decl);
-  if (got != decl) delete decl;
-  return got ? SS_OK : SS_DECL_DIFFERS;
+  return AddDeclaration(decl, isPublic) ? SS_OK : SS_DECL_DIFFERS;
 }
 
 int ScriptSCANNER::ScanTreat() {
@@ -854,7 +870,7 @@ int ScriptSCANNER::ScanTreat() {
     uint16_t type = SuffixType(ReadSuffix());
     int32_t length = 0;
     SkipBlanks();
-    if (PeekKeyword(TK_AS)) TRY(ScanTypeSpec(&type, &length, false, false));
+    if (PeekKeyword(TK_AS)) SS_TRY(ScanTypeSpec(&type, &length, false, false));
     params_[size_t(index)].treatType = type;
     SkipBlanks();
     if (*pos_ == ',') {
@@ -872,17 +888,12 @@ int ScriptSCANNER::ScanDATA() {
     if (IsDigit(*pos_)) {
       double v;
       bool notWhole;
-      TRY(ScanNumber(&v, &notWhole));
-      if (notWhole) {
-        image_->AddData(TYPE_DOUBLE, &v);
-      } else {
-        int32_t i = int32_t(v);
-        image_->AddData(TYPE_INTEGER, &i);
-      }
+      SS_TRY(ScanNumber(&v, &notWhole));
+      AddNumber(&CodeBUFFER::AddData, v, notWhole);
     } else if (*pos_ == '"') {
       const char* s;
       size_t n;
-      TRY(ScanString(&s, &n));
+      SS_TRY(ScanString(&s, &n));
       std::string text(s, n);
       image_->AddData(TYPE_STRING, text.c_str());
     } else {
@@ -908,9 +919,7 @@ int ScriptSCANNER::LookupNameUsed(const char* name) {
   if (context_ && context_->LookupVaribal(name) >= 0) return SS_PUBLIC_VAR_NAME;
   if (LookupParam(name) >= 0) return SS_PARAM_NAME;
   if (image_->LookupVarDefine(name) >= 0) return SS_NAME_USED;
-  if (function_)
-    for (const VarDEFINE& v : function_->locals)
-      if (ScriptNameEquals(v.name, name)) return SS_NAME_USED;
+  if (LookupLocal(name) >= 0) return SS_NAME_USED;
   if (LookupReturn(name)) return SS_NAME_USED;
   if (image_->LookupFunction(name) >= 0) return SS_NAME_USED;
   if (LookupStruct(name) >= STRUCTBEGIN) return SS_NAME_USED;
@@ -931,6 +940,13 @@ int ScriptSCANNER::LookupParam(const char* name) const {
   return -1;
 }
 
+int ScriptSCANNER::LookupLocal(const char* name) const {
+  if (!function_) return -1;
+  for (size_t i = 0; i < function_->locals.size(); ++i)
+    if (ScriptNameEquals(function_->locals[i].name, name)) return int(i);
+  return -1;
+}
+
 void ScriptSCANNER::FreeParamDef() { FreeParams(params_); }
 
 bool ScriptSCANNER::LookupReturn(const char* name) const { return function_ && ScriptNameEquals(function_->name, name); }
@@ -945,12 +961,12 @@ int ScriptSCANNER::LookupStruct(const char* name) const {
 }
 
 int ScriptSCANNER::LookupComponent(const char* name, uint16_t type) const {
-  if (type & 0x8000) return context_ ? context_->LookupComponent(name, type) : -1;
+  if (IsPublicStructType(type)) return context_ ? context_->LookupComponent(name, type) : -1;
   return image_->LookupComponent(name, type);
 }
 
 const ItemNODE* ScriptSCANNER::GetItemNode(int n, uint16_t type) const {
-  if (type & 0x8000) return context_ ? context_->GetItemNode(n, type) : nullptr;
+  if (IsPublicStructType(type)) return context_ ? context_->GetItemNode(n, type) : nullptr;
   return image_->GetItemNode(n, type);
 }
 
@@ -1005,14 +1021,14 @@ int ScriptSCANNER::Pass2() {
         int i = LookupLabTable(RecordOperand(next));
         if (i < 0) return SS_NO_LABEL;
         const LabelENTRY& l = labels_[size_t(i)];
-        if (tok == TK_RESTORE && l.kind != 1) return SS_RESTORE_CODE;
-        if (tok != TK_RESTORE && l.kind != 0) return SS_GOTO_DATA;
+        if (tok == TK_RESTORE && l.kind != LABEL_DATA) return SS_RESTORE_CODE;
+        if (tok != TK_RESTORE && l.kind != LABEL_CODE) return SS_GOTO_DATA;
         SetRecordOperand(next, l.target);
         off += r[0];  // the label record is done
         break;
       }
       case TK_IF: {
-        if (ifs.size() >= 40) return SS_IF_DEEP;
+        if (ifs.size() >= kMaxIfNesting) return SS_IF_DEEP;
         const uint8_t* then = image_->FindCode(r, TK_THEN, true);
         if (!then) return SS_THEN;
         int32_t after = int32_t(then - code.data()) + then[0];
@@ -1020,7 +1036,7 @@ int ScriptSCANNER::Pass2() {
           ifs.push_back({off, -1, -1});
           break;
         }
-        r[10] = 1;
+        SetSingleLineIf(r);
         const uint8_t* end = image_->FindCode(at(after), TK_ENDLINE, true);
         if (!end) return SS_SYNTAX;
         SetRecordOperandB(r, int32_t(end - code.data()) + end[0]);
@@ -1058,7 +1074,7 @@ int ScriptSCANNER::Pass2() {
         break;
       }
       case TK_FOR:
-        if (fors.size() >= 20) return SS_FOR_DEEP;
+        if (fors.size() >= kMaxForNesting) return SS_FOR_DEEP;
         fors.push_back(off);
         break;
       case TK_NEXT: {
@@ -1070,7 +1086,7 @@ int ScriptSCANNER::Pass2() {
         break;
       }
       case TK_DO:
-        if (dos.size() >= 20) return SS_DO_DEEP;
+        if (dos.size() >= kMaxDoNesting) return SS_DO_DEEP;
         dos.push_back(off);
         break;
       case TK_LOOP: {

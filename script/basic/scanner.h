@@ -8,6 +8,7 @@
 
 class SystemCONTEXT;
 class GlobalCONTEXT;
+struct TypeSCOPE;
 
 enum : int {
   PGT_ACTION = 0,
@@ -47,19 +48,43 @@ class ScriptSCANNER {
   int32_t nLine() const { return line_; }
 
  private:
+  enum : int32_t { LABEL_CODE = 0, LABEL_DATA = 1 };
   struct LabelENTRY {
     int32_t number;
-    int32_t target;
-    int32_t kind;  // 0 code, 1 DATA
+    int32_t target;  // LABEL_CODE: offset of the line's LINE record; LABEL_DATA: a DATA index
+    int32_t kind;
   };
   struct Word {
     const char* start;
-    size_t length;  // as read
-    char name[65];  // first 64 bytes
+    size_t length;                  // as read
+    char name[kMaxNameBytes + 1];   // the bytes that count
   };
 
   int Pass1();
   int Pass2();
+
+  // The steps of Pass1, each at the token it reads.
+  int ScanSourceEnd();
+  void SkipToLineEnd();
+  void ScanLineBreak();
+  int ScanStringConstant();
+  void OpenParen();
+  int CloseParen();
+  uint8_t ScanOperator();
+  int ScanNumberOrLabel(bool atStart);
+  int ScanLabel(double value, bool notWhole);
+  int AddNumber(int (CodeBUFFER::*add)(uint8_t, const void*), double value, bool notWhole);
+  int ScanKeyword(int keyword, bool atStart);
+  int ScanEndKeyword();
+  int ScanJump(uint8_t token);
+  int ScanPublic(bool atStart);
+  int ScanName();
+  bool EmitHostConstant(const char* name);
+  bool EmitResultVar(const char* name);
+  bool EmitFunction(const char* name);
+  int ScanComponent(const char* name);
+  uint16_t EmitVariable(const char* name);
+  uint16_t DeclareOnFirstUse(const char* name);
 
   void SkipBlanks();
   bool AtLineEnd() const;
@@ -72,6 +97,8 @@ class ScriptSCANNER {
   int ScanString(const char** start, size_t* length);
   int ScanDIM(bool isPublic);
   int ScanTYPE(bool isPublic);
+  int ScanTypeItems(StructDEFINE& def);
+  int ScanTypeItem(const Word& item, const TypeSCOPE& scope, StructDEFINE& def, ItemNODE**& tail);
   int ScanFunction(bool isPublic);
   int ScanDeclare(bool isPublic);
   int ScanFuncBegin(ExFuncDECLARE* decl);
@@ -82,12 +109,15 @@ class ScriptSCANNER {
   int ScanDims(int32_t* count, int32_t* dims, bool allowEmpty);
   int ScanParams(std::vector<ParamDEF>* params);
   int ScanReturnType(uint16_t* type, int32_t* length);
+  int ScanSignature(std::vector<ParamDEF>* params, uint16_t* type, int32_t* length);
+  ExFuncDECLARE* AddDeclaration(ExFuncDECLARE* decl, bool isPublic);
   ExFuncDECLARE* MakeDeclare(const Word& name, const std::vector<ParamDEF>& params, uint16_t type, int32_t length);
 
   int LookupNameUsed(const char* name);
   int LookupLabTable(int32_t number) const;
   void AddLabel(int32_t number, int32_t target, int32_t kind);
   int LookupParam(const char* name) const;
+  int LookupLocal(const char* name) const;
   void FreeParamDef();
   bool LookupReturn(const char* name) const;
   const StructDEFINE* GetTypeDef(uint16_t type) const;

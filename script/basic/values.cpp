@@ -7,7 +7,7 @@
 uint64_t g_cellGeneration = 0;
 
 const StructDEFINE* TypeSCOPE::Get(uint16_t type) const {
-  if (type & 0x8000) return context ? context->GetTypeDef(type) : nullptr;
+  if (IsPublicStructType(type)) return context ? context->GetTypeDef(type) : nullptr;
   if (type >= STRUCTBEGIN) return image ? image->GetStruct(type) : nullptr;
   return nullptr;
 }

@@ -107,6 +107,24 @@ TEST(ScriptHost, BuiltinAndConstantLookup) {
   EXPECT_EQ(host.GetFuncDeclare(0x10000 + 122), nullptr);
 }
 
+// A built-in not carried out yet answers zero and lets the run go on, and says so once.
+TEST(ScriptHost, BuiltinNotSupportedYetAnswersZeroAndSaysSoOnce) {
+  MySystemCONTEXT host;
+  const int id = host.LookupFunction("PlaySimpleSound");
+  ASSERT_EQ(id, 0x10000 + 110);
+  testing::internal::CaptureStderr();
+  for (int call = 0; call < 2; ++call) {
+    int status = SS_OK;
+    VALUE* v = host.CallFunction(nullptr, id, nullptr, &status);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(status, SS_OK);
+    EXPECT_EQ(v->i, 0);
+    delete v;
+  }
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log, "cvplayer: PlaySimpleSound is not supported yet\n");
+}
+
 TEST(ScriptRandomTest, FirstDrawFromStateOneIs346) {
   ScriptRandom r;
   r.Seed(1);
