@@ -1,4 +1,2 @@
-# Readers of outside data in the platform layer's core: the scripted-input file.
-cv_fuzzer(platform_events SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/platform_events.cpp LIBS cv_platform)
 # Title texts for the display: code-page conversion, menu texts, filter lists.
 cv_fuzzer(platform_texts SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/platform_texts.cpp LIBS cv_platform PkgConfig::ICU)

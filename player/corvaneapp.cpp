@@ -14,7 +14,7 @@
 #include "model/uistring.h"
 #include "platform/files.h"
 #include "platform/gdi/gdi.h"
-#include "platform/json_writer.h"
+#include "player/json_writer.h"
 #include "platform/win/win.h"
 #include "player/playframe.h"
 #include "shapes/image_cache.h"
@@ -452,7 +452,7 @@ int CorvaneApp::ExitInstance(int code) {
 
 namespace {
 
-void WritePages(platform::JsonWriter& json, const PlayPageLIST& list) {
+void WritePages(cvplayer::JsonWriter& json, const PlayPageLIST& list) {
   for (PlayPAGE* p = list.First(); p; p = PlayPageLIST::Next(p)) {
     json.String(p->path);
     WritePages(json, p->subPages);
@@ -462,7 +462,7 @@ void WritePages(platform::JsonWriter& json, const PlayPageLIST& list) {
 }  // namespace
 
 std::string PlayerStateJson(const PlayFRAME* frame) {
-  platform::JsonWriter json;
+  cvplayer::JsonWriter json;
   json.BeginObject();
   const PlayPAGE* current = frame ? frame->openPages.Last() : nullptr;
   json.Key("page").String(current ? current->path : "");

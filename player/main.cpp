@@ -11,12 +11,12 @@
 
 #include "platform/backends/headless/backend_headless.h"
 #include "platform/backends/sdl/backend_sdl.h"
-#include "platform/cmdline.h"
-#include "platform/events.h"
-#include "platform/events_script.h"
+#include "player/cmdline.h"
+#include "player/events_file.h"
+#include "platform/win/scripted_input.h"
 #include "platform/files.h"
 #include "platform/audio.h"
-#include "platform/json_writer.h"
+#include "player/json_writer.h"
 #include "platform/version.h"
 #include "platform/win/win.h"
 #include "platform/win/winframes.h"
@@ -44,7 +44,7 @@ bool WriteStateDump(const std::string& path, std::string* error) {
 
 int Fail(const std::string& text) {
   std::fprintf(stderr, "cvplayer: %s\n", text.c_str());
-  return platform::kExitStartFailed;
+  return cvplayer::kExitStartFailed;
 }
 
 // Whether a name is one the frame capture writes: "frame_" six or more digits ".png".
@@ -60,7 +60,7 @@ bool IsFrameFileName(const std::string& name) {
 
 // The output files of the command line are checked before the title starts: a target that
 // cannot be written fails at once rather than after the whole run.
-bool CheckOutputs(const platform::CommandLine& options, std::string* error) {
+bool CheckOutputs(const cvplayer::CommandLine& options, std::string* error) {
   struct OutputFILE {
     const char* option;
     const std::string& path;
@@ -96,19 +96,19 @@ void WarnOfEarlierFrames(const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::CommandLine options;
+  cvplayer::CommandLine options;
   std::string error;
-  switch (platform::ParseCommandLine(argc, argv, &options, &error)) {
-    case platform::CommandLineAction::ShowHelp:
-      std::fputs(platform::UsageText(), stdout);
-      return platform::kExitOk;
-    case platform::CommandLineAction::ShowVersion:
+  switch (cvplayer::ParseCommandLine(argc, argv, &options, &error)) {
+    case cvplayer::CommandLineAction::ShowHelp:
+      std::fputs(cvplayer::UsageText(), stdout);
+      return cvplayer::kExitOk;
+    case cvplayer::CommandLineAction::ShowVersion:
       std::printf("%s\n", platform::VersionText());
-      return platform::kExitOk;
-    case platform::CommandLineAction::BadUsage:
+      return cvplayer::kExitOk;
+    case cvplayer::CommandLineAction::BadUsage:
       std::fprintf(stderr, "cvplayer: %s\nTry 'cvplayer --help'.\n", error.c_str());
-      return platform::kExitBadUsage;
-    case platform::CommandLineAction::Run:
+      return cvplayer::kExitBadUsage;
+    case cvplayer::CommandLineAction::Run:
       break;
   }
 
@@ -121,13 +121,13 @@ int main(int argc, char** argv) {
   }
 
   std::vector<platform::ScriptedEvent> events;
-  if (!options.eventsFile.empty() && !platform::LoadEventsFile(options.eventsFile, &events, &error)) {
+  if (!options.eventsFile.empty() && !cvplayer::LoadEventsFile(options.eventsFile, &events, &error)) {
     std::fprintf(stderr, "cvplayer: %s\n", error.c_str());
-    return platform::kExitBadUsage;
+    return cvplayer::kExitBadUsage;
   }
   if (!CheckOutputs(options, &error)) {
     std::fprintf(stderr, "cvplayer: %s\n", error.c_str());
-    return platform::kExitBadUsage;
+    return cvplayer::kExitBadUsage;
   }
   if (!options.framesDir.empty()) WarnOfEarlierFrames(options.framesDir);
 
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     std::string text = "Cannot open the title " + options.title + ".";
     if (options.headless) std::fprintf(stderr, "cvplayer: %s\n", text.c_str());
     else MessageBox(nullptr, text.c_str(), "cvplayer", MB_OK | MB_ICONERROR);
-    return platform::kExitStartFailed;
+    return cvplayer::kExitStartFailed;
   }
 
   uint32_t start = GetTickCount();
@@ -167,17 +167,17 @@ int main(int argc, char** argv) {
     if (PlayFRAME* frame = CorvaneApp::MainFrame(); frame && IsWindow(frame->Window()))
       PostMessage(frame->Window(), WM_CLOSE, 0, 0);
     else
-      platform::SetRunEnd(GetTickCount() + platform::kTickMs, closeMain);
+      platform::SetRunEnd(GetTickCount() + kPlayTimerMs, closeMain);
   };
   if (options.ticksGiven) {
-    platform::SetRunEnd(start + options.ticks * platform::kTickMs, closeMain);
+    platform::SetRunEnd(start + options.ticks * kPlayTimerMs, closeMain);
   } else if (options.headless) {
     uint32_t last = start;
     platform::LastScriptedEventTime(&last);
     platform::SetRunEnd(last + kHeadlessTailMs, closeMain);
   }
 
-  int status = platform::kExitOk;
+  int status = cvplayer::kExitOk;
   // Scripted input waits for the player window: start-up (splash, the wait after opening) has
   // no window of the title to take it.
   platform::HoldScriptedInput(true);
@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
     case CorvaneApp::Start::QuietEnd:
       break;
     case CorvaneApp::Start::Failed:
-      status = platform::kExitStartFailed;
+      status = cvplayer::kExitStartFailed;
       break;
   }
   status = TheApp().ExitInstance(status);

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// The player clock ticks every 20 ms (the player window's timer).
+constexpr uint32_t kPlayTimerMs = 20;
+
 struct PlayCLOCK {
   bool paused = false;
   uint32_t pause_tick = 0;  // tick count when the pause began
@@ -27,7 +30,7 @@ struct PlayCLOCK {
 // tick is to run in full (a difference of 0 or less, after the clock went back, runs too).
 inline bool TickIsDue(uint32_t now, int32_t* last_tick) {
   int32_t d = int32_t(now - uint32_t(*last_tick));
-  if (d > 0 && d < 20) {
+  if (d > 0 && d < int32_t(kPlayTimerMs)) {
     *last_tick = int32_t(uint32_t(*last_tick) - uint32_t(d));
     return false;
   }

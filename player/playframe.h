@@ -22,7 +22,6 @@ using PlayCloseCALLBACK = void (*)();
 using PlayOpenTitleCALLBACK = CorvaneDoc* (*)(const std::string& titlePath);
 
 constexpr UINT_PTR kPlayTimerId = 150;
-constexpr UINT kPlayTimerMs = 20;
 constexpr int32_t kHistoryLimit = 500;
 constexpr int32_t kHoverLimit = 100;
 constexpr int32_t kMenuCommandBase = 100;

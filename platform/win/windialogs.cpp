@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/backends/backend.h"
-#include "platform/events_script.h"
+#include "platform/win/scripted_input.h"
 #include "platform/win/filechooser.h"
 #include "platform/files.h"
 #include "platform/win/winmessagebox.h"

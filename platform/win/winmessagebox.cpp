@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/backends/backend.h"
-#include "platform/events_script.h"
+#include "platform/win/scripted_input.h"
 
 namespace platform {
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/backends/backend.h"
-#include "platform/events_script.h"
+#include "platform/win/scripted_input.h"
 #include "platform/win/win_internal.h"
 #include "platform/win/winclock.h"
 #include "platform/win/wininput.h"

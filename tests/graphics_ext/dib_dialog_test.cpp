@@ -7,8 +7,8 @@
 
 #include "graphics/gdi/dib.h"
 #include "platform/backends/headless/backend_headless.h"
-#include "platform/events.h"
-#include "platform/events_script.h"
+#include "player/events_file.h"
+#include "platform/win/scripted_input.h"
 #include "platform/gdi/gdi.h"
 #include "platform/resources.h"
 #include "platform/surface.h"
@@ -27,7 +27,7 @@ class DibDialogTest : public ::testing::Test {
   void Answer(const std::string& script) {
     std::vector<platform::ScriptedEvent> events;
     std::string error;
-    ASSERT_TRUE(platform::ParseEvents(script, &events, &error)) << error;
+    ASSERT_TRUE(cvplayer::ParseEvents(script, &events, &error)) << error;
     platform::SetEventScript(events, GetTickCount());
   }
   platform::HeadlessBackend backend_;

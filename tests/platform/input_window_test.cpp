@@ -1,4 +1,5 @@
 #include "platform_fixture.h"
+#include "player/events_file.h"
 
 using InputTest = PlatformTest;
 using WindowTest = PlatformTest;
@@ -9,7 +10,7 @@ namespace {
 std::vector<platform::ScriptedEvent> Script(const char* text) {
   std::vector<platform::ScriptedEvent> events;
   std::string error;
-  EXPECT_TRUE(platform::ParseEvents(text, &events, &error)) << error;
+  EXPECT_TRUE(cvplayer::ParseEvents(text, &events, &error)) << error;
   return events;
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/backends/headless/backend_headless.h"
-#include "platform/events_script.h"
+#include "platform/win/scripted_input.h"
 #include "platform/win/win.h"
 #include "platform/win/winframes.h"
 

@@ -10,7 +10,7 @@
 #include "model/corvanedoc.h"
 #include "model/titlefile.h"
 #include "platform/backends/headless/backend_headless.h"
-#include "platform/events_script.h"
+#include "platform/win/scripted_input.h"
 #include "platform/gdi/gdi.h"
 #include "platform/win/win.h"
 #include "platform/win/wininput.h"

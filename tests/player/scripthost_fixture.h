@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/uistring.h"
-#include "platform/events.h"
+#include "player/events_file.h"
 #include "script/basic/globalcontext.h"
 #include "script/basic/value.h"
 #include "tests/player/interact_fixture.h"
@@ -40,7 +40,7 @@ class ScriptHostTest : public InteractTest {
     if (events.empty()) return;
     std::vector<platform::ScriptedEvent> parsed;
     std::string error;
-    ASSERT_TRUE(platform::ParseEvents(events, &parsed, &error)) << error;
+    ASSERT_TRUE(cvplayer::ParseEvents(events, &parsed, &error)) << error;
     platform::SetEventScript(parsed, GetTickCount());
   }
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace cvplayer {
 
 class JsonWriter {
  public:
@@ -46,4 +46,4 @@ class JsonWriter {
 // Appends the JSON string literal of `value` (quotes included) to `out`.
 void AppendJsonString(std::string* out, std::string_view value);
 
-}  // namespace platform
+}  // namespace cvplayer

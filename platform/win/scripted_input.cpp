@@ -1,4 +1,4 @@
-#include "platform/events_script.h"
+#include "platform/win/scripted_input.h"
 
 #include <algorithm>
 

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "platform/cmdline.h"
+#include "player/cmdline.h"
 
 namespace {
 
-using platform::CommandLineAction;
+using cvplayer::CommandLineAction;
 
 struct Case {
   std::vector<const char*> args;  // after the program name
@@ -54,17 +54,17 @@ const Case kCases[] = {
     {{"--ticks=5"}, CommandLineAction::BadUsage},
 };
 
-CommandLineAction Parse(const std::vector<const char*>& args, platform::CommandLine* out, std::string* error) {
+CommandLineAction Parse(const std::vector<const char*>& args, cvplayer::CommandLine* out, std::string* error) {
   std::vector<const char*> argv{"cvplayer"};
   argv.insert(argv.end(), args.begin(), args.end());
-  return platform::ParseCommandLine(int(argv.size()), argv.data(), out, error);
+  return cvplayer::ParseCommandLine(int(argv.size()), argv.data(), out, error);
 }
 
 }  // namespace
 
 TEST(CommandLine, ActionsTable) {
   for (const Case& c : kCases) {
-    platform::CommandLine cl;
+    cvplayer::CommandLine cl;
     std::string error;
     std::string shown;
     for (const char* a : c.args) shown += std::string(a) + " ";
@@ -76,7 +76,7 @@ TEST(CommandLine, ActionsTable) {
 }
 
 TEST(CommandLine, EveryOptionLandsInItsField) {
-  platform::CommandLine cl;
+  cvplayer::CommandLine cl;
   std::string error;
   ASSERT_EQ(Parse({"--headless", "--screen", "1024X768", "--ticks", "5", "--events", "e.txt", "--screenshot", "s.png",
                    "--frames", "fr", "--audio-out", "a.wav", "--dump-state", "d.json", "My Title.cvr"},
@@ -98,7 +98,7 @@ TEST(CommandLine, EveryOptionLandsInItsField) {
 }
 
 TEST(CommandLine, DefaultsAndTitleAfterDoubleDash) {
-  platform::CommandLine cl;
+  cvplayer::CommandLine cl;
   std::string error;
   ASSERT_EQ(Parse({"--", "-dash.cvr"}, &cl, &error), CommandLineAction::Run);
   EXPECT_EQ(cl.title, "-dash.cvr");

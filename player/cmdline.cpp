@@ -1,11 +1,11 @@
-#include "platform/cmdline.h"
+#include "player/cmdline.h"
 
 #include <cstring>
 #include <string_view>
 
 #include "platform/backends/sdl/letterbox.h"
 
-namespace platform {
+namespace cvplayer {
 
 namespace {
 
@@ -113,7 +113,7 @@ CommandLineAction ParseCommandLine(int argc, const char* const* argv, CommandLin
     } else if (arg == "--scale") {
       uint64_t n = 0;
       if (!value(&v)) return bad("--scale needs a number");
-      if (!ParseNumber(v, kMaxWindowScale, &n) || n == 0)
+      if (!ParseNumber(v, platform::kMaxWindowScale, &n) || n == 0)
         return bad("--scale: '" + std::string(v) + "' is not a number from 1 to 8");
       out->scale = int(n);
     } else if (arg == "--ticks") {
@@ -138,4 +138,4 @@ CommandLineAction ParseCommandLine(int argc, const char* const* argv, CommandLin
   return CommandLineAction::Run;
 }
 
-}  // namespace platform
+}  // namespace cvplayer

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/events.h"
+#include "player/events_file.h"
 #include "platform/win/winkeys.h"
 
 namespace {
@@ -77,7 +77,7 @@ TEST(EventsParse, GoodLines) {
     platform::ScriptedEvent e;
     bool isEvent = false;
     std::string error;
-    ASSERT_TRUE(platform::ParseEventLine(g.line, &e, &isEvent, &error)) << g.line << ": " << error;
+    ASSERT_TRUE(cvplayer::ParseEventLine(g.line, &e, &isEvent, &error)) << g.line << ": " << error;
     ASSERT_TRUE(isEvent) << g.line;
     EXPECT_EQ(e.timeMs, g.ms) << g.line;
     EXPECT_EQ(e.kind, g.kind) << g.line;
@@ -98,7 +98,7 @@ TEST(EventsParse, BadLinesAreRefusedWithAReason) {
     platform::ScriptedEvent e;
     bool isEvent = true;
     std::string error;
-    EXPECT_FALSE(platform::ParseEventLine(line, &e, &isEvent, &error)) << line;
+    EXPECT_FALSE(cvplayer::ParseEventLine(line, &e, &isEvent, &error)) << line;
     EXPECT_FALSE(error.empty()) << line;
   }
 }
@@ -108,7 +108,7 @@ TEST(EventsParse, BlankAndCommentLinesAreNoEvents) {
     platform::ScriptedEvent e;
     bool isEvent = true;
     std::string error;
-    EXPECT_TRUE(platform::ParseEventLine(line, &e, &isEvent, &error)) << line;
+    EXPECT_TRUE(cvplayer::ParseEventLine(line, &e, &isEvent, &error)) << line;
     EXPECT_FALSE(isEvent) << line;
   }
 }
@@ -116,7 +116,7 @@ TEST(EventsParse, BlankAndCommentLinesAreNoEvents) {
 TEST(EventsParse, FileKeepsOrderAndLineNumbers) {
   std::vector<platform::ScriptedEvent> events;
   std::string error;
-  ASSERT_TRUE(platform::ParseEvents("# start\r\n0 move 1 1\r\n\n20 click left 2 2\n20 key SPACE", &events, &error))
+  ASSERT_TRUE(cvplayer::ParseEvents("# start\r\n0 move 1 1\r\n\n20 click left 2 2\n20 key SPACE", &events, &error))
       << error;
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[0].line, 2);
@@ -136,22 +136,22 @@ TEST(EventsParse, FileErrorsNameTheirLine) {
   for (const Case& c : cases) {
     std::vector<platform::ScriptedEvent> events;
     std::string error;
-    EXPECT_FALSE(platform::ParseEvents(c.text, &events, &error));
+    EXPECT_FALSE(cvplayer::ParseEvents(c.text, &events, &error));
     EXPECT_EQ(error, c.error);
   }
 }
 
 TEST(EventsParse, OverlongLineIsRefused) {
-  std::string line = "10 type " + std::string(platform::kMaxEventLineBytes, 'x');
+  std::string line = "10 type " + std::string(cvplayer::kMaxEventLineBytes, 'x');
   platform::ScriptedEvent e;
   bool isEvent = false;
   std::string error;
-  EXPECT_FALSE(platform::ParseEventLine(line, &e, &isEvent, &error));
+  EXPECT_FALSE(cvplayer::ParseEventLine(line, &e, &isEvent, &error));
 }
 
 TEST(EventsParse, MissingFileAndFolderAreRefused) {
   std::vector<platform::ScriptedEvent> events;
   std::string error;
-  EXPECT_FALSE(platform::LoadEventsFile("/nonexistent/events.txt", &events, &error));
-  EXPECT_FALSE(platform::LoadEventsFile("/tmp", &events, &error));
+  EXPECT_FALSE(cvplayer::LoadEventsFile("/nonexistent/events.txt", &events, &error));
+  EXPECT_FALSE(cvplayer::LoadEventsFile("/tmp", &events, &error));
 }

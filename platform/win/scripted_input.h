@@ -3,11 +3,37 @@
 // buttons and the modifier keys and becomes input of the main window; answers wait for the
 // message box or dialog they answer.
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
-#include "platform/events.h"
+#include "platform/win/wintypes.h"
 
 namespace platform {
+
+// One event of a script of input (the program reads them from its --events file).
+enum class ScriptedEventKind { Click, Down, Up, DoubleClick, Move, Key, Answer, Type, Open };
+enum class ScriptedAnswer { Ok, Cancel, Yes, No };
+
+struct ScriptedEvent {
+  uint32_t timeMs = 0;
+  ScriptedEventKind kind = ScriptedEventKind::Move;
+  bool rightButton = false;
+  int x = 0;
+  int y = 0;
+  UINT virtualKey = 0;
+  bool alt = false;
+  bool ctrl = false;
+  bool shift = false;
+  ScriptedAnswer answer = ScriptedAnswer::Ok;
+  std::string text;  // type and open
+  int line = 0;      // where it stands in its file, for messages
+
+  bool IsAnswer() const {
+    return kind == ScriptedEventKind::Answer || kind == ScriptedEventKind::Type || kind == ScriptedEventKind::Open;
+  }
+};
+
 
 // Event times count from startTickMs.
 void SetEventScript(std::vector<ScriptedEvent> events, uint32_t startTickMs);

@@ -1,4 +1,4 @@
-#include "platform/events.h"
+#include "player/events_file.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 
 #include "platform/win/winkeys.h"
 
-namespace platform {
+namespace cvplayer {
 
 namespace {
 
@@ -98,7 +98,7 @@ bool ParseKey(std::string_view* rest, ScriptedEvent* e, std::string* error) {
       }
     }
   }
-  e->virtualKey = VirtualKeyFromName(spec.data(), spec.size());
+  e->virtualKey = platform::VirtualKeyFromName(spec.data(), spec.size());
   if (e->virtualKey == 0) return Fail(error, "unknown key name '" + std::string(spec) + "'");
   return true;
 }
@@ -224,4 +224,4 @@ bool LoadEventsFile(const std::string& path, std::vector<ScriptedEvent>* events,
   return true;
 }
 
-}  // namespace platform
+}  // namespace cvplayer

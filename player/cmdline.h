@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform {
+namespace cvplayer {
 
 struct CommandLine {
   bool headless = false;
@@ -31,7 +31,6 @@ constexpr int kExitBadUsage = 2;
 
 constexpr int kMaxScreenSide = 8192;
 constexpr uint32_t kMaxTicks = 100000000;  // keeps 20 ms x ticks inside the wrapping clock
-constexpr uint32_t kTickMs = 20;
 
 // Parses argv[1..argc-1]; on BadUsage *error says why.
 CommandLineAction ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::string* error);
@@ -39,4 +38,4 @@ CommandLineAction ParseCommandLine(int argc, const char* const* argv, CommandLin
 // The text --help prints.
 const char* UsageText();
 
-}  // namespace platform
+}  // namespace cvplayer

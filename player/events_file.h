@@ -15,31 +15,14 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/win/wintypes.h"
+#include "platform/win/scripted_input.h"
 
-namespace platform {
+namespace cvplayer {
 
-enum class ScriptedEventKind { Click, Down, Up, DoubleClick, Move, Key, Answer, Type, Open };
-enum class ScriptedAnswer { Ok, Cancel, Yes, No };
+using platform::ScriptedAnswer;
+using platform::ScriptedEvent;
+using platform::ScriptedEventKind;
 
-struct ScriptedEvent {
-  uint32_t timeMs = 0;
-  ScriptedEventKind kind = ScriptedEventKind::Move;
-  bool rightButton = false;
-  int x = 0;
-  int y = 0;
-  UINT virtualKey = 0;
-  bool alt = false;
-  bool ctrl = false;
-  bool shift = false;
-  ScriptedAnswer answer = ScriptedAnswer::Ok;
-  std::string text;  // type and open
-  int line = 0;      // where it stands in its file, for messages
-
-  bool IsAnswer() const {
-    return kind == ScriptedEventKind::Answer || kind == ScriptedEventKind::Type || kind == ScriptedEventKind::Open;
-  }
-};
 
 // Limits on outside data.
 constexpr uint32_t kMaxEventTimeMs = 0x7FFFFFFF;  // later times could not be told from earlier ones
@@ -54,4 +37,4 @@ bool ParseEventLine(std::string_view line, ScriptedEvent* event, bool* isEvent, 
 bool ParseEvents(std::string_view text, std::vector<ScriptedEvent>* events, std::string* error);
 bool LoadEventsFile(const std::string& path, std::vector<ScriptedEvent>* events, std::string* error);
 
-}  // namespace platform
+}  // namespace cvplayer

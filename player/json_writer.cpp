@@ -1,10 +1,10 @@
-#include "platform/json_writer.h"
+#include "player/json_writer.h"
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
-namespace platform {
+namespace cvplayer {
 
 namespace {
 
@@ -185,4 +185,4 @@ bool JsonWriter::WriteFile(const std::string& path, std::string* error) const {
   return true;
 }
 
-}  // namespace platform
+}  // namespace cvplayer
