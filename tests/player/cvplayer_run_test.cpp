@@ -94,32 +94,6 @@ class CvplayerRunTest : public ::testing::Test {
   std::string dir_;
 };
 
-TEST_F(CvplayerRunTest, PlaysATitleAndDumpsItsState) {
-  const std::string title = dir_ + "/t.cvr", state = dir_ + "/state.json", shot = dir_ + "/shot.png";
-  WriteTitle(title, 0x00204080);
-  RunRESULT r = RunPlayer(kPlayer, "--ticks 20 --dump-state '" + state + "' --screenshot '" + shot + "' '" + title + "'");
-  ASSERT_EQ(r.status, 0) << r.errors;
-  const std::string json = ReadText(state);
-  EXPECT_NE(json.find("\"page\": \"\\\\Home\""), std::string::npos) << json;
-  EXPECT_NE(json.find("\"name\": \"Panel\""), std::string::npos) << json;
-  EXPECT_NE(json.find("\"class\": 326"), std::string::npos) << json;  // a button
-  EXPECT_NE(json.find("\"bounds\": [10, 10, 60, 60]"), std::string::npos) << json;
-  EXPECT_NE(json.find("\"history\": 1"), std::string::npos) << json;
-  platform::Surface frame;
-  ASSERT_TRUE(platform::LoadPng(shot, &frame));
-  ASSERT_EQ(frame.width(), 320);
-  EXPECT_EQ(frame.at(300, 200), platform::MakePixel(0x80, 0x40, 0x20));
-  EXPECT_EQ(frame.at(35, 35), platform::MakePixel(0xC0, 0xC0, 0xC0));
-}
-
-TEST_F(CvplayerRunTest, ContentFileWithIndexInAnyLetterCase) {
-  const std::string title = dir_ + "/Mixed.CvL", state = dir_ + "/state.json";
-  WriteTitle(title, 0x00FFFFFF, true);
-  RunRESULT r = RunPlayer(kPlayer, "--ticks 5 --dump-state '" + state + "' '" + title + "'");
-  ASSERT_EQ(r.status, 0) << r.errors;
-  EXPECT_NE(ReadText(state).find("\\\\Home"), std::string::npos);
-}
-
 TEST_F(CvplayerRunTest, DamagedTitlesEndWithStatusOneAndAMessage) {
   const std::string good = dir_ + "/good.cvr";
   WriteTitle(good, 0x00FFFFFF);

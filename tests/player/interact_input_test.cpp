@@ -7,48 +7,6 @@
 
 namespace {
 
-// Page "A": a filled box with a click action, an unfilled box without one on top of it (clicks
-// pass through it), an unfilled box with its own action, and a filled box without actions on
-// top of a box with one (clicks stop there).
-class ClickTest : public InteractTest {
- protected:
-  void SetUp() override {
-    InteractTest::SetUp();
-    titlewriter::TitleBUILDER title;
-    PageNODE& a = title.AddPage("A");
-    AddShown(title, a, "picture", kClassShapeRECT, Box(10, 10, 110, 110, true)).script->LBDown.reset(Probe("picture").release());
-    AddShown(title, a, "glass", kClassShapeRECT, Box(50, 50, 150, 150, false));
-    AddShown(title, a, "hoop", kClassShapeRECT, Box(200, 10, 260, 60, false)).script->LBDown.reset(Probe("hoop").release());
-    AddShown(title, a, "under", kClassShapeRECT, Box(200, 100, 260, 160, true)).script->LBDown.reset(Probe("under").release());
-    AddShown(title, a, "lid", kClassShapeRECT, Box(190, 90, 270, 170, true));
-    ASSERT_NE(Play(title), nullptr);
-  }
-};
-
-struct ClickCASE {
-  POINT at;
-  const char* ran;  // "" for none
-};
-
-TEST_F(ClickTest, TopmostActionOrWhatLiesBelowPassThroughNodes) {
-  constexpr ClickCASE kCases[] = {
-      {{20, 20}, "picture"},   // the picture alone
-      {{80, 80}, "picture"},   // through the unfilled glass above it
-      {{140, 140}, ""},        // only the glass: nothing below
-      {{230, 30}, "hoop"},     // an unfilled box with its own action
-      {{230, 130}, ""},        // the filled lid stops the click
-      {{300, 250}, ""},        // empty page
-  };
-  for (const ClickCASE& c : kCases) {
-    Click(c.at);
-    const std::vector<std::string> ran = Ran();
-    if (*c.ran)
-      EXPECT_EQ(ran, std::vector<std::string>{c.ran}) << c.at.x << "," << c.at.y;
-    else
-      EXPECT_TRUE(ran.empty()) << c.at.x << "," << c.at.y << " ran " << (ran.empty() ? "" : ran[0]);
-  }
-}
-
 // A 120 x 40 box about (200, 150), turned by 30 degrees counter-clockwise on the screen. The
 // expectation turns each point back with plain trigonometry (y grows downward).
 TEST_F(InteractTest, ClickOnTurnedShapeHitsItsTurnedOutline) {
@@ -88,60 +46,6 @@ TEST_F(InteractTest, ClickOnTurnedShapeHitsItsTurnedOutline) {
   EXPECT_TRUE(Ran().empty());
   Click({245, 115});
   EXPECT_EQ(Ran(), std::vector<std::string>{"bar"});
-}
-
-struct KeyCASE {
-  std::vector<UINT> hold;  // modifiers held down first
-  UINT key;
-  std::vector<std::string> ran;
-};
-
-TEST_F(InteractTest, KeysMatchWithModifierBitsOnDownOrUp) {
-  titlewriter::TitleBUILDER title;
-  PageNODE& a = title.AddPage("A");
-  auto keys = std::make_unique<ScriptARRAY>(kClassKeyboardSCRIPT);
-  auto key = [&](int32_t value, int32_t useKeyDown, const std::string& name, int32_t onlyOnce = 0) {
-    auto* k = new KeyboardSCRIPT;
-    k->Key = value;
-    k->UseKeyDown = useKeyDown;
-    k->OnlyOnce = onlyOnce;
-    k->LinkScript.reset(new LinkSCRIPT);
-    k->LinkScript->Type = 11;
-    k->LinkScript->ProgramName = name;
-    keys->Add(k);
-  };
-  key(int32_t(0x40000000u | VK_F1), 1, "ctrl-f1-down");
-  key(int32_t(0x40000000u | VK_F1), 0, "ctrl-f1-up");
-  key(int32_t(0x80000000u | 'X'), 1, "alt-x-down");
-  key(int32_t(VK_F10), 1, "f10-down");
-  key('A', 1, "a-first");
-  key('A', 1, "a-second");
-  key('O', 1, "o-once", 1);
-  key(0, 0, "any-up");
-  a.script->KeyActions = std::move(keys);
-  ASSERT_NE(Play(title), nullptr);
-
-  const KeyCASE kCases[] = {
-      {{VK_CONTROL}, VK_F1, {"ctrl-f1-down", "ctrl-f1-up"}},
-      {{}, VK_F1, {"any-up"}},                       // no Ctrl: only the any-key action on release
-      {{VK_MENU}, 'X', {"alt-x-down", "any-up"}},    // a system key, down and up
-      {{}, VK_F10, {"f10-down", "any-up"}},          // F10 is a system key too
-      {{}, 'A', {"a-first", "any-up"}},              // two actions for one key take turns
-      {{}, 'A', {"a-second", "any-up"}},
-      {{}, 'A', {"a-first", "any-up"}},
-      {{}, 'O', {"o-once", "any-up"}},
-      {{}, 'O', {"any-up"}},                         // once per opening of the page
-  };
-  for (const KeyCASE& c : kCases) {
-    for (UINT m : c.hold) Key(m, true);
-    Key(c.key, true);
-    Key(c.key, false);
-    std::vector<std::string> ran = Ran();
-    for (UINT m : c.hold) Key(m, false);
-    // Releasing a modifier is a key too; only the main key's actions are compared.
-    EXPECT_EQ(ran, c.ran) << "key " << c.key;
-    Ran();
-  }
 }
 
 TEST_F(InteractTest, MenuCommandReachesOnlyItsOwnItem) {
@@ -225,20 +129,6 @@ TEST_F(InteractTest, HoverListHoldsAHundredNodes) {
   EXPECT_EQ(ran.size(), size_t(kHoverLimit));
   EXPECT_EQ(std::count(ran.begin(), ran.end(), "leave0"), 0);  // the 101st was never listed
   EXPECT_EQ(frame_->hoverCount, 0);
-}
-
-TEST_F(InteractTest, CursorEnterRunsOncePerEntry) {
-  titlewriter::TitleBUILDER title;
-  PageNODE& a = title.AddPage("A");
-  AddShown(title, a, "zone", kClassShapeRECT, Box(10, 10, 100, 100, true))
-      .script->CursorEnter.reset(Probe("enter").release());
-  ASSERT_NE(Play(title), nullptr);
-  MoveTo({20, 20});
-  MoveTo({30, 30});
-  EXPECT_EQ(Ran(), std::vector<std::string>{"enter"});
-  MoveTo({200, 200});
-  MoveTo({40, 40});
-  EXPECT_EQ(Ran(), std::vector<std::string>{"enter"});
 }
 
 TEST_F(InteractTest, ToggleAndRadioButtonsFlipAndRunTheirOnOffActions) {

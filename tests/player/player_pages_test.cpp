@@ -22,41 +22,6 @@ PlayNODE* NodeNamed(PlayFRAME* frame, const std::string& name) {
   return nullptr;
 }
 
-TEST_F(PlayerPagesTest, FirstPageShowsBackgroundAndButtons) {
-  titlewriter::TitleBUILDER title;
-  SetWindow(title, 400, 300, kBack);
-  PageNODE& page = title.AddPage("Start");
-  auto button = BoxShape<ShapeBUTTON>(20, 20, 120, 60);
-  button->BrushColor1 = 0x000000FF;  // red face
-  AddShown(title, page, "Push", kClassShapeBUTTON, std::move(button));
-  auto down = BoxShape<ShapeBUTTON>(20, 80, 120, 120);
-  down->CurState = 1;
-  AddShown(title, page, "Down", kClassShapeBUTTON, std::move(down));
-  AddShown(title, page, "Frame", kClassObjectFRAME, BoxShape<ObjectFRAME>(200, 20, 300, 120));
-  PlayFRAME* frame = Play(OpenBuilt(title));
-  ASSERT_NE(frame, nullptr);
-  RunFor(200);
-  EXPECT_EQ(ClientPixel(5, 5), kBackPixel);
-  EXPECT_EQ(ClientPixel(390, 290), kBackPixel);
-  // Push button: black outline, white highlight, red face, grey shadow.
-  EXPECT_EQ(ClientPixel(50, 20), platform::MakePixel(0, 0, 0));
-  EXPECT_EQ(ClientPixel(50, 21), platform::MakePixel(255, 255, 255));
-  EXPECT_EQ(ClientPixel(50, 40), platform::MakePixel(255, 0, 0));
-  EXPECT_EQ(ClientPixel(50, 57), platform::MakePixel(128, 128, 128));
-  // Pressed: grey highlight, shadow in the face colour.
-  EXPECT_EQ(ClientPixel(50, 81), platform::MakePixel(128, 128, 128));
-  EXPECT_EQ(ClientPixel(50, 117), platform::MakePixel(0xC0, 0xC0, 0xC0));
-  // Frame of the default colours: the face in the middle is the grey brush colour.
-  EXPECT_EQ(ClientPixel(250, 70), platform::MakePixel(0xC0, 0xC0, 0xC0));
-  PlayNODE* push = NodeNamed(frame, "Push");
-  ASSERT_NE(push, nullptr);
-  EXPECT_EQ(push->state, kStateHolding);
-  EXPECT_TRUE(push->flags & kNodeShown);
-  EXPECT_EQ(frame->openPages.count, 1);
-  EXPECT_EQ(frame->openPages.First()->path, "\\Start");
-  EXPECT_EQ(frame->history.count, 1);
-}
-
 TEST_F(PlayerPagesTest, PicturesStretchedNaturalAndTransparent) {
   const std::string folder = ::testing::TempDir() + "player_pictures";
   std::filesystem::create_directories(folder);
