@@ -1,6 +1,6 @@
-// The font file readers on arbitrary bytes: "westfont.dot", a "unifont.NN" file and a ".trs"
-// variant table. The first input byte picks the file the rest stands for; damaged files are
-// refused, never a crash or a read outside what was read.
+// The font file readers on arbitrary bytes: "westfont.dot", a "unifont.NN" file, a ".trs"
+// variant table, "westfont.vct" and a VCT3 file. The first input byte picks the file the rest
+// stands for; damaged files are refused, never a crash or a read outside what was read.
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/gdi/dotfont.h"
+#include "graphics/gdi/vectorfont.h"
 #include "graphics/core/workarena.h"
 
 namespace {
@@ -27,7 +28,7 @@ void Write(const char* name, const uint8_t* data, size_t size) {
 }
 
 void RemoveAll() {
-  for (const char* n : {"westfont.dot", "unifont.16", "simchi.trs"}) unlink(InDir(n).c_str());
+  for (const char* n : {"westfont.dot", "unifont.16", "simchi.trs", "westfont.vct", "spc.vct", "cjk.vct"}) unlink(InDir(n).c_str());
   rmdir(g_dir.c_str());
 }
 
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InitWorkArena(kWorkArenaBytes);
   }
   if (size == 0) return 0;
-  const uint8_t kind = data[0] % 3;
+  const uint8_t kind = data[0] % 5;
   ++data;
   --size;
   if (kind == 0) {
@@ -71,6 +72,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int wanted : {16, 24, 13}) ReadUniGlyph(glyph, wanted);
     if (size >= 4) ReadUniGlyph(int(data[0] | data[1] << 8), 16 + (data[2] & 7));
     CloseUniFonts();
+  } else if (kind == 3) {
+    Write("westfont.vct", data, size);
+    if (LoadVectorFontDirectory()) {
+      TextATTRIBUTES a;
+      a.charWidth = 256;
+      int count = 0;
+      const FontFileENTRY* index = VectorFaceIndex(&count);
+      for (int f = 0; f < count; ++f) {
+        a.fontStyle = index[f].fontId;
+        for (uint32_t code : {32u, 65u, 86u, 0xE9u, 0x3A9u, 0x416u, 7680u, 8191u, 0x2100u, 0x23F2u, 0x27FFu}) {
+          ReadWesternGlyph(index[f].record, code);
+          GetCharAdvance(code, &a);
+          GetKerningPair('A', code, &a);
+        }
+      }
+    }
+    FreeVectorFontDirectory();
+  } else if (kind == 4) {
+    // A CJK file (its component library is read when it opens) and a symbol file; each is
+    // asked for its first and last codes, the code past the last and a few inside.
+    Write("cjk.vct", data, size);
+    VectorFontFILE file;
+    if (OpenVectorFontFile("cjk.vct", &file) >= 0) {
+      for (int set = 0; set <= 5; ++set) {
+        SetCurrentGlyphSet(set);
+        for (uint32_t code : {file.firstCode, file.lastCode, file.lastCode + 1, file.firstCode + 1, 0x4E00u, 0xE000u,
+                              0x10E00u, 0xFFFFu})
+          ReadVct3Glyph(&file, code);
+      }
+      CloseVectorFontFile(&file);
+    }
+    SetCurrentGlyphSet(0);
   } else {
     // As it stands (short tables are refused), and laid over a whole item block so that the
     // lists behind it are reached.

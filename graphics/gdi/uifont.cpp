@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "graphics/gdi/dotfont.h"
+#include "graphics/gdi/vectorfont.h"
 #include "graphics/gdi/windc.h"
 #include "graphics/core/workarena.h"
 
@@ -14,6 +15,7 @@ int GetUiFontSizeClass() { return UiFontSizeClassOf(g_uiFontMetrics.fontHeight);
 int InitScreenMetrics() {
   TakeStockBrushes();
   if (!InitWorkArena(kWorkArenaBytes)) return 0;
+  SetVectorFontDirectoryLoader(LoadVectorFontDirectory);
   if (!LoadDotFonts()) return 0;
   HDC screen = GetDC(nullptr);
   bool own = false;

@@ -1,12 +1,13 @@
 // Makes the program's own bitmap font files and CJK variant tables from free fonts:
 //   westfont.dot        Latin label fonts (fixed pitch and two proportional styles, 4 sizes)
 //   unifont.13/16/20/24 one square glyph per internal double-byte code
-//   westfont.vct        a vector font directory with no faces
+//   westfont.vct        the vector font directory: Latin faces and the symbol face
+//   spc.vct             the enclosed numbers of the private use area
 //   simchi.trs, tradchi.trs, japkanji.trs, korhanja.trs   variant tables
 //   fontgen-manifest.txt  how each glyph was rendered, for the tests
-// Glyphs are FreeType's monochrome renderings.
+// Bitmap glyphs are FreeType's monochrome renderings; vector glyphs the fonts' own outlines.
 //
-// fontgen OUTDIR MONO SANS SANS_BOLD WESTERN CJK UNIFONT16 [UNIHAN_VARIANTS]
+// fontgen OUTDIR MONO SANS SANS_BOLD WESTERN CJK UNIFONT16 SERIF SERIF_BOLD [UNIHAN_VARIANTS]
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "graphics/gdi/charcode.h"
+#include "tools/fontgen/vectorfonts.h"
 
 namespace {
 
@@ -243,8 +245,8 @@ std::map<uint32_t, std::vector<uint32_t>> ReadVariants(const std::string& path, 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 8) {
-    std::fprintf(stderr, "usage: fontgen OUTDIR MONO SANS SANS_BOLD WESTERN CJK UNIFONT16 [UNIHAN_VARIANTS]\n");
+  if (argc < 10) {
+    std::fprintf(stderr, "usage: fontgen OUTDIR MONO SANS SANS_BOLD WESTERN CJK UNIFONT16 SERIF SERIF_BOLD [UNIHAN_VARIANTS]\n");
     return 2;
   }
   std::string out = argv[1];
@@ -275,12 +277,12 @@ int main(int argc, char** argv) {
     if (!Write(out + "/unifont." + std::to_string(s), MakeUniFont(s, latin, square))) return 1;
   }
 
-  std::vector<uint8_t> vct(12, 0);
-  Put32(vct, 0, 0x34A34A3F);
-  Put32(vct, 4, 12);
-  if (!Write(out + "/westfont.vct", vct)) return 1;
+  const std::vector<VECTOR_SOURCE> vectorFaces = {{"Liberation Sans", argv[3]},       {"Liberation Sans Bold", argv[4]},
+                                                  {"Liberation Serif", argv[8]},      {"Liberation Serif Bold", argv[9]},
+                                                  {"Liberation Mono", argv[2]},       {"DejaVu Sans", argv[5]}};
+  if (!WriteVectorFonts(g_ft, out, vectorFaces, {"Symbols", argv[5]}, g_manifest)) return 1;
 
-  std::string unihan = argc > 8 ? argv[8] : "";
+  std::string unihan = argc > 10 ? argv[10] : "";
   std::map<uint32_t, std::vector<uint32_t>> none;
   auto simp = unihan.empty() ? none : ReadVariants(unihan, "kSimplifiedVariant");
   auto trad = unihan.empty() ? none : ReadVariants(unihan, "kTraditionalVariant");

@@ -1,0 +1,20 @@
+#pragma once
+// The vector font files of the program: "westfont.vct" (Latin faces and a symbol face in word
+// contours) and "spc.vct" (the enclosed numbers of the private use area), from TrueType outlines.
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+struct VECTOR_SOURCE {
+  std::string name;  // face name written into the directory
+  std::string path;
+};
+
+// faces: the Latin faces; symbols: the outline source of the symbol face and the enclosed
+// numbers. Returns false when a file cannot be written.
+bool WriteVectorFonts(FT_Library ft, const std::string& outDir, const std::vector<VECTOR_SOURCE>& faces,
+                      const VECTOR_SOURCE& symbols, std::ostream& manifest);
