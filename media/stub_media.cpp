@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/asciicase.h"
 #include "platform/files.h"
 #include "platform/win/win.h"
 
@@ -24,12 +25,6 @@ struct OpenMEDIA {
 std::map<int32_t, OpenMEDIA>& Open() {
   static std::map<int32_t, OpenMEDIA> open;
   return open;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
 }
 
 // The extension of the last path component, dot included.
@@ -93,7 +88,7 @@ uint32_t RangeMs(const OpenMEDIA& m, int32_t from, int32_t to, uint32_t flags) {
 }  // namespace
 
 int32_t AnimKindOfExtension(const std::string& extension) {
-  const std::string e = Lower(extension);
+  const std::string e = platform::AsciiLower(extension);
   if (e == ".flc" || e == ".fli") return 0;
   if (e == ".gif") return 1;
   if (e == ".avi") return 2;
@@ -107,7 +102,7 @@ bool IsAMovieInstalled() { return false; }
 int32_t MediaOpenSound(const std::string& path) {
   const std::string native = platform::FindFile(path);
   if (native.empty()) throw MciEXPECTION{kMciErrorFileNotFound};
-  const std::string ext = Lower(ExtensionOf(path));
+  const std::string ext = platform::AsciiLower(ExtensionOf(path));
   OpenMEDIA m;
   m.path = path;
   int32_t id;

@@ -8,6 +8,7 @@
 #include "model/titlestream.h"
 #include "model/uistring.h"
 #include "model/userprop.h"
+#include "platform/asciicase.h"
 
 const char* PropTypeName(uint16_t type) {
   switch (type) {
@@ -24,17 +25,6 @@ const char* PropTypeName(uint16_t type) {
 }
 
 namespace {
-
-bool AsciiEqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x += 32;
-    if (y >= 'A' && y <= 'Z') y += 32;
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool IsEighthsName(const PropertyDESC& row) { return row.name && row.name[0] == '_'; }
 
@@ -175,7 +165,7 @@ const PropertyDESC* FindPropInTable(PropTABLE table, std::string_view name) {
     if (!row.name) break;
     if (localized) {
       if (row.uiStringId != 0 && LoadUiString(row.uiStringId) == name) return &row;
-    } else if (AsciiEqualNoCase(row.name, name)) {
+    } else if (platform::AsciiEqualNoCase(row.name, name)) {
       return &row;
     }
   }

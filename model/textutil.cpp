@@ -3,21 +3,14 @@
 #include <vector>
 
 #include "model/uistring.h"
-
-namespace {
-// Byte length of the character at text[i]: 2 for a lead byte with a trail byte after it.
-size_t CharLength(const std::string& text, size_t i) {
-  unsigned char c = static_cast<unsigned char>(text[i]);
-  return (c >= 0x81 && c <= 0xFE && i + 1 < text.size()) ? 2 : 1;
-}
-}  // namespace
+#include "platform/asciicase.h"
 
 void TrimSpacesWith(std::string& text, const std::string& wide, bool leading, bool trailing, bool all) {
   const bool hasWide = wide.size() >= 2;
   // Split into characters so that matching happens only at character boundaries.
   std::vector<std::string> chars;
   for (size_t i = 0; i < text.size();) {
-    size_t n = CharLength(text, i);
+    size_t n = platform::CodePageCharLength(text, i);
     chars.push_back(text.substr(i, n));
     i += n;
   }
@@ -39,16 +32,4 @@ void TrimSpaces(std::string& text, bool leading, bool trailing, bool all) {
 
 bool RectsOverlap(const RECT& a, const RECT& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
-std::string AsciiLower(std::string text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    char& c = text[i];
-    if (uint8_t(c) >= 0x80) {
-      ++i;  // the trail byte
-    } else if (c >= 'A' && c <= 'Z') {
-      c = char(c - 'A' + 'a');
-    }
-  }
-  return text;
 }

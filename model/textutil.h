@@ -5,10 +5,6 @@
 
 #include "platform/win/wintypes.h"
 
-// A copy with the single-byte letters A-Z turned into a-z; a double-byte character (lead byte
-// 0x80 or above) is kept whole, so its trail byte is never folded.
-std::string AsciiLower(std::string text);
-
 // Removes ASCII spaces and the two-byte space (the first two bytes of UI text 4095) at the
 // start (leading or all), at the end (trailing or all), and with `all` everywhere. The text is
 // walked character by character, so a lead byte's trail byte is never taken for a space.

@@ -1,11 +1,21 @@
 #include "model/userprop.h"
 
+#include "model/actions.h"
 #include "model/classfactory.h"
 #include "model/scriptbase.h"
 #include "model/titlestream.h"
 
-UserPROP::UserPROP(std::string name, uint16_t type)
-    : name(std::move(name)), type(type >= 1 && type <= 100 ? type : 0) {}
+namespace {
+
+// Only the types from int to an object are kept; any other becomes "no value".
+uint16_t AcceptedType(uint16_t type) { return type >= kPropInt && type <= kPropFirstObject ? type : kPropUnknown; }
+
+// The value of an object property is a plain script object.
+std::unique_ptr<ScriptBASE> NewObjectValue() { return MakeByClassCode(kClassScriptBASE); }
+
+}  // namespace
+
+UserPROP::UserPROP(std::string name, uint16_t type) : name(std::move(name)), type(AcceptedType(type)) {}
 
 UserPROP::UserPROP(const UserPROP& other)
     : name(other.name),
@@ -16,7 +26,7 @@ UserPROP::UserPROP(const UserPROP& other)
   if (other.intArray) intArray = std::make_unique<IntARRAY>(*other.intArray);
   if (other.stringArray) stringArray = std::make_unique<StringARRAY>(*other.stringArray);
   if (other.object) {
-    object = MakeByClassCode(kPropFirstObject);
+    object = NewObjectValue();
     if (object) object->CopyFrom(*other.object);
   }
 }
@@ -26,7 +36,7 @@ UserPROP::~UserPROP() = default;
 void UserPROP::Serialize(TitleSTREAM& stream) {
   stream.TransferString(name);
   stream.Transfer(type);
-  if (stream.IsLoading() && (type < 1 || type > 100)) type = 0;
+  if (stream.IsLoading()) type = AcceptedType(type);
   const bool store = stream.IsStoring();
   switch (type) {
     case kPropInt: stream.Transfer(intValue); break;
@@ -65,7 +75,7 @@ void UserPROP::Serialize(TitleSTREAM& stream) {
         object.reset();
         if (stream.ReadPresence()) {
           TitleSTREAM::NestingGUARD nest(stream);
-          object = MakeByClassCode(kPropFirstObject);
+          object = NewObjectValue();
           object->SerializeStream(stream);
         }
       }

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/asciicase.h"
+
 namespace platform {
 
 namespace {
@@ -86,12 +88,11 @@ bool MatchFrom(const char* n, const char* p) {
   // Iterative * matching with one back-track point: linear in practice, never exponential.
   const char* star = nullptr;
   const char* resume = nullptr;
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
   while (*n) {
     if (*p == '*') {
       star = p++;
       resume = n;
-    } else if (*p == '?' || (*p && lower(*p) == lower(*n))) {
+    } else if (*p == '?' || (*p && AsciiLowerChar(*p) == AsciiLowerChar(*n))) {
       ++p;
       ++n;
     } else if (star) {

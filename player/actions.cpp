@@ -350,8 +350,7 @@ void PlayFRAME::StartActionStep(EffectNODE*, ActionSTEP* state, SimpleEFFECT* st
       PlayNODE* node = usable(FindPlayNode(StepObject(page, s->ObjectName), true));
       if (!node) return finish();
       if (IsExclusiveMovie(node)) {
-        std::string text = LoadUiString(9076);
-        if (text.empty()) text = "This movie cannot flash. Stop playing the title?";
+        const std::string text = LoadUiStringOr(9076, "This movie cannot flash. Stop playing the title?");
         if (ConfirmClose(text) == 1) return finish();
       }
       if (s->Mode == 1) {

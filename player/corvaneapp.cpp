@@ -8,10 +8,10 @@
 #include "graphics/gdi/dotfont.h"
 #include "media/inittable.h"
 #include "media/stub_media.h"
-#include "model/textutil.h"
 #include "model/corvanedoc.h"
 #include "model/paths.h"
 #include "model/uistring.h"
+#include "platform/asciicase.h"
 #include "platform/files.h"
 #include "platform/gdi/gdi.h"
 #include "player/json_writer.h"
@@ -79,10 +79,10 @@ int SetupKeyCallback(void* user, const char* key, const char* value) {
   auto* setup = static_cast<SetupSTRUCT*>(user);
   if (!setup || !key) return 1;
   // Keys are compared in a lower-cased copy: the values (paths) keep their letter case.
-  const std::string k = AsciiLower(key);
+  const std::string k = platform::AsciiLower(key);
   const std::string v = value ? value : "";
   if (k == "setuptitlefile") setup->titleFile = v;
-  else if (k == "needsetupimage") setup->needSplash = (AsciiLower(v) == "true" || v == "1") ? 1 : 0;
+  else if (k == "needsetupimage") setup->needSplash = (platform::AsciiLower(v) == "true" || v == "1") ? 1 : 0;
   else if (k == "setupimagefile") setup->splashPicture = v;
   else if (k == "setupsoundfile") setup->splashSound = v;
   else if (k == "sourceinstallpath") setup->installFolder = v;
@@ -91,7 +91,7 @@ int SetupKeyCallback(void* user, const char* key, const char* value) {
 }
 
 InitKeyCALLBACK SetupSectionCallback(void* user, const char* section) {
-  if (!section || AsciiLower(section) != "common") return nullptr;
+  if (!section || platform::AsciiLower(section) != "common") return nullptr;
   if (auto* setup = static_cast<SetupSTRUCT*>(user)) setup->tableRead = true;
   return SetupKeyCallback;
 }
@@ -333,7 +333,7 @@ CorvaneDoc* CorvaneApp::OpenTitleDocument(const std::string& path) {
     SetButtonGlyphBitmap(g_glyphs);
   }
   auto* document = new CorvaneDoc;
-  const bool content = AsciiLower(GetExtension(path)) == ".cvl";
+  const bool content = platform::AsciiLower(GetExtension(path)) == ".cvl";
   const int ok = content ? document->OpenTitle(path) : document->OpenRuntimeFile(path);
   if (!ok) {
     delete document;
@@ -380,7 +380,7 @@ CorvaneApp::Start CorvaneApp::InitInstance(const StartOPTIONS& options) {
     // The table names the title without its extension; a name given with ".cvr" is taken as it is.
     if (!setup.titleFile.empty()) {
       path = JoinPath(programFolder, setup.titleFile);
-      if (AsciiLower(GetExtension(path)) != ".cvr") path += ".cvr";
+      if (platform::AsciiLower(GetExtension(path)) != ".cvr") path += ".cvr";
     }
   }
   if (path.empty()) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/asciicase.h"
 #include "platform/win/winkeys.h"
 
 namespace cvplayer {
@@ -13,17 +14,8 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && EqualsNoCase(s.substr(0, prefix.size()), prefix);
+  return s.size() >= prefix.size() && AsciiEqualNoCase(s.substr(0, prefix.size()), prefix);
 }
 
 // Splits off the next word; `rest` keeps what follows its one separator.
@@ -127,12 +119,12 @@ bool ParseEventLine(std::string_view line, ScriptedEvent* e, bool* isEvent, std:
                       {"up", ScriptedEventKind::Up},
                       {"dblclick", ScriptedEventKind::DoubleClick}};
   for (const auto& k : kButtonKinds) {
-    if (!EqualsNoCase(kind, k.name)) continue;
+    if (!AsciiEqualNoCase(kind, k.name)) continue;
     e->kind = k.kind;
     std::string_view button = NextWord(&rest);
-    if (EqualsNoCase(button, "left")) {
+    if (AsciiEqualNoCase(button, "left")) {
       e->rightButton = false;
-    } else if (EqualsNoCase(button, "right")) {
+    } else if (AsciiEqualNoCase(button, "right")) {
       e->rightButton = true;
     } else {
       return Fail(error, "expected left or right");
@@ -141,32 +133,32 @@ bool ParseEventLine(std::string_view line, ScriptedEvent* e, bool* isEvent, std:
     *isEvent = true;
     return true;
   }
-  if (EqualsNoCase(kind, "move")) {
+  if (AsciiEqualNoCase(kind, "move")) {
     e->kind = ScriptedEventKind::Move;
     if (!ParsePoint(&rest, e, error)) return false;
-  } else if (EqualsNoCase(kind, "key")) {
+  } else if (AsciiEqualNoCase(kind, "key")) {
     e->kind = ScriptedEventKind::Key;
     if (!ParseKey(&rest, e, error)) return false;
-  } else if (EqualsNoCase(kind, "answer")) {
+  } else if (AsciiEqualNoCase(kind, "answer")) {
     e->kind = ScriptedEventKind::Answer;
     std::string_view a = NextWord(&rest);
-    if (EqualsNoCase(a, "ok")) {
+    if (AsciiEqualNoCase(a, "ok")) {
       e->answer = ScriptedAnswer::Ok;
-    } else if (EqualsNoCase(a, "cancel")) {
+    } else if (AsciiEqualNoCase(a, "cancel")) {
       e->answer = ScriptedAnswer::Cancel;
-    } else if (EqualsNoCase(a, "yes")) {
+    } else if (AsciiEqualNoCase(a, "yes")) {
       e->answer = ScriptedAnswer::Yes;
-    } else if (EqualsNoCase(a, "no")) {
+    } else if (AsciiEqualNoCase(a, "no")) {
       e->answer = ScriptedAnswer::No;
     } else {
       return Fail(error, "expected ok, cancel, yes or no");
     }
     if (!OnlyBlanks(rest)) return Fail(error, "unexpected text after the answer");
-  } else if (EqualsNoCase(kind, "type")) {
+  } else if (AsciiEqualNoCase(kind, "type")) {
     // The text is everything after the one blank that follows the word, kept as it stands.
     e->kind = ScriptedEventKind::Type;
     e->text = std::string(rest);
-  } else if (EqualsNoCase(kind, "open")) {
+  } else if (AsciiEqualNoCase(kind, "open")) {
     e->kind = ScriptedEventKind::Open;
     while (!rest.empty() && IsBlank(rest.back())) rest.remove_suffix(1);
     if (rest.empty()) return Fail(error, "expected a path");

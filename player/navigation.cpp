@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "model/textutil.h"
 #include "model/corvanedoc.h"
 #include "model/paths.h"
 #include "model/settings.h"
+#include "platform/asciicase.h"
 #include "player/playframe.h"
 #include "player/windowplace.h"
 
@@ -32,10 +32,12 @@ PageNODE* LastSibling(PageNODE* p) {
 
 bool IsPathName(const std::string& name) { return !name.empty() && name[0] == '\\'; }
 
-bool HasExtension(const std::string& path, const char* extension) { return AsciiLower(GetExtension(path)) == extension; }
+bool HasExtension(const std::string& path, const char* extension) {
+  return platform::AsciiLower(GetExtension(path)) == extension;
+}
 
 bool IsOpenTitle(const std::string& path) {
-  const std::string key = AsciiLower(path);
+  const std::string key = platform::AsciiLower(path);
   for (const std::string& open : PlayFRAME::OpenTitles())
     if (open == key) return true;
   return false;

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "media/stub_media.h"
-#include "model/textutil.h"
 #include "model/corvanedoc.h"
 #include "model/settings.h"
 #include "model/titlefile.h"
 #include "model/uistring.h"
+#include "platform/asciicase.h"
 #include "player/corvaneapp.h"
 #include "player/windowplace.h"
 #include "shapes/image_cache.h"
@@ -244,13 +244,13 @@ void PlayFRAME::RegisterOpenTitle() {
   } else {
     ++it->windows;
   }
-  OpenTitleList().push_back(AsciiLower(document->pathName));
+  OpenTitleList().push_back(platform::AsciiLower(document->pathName));
 }
 
 void PlayFRAME::UnregisterOpenTitle() {
   if (!document || !openTitleRegistered_) return;
   openTitleRegistered_ = false;
-  const std::string key = AsciiLower(document->pathName);
+  const std::string key = platform::AsciiLower(document->pathName);
   auto& list = OpenTitleList();
   list.erase(std::remove(list.begin(), list.end(), key), list.end());
   auto& uses = DocumentUses();

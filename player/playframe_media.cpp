@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "media/stub_media.h"
-#include "model/textutil.h"
 #include "model/corvanedoc.h"
 #include "model/paths.h"
+#include "platform/asciicase.h"
 #include "player/playframe.h"
 #include "shapes/shape_media.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 // The channel of a sound file by its extension, compared whole.
 int ChannelOfSound(const std::string& file) {
-  const std::string ext = AsciiLower(GetExtension(file));
+  const std::string ext = platform::AsciiLower(GetExtension(file));
   if (ext == ".wav") return kChannelWave;
   if (ext == ".mid" || ext == ".rmi") return kChannelMidi;
   if (ext == ".mp3" || ext == ".mp2" || ext == ".mp1") return kChannelMp3;

@@ -6,18 +6,16 @@
 
 #include "graphics/gdi/dib.h"
 #include "model/paths.h"
+#include "platform/asciicase.h"
 #include "platform/files.h"
 #include "platform/win/winclock.h"
 
 namespace {
 
-std::string LowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
+// Picture file names fold byte by byte, as the file lookup that opens them does.
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && platform::AsciiLowerBytes(a) == platform::AsciiLowerBytes(b);
 }
-
-bool EqualNoCase(const std::string& a, const std::string& b) { return a.size() == b.size() && LowerAscii(a) == LowerAscii(b); }
 
 std::optional<PictureFormatLISTS>& CurrentLists() {
   static std::optional<PictureFormatLISTS> lists;
@@ -30,7 +28,7 @@ RECT g_imageClipStore{};
 // The extensions a pattern lists: "Name|*.bmp;*.dib" gives ".bmp" and ".dib".
 bool PatternListsExtension(const std::string& pattern, const std::string& lowerExtension) {
   if (pattern.size() < 2) return false;
-  std::string rest = LowerAscii(pattern.substr(1));
+  std::string rest = platform::AsciiLowerBytes(pattern.substr(1));
   size_t bar = rest.find('|');
   if (bar != std::string::npos) rest = rest.substr(bar + 1);
   size_t start = 0;
@@ -153,7 +151,7 @@ int32_t ImageFormatOfPath(const char* extension) {
   if (!extension) return -1;
   size_t length = strnlen(extension, 256);
   if (length < 2 || length > 255) return -1;
-  const std::string lower = LowerAscii(std::string(extension, length));
+  const std::string lower = platform::AsciiLowerBytes(std::string(extension, length));
   const PictureFormatLISTS& lists = CurrentLists() ? *CurrentLists() : DefaultPictureFormatLists();
   const size_t n = std::min(lists.patterns.size(), lists.formats.size());
   for (size_t i = 1; i < n; ++i)

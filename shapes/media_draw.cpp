@@ -21,11 +21,6 @@ constexpr unsigned kTextSoundWithoutFile = 8752;
 constexpr unsigned kTextFlashTitle = 192;
 constexpr unsigned kTextFlashNote = 8753;
 
-std::string UiTextOr(unsigned id, const char* fallback) {
-  std::string s = LoadUiString(id);
-  return s.empty() ? fallback : s;
-}
-
 void Share(ImageBuffNODE** mine, ImageBuffNODE* theirs) {
   if (*mine) (*mine)->Release();
   *mine = theirs ? theirs->AddRef() : nullptr;
@@ -290,7 +285,7 @@ void ObjectSOUND::CopyFrom(const ScriptBASE& source) {
 void DrawSoundPlaceholder(DeviceCONTEXT* context, const RECT& box, int showText, const std::string& fileName) {
   ContextGDI gdi(context);
   CopyIcon(gdi.get(), kClassObjectSOUND, box.left, box.top);
-  const std::string text = showText ? UiTextOr(kTextSoundWithoutFile, "CD audio") : fileName;
+  const std::string text = showText ? LoadUiStringOr(kTextSoundWithoutFile, "CD audio") : fileName;
   DrawMediaLabel(context, box.left + 22, box.top + 2, text, 3, 0);
 }
 
@@ -502,8 +497,8 @@ void ObjectFLASH::Draw(DeviceCONTEXT* context, int maskPass, int) {
   SelectClipRgn(dc, region);
   DeleteObject(region);
   CopyIcon(dc, kClassObjectFLASH, q.left, q.top);
-  DrawMediaLabel(context, q.left + 22, q.top + 2, UiTextOr(kTextFlashTitle, "Flash"), 3, 0);
-  DrawMediaLabel(context, q.left + 2, q.top + 22, UiTextOr(kTextFlashNote, "Flash movie"), 3, 0);
+  DrawMediaLabel(context, q.left + 22, q.top + 2, LoadUiStringOr(kTextFlashTitle, "Flash"), 3, 0);
+  DrawMediaLabel(context, q.left + 2, q.top + 22, LoadUiStringOr(kTextFlashNote, "Flash movie"), 3, 0);
   DrawMediaLabel(context, q.left + 22, q.top + 42, FileName, 3, 0);
   HRGN back = CreateRectRgnIndirect(&saved);
   SelectClipRgn(dc, back);

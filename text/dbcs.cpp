@@ -1,5 +1,7 @@
 #include "text/dbcs.h"
 
+#include "platform/asciicase.h"
+
 namespace {
 
 uint8_t g_lead_length[128];
@@ -10,9 +12,6 @@ void EnsureTable() {
   for (int b = 0x80; b <= 0xFF; ++b) g_lead_length[b - 0x80] = b == 0xFF ? 3 : 2;
   g_table_ready = true;
 }
-
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -71,8 +70,8 @@ char* StrRChrDBCS(const char* s, int c) {
 int StrNICmpDBCS(const char* a, const char* b, size_t n) {
   size_t done = 0;
   while (done < n) {
-    char ca = UpperAscii(*a);
-    char cb = UpperAscii(*b);
+    char ca = platform::AsciiUpperChar(*a);
+    char cb = platform::AsciiUpperChar(*b);
     if (ca != cb) return int(static_cast<signed char>(ca)) - int(static_cast<signed char>(cb));
     if (ca == 0) return 0;
     if ((uint8_t(*a) & 0x80) && (uint8_t(*b) & 0x80)) {
@@ -96,12 +95,12 @@ int StrICmpDBCS(const char* a, const char* b) { return StrNICmpDBCS(a, b, SIZE_M
 
 void StrUprDBCS(char* s) {
   for (; *s; s += StepDBCS(s))
-    if (uint8_t(*s) < 0x80) *s = UpperAscii(*s);
+    if (uint8_t(*s) < 0x80) *s = platform::AsciiUpperChar(*s);
 }
 
 void StrLwrDBCS(char* s) {
   for (; *s; s += StepDBCS(s))
-    if (uint8_t(*s) < 0x80) *s = LowerAscii(*s);
+    if (uint8_t(*s) < 0x80) *s = platform::AsciiLowerChar(*s);
 }
 
 size_t TextUnitsLength(const uint16_t* s) {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "platform/asciicase.h"
 #include "platform/backends/backend.h"
 #include "platform/win/win_internal.h"
 #include "platform/win/wininput.h"
@@ -48,12 +49,8 @@ Windows& W() {
   return *w;
 }
 
-std::string LowerName(const char* s) {
-  std::string r = s ? s : "";
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return r;
-}
+// Class names compare ignoring ASCII case, as the system's atoms do.
+std::string LowerName(const char* s) { return platform::AsciiLower(s ? s : ""); }
 
 RegisteredClass* FindClass(LPCSTR name) {
   Windows& w = W();

@@ -134,8 +134,3 @@ TEST(RectsOverlap, TouchingEdgesDoNotOverlap) {
 }
 
 }  // namespace
-
-TEST(AsciiLower, FoldsOnlyAsciiLetters) {
-  EXPECT_EQ(AsciiLower("C:\\Title\\PAGE.CVR"), "c:\\title\\page.cvr");
-  EXPECT_EQ(AsciiLower("\xC4\x41Z\xB0"), "\xC4\x41z\xB0");  // a trail byte is never folded
-}

@@ -8,6 +8,7 @@
 #include "model/paths.h"
 #include "model/propertydump.h"
 #include "model/uistring.h"
+#include "platform/asciicase.h"
 #include "shapes/shape_classes.h"
 
 namespace {
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
   CorvaneDoc doc;
   std::string path = argv[1];
   std::string ext = GetExtension(path);
-  bool runtime = ext.size() == 4 && (ext[1] | 0x20) == 'c' && (ext[2] | 0x20) == 'v' && (ext[3] | 0x20) == 'r';
+  bool runtime = platform::AsciiLower(ext) == ".cvr";
   int ok = runtime ? doc.OpenRuntimeFile(path) : doc.OpenTitle(path);
   if (!ok) return 1;
   std::string out;
