@@ -10,6 +10,8 @@
 
 namespace cvplayer {
 
+using platform::AsciiEqualNoCase;
+
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
