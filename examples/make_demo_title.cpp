@@ -7,6 +7,7 @@
 #include <string>
 
 #include "examples/demo_pictures.h"
+#include "parts/drawpart.h"
 #include "shapes/shape_classes.h"
 #include "shapes/shape_lines.h"
 #include "shapes/shape_media.h"
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[1];
   RegisterShapeClasses();
+  RegisterShapePartClasses();
   const bool pictures =
       WriteBmpFile(folder + "/stripes.bmp", 64, 48,
                    [](int x, int y) { return ((x / 8 + y / 8) & 1) ? 0x00FF8000u : 0x000040C0u; }) &&
