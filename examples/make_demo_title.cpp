@@ -7,6 +7,7 @@
 #include <string>
 
 #include "examples/demo_pictures.h"
+#include "parts/drawpart.h"
 #include "shapes/shape_classes.h"
 #include "shapes/shape_lines.h"
 #include "shapes/shape_media.h"
@@ -112,6 +113,34 @@ void MediaPage(TitleBUILDER& title) {
   BackButton(title, page);
 }
 
+
+// Shape parts: the brackets and block arrows, some turned and some mirrored, each given the
+// proportions a fresh frame gets from its handle.
+void PartsPage(TitleBUILDER& title) {
+  PageNODE& page = title.AddPage("Parts");
+  const uint16_t codes[] = {426, 427, 428, 429, 470, 471, 472, 473, 474, 475,
+                            476, 477, 478, 479, 480, 481, 491, 492};
+  int i = 0;
+  for (uint16_t code : codes) {
+    const int col = i % 6, row = i / 6;
+    const int l = 30 + col * 125, t = 30 + row * 150;
+    POINT at{l, t};
+    std::unique_ptr<DrawOBJ> made(CreateDrawPART(code, &at));
+    auto* part = static_cast<ShapeRECT*>(made.get());
+    const bool mirrored = row == 2 && col % 2 == 1;
+    part->MoveHandle(4, mirrored ? -8 * 100 : 8 * 100, 8 * 110, 0);
+    if (mirrored) part->Offset(8 * 100, 0);
+    if (row == 1 && col % 2 == 0) part->Angle = 0.35;
+    part->PenLineType = 2;
+    part->BrushColor1 = 0x0040A0F0 + 0x1000 * uint32_t(i);
+    part->SetEnd(code <= 429 ? 3 : 0);
+    std::unique_ptr<ScriptBASE> object(made.release());
+    Add(title, page, std::string(FindPartKind(code)->className), code, std::move(object));
+    ++i;
+  }
+  BackButton(title, page);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,6 +150,7 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[1];
   RegisterShapeClasses();
+  RegisterShapePartClasses();
   const bool pictures =
       WriteBmpFile(folder + "/stripes.bmp", 64, 48,
                    [](int x, int y) { return ((x / 8 + y / 8) & 1) ? 0x00FF8000u : 0x000040C0u; }) &&
@@ -193,8 +223,14 @@ int main(int argc, char** argv) {
   imaged->DownImageFile = "down.bmp";
   Add(title, welcome, "ImageButton", kClassShapeBUTTON, std::move(imaged));
 
+  auto parts = Box<ShapeBUTTON>(620, 280, 740, 310);
+  parts->Caption = "Parts";
+  Add(title, welcome, "ToParts", kClassShapeBUTTON, std::move(parts));
+  LinkTo(*static_cast<ObjectNODE*>(welcome.GetLastChild()), "Parts");
+
   ShapesPage(title);
   MediaPage(title);
+  PartsPage(title);
   const std::string out = folder + "/demo.cvr";
   if (!title.WriteRuntime(out)) {
     std::fprintf(stderr, "make_demo_title: cannot write %s\n", out.c_str());

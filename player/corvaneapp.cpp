@@ -19,6 +19,7 @@
 #include "player/playframe.h"
 #include "shapes/image_cache.h"
 #include "shapes/media_draw.h"
+#include "parts/drawpart.h"
 #include "shapes/shape_classes.h"
 
 namespace {
@@ -371,6 +372,7 @@ CorvaneApp::Start CorvaneApp::InitInstance(const StartOPTIONS& options) {
   platform::SetIdleHandler([](LONG count) { return BOOL(OnIdle(count)); });
   SetUpScreen();
   RegisterShapeClasses();
+  RegisterShapePartClasses();
   InitScriptHosting();
 
   std::string path = options.commandLine;

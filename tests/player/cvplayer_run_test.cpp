@@ -137,13 +137,13 @@ TEST_F(CvplayerRunTest, FailedOpensSayWhichFileAndWhy) {
   WriteTitle(good, 0x00FFFFFF);
   std::ifstream in(good, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // The button "Go" (class 326) made a parametric shape (class 420), which the player cannot make.
+  // The button "Go" (class 326) made a code of the shape-part range that names no kind (438), which nobody can make.
   std::string unknown = bytes;
   const std::string record = std::string("\x46\x01\x02\0\0\0Go\0", 9);
   const size_t at = unknown.find(record);
   ASSERT_NE(at, std::string::npos);
   ASSERT_EQ(unknown.find(record, at + 1), std::string::npos);
-  unknown[at] = char(420 & 0xFF);
+  unknown[at] = char(438 & 0xFF);
   const std::string cutShort = bytes.substr(0, bytes.size() - 10);
   struct FailureCASE {
     const char* name;
@@ -158,7 +158,7 @@ TEST_F(CvplayerRunTest, FailedOpensSayWhichFileAndWhy) {
       {"cut short", cutShort, false, kLoadFailed,
        "title data ends early at offset " },
       {"unknown class", unknown, false, kLoadFailed,
-       "object of a class that cannot be made (class code 420) at offset " + std::to_string(at) + " of " +
+       "object of a class that cannot be made (class code 438) at offset " + std::to_string(at) + " of " +
            std::to_string(unknown.size()) + " bytes"},
       {"folder", "", true, "Cannot open the index file of the title.", ": is a directory"},
   };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/surface.h"
+#include "parts/drawpart.h"
 #include "shapes/shape_classes.h"
 #include "tests/titles/json_value.h"
 #include "tests/titles/title_source.h"
@@ -337,7 +338,10 @@ std::string MakeTitle(const fs::path& dir) {
 
 class TitleCase : public ::testing::TestWithParam<std::string> {
  protected:
-  static void SetUpTestSuite() { RegisterShapeClasses(); }
+  static void SetUpTestSuite() {
+    RegisterShapeClasses();
+    RegisterShapePartClasses();
+  }
 };
 
 TEST_P(TitleCase, PlaysAsExpected) {

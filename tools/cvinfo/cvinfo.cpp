@@ -8,6 +8,7 @@
 #include "model/paths.h"
 #include "model/propertydump.h"
 #include "model/uistring.h"
+#include "parts/drawpart.h"
 #include "platform/asciicase.h"
 #include "shapes/shape_classes.h"
 
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   RegisterShapeClasses();
+  RegisterShapePartClasses();
   SetTitleMessageSink(&PrintMessage);
   CorvaneDoc doc;
   std::string path = argv[1];

@@ -1,0 +1,362 @@
+#include "parts/drawpart.h"
+
+#include <algorithm>
+#include <new>
+
+#include "graphics/core/fixed.h"
+#include "model/classfactory.h"
+#include "parts/part_geometry.h"
+#include "shapes/draw_paths.h"
+#include "shapes/geometry.h"
+
+namespace {
+
+constexpr int kModeCopyPen = 3;
+constexpr uint32_t kFeedbackGrey = 0x808080;
+constexpr int kFrameHandles = 8;
+constexpr double kLineEndScale = 8.0;
+// ArrowHeadPoints' size table ends at 6.
+constexpr int32_t kLargestArrowSize = 6;
+
+int32_t ExtentOf(const PartSHAPE& s, RescaleAxis axis) {
+  int64_t e = axis == RescaleAxis::kX ? int64_t(s.right) - s.left : int64_t(s.bottom) - s.top;
+  return parts::Saturate(e);
+}
+
+bool HasArea(const PartSHAPE& s) { return s.right != s.left && s.bottom != s.top; }
+
+int FrameOutline(const PartSHAPE& s, POINT* p, BYTE* t) {
+  RectToPath(s.left, s.top, s.right, s.bottom, 0, 0, nullptr, p, t);
+  return 4;
+}
+
+bool FrameHit(const PartSHAPE& s, const RECT& r) {
+  RECT f = NormalizedRect({s.left, s.top, s.right, s.bottom});
+  const POINT corners[4] = {{r.left, r.top}, {r.right, r.top}, {r.left, r.bottom}, {r.right, r.bottom}};
+  for (POINT c : corners)
+    if (c.x >= f.left && c.x < f.right && c.y >= f.top && c.y < f.bottom) return true;
+  return false;
+}
+
+}  // namespace
+
+bool IsPointInPolygon(const POINT* p, int n, int32_t x, int32_t y) {
+  int count = 0;
+  for (int i = 0; i < n; ++i) {
+    const POINT& a = p[i];
+    const POINT& b = p[(i + 1) % n];
+    int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
+    if (dy == 0) continue;
+    int64_t lo = std::min(a.y, b.y), hi = std::max(a.y, b.y);
+    if (y == hi || (lo - y) * (hi - y) > 0) continue;
+    int64_t xc = a.x + dx * (int64_t(y) - a.y) / dy;
+    if (xc - x >= 0) ++count;
+  }
+  return count & 1;
+}
+
+void parts::PathWRITER::Arc(int64_t l, int64_t t, int64_t r, int64_t b, int32_t start, int32_t end, bool reversed,
+                            bool starts) {
+  if (n_ + kMaxArcPoints > kPartPathPoints) return;
+  int k = ArcToBezier(p_ + n_, t_ + n_, Limit(l), Limit(t), Limit(r), Limit(b), start, end);
+  if (k == 0) return;
+  if (reversed) ReversePoints(p_ + n_, t_ + n_, k);
+  if (!starts) t_[n_] = kPathLineTo;
+  n_ += k;
+}
+
+// ---- Line ends
+
+void LineEndHeads(int n, const POINT* p, int32_t penWidth, POINT heads[10]) {
+  int size = std::clamp(penWidth, 0, kLargestArrowSize);
+  if (n < 2) {
+    POINT at = n == 1 ? p[0] : POINT{0, 0};
+    std::fill(heads, heads + 10, at);
+    return;
+  }
+  const POINT& last = p[n - 1];
+  const POINT& before = p[n - 2];
+  ArrowHeadPoints(last.x, last.y, last.x - before.x, last.y - before.y, size, heads, kLineEndScale);
+  ArrowHeadPoints(p[0].x, p[0].y, p[0].x - p[1].x, p[0].y - p[1].y, size, heads + 5, kLineEndScale);
+}
+
+void DrawLineEnds(DeviceCONTEXT* context, int maskPass, int32_t end, int n, const POINT* p, int32_t penWidth,
+                  COLORREF penColor) {
+  if (end < 1 || end > 3 || n < 2) return;
+  static constexpr BYTE kHeadTypes[5] = {kPathMoveTo, kPathLineTo, kPathLineTo, kPathLineTo, kPathLineTo};
+  FillSTRUCT solid;
+  uint32_t colour = EngineColour(penColor, maskPass);
+  POINT heads[10];
+  LineEndHeads(n, p, penWidth, heads);
+  if (end & 1) FillPathEighths(context, colour, colour, &solid, nullptr, heads, kHeadTypes, 5, 0, nullptr);
+  if (end & 2) FillPathEighths(context, colour, colour, &solid, nullptr, heads + 5, kHeadTypes, 5, 0, nullptr);
+}
+
+// ---- DrawPartT
+
+template <class Base>
+DrawPartT<Base>::DrawPartT(const PartKIND& kind) : kind_(&kind) {
+  for (int i = 0; i < kMaxPartParams; ++i) param[i] = kind.defaults[i];
+}
+
+template <class Base>
+PartSHAPE DrawPartT<Base>::Shape() const {
+  PartSHAPE s{this->Left, this->Top, this->Right, this->Bottom, {}};
+  for (int i = 0; i < kMaxPartParams; ++i) s.param[i] = param[i];
+  return s;
+}
+
+template <class Base>
+void DrawPartT<Base>::SetShape(const PartSHAPE& s) {
+  this->Left = s.left, this->Top = s.top, this->Right = s.right, this->Bottom = s.bottom;
+  for (int i = 0; i < kMaxPartParams; ++i) param[i] = s.param[i];
+}
+
+template <class Base>
+PropTABLE DrawPartT<Base>::GetPropTable() const {
+  return kind_->props;
+}
+
+template <class Base>
+const PropertyDESC* DrawPartT<Base>::FindProp(std::string_view name) const {
+  // a base row wins over a kind's row of the same name
+  if (const PropertyDESC* row = Base::FindProp(name)) return row;
+  return FindPropInTable(kind_->props, name);
+}
+
+template <class Base>
+void DrawPartT<Base>::EnumProps(EnumPropsPROC callback, void* user) {
+  if (!callback) return;
+  Base::EnumProps(callback, user);
+  for (size_t i = 0; i < kind_->props.size(); ++i) callback(*this, int(i), kind_->props[i], user);
+}
+
+template <class Base>
+int32_t DrawPartT<Base>::GetEnd() {
+  return kind_->endParam >= 0 ? param[kind_->endParam] : 0;
+}
+
+template <class Base>
+void DrawPartT<Base>::SetEnd(int32_t end) {
+  if (kind_->endParam >= 0) param[kind_->endParam] = end;
+}
+
+template <class Base>
+int DrawPartT<Base>::BuildOutline(const PartSHAPE& s, POINT* p, BYTE* t) const {
+  if (kind_->ops && kind_->ops->build) return std::clamp(kind_->ops->build(s, p, t), 0, kPartPathPoints);
+  return FrameOutline(s, p, t);
+}
+
+template <class Base>
+void DrawPartT<Base>::GetHandlePoints(int first, int count, POINT* out, int) {
+  PartSHAPE s = Shape();
+  POINT c = this->FrameCenter();
+  const POINT frame[kFrameHandles] = {{s.left, s.top},  {s.right, s.top}, {s.left, s.bottom}, {s.right, s.bottom},
+                                      {c.x, s.top},     {s.right, c.y},   {c.x, s.bottom},    {s.left, c.y}};
+  int n = 0;
+  for (int h = first; h < first + count; ++h) {
+    if (h >= 1 && h <= kFrameHandles)
+      out[n++] = frame[h - 1];
+    else if (h > kFrameHandles && h <= kind_->handleCount && kind_->ops && kind_->ops->handle)
+      out[n++] = kind_->ops->handle(s, h);
+    else
+      out[n++] = c;
+  }
+  RotatePoints(c.x, c.y, this->Angle, this->LeanAng, out, size_t(n));
+}
+
+template <class Base>
+void DrawPartT<Base>::RescaleParams(const PartSHAPE& before, PartSHAPE* after) const {
+  for (int i = 0; i < kind_->paramCount; ++i) {
+    RescaleAxis axis = kind_->axis[i];
+    if (axis != RescaleAxis::kX && axis != RescaleAxis::kY) continue;
+    int32_t oldExtent = ExtentOf(before, axis), newExtent = ExtentOf(*after, axis);
+    int32_t fresh;
+    if (kind_->ops && kind_->ops->fresh && kind_->ops->fresh(*after, i, oldExtent, &fresh))
+      after->param[i] = fresh;
+    else if (oldExtent == 0)
+      after->param[i] = 0;
+    else
+      after->param[i] = parts::Saturate(int64_t(newExtent) * before.param[i] / oldExtent);
+  }
+}
+
+template <class Base>
+void DrawPartT<Base>::Scale(int32_t ox, int32_t oy, int32_t numX, int32_t denX, int32_t numY, int32_t denY) {
+  Base::Scale(ox, oy, numX, denX, numY, denY);
+  for (int i = 0; i < kind_->paramCount; ++i) {
+    RescaleAxis axis = kind_->axis[i];
+    int32_t num = axis == RescaleAxis::kX ? numX : numY, den = axis == RescaleAxis::kX ? denX : denY;
+    if ((axis != RescaleAxis::kX && axis != RescaleAxis::kY) || den == 0) continue;
+    param[i] = parts::Saturate(int64_t(param[i]) * num / den);
+  }
+}
+
+template <class Base>
+RECT DrawPartT<Base>::MoveHandle(int handle, int32_t dx, int32_t dy, int mode) {
+  PartSHAPE before = Shape();
+  if (handle <= kFrameHandles) {
+    RECT f = Base::MoveHandle(handle, dx, dy, mode);
+    PartSHAPE after = Shape();
+    RescaleParams(before, &after);
+    SetShape(after);
+    return f;
+  }
+  if (handle <= kind_->handleCount && kind_->ops && kind_->ops->drag) {
+    HandleDRAG d = kind_->ops->drag(handle);
+    PartSHAPE after = before;
+    if (d.xParam >= 0) after.param[d.xParam] = parts::Saturate(int64_t(after.param[d.xParam]) + d.xSign * int64_t(dx));
+    if (d.yParam >= 0) after.param[d.yParam] = parts::Saturate(int64_t(after.param[d.yParam]) + d.ySign * int64_t(dy));
+    if (kind_->ops->clamp) kind_->ops->clamp(after, handle);
+    SetShape(after);
+  }
+  this->DropMaskCache();
+  return this->GetRect();
+}
+
+template <class Base>
+void DrawPartT<Base>::ConstrainHandleDrag(int handle, int32_t* dx, int32_t* dy) {
+  if (handle <= kFrameHandles || handle > kind_->handleCount || !kind_->ops || !kind_->ops->drag) return;
+  HandleDRAG d = kind_->ops->drag(handle);
+  PartSHAPE before = Shape(), after = before;
+  if (d.xParam >= 0) after.param[d.xParam] = parts::Saturate(int64_t(after.param[d.xParam]) + d.xSign * int64_t(*dx));
+  if (d.yParam >= 0) after.param[d.yParam] = parts::Saturate(int64_t(after.param[d.yParam]) + d.ySign * int64_t(*dy));
+  if (kind_->ops->clamp) kind_->ops->clamp(after, handle);
+  if (d.xParam >= 0)
+    *dx = parts::Saturate(d.xSign * (int64_t(after.param[d.xParam]) - before.param[d.xParam]));
+  else if (!d.keepOtherDelta)
+    *dx = 0;
+  if (d.yParam >= 0)
+    *dy = parts::Saturate(d.ySign * (int64_t(after.param[d.yParam]) - before.param[d.yParam]));
+  else if (!d.keepOtherDelta)
+    *dy = 0;
+}
+
+template <class Base>
+void DrawPartT<Base>::SetGeometry(const ShapeGEOMETRY& g) {
+  PartSHAPE before = Shape();
+  Base::SetGeometry(g);
+  PartSHAPE after = Shape();
+  RescaleParams(before, &after);
+  if (kind_->countParam >= 0)
+    after.param[kind_->countParam] = std::clamp<int32_t>(g.vertexNumber, kind_->minCount, kind_->maxCount);
+  SetShape(after);
+  this->DropMaskCache();
+}
+
+template <class Base>
+void DrawPartT<Base>::GetGeometry(ShapeGEOMETRY* g) {
+  Base::GetGeometry(g);
+  if (kind_->countParam >= 0) g->vertexNumber = param[kind_->countParam];
+}
+
+template <class Base>
+void DrawPartT<Base>::Draw(DeviceCONTEXT* context, int maskPass, int) {
+  PartSHAPE s = Shape();
+  ShapePATH path(ShapePATH::kScratchPoints);
+  POINT* p = path.points();
+  BYTE* t = path.types();
+  int n = BuildOutline(s, p, t);
+  POINT c = this->FrameCenter();
+  RotatePoints(c.x, c.y, this->Angle, this->LeanAng, p, size_t(n));
+  PartFill fill = kind_->ops ? kind_->ops->fill : PartFill::kIfArea;
+  bool closed = kind_->ops ? kind_->ops->closed : true;
+  if (n > 0 && (fill == PartFill::kAlways || (fill == PartFill::kIfArea && HasArea(s))))
+    FillPathEighths(context, EngineColour(this->BrushColor1, maskPass), EngineColour(this->BrushColor2, maskPass),
+                    this->Fill.get(), nullptr, p, t, n, 0, nullptr);
+  int32_t penWidth = this->GetPenWidth();
+  StrokePathEighths(context, p, t, n, penWidth, 0, kModeCopyPen, EngineColour(this->PenColor, maskPass),
+                    closed ? 1 : 0);
+  if (kind_->endParam >= 0) DrawLineEnds(context, maskPass, param[kind_->endParam], n, p, penWidth, this->PenColor);
+  if (kind_->beginParam >= 0) param[kind_->beginParam] = 0;
+}
+
+template <class Base>
+void DrawPartT<Base>::DrawMoveOutline(DeviceCONTEXT* context, int32_t dx, int32_t dy, int grey, int mode) {
+  ShapePATH path(ShapePATH::kScratchPoints);
+  int n = BuildOutline(Shape(), path.points(), path.types());
+  POINT c = this->FrameCenter();
+  RotatePoints(c.x, c.y, this->Angle, this->LeanAng, path.points(), size_t(n));
+  OffsetPoints(dx, dy, path.points(), size_t(n));
+  bool closed = kind_->ops ? kind_->ops->closed : true;
+  StrokePathEighths(context, path.points(), path.types(), n, GetMinPenWidth(), 0, mode, grey ? kFeedbackGrey : 0,
+                    closed ? 1 : 0);
+}
+
+template <class Base>
+void DrawPartT<Base>::DrawResizeOutline(DeviceCONTEXT* context, int handle, int32_t dx, int32_t dy, int) {
+  PartSHAPE before = Shape(), after = before;
+  if (handle <= kFrameHandles) {
+    RECT f = this->FrameWithHandleMoved(handle, dx, dy);
+    after.left = f.left, after.top = f.top, after.right = f.right, after.bottom = f.bottom;
+    RescaleParams(before, &after);
+  } else if (handle <= kind_->handleCount && kind_->ops && kind_->ops->drag) {
+    HandleDRAG d = kind_->ops->drag(handle);
+    if (d.xParam >= 0) after.param[d.xParam] = parts::Saturate(int64_t(after.param[d.xParam]) + d.xSign * int64_t(dx));
+    if (d.yParam >= 0) after.param[d.yParam] = parts::Saturate(int64_t(after.param[d.yParam]) + d.ySign * int64_t(dy));
+    if (kind_->ops->clamp) kind_->ops->clamp(after, handle);
+  }
+  ShapePATH path(ShapePATH::kScratchPoints);
+  int n = BuildOutline(after, path.points(), path.types());
+  POINT c = this->FrameCenter();
+  RotatePoints(c.x, c.y, this->Angle, this->LeanAng, path.points(), size_t(n));
+  bool closed = kind_->ops ? kind_->ops->closed : true;
+  StrokePathEighths(context, path.points(), path.types(), n, GetMinPenWidth(), 0, 0, kFeedbackGrey, closed ? 1 : 0);
+}
+
+template <class Base>
+bool DrawPartT<Base>::IntersectsRect(const RECT& r) {
+  PartSHAPE s = Shape();
+  if (kind_->ops && kind_->ops->hit) return kind_->ops->hit(s, r, this->PenLineType);
+  if (kind_->ops && kind_->ops->build) {
+    ShapePATH path(ShapePATH::kScratchPoints);
+    int n = BuildOutline(s, path.points(), path.types());
+    if (n < 3) return false;
+    const POINT corners[4] = {{r.left, r.top}, {r.right, r.top}, {r.left, r.bottom}, {r.right, r.bottom}};
+    for (POINT q : corners)
+      if (IsPointInPolygon(path.points(), n, q.x, q.y)) return true;
+    return false;
+  }
+  return FrameHit(s, r);
+}
+
+template <class Base>
+RECT DrawPartT<Base>::GetBoundsPixels() {
+  if (kind_->ops && kind_->ops->bounds) return kind_->ops->bounds(*this, Shape());
+  RECT r = NormalizedRect(this->GetRectPixels());
+  int32_t hp = this->GetPenWidth() / 2;
+  r = {r.left - hp - 1, r.top - hp - 1, r.right + hp + 2, r.bottom + hp + 2};
+  return TurnedBoundsPixels(r, this->Angle, this->LeanAng);
+}
+
+template class DrawPartT<ShapeRECT>;
+template class DrawPartT<ShapePIE>;
+
+// ---- Factory
+
+DrawOBJ* CreateDrawPART(uint32_t code, const POINT* point) {
+  const PartKIND* kind = code <= 0xFFFF ? FindPartKind(uint16_t(code)) : nullptr;
+  if (!kind) return nullptr;
+  DrawOBJ* made = nullptr;
+  ShapeRECT* frame = nullptr;
+  if (kind->pie) {
+    auto* part = new (std::nothrow) DrawPiePART(*kind);
+    made = part, frame = part;
+  } else {
+    auto* part = new (std::nothrow) DrawPART(*kind);
+    made = part, frame = part;
+  }
+  if (made && point) {
+    frame->Left = frame->Right = PixelsToEighths(point->x);
+    frame->Top = frame->Bottom = PixelsToEighths(point->y);
+  }
+  return made;
+}
+
+DrawPART* AsDrawPART(DrawOBJ* shape) { return dynamic_cast<DrawPART*>(shape); }
+DrawPiePART* AsDrawPiePART(DrawOBJ* shape) { return dynamic_cast<DrawPiePART*>(shape); }
+
+void RegisterShapePartClasses() {
+  RegisterClassRange(kFirstPartCode, kLastPartCode,
+                     [](uint16_t code) -> ScriptBASE* { return CreateDrawPART(code, nullptr); });
+}

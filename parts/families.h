@@ -1,0 +1,12 @@
+#pragma once
+// The families' functions, one source each; the class table (class_table.cpp) binds them to kinds.
+
+#include "parts/drawpart.h"
+
+// Brackets and braces with line ends (kinds 6 to 9).
+extern const PartOPS kLeftBracketOps, kRightBracketOps, kLeftBraceOps, kRightBraceOps;
+
+// Block arrows (kinds 50 to 61, 71, 72).
+extern const PartOPS kUpDownArrowOps, kLeftRightArrowOps, kUpArrowOps, kDownArrowOps, kLeftArrowOps,
+    kRightArrowOps, kFourHeadedArrowOps, kRoundedBentArrowOps, kPentagonArrowOps, kChevronOps,
+    kNotchedRightArrowOps, kStripedRightArrowOps, kBentUpArrowOps, kTwoHeadedBentArrowOps;

@@ -1,0 +1,119 @@
+// Block arrows drawn through the engine against cairo filling (even-odd) and stroking the same
+// turned outline: ours must cover cairo's pixels of the fill and of a pen one pixel narrower
+// (without antialiasing) and stay within the pixels cairo's full-width drawing touches, widened
+// by one; so the two differ only along edges. Away from the edges the hit test agrees with the
+// drawn coverage.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/core/softdevice.h"
+#include "parts/drawpart.h"
+#include "shapes/geometry.h"
+
+namespace {
+
+constexpr int kSize = 200;
+constexpr uint32_t kBackground = 0xFFFFFF;
+using Mask = std::vector<uint8_t>;
+
+Mask Cairo(const std::vector<POINT>& p, double penWidth, cairo_antialias_t aa) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, kSize, kSize);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_antialias(cr, aa);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+  auto path = [&] {
+    for (size_t i = 0; i < p.size(); ++i) {
+      double x = p[i].x / 8.0 + 0.5, y = p[i].y / 8.0 + 0.5;
+      i == 0 ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
+    }
+    cairo_close_path(cr);
+  };
+  path();
+  cairo_fill(cr);
+  if (penWidth > 0) {
+    path();
+    cairo_set_line_width(cr, penWidth);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr, 5);
+    cairo_stroke(cr);
+  }
+  cairo_surface_flush(s);
+  Mask m(size_t(kSize) * kSize);
+  const uint8_t* data = cairo_image_surface_get_data(s);
+  int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) m[size_t(y) * kSize + x] = data[y * stride + x] ? 1 : 0;
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  return m;
+}
+
+Mask Grow(const Mask& m, int by) {
+  Mask out(m.size(), 0);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x)
+      for (int dy = -by; dy <= by; ++dy)
+        for (int dx = -by; dx <= by; ++dx) {
+          int u = x + dx, v = y + dy;
+          if (u >= 0 && v >= 0 && u < kSize && v < kSize && m[size_t(v) * kSize + u]) out[size_t(y) * kSize + x] = 1;
+        }
+  return out;
+}
+
+TEST(BlockArrowCairo, EngineAndCairoDifferOnlyAlongEdges) {
+  const uint16_t codes[] = {470, 471, 472, 473, 474, 475, 476, 478, 479, 480, 491, 492};
+  for (uint16_t code : codes)
+    for (double angle : {0.0, 0.52, 2.2})
+      for (int lineType : {1, 3}) {
+        POINT at{40, 50};
+        std::unique_ptr<DrawPART> part(AsDrawPART(CreateDrawPART(code, &at)));
+        part->MoveHandle(4, 8 * 120 + 3, 8 * 96 + 5, 0);
+        part->Angle = angle;
+        part->PenLineType = lineType;
+        part->PenColor = 0;
+        part->BrushColor1 = 0x0000FF;
+        std::vector<POINT> p(kPartPathPoints);
+        std::vector<BYTE> t(kPartPathPoints);
+        p.resize(size_t(part->BuildOutline(part->Shape(), p.data(), t.data())));
+        POINT c = part->FrameCenter();
+        RotatePoints(c.x, c.y, angle, 0, p.data(), p.size());
+
+        platform::Surface surface(kSize, kSize, kBackground);
+        SoftDC dc(&surface);
+        part->Draw(&dc, 0, 0);
+        int w = part->GetPenWidth();
+        Mask inner = Cairo(p, w - 1, CAIRO_ANTIALIAS_NONE);
+        Mask outer = Grow(Cairo(p, w, CAIRO_ANTIALIAS_GOOD), 1);
+        int missing = 0, extra = 0;
+        for (int y = 0; y < kSize; ++y)
+          for (int x = 0; x < kSize; ++x) {
+            size_t i = size_t(y) * kSize + x;
+            bool ours = surface.at(x, y) != kBackground;
+            missing += inner[i] && !ours;
+            extra += ours && !outer[i];
+          }
+        // the click test at pixels three or more pixels away from every edge
+        Mask fill = Cairo(p, 0, CAIRO_ANTIALIAS_NONE), outside(fill.size());
+        for (size_t i = 0; i < fill.size(); ++i) outside[i] = !fill[i];
+        Mask nearInside = Grow(outside, 3), nearOutside = Grow(fill, 3);
+        int hitWrong = 0;
+        for (int y = 0; y < kSize; y += 2)
+          for (int x = 0; x < kSize; x += 2) {
+            size_t i = size_t(y) * kSize + x;
+            bool deepIn = !nearInside[i], farOut = !nearOutside[i];
+            if (!deepIn && !farOut) continue;
+            POINT q{x * 8, y * 8};
+            RotatePointsInverse(c.x, c.y, angle, 0, &q, 1);
+            hitWrong += part->IntersectsRect({q.x, q.y, q.x + 8, q.y + 8}) != deepIn;
+          }
+        EXPECT_EQ(hitWrong, 0) << code << " angle " << angle;
+        EXPECT_EQ(missing + extra, 0) << code << " angle " << angle << " line type " << lineType << ": " << missing
+                                      << " missing, " << extra << " extra";
+      }
+}
+
+}  // namespace
