@@ -10,6 +10,7 @@
 #include "model/corvanedoc.h"
 #include "model/settings.h"
 #include "model/uistring.h"
+#include "player/playcodes.h"
 #include "player/playframe.h"
 #include "script/basic/codebuffer.h"
 #include "script/basic/runner.h"
@@ -88,8 +89,9 @@ int PlayFRAME::RunActionProgram(FeedbackSCRIPT* action, PlayPAGE* page, PlayNODE
   // tick during its INPUT or error box) would rebind the runner under it.
   if (!scanner || scriptRunning) return 0;
   const std::string caption =
-      node ? ScriptErrorCaption(9072, node->object ? node->object->name : std::string(), 9075)
-           : ScriptErrorCaption(142, page && page->pageNode ? page->pageNode->name : std::string(), 9075);
+      node ? ScriptErrorCaption(kTextObjectCaption, node->object ? node->object->name : std::string(), kTextInAction)
+           : ScriptErrorCaption(kTextPageCaption, page && page->pageNode ? page->pageNode->name : std::string(),
+                                kTextInAction);
   if (!action->compiled) {
     CodeBUFFER* code = nullptr;
     const int status =
@@ -350,11 +352,11 @@ void PlayFRAME::StartActionStep(EffectNODE*, ActionSTEP* state, SimpleEFFECT* st
       PlayNODE* node = usable(FindPlayNode(StepObject(page, s->ObjectName), true));
       if (!node) return finish();
       if (IsExclusiveMovie(node)) {
-        std::string text = LoadUiString(9076);
+        std::string text = LoadUiString(kTextMovieCannotFlash);
         if (text.empty()) text = "This movie cannot flash. Stop playing the title?";
         if (ConfirmClose(text) == 1) return finish();
       }
-      if (s->Mode == 1) {
+      if (s->Mode == kFlashInvert) {
         PrepareNodeBitmaps(node, true);
         node->flags &= ~uint32_t(kNodeDrawnDirect);
       }
@@ -462,8 +464,8 @@ void PlayFRAME::AdvanceActionStep(ActionSTEP* state, uint32_t t, RECT* rect) {
       const int64_t d = Elapsed(t, state->startTime);
       const int64_t D = TenthsToMs(s->During);
       if (d < D) {
-        if (s->Mode == 0 || s->Mode == 1) {
-          const uint32_t flag = s->Mode == 0 ? kNodeBlinkedOff : kNodeBlinkedInverted;
+        if (s->Mode == kFlashBlink || s->Mode == kFlashInvert) {
+          const uint32_t flag = s->Mode == kFlashBlink ? kNodeBlinkedOff : kNodeBlinkedInverted;
           const int64_t phase = int64_t(s->Times) * d * 2 / D;
           const uint32_t before = node->flags;
           if (phase % 2)
@@ -471,7 +473,7 @@ void PlayFRAME::AdvanceActionStep(ActionSTEP* state, uint32_t t, RECT* rect) {
           else
             node->flags |= flag;
           if (node->flags != before) Mark(this, GetNodeRedrawRect(node), rect);
-        } else if (s->Mode == 2) {
+        } else if (s->Mode == kFlashCornerMarks) {
           const int64_t n = s->Times < 2 ? 1 : s->Times;
           node->flags |= kNodeCornerMarks;
           node->markPhase = uint8_t((d * n * 3 / D) % 3);
@@ -524,7 +526,7 @@ int PlayFRAME::EvalCondition(CodeBUFFER* condition, unsigned textId, PlayNODE* n
       ReleaseCodeBuffer(condition);
     }
     const std::string name = node && node->object ? node->object->name : std::string();
-    if (ScriptErrorBox(ScriptErrorCaption(9072, name, textId), line, status)) return 0;
+    if (ScriptErrorBox(ScriptErrorCaption(kTextObjectCaption, name, textId), line, status)) return 0;
   }
   return result ? 1 : 0;
 }
@@ -532,13 +534,13 @@ int PlayFRAME::EvalCondition(CodeBUFFER* condition, unsigned textId, PlayNODE* n
 void PlayFRAME::UpdateObjectConditions() {
   // Conditions share the action runner: they wait while a program runs.
   if (scriptRunning) return;
-  for (PlayNODE* n = objects.First(); n; n = PlayLIST::Next(n)) n->eventsOn = EvalCondition(n->condition, 9073, n, n->page);
+  for (PlayNODE* n = objects.First(); n; n = PlayLIST::Next(n)) n->eventsOn = EvalCondition(n->condition, kTextInCondition, n, n->page);
   for (MciNODE* n = animations.First(); n; n = MciLIST::Next(n))
-    n->eventsOn = EvalCondition(n->condition, 9073, n, n->page);
+    n->eventsOn = EvalCondition(n->condition, kTextInCondition, n, n->page);
   for (int channel : {kChannelWave, kChannelMidi, kChannelOther}) {
     MciNODE* s = soundChannels[channel];
     if (!s || !s->endScript) continue;
-    const int on = EvalCondition(s->endScript, 9074, s, s->page);
+    const int on = EvalCondition(s->endScript, kTextInSoundCondition, s, s->page);
     if (on == (s->mediaFlags & 1)) continue;
     if (s->device != kNoMediaDevice) {
       if (on)

@@ -16,6 +16,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/json_writer.h"
 #include "platform/win/win.h"
+#include "player/playcodes.h"
 #include "player/playframe.h"
 #include "shapes/image_cache.h"
 #include "shapes/media_draw.h"
@@ -27,6 +28,9 @@ constexpr int kMaxIdleWindows = 16;
 constexpr uint32_t kAfterOpenWaitMs = 500;
 constexpr COLORREF kSplashFrameColour = 0xC4C4C4;
 constexpr const char* kLogoClassName = "LogoWND";
+// The animation kinds the splash plays (FLC/FLI and GIF); anything else is a still picture.
+constexpr int32_t kAnimKindFlc = 0;
+constexpr int32_t kAnimKindGif = 1;
 
 HWND g_idleWindows[kMaxIdleWindows] = {};
 int g_idleCount = 0;
@@ -41,7 +45,7 @@ void ShowTitleMessage(CorvaneDoc& document, unsigned textId, const std::string& 
     std::fprintf(stderr, "cvplayer: %s: %s\n", failure.path.c_str(), failure.reason.c_str());
   std::string shown = text;
   if (shown.empty()) shown = "The title cannot be opened (message " + std::to_string(textId) + ").";
-  MessageBox(nullptr, shown.c_str(), LoadUiStringOr(8576, "Corvane").c_str(), MB_OK | MB_ICONERROR);
+  MessageBox(nullptr, shown.c_str(), LoadUiStringOr(kTextProgramCaption, "Corvane").c_str(), MB_OK | MB_ICONERROR);
 }
 
 // The screen-depth facts the drawing code reads, from the platform's screen.
@@ -117,12 +121,12 @@ void LogoWND::Destroy() {
 
 int LogoWND::Create(const std::string& picturePath, const std::string& soundPath) {
   picture = nullptr;
-  soundId = animationId = 0xFFFF;
+  soundId = animationId = kNoMediaDevice;
   RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
   int w = 0, h = 0;
   animationKind = AnimKindOfExtension(GetExtension(picturePath));
-  if (animationKind == 0 || animationKind == 1) {
+  if (animationKind == kAnimKindFlc || animationKind == kAnimKindGif) {
     try {
       animationId = MediaOpenAnim(picturePath, animationKind, nullptr);
       int32_t aw = 0, ah = 0;
@@ -130,7 +134,7 @@ int LogoWND::Create(const std::string& picturePath, const std::string& soundPath
       w = aw + 2 * GetSystemMetrics(SM_CXBORDER);
       h = ah + 2 * GetSystemMetrics(SM_CYBORDER);
     } catch (const MciEXPECTION&) {
-      animationId = 0xFFFF;
+      animationId = kNoMediaDevice;
       return 0;
     }
   } else {
@@ -157,9 +161,9 @@ int LogoWND::Create(const std::string& picturePath, const std::string& soundPath
   try {
     soundId = MediaPlaySoundFile(window_, soundPath, 0, 0, kMciNotify | kMciFrom);
   } catch (const MciEXPECTION&) {
-    soundId = 0xFFFF;
+    soundId = kNoMediaDevice;
   }
-  if (animationId != 0xFFFF) {
+  if (animationId != kNoMediaDevice) {
     try {
       MediaPlayAnim(animationId, animationKind, 0, 0, 0, kMciNotify, window_);
     } catch (const MciEXPECTION&) {
@@ -174,7 +178,7 @@ void LogoWND::OnPaint() {
   if (dc) {
     RECT c;
     GetClientRect(window_, &c);
-    if (animationId == 0xFFFF) {
+    if (animationId == kNoMediaDevice) {
       if (picture)
         DrawCachedImage(dc, 0, 0, picture->drawnWidth, picture->drawnHeight, picture, 0, 0, nullptr, 0, 0,
                         kPictureOwnSize, kPictureOwnSize);
@@ -227,9 +231,9 @@ LRESULT LogoWND::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       CorvaneApp::UnregisterIdleWindow(window_);
       delete picture;
       picture = nullptr;
-      if (soundId != 0xFFFF) MediaCloseSound(soundId);
-      if (animationId != 0xFFFF) MediaCloseAnim(animationId, animationKind);
-      soundId = animationId = 0xFFFF;
+      if (soundId != kNoMediaDevice) MediaCloseSound(soundId);
+      if (animationId != kNoMediaDevice) MediaCloseAnim(animationId, animationKind);
+      soundId = animationId = kNoMediaDevice;
       return 0;
     default:
       return DefWindowProc(window_, message, wParam, lParam);

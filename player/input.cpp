@@ -6,6 +6,7 @@
 #include "model/actions.h"
 #include "model/corvanedoc.h"
 #include "model/settings.h"
+#include "player/playcodes.h"
 #include "player/playframe.h"
 #include "shapes/drawobj.h"
 #include "shapes/geometry.h"
@@ -18,7 +19,6 @@ namespace {
 constexpr uint32_t kAltBit = 0x80000000u;
 constexpr uint32_t kCtrlBit = 0x40000000u;
 constexpr uint32_t kShiftBit = 0x20000000u;
-constexpr uint16_t kClassTextFrame = 320;
 constexpr int kCursorHotText = 1006;
 constexpr int kCursorBase = 1000;
 
@@ -121,7 +121,7 @@ bool PlayFRAME::MatchEvent(int32_t code, uint32_t value, const POINT* point, Fee
   FeedbackSCRIPT* found = nullptr;
   PlayNODE* foundNode = nullptr;
   PlayPAGE* foundPage = nullptr;
-  if (((code >= 512 && code <= 521) || code == kEventCursorEnter || code == kEventCursorLeave) && point) {
+  if (((code >= kEventMouseFirst && code <= kEventMouseLast) || code == kEventCursorEnter || code == kEventCursorLeave) && point) {
     for (PlayNODE* n = HitTestNode(*point); n; n = HitTestNextNode(n, *point)) {
       if ((found = n->FindEventAction(code))) {
         foundNode = n;
@@ -130,14 +130,14 @@ bool PlayFRAME::MatchEvent(int32_t code, uint32_t value, const POINT* point, Fee
       }
       if (!(n->flags & kNodeClickThrough)) break;
     }
-  } else if (code == 256 || code == 257 || code == 260 || code == 261) {
+  } else if (code == kEventKeyDown || code == kEventKeyUp || code == kEventSysKeyDown || code == kEventSysKeyUp) {
     uint32_t key = value;
     if (KeyIsDown(VK_MENU)) key |= kAltBit;
     if (KeyIsDown(VK_CONTROL)) key |= kCtrlBit;
     if (KeyIsDown(VK_SHIFT)) key |= kShiftBit;
-    const int keyDown = (code == 256 || code == 260) ? 1 : 0;
+    const int keyDown = (code == kEventKeyDown || code == kEventSysKeyDown) ? 1 : 0;
     MatchKeyAction(&openPages, key, keyDown, &found, &foundPage);
-  } else if (code == 273) {
+  } else if (code == kEventMenuCommand) {
     // Only the item that became command 100 + i answers it: a level-0 item or a sub-menu head
     // whose own ID happens to equal 100 + j never does, so each command reaches one item.
     ScriptARRAY* menus = document && document->titleScript ? document->titleScript->Menus.get() : nullptr;
@@ -147,7 +147,7 @@ bool PlayFRAME::MatchEvent(int32_t code, uint32_t value, const POINT* point, Fee
       if (item && item->ID == int32_t(value)) found = item->Feedback.get();
     }
     foundPage = openPages.First();
-  } else if (code == 275) {
+  } else if (code == kEventTimer) {
     TakeDueTimedAction(&openPages, value, &found, &foundPage);
   } else if ((code == kEventDrag || code == kEventDrop) && point) {
     PlayNODE* n = HitTestNode(*point);
@@ -233,15 +233,15 @@ int PlayFRAME::PressButtonNode(PlayNODE* node) {
   if (!button || !node->eventsOn) return 0;
   RECT area{};
   std::vector<uint32_t> released;
-  if (button->ButtonType == 0) {
+  if (button->ButtonType == kButtonPush) {
     button->CurState = 1;
-  } else if (button->ButtonType == 1) {
+  } else if (button->ButtonType == kButtonToggle) {
     button->CurState = button->CurState ? 0 : 1;
-  } else if (button->ButtonType == 2) {
+  } else if (button->ButtonType == kButtonRadio) {
     const LayoutOBJECT* parentObject = node->object ? node->object->parent : nullptr;
     auto sameRun = [&](PlayNODE* n) {
       ShapeBUTTON* b = ButtonOf(n);
-      return b && b->ButtonType == 2 && n->object && n->object->parent == parentObject;
+      return b && b->ButtonType == kButtonRadio && n->object && n->object->parent == parentObject;
     };
     auto release = [&](PlayNODE* n) {
       ShapeBUTTON* b = ButtonOf(n);
@@ -278,7 +278,7 @@ int PlayFRAME::PressButtonNode(PlayNODE* node) {
       return 0;
     }
   }
-  if (button->ButtonType == 0) return 0;
+  if (button->ButtonType == kButtonPush) return 0;
   const int32_t code = button->CurState ? kEventButtonOn : kEventButtonOff;
   if (FeedbackSCRIPT* a = node->FindEventAction(code)) RunEventAction(a, node->page, node);
   return 1;
@@ -290,7 +290,7 @@ void PlayFRAME::TrackPressedButton(POINT point) {
     return;
   }
   ShapeBUTTON* button = ButtonOf(pressedButton);
-  if (!button || button->ButtonType != 0) return;
+  if (!button || button->ButtonType != kButtonPush) return;
   const bool on = PointInNode(pressedButton, point, true);
   const int32_t want = on ? 1 : 0;
   if (button->CurState == want) return;
@@ -321,7 +321,7 @@ void PlayFRAME::OnLButtonDown(POINT point) {
   const uint32_t topId = top->id;
   if (ButtonOf(top)) {
     if (PressButtonNode(top) == 1) return;
-  } else if (top->ClassCode() == kClassTextFrame) {
+  } else if (top->ClassCode() == kClassShapeTxtFRAME) {
     if (TrackTextScrollBar(top, point) != 0) return;
   }
   if (FindNodeById(topId) != top || !IsLiveNode(top)) return;
@@ -341,7 +341,7 @@ void PlayFRAME::OnLButtonDown(POINT point) {
     dragPosition = point;
   }
   for (PlayNODE* n = top; n; n = HitTestNextNode(n, point)) {
-    if (FeedbackSCRIPT* a = n->FindEventAction(513)) {
+    if (FeedbackSCRIPT* a = n->FindEventAction(kEventLButtonDown)) {
       RunEventAction(a, n->page, n);
       break;
     }
@@ -358,11 +358,11 @@ void PlayFRAME::OnLButtonUp(POINT point) {
   pressedButton = nullptr;
   draggedNode = nullptr;
   const uint32_t draggedId = dragged ? dragged->id : 0;
-  if (ShapeBUTTON* b = ButtonOf(pressed); b && b->ButtonType == 0 && b->CurState == 1) {
+  if (ShapeBUTTON* b = ButtonOf(pressed); b && b->ButtonType == kButtonPush && b->CurState == 1) {
     b->CurState = 0;
     PrepareNodeBitmaps(pressed, false);
     RefreshRect(GetNodeRedrawRect(pressed));
-    if (FeedbackSCRIPT* a = pressed->FindEventAction(514)) {
+    if (FeedbackSCRIPT* a = pressed->FindEventAction(kEventLButtonUp)) {
       RunEventAction(a, pressed->page, pressed);
       ran = true;
     }
@@ -376,7 +376,7 @@ void PlayFRAME::OnLButtonUp(POINT point) {
   FeedbackSCRIPT* action;
   PlayNODE* node;
   PlayPAGE* page;
-  if (MatchEvent(514, 0, &point, &action, &node, &page)) RunEventAction(action, page, node);
+  if (MatchEvent(kEventLButtonUp, 0, &point, &action, &node, &page)) RunEventAction(action, page, node);
 }
 
 void PlayFRAME::OnLButtonDblClk(POINT point) {
@@ -389,7 +389,7 @@ void PlayFRAME::OnLButtonDblClk(POINT point) {
   if (ButtonOf(top) && PressButtonNode(top) == 1) return;
   if (FindNodeById(topId) != top || !IsLiveNode(top)) return;
   for (PlayNODE* n = top; n; n = HitTestNextNode(n, point)) {
-    if (FeedbackSCRIPT* a = n->FindEventAction(515)) {
+    if (FeedbackSCRIPT* a = n->FindEventAction(kEventLButtonDblClk)) {
       RunEventAction(a, n->page, n);
       break;
     }
@@ -402,7 +402,7 @@ void PlayFRAME::OnRButtonDown(POINT point) {
   FeedbackSCRIPT* action;
   PlayNODE* node;
   PlayPAGE* page;
-  if (MatchEvent(516, 0, &point, &action, &node, &page)) RunEventAction(action, page, node);
+  if (MatchEvent(kEventRButtonDown, 0, &point, &action, &node, &page)) RunEventAction(action, page, node);
 }
 
 void PlayFRAME::OnMouseMove(POINT point, WPARAM keys) {
@@ -414,11 +414,11 @@ void PlayFRAME::OnMouseMove(POINT point, WPARAM keys) {
     if (PlayNODE* node = draggedNode; node && node->GetShape()) {
       const RECT oldArea = GetNodeRedrawRect(node);
       POINT at = point;
-      if (node->drag->rangeMode == 1) {
+      if (node->drag->rangeMode == kDragInRectangle) {
         const RECT& r = node->drag->range;
         at.x = std::clamp<int32_t>(point.x, r.left + dragOffset.x, r.right + dragOffset.x);
         at.y = std::clamp<int32_t>(point.y, r.top + dragOffset.y, r.bottom + dragOffset.y);
-      } else if (node->drag->rangeMode == 2 && node->drag->track && node->drag->track->count > 0) {
+      } else if (node->drag->rangeMode == kDragAlongTrack && node->drag->track && node->drag->track->count > 0) {
         POINT q{};
         double heading = 0;
         NearestPointOnSegment(&q, *node->drag->track, point.x - dragOffset.x, point.y - dragOffset.y, &heading);
@@ -483,14 +483,14 @@ void PlayFRAME::OnKeyDown(UINT virtualKey) {
   lastKey = int32_t(virtualKey);
   FeedbackSCRIPT* action;
   PlayPAGE* page;
-  if (MatchEvent(256, virtualKey, nullptr, &action, nullptr, &page)) RunEventAction(action, page, nullptr);
+  if (MatchEvent(kEventKeyDown, virtualKey, nullptr, &action, nullptr, &page)) RunEventAction(action, page, nullptr);
 }
 
 void PlayFRAME::OnKeyUp(UINT virtualKey) {
   if (!inputOn) return;
   FeedbackSCRIPT* action;
   PlayPAGE* page;
-  if (MatchEvent(257, virtualKey, nullptr, &action, nullptr, &page)) RunEventAction(action, page, nullptr);
+  if (MatchEvent(kEventKeyUp, virtualKey, nullptr, &action, nullptr, &page)) RunEventAction(action, page, nullptr);
 }
 
 // Alt combinations and F10 arrive as system keys; their key-down actions fire like any other.
@@ -499,19 +499,19 @@ void PlayFRAME::OnSysKeyDown(UINT virtualKey) {
   lastKey = int32_t(virtualKey);
   FeedbackSCRIPT* action;
   PlayPAGE* page;
-  if (MatchEvent(260, virtualKey, nullptr, &action, nullptr, &page)) RunEventAction(action, page, nullptr);
+  if (MatchEvent(kEventSysKeyDown, virtualKey, nullptr, &action, nullptr, &page)) RunEventAction(action, page, nullptr);
 }
 
 void PlayFRAME::OnSysKeyUp(UINT virtualKey) {
   if (!inputOn) return;
   FeedbackSCRIPT* action;
   PlayPAGE* page;
-  if (MatchEvent(261, virtualKey, nullptr, &action, nullptr, &page)) RunEventAction(action, page, nullptr);
+  if (MatchEvent(kEventSysKeyUp, virtualKey, nullptr, &action, nullptr, &page)) RunEventAction(action, page, nullptr);
 }
 
 BOOL PlayFRAME::OnCommand(WPARAM wParam) {
   FeedbackSCRIPT* action;
   PlayPAGE* page;
-  if (MatchEvent(273, uint32_t(LOWORD(wParam)), nullptr, &action, nullptr, &page)) RunEventAction(action, page, nullptr);
+  if (MatchEvent(kEventMenuCommand, uint32_t(LOWORD(wParam)), nullptr, &action, nullptr, &page)) RunEventAction(action, page, nullptr);
   return TRUE;
 }

@@ -8,6 +8,7 @@
 #include "media/stub_media.h"
 #include "model/actions.h"
 #include "model/settings.h"
+#include "player/playcodes.h"
 #include "player/playframe.h"
 #include "shapes/drawobj.h"
 #include "shapes/geometry.h"
@@ -97,10 +98,10 @@ int PlayFRAME::StepMotion(PlayNODE* node, MoveINFO* motion, uint32_t now, RECT* 
   if (motion->track && motion->track->count > 0)
     TrackPositionAt(&target, *motion->track, motion->speed, uint32_t(at), &heading);
 
-  if (motion->rotateOption == 1) {
+  if (motion->rotateOption == kRotateWithTrack) {
     TurnShape(node, shape, heading - motion->lastAngle);
     motion->lastAngle = heading;
-  } else if (motion->rotateOption == 2) {
+  } else if (motion->rotateOption == kRotateSpin) {
     const double angle = double(t) * motion->rotateSpeed * 0.001;
     TurnShape(node, shape, -(angle - motion->lastAngle));
     motion->lastAngle = angle;
@@ -115,7 +116,7 @@ int PlayFRAME::StepMotion(PlayNODE* node, MoveINFO* motion, uint32_t now, RECT* 
     media->rectangle = {pixels.left + dx, pixels.top + dy, pixels.right + dx, pixels.bottom + dy};
   } else if (media && node->ClassCode() == kClassObjectMOVIE) {
     // A movie window follows the object once movies have windows of their own.
-  } else if (!(node->flags & (kNodeDrawnDirect | kNodeNothingToDraw)) && (dx || dy || motion->rotateOption)) {
+  } else if (!(node->flags & (kNodeDrawnDirect | kNodeNothingToDraw)) && (dx || dy || motion->rotateOption != kRotateNone)) {
     PrepareNodeBitmaps(node, false);
   }
   area = UnionRect(area, GetNodeRedrawRect(node));
@@ -184,17 +185,17 @@ void PlayFRAME::StepObjectStates(uint32_t now, RECT* rect) {
         n->motion = PlayNODE::CreateMoveInfo(n, exit, true, ClientRect());
         if (n->motion) n->motion->startTime = n->stateTime;
         Mark(this, GetNodeRedrawRect(n), rect);
-      } else if (hold && hold->Mode == 1 && d < n->stateDuration) {
-        if (hold->FlashMode == 0 || hold->FlashMode == 1) {
-          const uint32_t flag = hold->FlashMode == 0 ? kNodeBlinkedOff : kNodeBlinkedInverted;
+      } else if (hold && hold->Mode == kHoldEmphasised && d < n->stateDuration) {
+        if (hold->FlashMode == kFlashBlink || hold->FlashMode == kFlashInvert) {
+          const uint32_t flag = hold->FlashMode == kFlashBlink ? kNodeBlinkedOff : kNodeBlinkedInverted;
           const uint32_t before = n->flags;
-          if (hold->FlashMode == 1) n->flags &= ~uint32_t(kNodeDrawnDirect);
+          if (hold->FlashMode == kFlashInvert) n->flags &= ~uint32_t(kNodeDrawnDirect);
           if ((d / 300) % 2 == 0)
             n->flags |= flag;
           else
             n->flags &= ~flag;
           if (n->flags != before) Mark(this, GetNodeRedrawRect(n), rect);
-        } else if (hold->FlashMode == 2) {
+        } else if (hold->FlashMode == kFlashCornerMarks) {
           DrawOBJ* shape = n->GetShape();
           const RECT pixels = shape ? NormalizedRect(shape->GetRectPixels()) : RECT{};
           const int phase = int((d * 3 / 1000) % 3);

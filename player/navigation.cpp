@@ -8,13 +8,13 @@
 #include "model/corvanedoc.h"
 #include "model/paths.h"
 #include "model/settings.h"
+#include "player/playcodes.h"
 #include "player/playframe.h"
 #include "player/windowplace.h"
 
 namespace {
 
-// A page state names one of the 32 bits of the objects' visibility masks.
-int32_t ClampPageState(int32_t state) { return std::clamp<int32_t>(state, 0, 31); }
+int32_t ClampPageState(int32_t state) { return std::clamp<int32_t>(state, 0, kPageStateCount - 1); }
 
 bool Navigable(const PageNODE* p) { return p && (p->flags & kNodeNavigation); }
 
@@ -57,22 +57,22 @@ void PlayFRAME::DoLinkAction(PlayPAGE* page, const LinkSCRIPT* link) {
   l.CopyFrom(*link);
   const int32_t state = ClampPageState(l.GotoState);
   switch (l.Type) {
-    case 0: GotoNextPage(page, state); break;
-    case 1: GotoPrevPage(page, state); break;
-    case 2: GotoNamedPage(page, l.PageName, state); break;
-    case 3: PopupNamedPage(page, l.PageName, state); break;
-    case 4: EraseNamedPage(page, l.PageName); break;
-    case 5: ReturnFromPage(page); break;
-    case 6: NextSubPage(page, state); break;
-    case 7: PrevSubPage(page, state); break;
-    case 8: SelectSubPage(page, l.PageName, state); break;
-    case 9: ExitPlaying(); break;
-    case 10: PlayOtherTitle(l.TitleName, l.NewWindow, l.PageName, state); break;
-    case 11:
-    case 12: {
+    case kLinkNextPage: GotoNextPage(page, state); break;
+    case kLinkPrevPage: GotoPrevPage(page, state); break;
+    case kLinkGotoPage: GotoNamedPage(page, l.PageName, state); break;
+    case kLinkPopupPage: PopupNamedPage(page, l.PageName, state); break;
+    case kLinkErasePage: EraseNamedPage(page, l.PageName); break;
+    case kLinkReturn: ReturnFromPage(page); break;
+    case kLinkNextSubPage: NextSubPage(page, state); break;
+    case kLinkPrevSubPage: PrevSubPage(page, state); break;
+    case kLinkSelectSubPage: SelectSubPage(page, l.PageName, state); break;
+    case kLinkExit: ExitPlaying(); break;
+    case kLinkOtherTitle: PlayOtherTitle(l.TitleName, l.NewWindow, l.PageName, state); break;
+    case kLinkProgram:
+    case kLinkWebAddress: {
       // Starting programs and opening web addresses come with the external-programs support.
       const std::string request =
-          l.Type == 11 ? "program \"" + l.ProgramName + "\"" : "web address \"" + l.WWWAddress + "\"";
+          l.Type == kLinkProgram ? "program \"" + l.ProgramName + "\"" : "web address \"" + l.WWWAddress + "\"";
       std::fprintf(stderr, "cvplayer: link to %s not started\n", request.c_str());
       externalRequests.push_back(request);
       break;
@@ -88,10 +88,10 @@ void GoBeside(PlayFRAME* f, PlayPAGE* current, PageNODE* target, int32_t state) 
   RECT area{};
   PlayPAGE* entered = nullptr;
   const bool same = current->pageNode == target;
-  const int er = f->EnterPage(target, state, 1, current, nullptr, &entered, &area);
+  const int er = f->EnterPage(target, state, kEnterBeside, current, nullptr, &entered, &area);
   int lr = 0;
   if (!same) lr = f->LeavePage(&current);
-  f->FinishTransitions(er == 1, lr == 1, &area);
+  f->FinishTransitions(er == kPageChangedAtOnce, lr == kPageChangedAtOnce, &area);
 }
 
 }  // namespace
@@ -133,7 +133,7 @@ void PlayFRAME::GotoNamedPage(PlayPAGE* page, const std::string& name, int32_t s
       if (auto* p = dynamic_cast<PageNODE*>(a)) ancestors.push_back(p);
     std::reverse(ancestors.begin(), ancestors.end());
 
-    if (std::unique_ptr<PageSTATE> saved = PageSTATE::Create(this, 3, nullptr)) {
+    if (std::unique_ptr<PageSTATE> saved = PageSTATE::Create(this, kSavedTree, nullptr)) {
       if (history.count >= kHistoryLimit) history.DeleteAt(0);
       HistoryNODE* h = history.AppendNew();
       h->state = std::move(saved);
@@ -152,7 +152,7 @@ void PlayFRAME::GotoNamedPage(PlayPAGE* page, const std::string& name, int32_t s
     PlayPAGE* parentOpen = nullptr;
     for (PageNODE* a : ancestors) {
       PlayPAGE* made = nullptr;
-      EnterPage(a, state, 18, parentOpen, nullptr, &made, &area);
+      EnterPage(a, state, kEnterSubPageNoHistory, parentOpen, nullptr, &made, &area);
       if (entering) {
         part = {};
         FinishEnterPage(false, false, &part);
@@ -160,12 +160,12 @@ void PlayFRAME::GotoNamedPage(PlayPAGE* page, const std::string& name, int32_t s
       }
       if (made) parentOpen = made;
     }
-    const int er = EnterPage(target, state, 18, parentOpen, nullptr, nullptr, &area);
-    if (er == 2) {
+    const int er = EnterPage(target, state, kEnterSubPageNoHistory, parentOpen, nullptr, nullptr, &area);
+    if (er == kPageChangeTimed) {
       RefreshRect(area);
       area = {};
     }
-    if (er == 1 && entering) {
+    if (er == kPageChangedAtOnce && entering) {
       part = {};
       FinishEnterPage(false, false, &part);
       area = UnionRect(area, part);
@@ -196,8 +196,8 @@ void PlayFRAME::PopupNamedPage(PlayPAGE* page, const std::string& name, int32_t 
     target = page->pageNode->FindSubPage(name);
   if (!target) return;
   RECT area{};
-  const int er = EnterPage(target, ClampPageState(state), 2, page, nullptr, nullptr, &area);
-  FinishTransitions(er == 1, false, &area);
+  const int er = EnterPage(target, ClampPageState(state), kEnterPopup, page, nullptr, nullptr, &area);
+  FinishTransitions(er == kPageChangedAtOnce, false, &area);
 }
 
 void PlayFRAME::EraseNamedPage(PlayPAGE* page, const std::string& name) {
@@ -209,7 +209,7 @@ void PlayFRAME::EraseNamedPage(PlayPAGE* page, const std::string& name) {
   if (!open) return;
   const int lr = LeavePage(&open);
   RECT area{};
-  FinishTransitions(false, lr == 1, &area);
+  FinishTransitions(false, lr == kPageChangedAtOnce, &area);
 }
 
 void PlayFRAME::ReturnFromPage(PlayPAGE* page) {
@@ -217,22 +217,22 @@ void PlayFRAME::ReturnFromPage(PlayPAGE* page) {
   HistoryNODE* h = history.Last();
   while (h && h->pageNode != page->pageNode) h = static_cast<HistoryNODE*>(h->prev);
   if (!h) return;
-  const int32_t kind = h->state ? h->state->type : 0;
-  if (kind == 1 && (!h->state->pageNode)) return;
+  const int32_t kind = h->state ? h->state->type : kSavedNothing;
+  if (kind == kSavedPage && (!h->state->pageNode)) return;
   history.Unlink(h);
   std::unique_ptr<HistoryNODE> entry(h);
   RECT area{};
-  if (kind == 1) {
+  if (kind == kSavedPage) {
     const bool same = entry->state->pageNode == page->pageNode;
-    const int er = EnterPage(entry->state->pageNode, ClampPageState(entry->state->pageState), 17, page, nullptr,
+    const int er = EnterPage(entry->state->pageNode, ClampPageState(entry->state->pageState), kEnterBesideNoHistory, page, nullptr,
                              nullptr, &area);
     int lr = 0;
     if (!same) lr = LeavePage(&page);
-    FinishTransitions(er == 1, lr == 1, &area);
-  } else if (kind == 2) {
+    FinishTransitions(er == kPageChangedAtOnce, lr == kPageChangedAtOnce, &area);
+  } else if (kind == kSavedPopup) {
     const int lr = LeavePage(&page);
-    FinishTransitions(false, lr == 1, &area);
-  } else if (kind == 3) {
+    FinishTransitions(false, lr == kPageChangedAtOnce, &area);
+  } else if (kind == kSavedTree) {
     if (PlayPAGE* top = openPages.First()) {
       LeavePage(&top);
       if (leaving) {
@@ -249,7 +249,7 @@ void PlayFRAME::ReturnFromPage(PlayPAGE* page) {
 void PlayFRAME::RestorePageState(const PageSTATE* state, PlayPAGE* parent, uint32_t t, RECT* rect) {
   if (!state || !state->pageNode) return;
   PlayPAGE* made = nullptr;
-  EnterPage(state->pageNode, ClampPageState(state->pageState), 18, parent, nullptr, &made, rect);
+  EnterPage(state->pageNode, ClampPageState(state->pageState), kEnterSubPageNoHistory, parent, nullptr, &made, rect);
   if (entering) {
     RECT part{};
     FinishEnterPage(false, false, &part);
@@ -281,8 +281,8 @@ void StepSubPage(PlayFRAME* frame, PlayPAGE* page, int32_t state, bool forward) 
     return;
   }
   RECT area{};
-  const int er = frame->EnterPage(candidate, ClampPageState(state), 2, page, nullptr, nullptr, &area);
-  frame->FinishTransitions(er == 1, false, &area);
+  const int er = frame->EnterPage(candidate, ClampPageState(state), kEnterPopup, page, nullptr, nullptr, &area);
+  frame->FinishTransitions(er == kPageChangedAtOnce, false, &area);
 }
 
 }  // namespace
@@ -303,15 +303,15 @@ void PlayFRAME::SelectSubPage(PlayPAGE* page, const std::string& name, int32_t s
   if (!target) return;
   RECT area{};
   if (!open) {
-    const int er = EnterPage(target, state, 2, page, nullptr, nullptr, &area);
-    FinishTransitions(er == 1, false, &area);
+    const int er = EnterPage(target, state, kEnterPopup, page, nullptr, nullptr, &area);
+    FinishTransitions(er == kPageChangedAtOnce, false, &area);
     return;
   }
   const bool same = target == open->pageNode;
-  const int er = EnterPage(target, state, 1, open, nullptr, nullptr, &area);
+  const int er = EnterPage(target, state, kEnterBeside, open, nullptr, nullptr, &area);
   int lr = 0;
-  if (er != 0 && !same) lr = LeavePage(&open);
-  FinishTransitions(er == 1, lr == 1, &area);
+  if (er != kPageUnchanged && !same) lr = LeavePage(&open);
+  FinishTransitions(er == kPageChangedAtOnce, lr == kPageChangedAtOnce, &area);
 }
 
 void PlayFRAME::ExitPlaying() { PostMessage(window_, WM_CLOSE, 0, 0); }
@@ -390,7 +390,7 @@ void PlayFRAME::PlayOtherTitle(const std::string& titleName, int32_t newWindow, 
   titleStart = GetPlayTime();
   if (!first) return;
   RECT area{};
-  EnterPage(first, state, 1, nullptr, nullptr, nullptr, &area);
+  EnterPage(first, state, kEnterBeside, nullptr, nullptr, nullptr, &area);
   RefreshRect(area);
 }
 

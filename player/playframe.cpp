@@ -1,3 +1,4 @@
+#include "player/playcodes.h"
 #include "player/playframe.h"
 
 #include <algorithm>
@@ -211,12 +212,12 @@ bool PlayFRAME::StartTitle(PageNODE* page, int32_t pageState) {
   if (RunTitleScript()) return true;
   if (!page && document) page = document->GetFirstPage();
   if (!page) return false;
-  return EnterPage(page, pageState, 1, nullptr, nullptr, nullptr, nullptr) != 0;
+  return EnterPage(page, pageState, kEnterBeside, nullptr, nullptr, nullptr, nullptr) != kPageUnchanged;
 }
 
 int PlayFRAME::ScriptErrorBox(const std::string& caption, int32_t line, int32_t status) {
   const std::string text = ScriptErrorMessage(scriptHost.get(), caption, line, status);
-  if (MessageBox(window_, text.c_str(), LoadUiStringOr(16129, "Script error").c_str(), MB_YESNO | MB_ICONEXCLAMATION) ==
+  if (MessageBox(window_, text.c_str(), LoadUiStringOr(kTextScriptErrorTitle, "Script error").c_str(), MB_YESNO | MB_ICONEXCLAMATION) ==
       IDYES) {
     PostMessage(window_, WM_CLOSE, 0, 0);
     return 1;
@@ -225,7 +226,7 @@ int PlayFRAME::ScriptErrorBox(const std::string& caption, int32_t line, int32_t 
 }
 
 int PlayFRAME::ConfirmClose(const std::string& text) {
-  if (MessageBox(window_, text.c_str(), LoadUiStringOr(8576, "Corvane").c_str(), MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
+  if (MessageBox(window_, text.c_str(), LoadUiStringOr(kTextProgramCaption, "Corvane").c_str(), MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
     PostMessage(window_, WM_CLOSE, 0, 0);
     return 1;
   }

@@ -7,6 +7,7 @@
 #include "model/textutil.h"
 #include "model/corvanedoc.h"
 #include "model/paths.h"
+#include "player/playcodes.h"
 #include "player/playframe.h"
 #include "shapes/shape_media.h"
 
@@ -92,7 +93,7 @@ MciNODE* PlayFRAME::CreateSettingSound(const SoundSCRIPT* sound, PlayPAGE* page)
 bool PlayFRAME::StartSoundNode(MciNODE* node, uint32_t t) {
   ObjectSOUND* sound = SoundOf(node);
   if (!sound || sound->SoundType != 0 || sound->SoundFile.empty()) return false;
-  const std::string path = document ? document->ResolveMediaPath(1, sound->SoundFile) : sound->SoundFile;
+  const std::string path = document ? document->ResolveMediaPath(kMediaFolderSound, sound->SoundFile) : sound->SoundFile;
   uint32_t flags = kMciNotify;
   if (sound->StartTime > 0) flags |= kMciFrom;
   if (sound->EndTime > 0) flags |= kMciTo;
@@ -108,7 +109,7 @@ bool PlayFRAME::StartSoundNode(MciNODE* node, uint32_t t) {
     delete previous;
   }
   soundChannels[channel] = node;
-  node->state = 1;
+  node->state = kMediaStarted;
   node->stateTime = t;
   return true;
 }
@@ -116,14 +117,14 @@ bool PlayFRAME::StartSoundNode(MciNODE* node, uint32_t t) {
 bool PlayFRAME::StartMovieNode(MciNODE* node, uint32_t t) {
   if (node->ClassCode() == kClassObjectFLASH) {
     // The Flash control is not available: the object stays as its placeholder.
-    node->state = 1;
+    node->state = kMediaStarted;
     node->stateTime = t;
     flashObjects.AppendNode(node);
     return true;
   }
   ObjectANIMATE* movie = AnimOf(node);
   if (!movie) return false;
-  const std::string path = document ? document->ResolveMediaPath(3, movie->FileName) : movie->FileName;
+  const std::string path = document ? document->ResolveMediaPath(kMediaFolderVideo, movie->FileName) : movie->FileName;
   try {
     node->device = MediaOpenAnim(path, node->kind, window_);
     MediaPlayAnim(node->device, node->kind, 0, 0, 0, kMciNotify, window_);
@@ -132,7 +133,7 @@ bool PlayFRAME::StartMovieNode(MciNODE* node, uint32_t t) {
     node->device = kNoMediaDevice;
     return false;
   }
-  node->state = 1;
+  node->state = kMediaStarted;
   node->stateTime = t;
   animations.AppendNode(node);
   return true;
@@ -170,7 +171,7 @@ void PlayFRAME::StopPageMedia(PlayPAGE* page, int what) {
       MciNODE* s = soundChannels[c];
       if (!s || s->page != page) continue;
       ObjectSOUND* sound = SoundOf(s);
-      if (sound && (sound->SoundStates & 0x2)) continue;
+      if (sound && (sound->SoundStates & kSoundOutlivesPage)) continue;
       StopMediaNode(s, nullptr);
     }
   }

@@ -5,6 +5,7 @@
 #include "media/stub_media.h"
 #include "model/corvanedoc.h"
 #include "model/titlestream.h"
+#include "player/playcodes.h"
 #include "player/playframe.h"
 #include "shapes/media_draw.h"
 
@@ -25,7 +26,7 @@ bool IsSoundOrMovie(uint16_t code) { return code == kClassObjectSOUND || code ==
 // The visibility bit of a page state; the state is taken mod 32 and never shifts by a negative
 // amount.
 bool VisibleInState(const ObjectNODE* object, int32_t pageState) {
-  const uint32_t bit = uint32_t(((pageState % 32) + 32) % 32);
+  const uint32_t bit = uint32_t(((pageState % kPageStateCount) + kPageStateCount) % kPageStateCount);
   return (object->visibilityMask >> bit) & 1u;
 }
 
@@ -41,7 +42,7 @@ bool ListHolds(const PlayLIST& list, const PlayNODE* node) {
 // ---- Page states and history -----------------------------------------------------------------
 
 void PageSTATE::Capture(PageSTATE* state, const PlayPAGE* page) {
-  state->type = 3;
+  state->type = kSavedTree;
   state->pageNode = page->pageNode;
   state->pageState = page->pageState;
   state->subStates.clear();
@@ -55,12 +56,12 @@ void PageSTATE::Capture(PageSTATE* state, const PlayPAGE* page) {
 std::unique_ptr<PageSTATE> PageSTATE::Create(PlayFRAME* window, int32_t type, PlayPAGE* reference) {
   auto state = std::make_unique<PageSTATE>();
   state->type = type;
-  if (type == 1) {
+  if (type == kSavedPage) {
     if (reference) {
       state->pageNode = reference->pageNode;
       state->pageState = reference->pageState;
     }
-  } else if (type == 3) {
+  } else if (type == kSavedTree) {
     PlayPAGE* first = window->openPages.First();
     if (!first) return nullptr;
     Capture(state.get(), first);
@@ -97,9 +98,9 @@ int PlayFRAME::InsertPlayPage(PlayPageLIST* list, PlayPAGE* reference, PlayPAGE*
   }
   PlayPAGE* found = SearchTree(*list, reference, nullptr);
   if (!found) return 0;
-  PlayPageLIST* target = mode == 2 ? &found->subPages : found->holder;
+  PlayPageLIST* target = mode == kInsertSubPage ? &found->subPages : found->holder;
   if (!target) return 0;
-  if (mode == 2) {
+  if (mode == kInsertSubPage) {
     target->AppendNode(page);
   } else {
     const int32_t index = target->IndexOf(found);
@@ -160,7 +161,7 @@ PlayPAGE* PlayFRAME::FindPageWithDueLink(PlayPageLIST* list, uint32_t t) const {
 bool PlayFRAME::IsEnterTimeZero(PageNODE* page) const {
   PageSCRIPT* s = page ? page->GetPageScript() : nullptr;
   if (!s) return true;
-  if (s->EnterOption == 0) return !s->EnterScript || s->EnterScript->During <= 0;
+  if (s->EnterOption == kSequenceWholePage) return !s->EnterScript || s->EnterScript->During <= 0;
   for (int32_t i = 0; i < page->GetChildCount(); ++i) {
     auto* object = dynamic_cast<ObjectNODE*>(page->GetChildAt(i));
     ObjectSCRIPT* os = object ? object->GetObjectScript() : nullptr;
@@ -219,11 +220,11 @@ void PlayFRAME::CollectPageNodes(PlayPAGE* page, std::vector<PlayNODE*>* out) co
 
 int PlayFRAME::EnterPage(PageNODE* pageNode, int32_t pageState, uint32_t flags, PlayPAGE* reference,
                          int32_t* totalOut, PlayPAGE** newPage, RECT* dirtyOut) {
-  if (!pageNode) return 0;
-  const int32_t c = int32_t(flags & 0xF);
-  if (!(flags & 0x10)) {
+  if (!pageNode) return kPageUnchanged;
+  const int32_t c = int32_t(flags & kEnterKindMask);
+  if (!(flags & kEnterNoHistory)) {
     auto state = PageSTATE::Create(this, c, reference);
-    if (state || c != 3) {
+    if (state || c != kSavedTree) {
       if (history.count >= kHistoryLimit) history.DeleteAt(0);
       auto* entry = new HistoryNODE;
       entry->state = std::move(state);
@@ -251,10 +252,10 @@ int PlayFRAME::EnterPage(PageNODE* pageNode, int32_t pageState, uint32_t flags, 
     page = new PlayPAGE(pageNode);
   } catch (const TitleERROR&) {
     if (document) document->ShowMessage(kMsgLoadFailed);
-    return 0;
+    return kPageUnchanged;
   }
   if (newPage) *newPage = page;
-  if (!InsertPlayPage(list, reference, page, (c == 2 || c == 3) ? 2 : 1)) {
+  if (!InsertPlayPage(list, reference, page, (c == kSavedPopup || c == kSavedTree) ? kInsertSubPage : kInsertBeside)) {
     openPages.AppendNode(page);
     page->holder = &openPages;
   }
@@ -320,13 +321,14 @@ int PlayFRAME::EnterPage(PageNODE* pageNode, int32_t pageState, uint32_t flags, 
     if (toSequence || object->classCode != kClassObjectSOUND) {
       const EnterSCRIPT* enter = EnterSettingOf(made);
       const int64_t ms = TenthsToMs(enter ? enter->During : 0);
-      total = option == 1 ? total + ms : (option == 2 ? std::max(total, ms) : total);
+      total = option == kSequenceOneByOne ? total + ms : (option == kSequenceTogether ? std::max(total, ms) : total);
     }
   }
   record->startTime = GetPlayTime();
   record->bounds = pageBounds;
-  if ((ps && ps->Background == 1) || option == 0) RefreshRect(client);
-  if (ps && ps->Background == 1) {
+  const bool overWindow = ps && ps->Background == kBackgroundKeepWindow;
+  if (overWindow || option == kSequenceWholePage) RefreshRect(client);
+  if (overWindow) {
     if (nextBackground) {
       record->background = nextBackground;
       nextBackground = nullptr;
@@ -335,7 +337,7 @@ int PlayFRAME::EnterPage(PageNODE* pageNode, int32_t pageState, uint32_t flags, 
     }
     area = UnionRect(area, client);
   }
-  if (option == 1 || option == 2) {
+  if (option == kSequenceOneByOne || option == kSequenceTogether) {
     for (PlayNODE* n : record->nodes) {
       const EnterSCRIPT* enter = EnterSettingOf(n);
       if (!IsSoundOrMovie(n->ClassCode()) && enter && enter->Mode) PrepareNodeBitmaps(n, true);
@@ -389,7 +391,7 @@ int PlayFRAME::EnterPage(PageNODE* pageNode, int32_t pageState, uint32_t flags, 
   if (dirtyOut) *dirtyOut = UnionRect(*dirtyOut, area);
   else if (!IsRectEmpty(area)) AddDirtyRect(area);
   if (totalOut) *totalOut = int32_t(std::min<int64_t>(total, kForEverMs));
-  return total != 0 ? 2 : 1;
+  return total != 0 ? kPageChangeTimed : kPageChangedAtOnce;
 }
 
 bool PlayFRAME::IsListInTree(const PlayPageLIST* list) const {
@@ -418,7 +420,7 @@ void PlayFRAME::RestartObjectMotion(PlayNODE* node, uint32_t t, RECT* rect) {
   node->motion = PlayNODE::CreateMoveForScript(node, hold, !hadMotion);
   if (node->motion) node->motion->startTime = t;
   node->drag = PlayNODE::CreateDragInfo(node);
-  if (hold && hold->Mode == 1) PrepareNodeBitmaps(node, true);
+  if (hold && hold->Mode == kHoldEmphasised) PrepareNodeBitmaps(node, true);
 }
 
 void PlayFRAME::StepEnterPage(uint32_t t, RECT* rect) {
@@ -430,7 +432,7 @@ void PlayFRAME::StepEnterPage(uint32_t t, RECT* rect) {
     if (rect) *rect = UnionRect(*rect, r);
     AddDirtyRect(r);
   };
-  if (e.option == 0) {
+  if (e.option == kSequenceWholePage) {
     addDirty(e.bounds);
     if (int32_t(t - e.startTime) < e.duration) return;
     for (PlayNODE* n : e.nodes) {
@@ -445,7 +447,7 @@ void PlayFRAME::StepEnterPage(uint32_t t, RECT* rect) {
     }
     addDirty(e.bounds);
   } else {
-    const bool oneByOne = e.option == 1;
+    const bool oneByOne = e.option == kSequenceOneByOne;
     for (size_t i = 0; i < e.nodes.size(); ++i) {
       PlayNODE* n = e.nodes[i];
       if (!n) continue;
@@ -521,8 +523,8 @@ void PlayFRAME::FinishEnterPage(bool startMedia, bool repaint, RECT* out) {
         delete media;
         continue;
       }
-      media->state = 0;
-      media->stateTime = t + 10;
+      media->state = kMediaWaiting;
+      media->stateTime = t + kConfirmedStartDelayMs;
     } else if (media && code == kClassObjectMOVIE) {
       if (!startMedia || !StartMovieNode(media, t)) {
         if (!ListHolds(objects, media)) delete media;
@@ -548,9 +550,9 @@ int PlayFRAME::LeavePage(PlayPAGE** pagePtr) {
   if (leaving) {
     const bool same = leaving->page == page;
     FinishLeavePage(true, nullptr);
-    if (same) return 0;
+    if (same) return kPageUnchanged;
   }
-  if (!page || !IsPageOpen(page)) return 0;
+  if (!page || !IsPageOpen(page)) return kPageUnchanged;
   if (entering) {
     const bool inside = entering->page == page || SearchTree(page->subPages, entering->page, nullptr);
     if (inside) FinishEnterPage(false, true, nullptr);
@@ -565,14 +567,14 @@ int PlayFRAME::LeavePage(PlayPAGE** pagePtr) {
     bounds = UnionRect(bounds, GetNodeRedrawRect(n));
     const EnterSCRIPT* exit = ExitSettingOf(n);
     const int64_t ms = TenthsToMs(exit ? exit->During : 0);
-    total = option == 1 ? total + ms : (option == 2 ? std::max(total, ms) : total);
+    total = option == kSequenceOneByOne ? total + ms : (option == kSequenceTogether ? std::max(total, ms) : total);
   }
   auto record = std::make_unique<EnterPAGE>();
   record->page = page;
   record->option = option;
   record->nodes = nodes;
   record->bounds = bounds;
-  if (option == 1 || option == 2) {
+  if (option == kSequenceOneByOne || option == kSequenceTogether) {
     for (PlayNODE* n : nodes) {
       const EnterSCRIPT* exit = ExitSettingOf(n);
       if ((n->flags & kNodeShown) && !IsSoundOrMovie(n->ClassCode()) && exit && exit->Mode) PrepareNodeBitmaps(n, true);
@@ -609,7 +611,7 @@ int PlayFRAME::LeavePage(PlayPAGE** pagePtr) {
   record->startTime = GetPlayTime();
   leaving = std::move(record);
   StopPageMedia(page, kStopAnimations | kStopFlash);
-  return total != 0 ? 2 : 1;
+  return total != 0 ? kPageChangeTimed : kPageChangedAtOnce;
 }
 
 void PlayFRAME::StepLeavePage(uint32_t t, RECT* rect) {
@@ -618,11 +620,11 @@ void PlayFRAME::StepLeavePage(uint32_t t, RECT* rect) {
     if (rect) *rect = UnionRect(*rect, r);
     AddDirtyRect(r);
   };
-  if (e.option == 0) {
+  if (e.option == kSequenceWholePage) {
     addDirty(e.bounds);
     if (int32_t(t - e.startTime) < e.duration) return;
   } else {
-    const bool oneByOne = e.option == 1;
+    const bool oneByOne = e.option == kSequenceOneByOne;
     for (size_t k = e.nodes.size(); k-- > 0;) {
       PlayNODE* n = e.nodes[k];
       if (!n) continue;
@@ -657,7 +659,7 @@ void PlayFRAME::StepLeavePage(uint32_t t, RECT* rect) {
     e.nodes.erase(std::remove(e.nodes.begin(), e.nodes.end(), nullptr), e.nodes.end());
     bool onlySounds = true;
     for (PlayNODE* n : e.nodes) onlySounds = onlySounds && n->ClassCode() == kClassObjectSOUND;
-    if (!e.nodes.empty() && !(e.option == 2 && onlySounds)) return;
+    if (!e.nodes.empty() && !(e.option == kSequenceTogether && onlySounds)) return;
   }
   FinishLeavePage(false, nullptr);
 }

@@ -5,6 +5,7 @@
 #include "media/stub_media.h"
 #include "model/corvanedoc.h"
 #include "player/playerdc.h"
+#include "player/playcodes.h"
 #include "player/playframe.h"
 #include "shapes/image_cache.h"
 #include "shapes/media_draw.h"
@@ -24,7 +25,7 @@ bool Meets(const RECT& a, const RECT& b) {
 bool ObjectDraws(uint16_t code, ScriptBASE* raw) {
   auto* shape = raw ? raw->AsDrawOBJ() : nullptr;
   switch (code) {
-    case 320:
+    case kClassShapeTxtFRAME:
     case kClassShapeIMAGE:
     case kClassObjectANIMATE:
     case kClassShapeBUTTON:
@@ -50,7 +51,7 @@ bool ObjectDraws(uint16_t code, ScriptBASE* raw) {
 }
 
 bool NeverDirectOrThrough(uint16_t code) {
-  return code == 320 || code == kClassShapeIMAGE || code == kClassObjectANIMATE || code == kClassShapeBUTTON;
+  return code == kClassShapeTxtFRAME || code == kClassShapeIMAGE || code == kClassObjectANIMATE || code == kClassShapeBUTTON;
 }
 
 bool ObjectDrawnDirect(uint16_t code, ScriptBASE* raw) {
@@ -165,7 +166,7 @@ void PlayFRAME::StepAnimations(uint32_t t, RECT* rect) {
   StepObjectStates(t, rect);
   // Sounds whose confirmed start has come (made by a finished enter sequence).
   for (MciNODE* s : soundChannels)
-    if (s && s->state == 0 && s->stateTime != 0 && int32_t(t - s->stateTime) >= 0) s->state = 1;
+    if (s && s->state == kMediaWaiting && s->stateTime != 0 && int32_t(t - s->stateTime) >= 0) s->state = kMediaStarted;
   StepEffects(t, rect);
 }
 
@@ -205,9 +206,9 @@ void PlayFRAME::PaintRect(HDC target, const RECT& rect) {
     DeleteDC(memory);
   };
   if (nextBackground) blitBitmap(nextBackground, 0, 0);
-  const bool wholeEntering = entering && entering->option == 0 && entering->pageImage;
+  const bool wholeEntering = entering && entering->option == kSequenceWholePage && entering->pageImage;
   if (!(wholeEntering && entering->background))
-    DrawNodesInRect(backDC, area, t, entering && entering->background && entering->option > 0);
+    DrawNodesInRect(backDC, area, t, entering && entering->background && entering->option > kSequenceWholePage);
   // Transitions paint as immediate ones: a leaving page is gone at once, an entering one shown.
   if (wholeEntering) {
     if (entering->background) blitBitmap(entering->background, 0, 0);
@@ -272,7 +273,7 @@ void PlayFRAME::DrawNode(HDC buffer, int x, int y, int w, int h, PlayNODE* node,
   if (!(node->flags & kNodeNothingToDraw) && code != kClassObjectSOUND && code != kClassObjectFLASH) {
     if (code == kClassObjectANIMATE) {
       MciNODE* media = node->AsMedia();
-      if (media && media->state == 1 && media->device != kNoMediaDevice) {
+      if (media && media->state == kMediaStarted && media->device != kNoMediaDevice) {
         MediaUpdateAnim(media->device, media->kind, buffer, RECT{x, y, x + w, y + h});
       } else if (auto* anim = dynamic_cast<ObjectANIMATE*>(shape); anim && anim->stillImage) {
         DrawCachedImage(buffer, x, y, w, h, anim->stillImage, anim->Transparent, 0, brush, 0, 0, kPictureOwnSize,
@@ -328,7 +329,7 @@ void PlayFRAME::DrawNode(HDC buffer, int x, int y, int w, int h, PlayNODE* node,
     if ((node->flags & kNodeBlinkedInverted) && !drewMask) PatBlt(buffer, x, y, w, h, DSTINVERT);
   }
   if (code == kClassObjectMOVIE)
-    if (MciNODE* media = node->AsMedia(); media && media->state == 1 && media->device != kNoMediaDevice)
+    if (MciNODE* media = node->AsMedia(); media && media->state == kMediaStarted && media->device != kNoMediaDevice)
       MediaUpdateAnim(media->device, media->kind, buffer, RECT{x, y, x + w, y + h});
   if (node->flags & kNodeCornerMarks) {
     const RECT r{box.left + dx + 5, box.top + dy + 5, box.right + dx - 5, box.bottom + dy - 5};
@@ -358,7 +359,8 @@ void PlayFRAME::ClassifyNode(PlayNODE* node, int visible) {
         (code == kClassShapeBUTTON && (s->RBUp || s->RBDbClk)))
       node->flags |= kNodeHasMouseAction;
     if (!node->condition && !s->InterActCondition.empty())
-      node->condition = CompileCondition(s->InterActCondition, node->object ? node->object->name : std::string(), 9073);
+      node->condition = CompileCondition(s->InterActCondition, node->object ? node->object->name : std::string(),
+                                         kTextInCondition);
   }
 }
 

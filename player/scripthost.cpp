@@ -11,6 +11,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_text.h"
 #include "platform/win/win.h"
+#include "player/playcodes.h"
 #include "player/playframe.h"
 #include "script/basic/codebuffer.h"
 #include "script/basic/globalcontext.h"
@@ -132,11 +133,11 @@ std::string ScriptErrorMessage(MySystemCONTEXT* host, const std::string& caption
   // An error inside a PUBLIC function, or one met while a script runs, names that script's line.
   ScriptRUNNER* runner = host ? (host->errorRunner ? host->errorRunner : host->runner) : nullptr;
   if (runner) {
-    subject = LoadUiStringOr(9025, "Script");
+    subject = LoadUiStringOr(kTextScriptCaption, "Script");
     line = runner->nLine();
     host->errorRunner = nullptr;
   }
-  std::string text = LoadUiStringOr(16130, "%s\nLine %d: %s");
+  std::string text = LoadUiStringOr(kTextScriptErrorLine, "%s\nLine %d: %s");
   size_t at = 0;
   FillNext(&text, &at, subject);
   FillNext(&text, &at, std::to_string(line));
@@ -166,7 +167,7 @@ int PlayFRAME::RunTitleScript() {
   int status = scanner->DoScan(text.c_str(), scriptHost.get(), PGT_GLOBAL_DEF, globalContext.get(), code);
   if (status != SS_OK) {
     CodeBUFFER::Release(code, 3);
-    return ScriptErrorBox(LoadUiStringOr(16131, "Title script"), scanner->nLine(), status) ? 1 : 0;
+    return ScriptErrorBox(LoadUiStringOr(kTextTitleScriptScan, "Title script"), scanner->nLine(), status) ? 1 : 0;
   }
   titleCode.reset(code);
   if (!titleCode) return 0;
@@ -185,7 +186,7 @@ int PlayFRAME::RunTitleScript() {
   scriptRunning = wasRunning;
   // A quiet stop ends the title-wide script without a message, as it ends any other.
   if (status != SS_OK && status != SS_STOP)
-    return ScriptErrorBox(LoadUiStringOr(16132, "Title script"), titleRunner->nLine(), status) ? 1 : 0;
+    return ScriptErrorBox(LoadUiStringOr(kTextTitleScriptRun, "Title script"), titleRunner->nLine(), status) ? 1 : 0;
   return 0;
 }
 
@@ -195,7 +196,7 @@ CodeBUFFER* PlayFRAME::CompileCondition(const std::string& text, const std::stri
   const int status = scanner->DoScan(text.c_str(), scriptHost.get(), PGT_CONDITION, globalContext.get(), code);
   if (status == SS_OK) return code;
   CodeBUFFER::Release(code, 3);
-  ScriptErrorBox(ScriptErrorCaption(9072, objectName, textId), scanner->nLine(), status);
+  ScriptErrorBox(ScriptErrorCaption(kTextObjectCaption, objectName, textId), scanner->nLine(), status);
   return nullptr;
 }
 
