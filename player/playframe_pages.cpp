@@ -351,7 +351,7 @@ int PlayFRAME::EnterPage(PageNODE* pageNode, int32_t pageState, uint32_t flags, 
       platform::Surface image(w, h, platform::MakePixel(255, 255, 255));
       HDC imageDc = platform::CreateSurfaceDC(&image);
       if (backDC) BitBlt(imageDc, 0, 0, w, h, backDC, pageBounds.left, pageBounds.top, SRCCOPY);
-      SetImageResolver(document);
+      const ImageResolverSCOPE resolver(document);
       for (PlayNODE* n : record->nodes) {
         if (IsSoundOrMovie(n->ClassCode()) || !(n->flags & kNodeShown)) continue;
         DrawOBJ* shape = n->GetShape();
@@ -360,7 +360,6 @@ int PlayFRAME::EnterPage(PageNODE* pageNode, int32_t pageState, uint32_t flags, 
         DrawNode(imageDc, box.left - pageBounds.left, box.top - pageBounds.top, kPictureOwnSize, kPictureOwnSize, n,
                  nullptr);
       }
-      SetImageResolver(nullptr);
       DeleteDC(imageDc);
       record->pageImage = platform::CreateBitmapFromSurface(image);
     }

@@ -189,7 +189,7 @@ void PlayFRAME::OnPaint() {
 void PlayFRAME::PaintRect(HDC target, const RECT& rect) {
   RECT area;
   if (!backDC || !IntersectRect(&area, rect, ClientRect())) return;
-  SetImageResolver(document);
+  const ImageResolverSCOPE resolver(document);
   const uint32_t t = paintTime ? paintTime : GetPlayTime();
   HRGN clip = CreateRectRgnIndirect(&area);
   SelectClipRgn(backDC, clip);
@@ -225,7 +225,6 @@ void PlayFRAME::PaintRect(HDC target, const RECT& rect) {
   }
   SelectClipRgn(backDC, nullptr);
   SetImageClipRect(previousClip);
-  SetImageResolver(nullptr);
 }
 
 void PlayFRAME::DrawNodesInRect(HDC buffer, const RECT& area, uint32_t, bool enteringBackground) {
@@ -385,7 +384,7 @@ void PlayFRAME::PrepareNodeBitmaps(PlayNODE* node, bool keep) {
   }
   if (keep && node->colourBitmap && node->maskBitmap) return;
   if (code == kClassShapeGROUP) GroupAcquireImages(shape, document);
-  SetImageResolver(document);
+  const ImageResolverSCOPE resolver(document);
   const int32_t oldMin = GetMinPenWidth();
   SetMinPenWidth(1);
   if (node->colourBitmap) DeleteObject(node->colourBitmap);
@@ -396,5 +395,4 @@ void PlayFRAME::PrepareNodeBitmaps(PlayNODE* node, bool keep) {
   node->maskBitmap = SurfaceToBitmap(andMask);
   node->colourBitmap = SurfaceToBitmap(orMask);
   SetMinPenWidth(oldMin);
-  SetImageResolver(nullptr);
 }
