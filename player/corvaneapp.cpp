@@ -59,6 +59,20 @@ void SetUpScreen() {
   SetScreenMetrics(m);
 }
 
+// A thread timer (no window) killed when the scope ends; id 0 is none.
+class ThreadTimerSCOPE {
+ public:
+  explicit ThreadTimerSCOPE(UINT_PTR id) : id_(id) {}
+  ~ThreadTimerSCOPE() {
+    if (id_) KillTimer(nullptr, id_);
+  }
+  ThreadTimerSCOPE(const ThreadTimerSCOPE&) = delete;
+  ThreadTimerSCOPE& operator=(const ThreadTimerSCOPE&) = delete;
+
+ private:
+  UINT_PTR id_;
+};
+
 LRESULT LogoWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
@@ -276,10 +290,7 @@ void CorvaneApp::PumpMessagesFor(uint32_t startTick, uint32_t waitMs) {
   // virtual one does) must not pass the end while nothing else is due before it, or a wait
   // with no window up yet would swallow everything that follows.
   const DWORD passed = DWORD(GetTickCount() - startTick);
-  const UINT_PTR endTimer = passed < waitMs ? SetTimer(nullptr, 0, UINT(waitMs - passed), nullptr) : 0;
-  auto done = [endTimer] {
-    if (endTimer) KillTimer(nullptr, endTimer);
-  };
+  const ThreadTimerSCOPE endTimer(passed < waitMs ? SetTimer(nullptr, 0, UINT(waitMs - passed), nullptr) : 0);
   for (;;) {
     MSG msg;
     bool any = false;
@@ -287,16 +298,12 @@ void CorvaneApp::PumpMessagesFor(uint32_t startTick, uint32_t waitMs) {
       any = true;
       if (msg.message == WM_QUIT) {
         PostQuitMessage(int(msg.wParam));
-        done();
         return;
       }
       TranslateMessage(&msg);
       DispatchMessage(&msg);
     }
-    if (DWORD(GetTickCount() - startTick) >= waitMs) {
-      done();
-      return;
-    }
+    if (DWORD(GetTickCount() - startTick) >= waitMs) return;
     if (!any) {
       OnIdle(0);
       Sleep(10);
