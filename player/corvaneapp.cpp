@@ -16,6 +16,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/json_writer.h"
 #include "platform/win/win.h"
+#include "player/mediacall.h"
 #include "player/playcodes.h"
 #include "player/playframe.h"
 #include "shapes/image_cache.h"
@@ -141,16 +142,17 @@ int LogoWND::Create(const std::string& picturePath, const std::string& soundPath
   int w = 0, h = 0;
   animationKind = AnimKindOfExtension(GetExtension(picturePath));
   if (animationKind == kAnimKindFlc || animationKind == kAnimKindGif) {
-    try {
-      animationId = MediaOpenAnim(picturePath, animationKind, nullptr);
-      int32_t aw = 0, ah = 0;
-      MediaGetAnimSize(animationId, animationKind, &aw, &ah);
-      w = aw + 2 * GetSystemMetrics(SM_CXBORDER);
-      h = ah + 2 * GetSystemMetrics(SM_CYBORDER);
-    } catch (const MciEXPECTION&) {
+    int32_t aw = 0, ah = 0;
+    if (!MediaCallOk([&] {
+          animationId = MediaOpenAnim(picturePath, animationKind, nullptr);
+          MediaGetAnimSize(animationId, animationKind, &aw, &ah);
+        })) {
+      if (animationId != kNoMediaDevice) MediaCloseAnim(animationId, animationKind);
       animationId = kNoMediaDevice;
       return 0;
     }
+    w = aw + 2 * GetSystemMetrics(SM_CXBORDER);
+    h = ah + 2 * GetSystemMetrics(SM_CYBORDER);
   } else {
     picture = LoadCachedImage(picturePath, -1, -1, -1);
     if (!picture) return 0;
@@ -172,17 +174,11 @@ int LogoWND::Create(const std::string& picturePath, const std::string& soundPath
                            y, w, h, nullptr, nullptr, nullptr, this);
   if (!window_) return 0;
   CorvaneApp::RegisterIdleWindow(window_);
-  try {
-    soundId = MediaPlaySoundFile(window_, soundPath, 0, 0, kMciNotify | kMciFrom);
-  } catch (const MciEXPECTION&) {
+  // Either may fail: the splash then goes without its sound or stands still.
+  if (!MediaCallOk([&] { soundId = MediaPlaySoundFile(window_, soundPath, 0, 0, kMciNotify | kMciFrom); }))
     soundId = kNoMediaDevice;
-  }
-  if (animationId != kNoMediaDevice) {
-    try {
-      MediaPlayAnim(animationId, animationKind, 0, 0, 0, kMciNotify, window_);
-    } catch (const MciEXPECTION&) {
-    }
-  }
+  if (animationId != kNoMediaDevice)
+    MediaCallOk([&] { MediaPlayAnim(animationId, animationKind, 0, 0, 0, kMciNotify, window_); });
   return 1;
 }
 
@@ -209,10 +205,7 @@ void LogoWND::OnPaint() {
       SelectObject(dc, old);
       DeleteObject(pen);
     } else {
-      try {
-        MediaUpdateAnim(animationId, animationKind, dc, ps.rcPaint);
-      } catch (const MciEXPECTION&) {
-      }
+      MediaCallOk([&] { MediaUpdateAnim(animationId, animationKind, dc, ps.rcPaint); });
     }
   }
   EndPaint(window_, &ps);
@@ -232,11 +225,10 @@ LRESULT LogoWND::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case MM_MCINOTIFY:
       if (wParam != kMciNotifySuccessful) return 0;
       // Sound and animation loop until the splash goes.
-      try {
+      MediaCallOk([&] {
         if (int32_t(lParam) == soundId) MediaPlaySound(window_, soundId, 0, 0, kMciNotify | kMciFrom);
         else if (int32_t(lParam) == animationId) MediaPlayAnim(animationId, animationKind, 0, 0, 0, kMciNotify, window_);
-      } catch (const MciEXPECTION&) {
-      }
+      });
       return 1;
     case WM_IDLE_BROADCAST:
       MediaIdle();

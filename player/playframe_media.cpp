@@ -7,6 +7,7 @@
 #include "model/textutil.h"
 #include "model/corvanedoc.h"
 #include "model/paths.h"
+#include "player/mediacall.h"
 #include "player/playcodes.h"
 #include "player/playframe.h"
 #include "shapes/shape_media.h"
@@ -37,6 +38,12 @@ void CloseMedia(MciNODE* media) {
   if (media->ClassCode() == kClassObjectSOUND || !media->object) MediaCloseSound(media->device);
   else MediaCloseAnim(media->device, media->kind);
   media->device = kNoMediaDevice;
+}
+
+// A node whose media could not start: what it opened is closed and it holds no device.
+bool FailedMediaNode(MciNODE* media) {
+  CloseMedia(media);
+  return false;
 }
 
 }  // namespace
@@ -97,12 +104,8 @@ bool PlayFRAME::StartSoundNode(MciNODE* node, uint32_t t) {
   uint32_t flags = kMciNotify;
   if (sound->StartTime > 0) flags |= kMciFrom;
   if (sound->EndTime > 0) flags |= kMciTo;
-  try {
-    node->device = MediaPlaySoundFile(window_, path, sound->StartTime, sound->EndTime, flags);
-  } catch (const MciEXPECTION&) {
-    node->device = kNoMediaDevice;
-    return false;
-  }
+  if (!MediaCallOk([&] { node->device = MediaPlaySoundFile(window_, path, sound->StartTime, sound->EndTime, flags); }))
+    return FailedMediaNode(node);
   const int channel = ChannelOfSound(sound->SoundFile);
   if (MciNODE* previous = soundChannels[channel]; previous && previous != node) {
     CloseMedia(previous);
@@ -125,14 +128,11 @@ bool PlayFRAME::StartMovieNode(MciNODE* node, uint32_t t) {
   ObjectANIMATE* movie = AnimOf(node);
   if (!movie) return false;
   const std::string path = document ? document->ResolveMediaPath(kMediaFolderVideo, movie->FileName) : movie->FileName;
-  try {
-    node->device = MediaOpenAnim(path, node->kind, window_);
-    MediaPlayAnim(node->device, node->kind, 0, 0, 0, kMciNotify, window_);
-  } catch (const MciEXPECTION&) {
-    if (node->device != kNoMediaDevice) MediaCloseAnim(node->device, node->kind);
-    node->device = kNoMediaDevice;
-    return false;
-  }
+  if (!MediaCallOk([&] {
+        node->device = MediaOpenAnim(path, node->kind, window_);
+        MediaPlayAnim(node->device, node->kind, 0, 0, 0, kMciNotify, window_);
+      }))
+    return FailedMediaNode(node);
   node->state = kMediaStarted;
   node->stateTime = t;
   animations.AppendNode(node);
@@ -221,13 +221,11 @@ LRESULT PlayFRAME::OnMciNotify(WPARAM code, LPARAM device) {
     ++s->plays;
     ObjectSOUND* sound = SoundOf(s);
     const int32_t times = sound ? sound->Times : 1;
-    if (times <= 0 || s->plays < times) {
-      try {
-        MediaPlaySound(window_, s->device, sound ? sound->StartTime : 0, sound ? sound->EndTime : 0, kMciNotify);
-        return 1;
-      } catch (const MciEXPECTION&) {
-      }
-    }
+    const bool again = times <= 0 || s->plays < times;
+    if (again && MediaCallOk([&] {
+          MediaPlaySound(window_, s->device, sound ? sound->StartTime : 0, sound ? sound->EndTime : 0, kMciNotify);
+        }))
+      return 1;
     CloseMedia(s);
     s->flags |= kNodePlayedToEnd;
     return 1;
@@ -236,13 +234,9 @@ LRESULT PlayFRAME::OnMciNotify(WPARAM code, LPARAM device) {
     if (n->device != int32_t(device)) continue;
     ++n->plays;
     ObjectANIMATE* anim = AnimOf(n);
-    if (anim && anim->Times > 0 && n->plays < anim->Times) {
-      try {
-        MediaPlayAnim(n->device, n->kind, 0, 0, 0, kMciNotify, window_);
-        return 1;
-      } catch (const MciEXPECTION&) {
-      }
-    }
+    const bool again = anim && anim->Times > 0 && n->plays < anim->Times;
+    if (again && MediaCallOk([&] { MediaPlayAnim(n->device, n->kind, 0, 0, 0, kMciNotify, window_); })) return 1;
+    // Held on its last frame.
     n->flags |= kNodePlayedToEnd;
     return 1;
   }
