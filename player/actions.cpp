@@ -141,12 +141,7 @@ int PlayFRAME::StartActionEffects(FeedbackSCRIPT* action, PlayPAGE* page) {
   EffectSCRIPT* es = action->EffectScript.get();
   if (!es) return 0;
   const uint32_t now = GetPlayTime();
-  if (es->Sound) {
-    if (MciNODE* sound = CreateSettingSound(es->Sound.get(), page)) {
-      sound->stateTime = now;
-      if (!StartSoundNode(sound, now)) delete sound;
-    }
-  }
+  PlaySettingSound(es->Sound.get(), page, now);
   if (!es->Effects || es->Effects->GetSize() == 0) return 0;
   RECT area{};
   if (es->Concurrent) {
@@ -223,6 +218,186 @@ void PlayFRAME::StepEffects(uint32_t t, RECT* rect) {
     for (int32_t i = 0; i < e->stepCount; ++i) StartActionStep(e, &e->steps[size_t(i)], StepAt(e, i), e->page, t, rect);
 }
 
+// ---- Starting a step -------------------------------------------------------------------------
+
+namespace {
+
+// The step's play node, unless it is parked.
+PlayNODE* Usable(PlayNODE* node) { return node && !(node->flags & kNodeParked) ? node : nullptr; }
+
+void FinishStep(ActionSTEP* state) { state->finished = true; }
+
+// The step follows `node` from now on.
+void FollowNode(ActionSTEP* state, PlayNODE* node) { state->targets = {node}; }
+
+// Begins a node's appearing or disappearing with its enter or exit setting: state, time and
+// duration; with a duration its sound starts and its motion is made. Gives the duration.
+int32_t BeginNodeChange(PlayFRAME* f, PlayNODE* node, const EnterSCRIPT* setting, bool leaving, uint32_t t) {
+  const int32_t duration = TenthsToMs(setting ? setting->During : 0);
+  node->state = leaving ? kStateDisappearing : kStateAppearing;
+  node->stateTime = t;
+  node->stateDuration = duration;
+  if (duration <= 0) return duration;
+  if (leaving) node->flags &= ~uint32_t(kNodeBlinkedOff | kNodeBlinkedInverted | kNodeCornerMarks);
+  if (setting->NeedSound) f->PlaySettingSound(setting->Sound.get(), node->page, t);
+  node->motion = PlayNODE::CreateMoveInfo(node, setting, leaving, f->ClientRect());
+  if (node->motion) node->motion->startTime = t;
+  return duration;
+}
+
+void BringToTop(PlayFRAME* f, PlayNODE* node) {
+  f->objects.Unlink(node);
+  f->objects.AppendNode(node);
+}
+
+void StartOffsetStep(PlayFRAME* f, ActionSTEP* state, const SimpleOFFSET& s, PlayPAGE* page) {
+  PlayNODE* node = Usable(f->FindPlayNode(StepObject(page, s.ObjectName), false));
+  if (!node) return FinishStep(state);
+  FollowNode(state, node);
+}
+
+// A sound, movie or Flash object not shown yet starts from the idle media list.
+void StartIdleMedia(PlayFRAME* f, ObjectNODE* object, PlayPAGE* page, uint32_t t) {
+  if (object->classCode == kClassObjectSOUND) {
+    if (MciNODE* idle = f->TakeIdleMediaNode(object, true)) {
+      idle->page = page;
+      idle->state = kStateAppearing;
+      idle->stateTime = t;
+      if (!f->StartSoundNode(idle, t)) delete idle;
+    }
+    return;
+  }
+  MciNODE* idle = f->TakeIdleMediaNode(object, false);
+  if (idle && (object->classCode == kClassObjectFLASH || IsExclusiveMovie(idle))) {
+    f->TakeIdleMediaNode(object, true);
+    idle->page = page;
+    if (!f->StartMovieNode(idle, t)) delete idle;
+  }
+}
+
+void StartAppearStep(PlayFRAME* f, ActionSTEP* state, const SimpleAPPEAR& s, PlayPAGE* page, uint32_t t,
+                     RECT* rect) {
+  ObjectNODE* object = StepObject(page, s.ObjectName);
+  if (!object) return FinishStep(state);
+  PlayNODE* node = f->FindPlayNode(object, false);
+  if (!node && IsMediaClass(object->classCode)) {
+    StartIdleMedia(f, object, page, t);
+    return FinishStep(state);
+  }
+  node = Usable(node);
+  if (!node) return FinishStep(state);
+  const bool inObjectList = f->objects.IndexOf(node) >= 0;
+  if (node->flags & kNodeShown) {
+    if (s.BringToTop && inObjectList) {
+      BringToTop(f, node);
+      Mark(f, f->GetNodeRedrawRect(node), rect);
+    }
+    return FinishStep(state);
+  }
+  ObjectSCRIPT* os = node->Script();
+  const EnterSCRIPT* enter = os ? os->EnterScript.get() : nullptr;
+  if (BeginNodeChange(f, node, enter, false, t) > 0) {
+    if (enter->Mode == 1) f->PrepareNodeBitmaps(node, true);
+    node->flags |= kNodeShown;
+    FollowNode(state, node);
+  } else {
+    f->RestartObjectMotion(node, t, rect);
+    node->flags |= kNodeShown;
+    Mark(f, f->GetNodeRedrawRect(node), rect);
+    FinishStep(state);
+  }
+  if (s.BringToTop && inObjectList) BringToTop(f, node);
+}
+
+void StartEraseStep(PlayFRAME* f, ActionSTEP* state, const SimpleERASE& s, PlayPAGE* page, uint32_t t, RECT* rect) {
+  PlayNODE* node = Usable(f->FindPlayNode(StepObject(page, s.ObjectName), true));
+  if (!node) return FinishStep(state);
+  if (IsMediaClass(node->ClassCode())) {
+    RECT area{};
+    f->StopMediaNode(node, &area);
+    for (MciNODE*& channel : f->soundChannels)
+      if (channel == node) channel = nullptr;
+    Mark(f, area, rect);
+    return FinishStep(state);
+  }
+  if (MciNODE* m = node->AsMedia(); m && node->ClassCode() == kClassObjectANIMATE && m->device != kNoMediaDevice) {
+    // The frame shown now stays as the still picture.
+    MediaCloseAnim(m->device, m->kind);
+    m->device = kNoMediaDevice;
+  }
+  ObjectSCRIPT* os = node->Script();
+  const EnterSCRIPT* exit = os ? os->ExitScript.get() : nullptr;
+  if (BeginNodeChange(f, node, exit, true, t) > 0) {
+    if (exit->Mode == 0) f->PrepareNodeBitmaps(node, true);
+    return FollowNode(state, node);
+  }
+  const RECT area = f->GetNodeRedrawRect(node);
+  node->flags &= ~uint32_t(kNodeShown | kNodeBlinkedOff | kNodeBlinkedInverted | kNodeCornerMarks);
+  Mark(f, area, rect);
+  FinishStep(state);
+}
+
+void StartFlashStep(PlayFRAME* f, ActionSTEP* state, const SimpleFLASH& s, PlayPAGE* page) {
+  PlayNODE* node = Usable(f->FindPlayNode(StepObject(page, s.ObjectName), true));
+  if (!node) return FinishStep(state);
+  if (IsExclusiveMovie(node)) {
+    std::string text = LoadUiString(kTextMovieCannotFlash);
+    if (text.empty()) text = "This movie cannot flash. Stop playing the title?";
+    if (f->ConfirmClose(text) == 1) return FinishStep(state);
+  }
+  if (s.Mode == kFlashInvert) {
+    f->PrepareNodeBitmaps(node, true);
+    node->flags &= ~uint32_t(kNodeDrawnDirect);
+  }
+  FollowNode(state, node);
+}
+
+void StartMoveStep(PlayFRAME* f, ActionSTEP* state, const SimpleMOVE& s, PlayPAGE* page, uint32_t t) {
+  PlayNODE* node = Usable(f->FindPlayNode(StepObject(page, s.ObjectName), false));
+  if (!node) return FinishStep(state);
+  state->motion = PlayNODE::BuildScriptMove(node, &s, 1);
+  if (!state->motion) return FinishStep(state);
+  state->motion->startTime = t;
+  FollowNode(state, node);
+}
+
+// A command step queues its command for a page: its own (no page name), one by path, or a
+// sub-page of its own; the queue runs it on a later tick.
+void QueueCommandStep(PlayFRAME* f, ActionSTEP* state, const SimpleCOMMAND& s, PlayPAGE* page) {
+  PageNODE* target = nullptr;
+  if (s.PageName.empty())
+    target = page ? page->pageNode : nullptr;
+  else if (s.PageName[0] == '\\')
+    target = f->document ? f->document->FindPageByPath(nullptr, s.PageName) : nullptr;
+  else if (page && page->pageNode)
+    target = page->pageNode->FindSubPage(s.PageName);
+  if (target) {
+    CommandNODE* c = f->commands.AppendNew();
+    c->target = target;
+    c->command = s.Command;
+  }
+  FinishStep(state);
+}
+
+void StartRotateStep(PlayFRAME* f, ActionSTEP* state, const SimpleROTATE& s, PlayPAGE* page, uint32_t t) {
+  PlayNODE* node = Usable(f->FindPlayNode(StepObject(page, s.ObjectName), false));
+  PlayNODE* centre = Usable(f->FindPlayNode(StepObject(page, s.CenterObject), false));
+  if (!node || !centre || !node->GetShape() || !centre->GetShape()) return FinishStep(state);
+  RotateINFO& r = state->rotation;
+  r.centreNodeId = centre->id;
+  r.startTime = t;
+  r.durationMs = s.RotateTime > 0 ? TenthsToMs(s.RotateTime) : kForEverMs;
+  r.speed = s.RotateSpeed * 0.1 * std::numbers::pi / 180.0;
+  const POINT a = node->GetShape()->GetCenter(), c = centre->GetShape()->GetCenter();
+  const double dx = (double(a.x) - c.x) / 8.0, dy = (double(a.y) - c.y) / 8.0;
+  r.radius = std::hypot(dx, dy);
+  r.startAngle = Atan2Positive(dy, dx);
+  r.work[0] = 0;  // last angle applied
+  FollowNode(state, node);
+}
+
+}  // namespace
+
 void PlayFRAME::StartActionStep(EffectNODE*, ActionSTEP* state, SimpleEFFECT* step, PlayPAGE* page, uint32_t t,
                                 RECT* rect) {
   ResetStep(state);
@@ -230,190 +405,21 @@ void PlayFRAME::StartActionStep(EffectNODE*, ActionSTEP* state, SimpleEFFECT* st
   state->running = true;
   state->startTime = t;
   ScriptBASE* simple = step ? step->Switch.object.get() : nullptr;
-  const uint16_t code = step ? step->Switch.code : 0;
-  auto finish = [&] { state->finished = true; };
-  auto usable = [](PlayNODE* n) { return n && !(n->flags & kNodeParked) ? n : nullptr; };
-  if (!simple) return finish();
-
-  switch (code) {
-    case kClassSimpleOFFSET: {
-      auto* s = static_cast<SimpleOFFSET*>(simple);
-      PlayNODE* node = usable(FindPlayNode(StepObject(page, s->ObjectName), false));
-      if (!node) return finish();
-      state->targets = {node};
-      return;
-    }
-    case kClassSimpleAPPEAR: {
-      auto* s = static_cast<SimpleAPPEAR*>(simple);
-      ObjectNODE* object = StepObject(page, s->ObjectName);
-      if (!object) return finish();
-      PlayNODE* node = FindPlayNode(object, false);
-      if (!node && object->classCode == kClassObjectSOUND) {
-        if (MciNODE* idle = TakeIdleMediaNode(object, true)) {
-          idle->page = page;
-          idle->state = kStateAppearing;
-          idle->stateTime = t;
-          if (!StartSoundNode(idle, t)) delete idle;
-        }
-        return finish();
-      }
-      if (!node && (object->classCode == kClassObjectMOVIE || object->classCode == kClassObjectFLASH)) {
-        MciNODE* idle = TakeIdleMediaNode(object, false);
-        if (idle && (object->classCode == kClassObjectFLASH || IsExclusiveMovie(idle))) {
-          TakeIdleMediaNode(object, true);
-          idle->page = page;
-          if (!StartMovieNode(idle, t)) delete idle;
-        }
-        return finish();
-      }
-      node = usable(node);
-      if (!node) return finish();
-      const bool inObjectList = objects.IndexOf(node) >= 0;
-      if (!(node->flags & kNodeShown)) {
-        ObjectSCRIPT* os = node->Script();
-        const EnterSCRIPT* enter = os ? os->EnterScript.get() : nullptr;
-        const int32_t duration = TenthsToMs(enter ? enter->During : 0);
-        node->state = kStateAppearing;
-        node->stateTime = t;
-        node->stateDuration = duration;
-        if (duration > 0) {
-          if (enter->NeedSound && enter->Sound)
-            if (MciNODE* sound = CreateSettingSound(enter->Sound.get(), node->page)) {
-              sound->stateTime = t;
-              if (!StartSoundNode(sound, t)) delete sound;
-            }
-          node->motion = PlayNODE::CreateMoveInfo(node, enter, false, ClientRect());
-          if (node->motion) node->motion->startTime = t;
-          if (enter->Mode == 1) PrepareNodeBitmaps(node, true);
-          node->flags |= kNodeShown;
-          state->targets = {node};
-        } else {
-          RestartObjectMotion(node, t, rect);
-          node->flags |= kNodeShown;
-          Mark(this, GetNodeRedrawRect(node), rect);
-          finish();
-        }
-        if (s->BringToTop && inObjectList) {
-          objects.Unlink(node);
-          objects.AppendNode(node);
-        }
-        return;
-      }
-      if (s->BringToTop && inObjectList) {
-        objects.Unlink(node);
-        objects.AppendNode(node);
-        Mark(this, GetNodeRedrawRect(node), rect);
-      }
-      return finish();
-    }
-    case kClassSimpleERASE: {
-      auto* s = static_cast<SimpleERASE*>(simple);
-      PlayNODE* node = usable(FindPlayNode(StepObject(page, s->ObjectName), true));
-      if (!node) return finish();
-      if (IsMediaClass(node->ClassCode())) {
-        RECT area{};
-        StopMediaNode(node, &area);
-        for (MciNODE*& channel : soundChannels)
-          if (channel == node) channel = nullptr;
-        Mark(this, area, rect);
-        return finish();
-      }
-      if (MciNODE* m = node->AsMedia(); m && node->ClassCode() == kClassObjectANIMATE && m->device != kNoMediaDevice) {
-        // The frame shown now stays as the still picture.
-        MediaCloseAnim(m->device, m->kind);
-        m->device = kNoMediaDevice;
-      }
-      ObjectSCRIPT* os = node->Script();
-      const EnterSCRIPT* exit = os ? os->ExitScript.get() : nullptr;
-      const int32_t duration = TenthsToMs(exit ? exit->During : 0);
-      node->state = kStateDisappearing;
-      node->stateTime = t;
-      node->stateDuration = duration;
-      if (duration > 0) {
-        node->flags &= ~uint32_t(kNodeBlinkedOff | kNodeBlinkedInverted | kNodeCornerMarks);
-        if (exit->NeedSound && exit->Sound)
-          if (MciNODE* sound = CreateSettingSound(exit->Sound.get(), node->page)) {
-            sound->stateTime = t;
-            if (!StartSoundNode(sound, t)) delete sound;
-          }
-        node->motion = PlayNODE::CreateMoveInfo(node, exit, true, ClientRect());
-        if (node->motion) node->motion->startTime = t;
-        if (exit->Mode == 0) PrepareNodeBitmaps(node, true);
-        state->targets = {node};
-        return;
-      }
-      const RECT area = GetNodeRedrawRect(node);
-      node->flags &= ~uint32_t(kNodeShown | kNodeBlinkedOff | kNodeBlinkedInverted | kNodeCornerMarks);
-      Mark(this, area, rect);
-      return finish();
-    }
-    case kClassSimpleFLASH: {
-      auto* s = static_cast<SimpleFLASH*>(simple);
-      PlayNODE* node = usable(FindPlayNode(StepObject(page, s->ObjectName), true));
-      if (!node) return finish();
-      if (IsExclusiveMovie(node)) {
-        std::string text = LoadUiString(kTextMovieCannotFlash);
-        if (text.empty()) text = "This movie cannot flash. Stop playing the title?";
-        if (ConfirmClose(text) == 1) return finish();
-      }
-      if (s->Mode == kFlashInvert) {
-        PrepareNodeBitmaps(node, true);
-        node->flags &= ~uint32_t(kNodeDrawnDirect);
-      }
-      state->targets = {node};
-      return;
-    }
-    case kClassSimpleMOVE: {
-      auto* s = static_cast<SimpleMOVE*>(simple);
-      PlayNODE* node = usable(FindPlayNode(StepObject(page, s->ObjectName), false));
-      if (!node) return finish();
-      state->motion = PlayNODE::BuildScriptMove(node, s, 1);
-      if (!state->motion) return finish();
-      state->motion->startTime = t;
-      state->targets = {node};
-      return;
-    }
-    case kClassSimpleDELAY:
-      return;
-    case kClassSimpleCOMMAND: {
-      auto* s = static_cast<SimpleCOMMAND*>(simple);
-      PageNODE* target = nullptr;
-      if (s->PageName.empty())
-        target = page ? page->pageNode : nullptr;
-      else if (s->PageName[0] == '\\')
-        target = document ? document->FindPageByPath(nullptr, s->PageName) : nullptr;
-      else if (page && page->pageNode)
-        target = page->pageNode->FindSubPage(s->PageName);
-      if (target) {
-        CommandNODE* c = commands.AppendNew();
-        c->target = target;
-        c->command = s->Command;
-      }
-      return finish();
-    }
-    case kClassSimpleROTATE: {
-      auto* s = static_cast<SimpleROTATE*>(simple);
-      PlayNODE* node = usable(FindPlayNode(StepObject(page, s->ObjectName), false));
-      PlayNODE* centre = usable(FindPlayNode(StepObject(page, s->CenterObject), false));
-      if (!node || !centre || !node->GetShape() || !centre->GetShape()) return finish();
-      RotateINFO& r = state->rotation;
-      r.centreNodeId = centre->id;
-      r.startTime = t;
-      r.durationMs = s->RotateTime > 0 ? TenthsToMs(s->RotateTime) : kForEverMs;
-      r.speed = s->RotateSpeed * 0.1 * std::numbers::pi / 180.0;
-      const POINT a = node->GetShape()->GetCenter(), c = centre->GetShape()->GetCenter();
-      const double dx = (double(a.x) - c.x) / 8.0, dy = (double(a.y) - c.y) / 8.0;
-      r.radius = std::hypot(dx, dy);
-      r.startAngle = Atan2Positive(dy, dx);
-      r.work[0] = 0;  // last angle applied
-      state->targets = {node};
-      return;
-    }
+  if (!simple) return FinishStep(state);
+  switch (step->Switch.code) {
+    case kClassSimpleOFFSET: return StartOffsetStep(this, state, *static_cast<SimpleOFFSET*>(simple), page);
+    case kClassSimpleAPPEAR: return StartAppearStep(this, state, *static_cast<SimpleAPPEAR*>(simple), page, t, rect);
+    case kClassSimpleERASE: return StartEraseStep(this, state, *static_cast<SimpleERASE*>(simple), page, t, rect);
+    case kClassSimpleFLASH: return StartFlashStep(this, state, *static_cast<SimpleFLASH*>(simple), page);
+    case kClassSimpleMOVE: return StartMoveStep(this, state, *static_cast<SimpleMOVE*>(simple), page, t);
+    case kClassSimpleDELAY: return;  // the step's start time is all it needs
+    case kClassSimpleCOMMAND: return QueueCommandStep(this, state, *static_cast<SimpleCOMMAND*>(simple), page);
+    case kClassSimpleROTATE: return StartRotateStep(this, state, *static_cast<SimpleROTATE*>(simple), page, t);
     case kClassSimplePRINT:
       // Printing comes with the printing support; the step ends at once.
-      return finish();
-    default:
-      return finish();
+      NoteNotSupportedYet("the print step");
+      return FinishStep(state);
+    default: return FinishStep(state);
   }
 }
 

@@ -300,13 +300,17 @@ void PlayFRAME::TrackPressedButton(POINT point) {
 }
 
 // Text frames get their scroll bar and hot text with the text engine; until then a click on a
-// frame goes on as a click on any other object.
+// frame goes on as a click on any other object, the cursor over one stays the object's, and the
+// console says so once.
 int PlayFRAME::TrackTextScrollBar(PlayNODE* node, POINT) {
-  if (!node || !node->eventsOn) return 0;
+  if (node && node->eventsOn) NoteNotSupportedYet("the scroll bar of text frames");
   return 0;
 }
 
-bool PlayFRAME::HitHotText(PlayNODE*, POINT) { return false; }
+bool PlayFRAME::HitHotText(PlayNODE* node, POINT) {
+  if (node && node->ClassCode() == kClassShapeTxtFRAME) NoteNotSupportedYet("the hot text of text frames");
+  return false;
+}
 
 // ---- Mouse -----------------------------------------------------------------------------------
 

@@ -177,11 +177,7 @@ void PlayFRAME::StepObjectStates(uint32_t now, RECT* rect) {
         n->stateTime = now;
         n->stateDuration = TenthsToMsAtLeast10(exit ? exit->During : 0);
         n->flags &= ~kEmphasis;
-        if (exit && exit->NeedSound && exit->Sound)
-          if (MciNODE* sound = CreateSettingSound(exit->Sound.get(), n->page)) {
-            sound->stateTime = now;
-            if (!StartSoundNode(sound, now)) delete sound;
-          }
+        if (exit && exit->NeedSound) PlaySettingSound(exit->Sound.get(), n->page, now);
         n->motion = PlayNODE::CreateMoveInfo(n, exit, true, ClientRect());
         if (n->motion) n->motion->startTime = n->stateTime;
         Mark(this, GetNodeRedrawRect(n), rect);

@@ -2,6 +2,7 @@
 #include "player/playframe.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "media/stub_media.h"
 #include "model/textutil.h"
@@ -64,6 +65,13 @@ bool EnsureClasses() {
 }
 
 }  // namespace
+
+void NoteNotSupportedYet(const char* what) {
+  static std::vector<std::string> noted;
+  if (std::find(noted.begin(), noted.end(), what) != noted.end()) return;
+  noted.emplace_back(what);
+  std::fprintf(stderr, "cvplayer: %s is not supported yet\n", what);
+}
 
 PlayFRAME::PlayFRAME() = default;
 

@@ -100,6 +100,9 @@ class PlayFRAME {
   MciNODE* CreateFlashNode(ObjectNODE* object, PlayPAGE* page);
   MciNODE* CreateAnimNode(ObjectNODE* object, PlayPAGE* page);
   MciNODE* CreateSettingSound(const SoundSCRIPT* sound, PlayPAGE* page);
+  // Makes and starts the sound of a setting (none when it names no file); one that cannot start
+  // is dropped.
+  void PlaySettingSound(const SoundSCRIPT* sound, PlayPAGE* page, uint32_t t);
   bool StartSoundNode(MciNODE* node, uint32_t t);
   bool StartMovieNode(MciNODE* node, uint32_t t);
   // Takes a node off its page: media closed, node unlinked and deleted.
@@ -258,6 +261,10 @@ class PlayFRAME {
   bool destroyed_ = false;
   bool openTitleRegistered_ = false;
 };
+
+// Says once on the console that a part of a title the player does not carry out yet was met
+// ("cvplayer: <what> is not supported yet"); the title plays on without it.
+void NoteNotSupportedYet(const char* what);
 
 // The window procedure of every player window.
 LRESULT PlayFrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -97,6 +97,11 @@ MciNODE* PlayFRAME::CreateSettingSound(const SoundSCRIPT* sound, PlayPAGE* page)
   return node;
 }
 
+void PlayFRAME::PlaySettingSound(const SoundSCRIPT* sound, PlayPAGE* page, uint32_t t) {
+  if (MciNODE* node = CreateSettingSound(sound, page))
+    if (!StartSoundNode(node, t)) delete node;
+}
+
 bool PlayFRAME::StartSoundNode(MciNODE* node, uint32_t t) {
   ObjectSOUND* sound = SoundOf(node);
   if (!sound || sound->SoundType != 0 || sound->SoundFile.empty()) return false;

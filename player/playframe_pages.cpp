@@ -381,9 +381,7 @@ int PlayFRAME::EnterPage(PageNODE* pageNode, int32_t pageState, uint32_t flags, 
       record->effect = pageEnter->Mode;
       record->fade = pageEnter->Fade;
       record->blockRate = pageEnter->BlockRate;
-      if (HasSettingSound(pageEnter))
-        if (MciNODE* sound = CreateSettingSound(pageEnter->Sound.get(), page))
-          if (!StartSoundNode(sound, record->startTime)) delete sound;
+      if (HasSettingSound(pageEnter)) PlaySettingSound(pageEnter->Sound.get(), page, record->startTime);
     }
   }
   entering = std::move(record);
@@ -485,8 +483,7 @@ void PlayFRAME::StepEnterPage(uint32_t t, RECT* rect) {
       }
       if ((n->flags & kNodeAppearSoundDue) && (n->flags & kNodeShown)) {
         n->flags &= ~kNodeAppearSoundDue;
-        if (MciNODE* sound = CreateSettingSound(enter->Sound.get(), e.page))
-          if (!StartSoundNode(sound, t)) delete sound;
+        PlaySettingSound(enter->Sound.get(), e.page, t);
       }
       addDirty(GetNodeRedrawRect(n));
       if ((n->flags & kNodeShown) && int32_t(t - n->stateTime) < n->stateDuration) {
@@ -598,9 +595,7 @@ int PlayFRAME::LeavePage(PlayPAGE** pagePtr) {
       record->effect = pageExit->Mode;
       record->fade = pageExit->Fade;
       record->blockRate = pageExit->BlockRate;
-      if (HasSettingSound(pageExit))
-        if (MciNODE* sound = CreateSettingSound(pageExit->Sound.get(), page))
-          if (!StartSoundNode(sound, GetPlayTime())) delete sound;
+      if (HasSettingSound(pageExit)) PlaySettingSound(pageExit->Sound.get(), page, GetPlayTime());
     }
     RECT area{};
     for (PlayNODE* n : nodes) StopMediaNode(n, &area);
@@ -645,8 +640,7 @@ void PlayFRAME::StepLeavePage(uint32_t t, RECT* rect) {
       }
       if (n->flags & kNodeDisappearSoundDue) {
         n->flags &= ~kNodeDisappearSoundDue;
-        if (MciNODE* sound = CreateSettingSound(exit->Sound.get(), e.page))
-          if (!StartSoundNode(sound, t)) delete sound;
+        PlaySettingSound(exit->Sound.get(), e.page, t);
       }
       addDirty(GetNodeRedrawRect(n));
       if (int32_t(t - n->stateTime) >= n->stateDuration) {
