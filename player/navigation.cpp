@@ -133,12 +133,7 @@ void PlayFRAME::GotoNamedPage(PlayPAGE* page, const std::string& name, int32_t s
       if (auto* p = dynamic_cast<PageNODE*>(a)) ancestors.push_back(p);
     std::reverse(ancestors.begin(), ancestors.end());
 
-    if (std::unique_ptr<PageSTATE> saved = PageSTATE::Create(this, kSavedTree, nullptr)) {
-      if (history.count >= kHistoryLimit) history.DeleteAt(0);
-      HistoryNODE* h = history.AppendNew();
-      h->state = std::move(saved);
-      h->pageNode = target;
-    }
+    RecordHistory(target, kSavedTree, nullptr);
     RECT area{}, part{};
     if (entering) FinishEnterPage(false, true, &part);
     if (PlayPAGE* top = openPages.First()) {

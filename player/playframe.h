@@ -69,9 +69,19 @@ class PlayFRAME {
   void PrepareNodeBitmaps(PlayNODE* node, bool keep);
   RECT GetNodeRedrawRect(PlayNODE* node) const;
 
-  // Pages.
+  // Pages. EnterPage's flags are a kEnter* kind with kEnterNoHistory; it and LeavePage give a
+  // kPage* result.
   int EnterPage(PageNODE* page, int32_t pageState, uint32_t flags, PlayPAGE* reference, int32_t* totalMs,
                 PlayPAGE** newPage, RECT* dirtyOut);
+  // The steps of EnterPage: the history entry of a kSaved* kind; the open page, placed in the
+  // tree after an instance open already was left (adding its area); the page's play nodes, put
+  // in the enter sequence or the idle media list, giving the sequence's total time; for the
+  // whole-page option, the composed page image and the media that start with the page.
+  void RecordHistory(PageNODE* page, int32_t kind, PlayPAGE* reference);
+  PlayPAGE* OpenPlayPage(PageNODE* page, int32_t pageState, int32_t kind, PlayPAGE* reference, RECT* area);
+  int64_t MakePageNodes(PlayPAGE* page, EnterPAGE* record, RECT* pageBounds);
+  void ComposePageImage(EnterPAGE* record);
+  void StartPageWithMedia(EnterPAGE* record);
   int LeavePage(PlayPAGE** page);
   void StepEnterPage(uint32_t t, RECT* rect);
   void StepLeavePage(uint32_t t, RECT* rect);

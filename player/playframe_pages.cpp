@@ -218,30 +218,29 @@ void PlayFRAME::CollectPageNodes(PlayPAGE* page, std::vector<PlayNODE*>* out) co
 
 // ---- Entering --------------------------------------------------------------------------------
 
-int PlayFRAME::EnterPage(PageNODE* pageNode, int32_t pageState, uint32_t flags, PlayPAGE* reference,
-                         int32_t* totalOut, PlayPAGE** newPage, RECT* dirtyOut) {
-  if (!pageNode) return kPageUnchanged;
-  const int32_t c = int32_t(flags & kEnterKindMask);
-  if (!(flags & kEnterNoHistory)) {
-    auto state = PageSTATE::Create(this, c, reference);
-    if (state || c != kSavedTree) {
-      if (history.count >= kHistoryLimit) history.DeleteAt(0);
-      auto* entry = new HistoryNODE;
-      entry->state = std::move(state);
-      entry->pageNode = pageNode;
-      history.AppendNode(entry);
-    }
-  }
-  RECT area{};
-  if (entering) FinishEnterPage(false, false, &area);
+void PlayFRAME::RecordHistory(PageNODE* pageNode, int32_t kind, PlayPAGE* reference) {
+  auto state = PageSTATE::Create(this, kind, reference);
+  // An empty open-page tree saves nothing, and then no entry is made.
+  if (!state && kind == kSavedTree) return;
+  if (history.count >= kHistoryLimit) history.DeleteAt(0);
+  auto* entry = new HistoryNODE;
+  entry->state = std::move(state);
+  entry->pageNode = pageNode;
+  history.AppendNode(entry);
+}
+
+PlayPAGE* PlayFRAME::OpenPlayPage(PageNODE* pageNode, int32_t pageState, int32_t kind, PlayPAGE* reference,
+                                  RECT* area) {
+  if (entering) FinishEnterPage(false, false, area);
   PlayPageLIST* list = &openPages;
+  // A page open already is left at once; the new one takes its place when the reference went.
   if (PlayPAGE* old = FindPlayPage(&openPages, pageNode)) {
     PlayPageLIST* oldHolder = old->holder;
     PlayPAGE* leavingPage = old;
     LeavePage(&leavingPage);
     RECT leaveArea{};
     if (leaving) FinishLeavePage(false, &leaveArea);
-    area = UnionRect(area, leaveArea);
+    *area = UnionRect(*area, leaveArea);
     if (!reference || !IsPageOpen(reference)) {
       reference = nullptr;
       list = oldHolder && (oldHolder == &openPages || IsListInTree(oldHolder)) ? oldHolder : &openPages;
@@ -252,28 +251,25 @@ int PlayFRAME::EnterPage(PageNODE* pageNode, int32_t pageState, uint32_t flags, 
     page = new PlayPAGE(pageNode);
   } catch (const TitleERROR&) {
     if (document) document->ShowMessage(kMsgLoadFailed);
-    return kPageUnchanged;
+    return nullptr;
   }
-  if (newPage) *newPage = page;
-  if (!InsertPlayPage(list, reference, page, (c == kSavedPopup || c == kSavedTree) ? kInsertSubPage : kInsertBeside)) {
+  const int mode = (kind == kSavedPopup || kind == kSavedTree) ? kInsertSubPage : kInsertBeside;
+  if (!InsertPlayPage(list, reference, page, mode)) {
     openPages.AppendNode(page);
     page->holder = &openPages;
   }
   page->pageState = pageState;
   page->path = GetPagePath(pageNode);
+  return page;
+}
 
-  PageSCRIPT* ps = pageNode->GetPageScript();
-  const int32_t option = ps ? ps->EnterOption : 0;
-  auto record = std::make_unique<EnterPAGE>();
-  record->page = page;
-  record->option = option;
-  RECT pageBounds{};
+int64_t PlayFRAME::MakePageNodes(PlayPAGE* page, EnterPAGE* record, RECT* pageBounds) {
+  PageNODE* pageNode = page->pageNode;
   int64_t total = 0;
-  const RECT client = ClientRect();
   for (int32_t i = 0; i < pageNode->GetChildCount(); ++i) {
     auto* object = dynamic_cast<ObjectNODE*>(pageNode->GetChildAt(i));
     if (!object || FindPlayNode(object, false)) continue;
-    const bool visible = VisibleInState(object, pageState);
+    const bool visible = VisibleInState(object, page->pageState);
     PlayNODE* made = nullptr;
     bool toSequence = true;
     switch (object->classCode) {
@@ -313,7 +309,7 @@ int PlayFRAME::EnterPage(PageNODE* pageNode, int32_t pageState, uint32_t flags, 
         made->page = page;
         ClassifyNode(made, visible ? 1 : 0);
         if (!(made->flags & kNodeDrawnDirect)) PrepareNodeBitmaps(made, false);
-        if (DrawOBJ* shape = made->GetShape()) pageBounds = UnionRect(pageBounds, shape->GetBoundsPixels());
+        if (DrawOBJ* shape = made->GetShape()) *pageBounds = UnionRect(*pageBounds, shape->GetBoundsPixels());
         break;
     }
     if (!made) continue;
@@ -321,13 +317,73 @@ int PlayFRAME::EnterPage(PageNODE* pageNode, int32_t pageState, uint32_t flags, 
     if (toSequence || object->classCode != kClassObjectSOUND) {
       const EnterSCRIPT* enter = EnterSettingOf(made);
       const int64_t ms = TenthsToMs(enter ? enter->During : 0);
+      const int32_t option = record->option;
       total = option == kSequenceOneByOne ? total + ms : (option == kSequenceTogether ? std::max(total, ms) : total);
     }
   }
+  return total;
+}
+
+void PlayFRAME::ComposePageImage(EnterPAGE* record) {
+  const RECT& pageBounds = record->bounds;
+  const int w = pageBounds.right - pageBounds.left + 1, h = pageBounds.bottom - pageBounds.top + 1;
+  platform::Surface image(w, h, platform::MakePixel(255, 255, 255));
+  HDC imageDc = platform::CreateSurfaceDC(&image);
+  if (backDC) BitBlt(imageDc, 0, 0, w, h, backDC, pageBounds.left, pageBounds.top, SRCCOPY);
+  {
+    const ImageResolverSCOPE resolver(document);
+    for (PlayNODE* n : record->nodes) {
+      if (IsSoundOrMovie(n->ClassCode()) || !(n->flags & kNodeShown)) continue;
+      DrawOBJ* shape = n->GetShape();
+      if (!shape) continue;
+      const RECT box = NormalizedRect(shape->GetRectPixels());
+      DrawNode(imageDc, box.left - pageBounds.left, box.top - pageBounds.top, kPictureOwnSize, kPictureOwnSize, n,
+               nullptr);
+    }
+  }
+  DeleteDC(imageDc);
+  record->pageImage = platform::CreateBitmapFromSurface(image);
+}
+
+void PlayFRAME::StartPageWithMedia(EnterPAGE* record) {
+  const uint32_t now = record->startTime;
+  for (auto& n : record->nodes) {
+    MciNODE* media = n ? n->AsMedia() : nullptr;
+    if (!media) continue;
+    const uint16_t code = n->ClassCode();
+    bool started = false;
+    if (code == kClassObjectSOUND) started = StartSoundNode(media, now);
+    else if ((code == kClassObjectMOVIE || code == kClassObjectFLASH) && media->startsWithPage)
+      started = StartMovieNode(media, now);
+    else continue;
+    if (!started) delete media;
+    n = nullptr;
+  }
+  record->nodes.erase(std::remove(record->nodes.begin(), record->nodes.end(), nullptr), record->nodes.end());
+}
+
+int PlayFRAME::EnterPage(PageNODE* pageNode, int32_t pageState, uint32_t flags, PlayPAGE* reference,
+                         int32_t* totalOut, PlayPAGE** newPage, RECT* dirtyOut) {
+  if (!pageNode) return kPageUnchanged;
+  const int32_t kind = int32_t(flags & kEnterKindMask);
+  if (!(flags & kEnterNoHistory)) RecordHistory(pageNode, kind, reference);
+  RECT area{};
+  PlayPAGE* page = OpenPlayPage(pageNode, pageState, kind, reference, &area);
+  if (!page) return kPageUnchanged;
+  if (newPage) *newPage = page;
+
+  PageSCRIPT* ps = pageNode->GetPageScript();
+  auto record = std::make_unique<EnterPAGE>();
+  record->page = page;
+  record->option = ps ? ps->EnterOption : kSequenceWholePage;
+  RECT pageBounds{};
+  int64_t total = MakePageNodes(page, record.get(), &pageBounds);
   record->startTime = GetPlayTime();
   record->bounds = pageBounds;
+
+  const RECT client = ClientRect();
   const bool overWindow = ps && ps->Background == kBackgroundKeepWindow;
-  if (overWindow || option == kSequenceWholePage) RefreshRect(client);
+  if (overWindow || record->option == kSequenceWholePage) RefreshRect(client);
   if (overWindow) {
     if (nextBackground) {
       record->background = nextBackground;
@@ -337,7 +393,8 @@ int PlayFRAME::EnterPage(PageNODE* pageNode, int32_t pageState, uint32_t flags, 
     }
     area = UnionRect(area, client);
   }
-  if (option == kSequenceOneByOne || option == kSequenceTogether) {
+  if (record->option == kSequenceOneByOne || record->option == kSequenceTogether) {
+    // Objects with an effect of their own are drawn from bitmaps while they appear.
     for (PlayNODE* n : record->nodes) {
       const EnterSCRIPT* enter = EnterSettingOf(n);
       if (!IsSoundOrMovie(n->ClassCode()) && enter && enter->Mode) PrepareNodeBitmaps(n, true);
@@ -346,37 +403,8 @@ int PlayFRAME::EnterPage(PageNODE* pageNode, int32_t pageState, uint32_t flags, 
     const EnterSCRIPT* pageEnter = ps ? ps->EnterScript.get() : nullptr;
     record->duration = TenthsToMs(pageEnter ? pageEnter->During : 0);
     total = record->duration;
-    if (record->duration != 0 && !IsRectEmpty(pageBounds)) {
-      const int w = pageBounds.right - pageBounds.left + 1, h = pageBounds.bottom - pageBounds.top + 1;
-      platform::Surface image(w, h, platform::MakePixel(255, 255, 255));
-      HDC imageDc = platform::CreateSurfaceDC(&image);
-      if (backDC) BitBlt(imageDc, 0, 0, w, h, backDC, pageBounds.left, pageBounds.top, SRCCOPY);
-      const ImageResolverSCOPE resolver(document);
-      for (PlayNODE* n : record->nodes) {
-        if (IsSoundOrMovie(n->ClassCode()) || !(n->flags & kNodeShown)) continue;
-        DrawOBJ* shape = n->GetShape();
-        if (!shape) continue;
-        const RECT box = NormalizedRect(shape->GetRectPixels());
-        DrawNode(imageDc, box.left - pageBounds.left, box.top - pageBounds.top, kPictureOwnSize, kPictureOwnSize, n,
-                 nullptr);
-      }
-      DeleteDC(imageDc);
-      record->pageImage = platform::CreateBitmapFromSurface(image);
-    }
-    const uint32_t now = record->startTime;
-    for (auto& n : record->nodes) {
-      MciNODE* media = n ? n->AsMedia() : nullptr;
-      if (!media) continue;
-      const uint16_t code = n->ClassCode();
-      bool started = false;
-      if (code == kClassObjectSOUND) started = StartSoundNode(media, now);
-      else if ((code == kClassObjectMOVIE || code == kClassObjectFLASH) && media->startsWithPage)
-        started = StartMovieNode(media, now);
-      else continue;
-      if (!started) delete media;
-      n = nullptr;
-    }
-    record->nodes.erase(std::remove(record->nodes.begin(), record->nodes.end(), nullptr), record->nodes.end());
+    if (record->duration != 0 && !IsRectEmpty(pageBounds)) ComposePageImage(record.get());
+    StartPageWithMedia(record.get());
     if (pageEnter) {
       record->effect = pageEnter->Mode;
       record->fade = pageEnter->Fade;
