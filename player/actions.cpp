@@ -68,7 +68,7 @@ void Mark(PlayFRAME* f, const RECT& r, RECT* acc) {
 
 void PlayFRAME::RunEventAction(FeedbackSCRIPT* action, PlayPAGE* page, PlayNODE* node) {
   if (!page || !action) return;
-  if (leaving && leaving->page == page) return;
+  if (pages.leaving && pages.leaving->page == page) return;
   StopFocusMedia();
   bool stopped = false;
   int started = 0;
@@ -87,52 +87,52 @@ int PlayFRAME::RunActionProgram(FeedbackSCRIPT* action, PlayPAGE* page, PlayNODE
   if (!action || action->ProgramText.empty()) return 0;
   // Without a started title there is no engine; a program asked for while one runs (from a
   // tick during its INPUT or error box) would rebind the runner under it.
-  if (!scanner || scriptRunning) return 0;
+  if (!script.scanner || script.running) return 0;
   const std::string caption =
       node ? ScriptErrorCaption(kTextObjectCaption, node->object ? node->object->name : std::string(), kTextInAction)
            : ScriptErrorCaption(kTextPageCaption, page && page->pageNode ? page->pageNode->name : std::string(),
                                 kTextInAction);
   if (!action->compiled) {
     CodeBUFFER* code = nullptr;
-    const int status =
-        scanner->DoScan(action->ProgramText.c_str(), scriptHost.get(), PGT_ACTION, globalContext.get(), code);
+    const int status = script.scanner->DoScan(action->ProgramText.c_str(), script.host.get(), PGT_ACTION,
+                                              script.globalContext.get(), code);
     if (status != SS_OK) {
       CodeBUFFER::Release(code, 3);
-      ScriptErrorBox(caption, scanner->nLine(), status);
+      ScriptErrorBox(caption, script.scanner->nLine(), status);
       return 0;
     }
     action->compiled = code;
   }
-  actionRunner->InitRunner(action->compiled, scriptHost.get(), globalContext.get());
-  const int32_t wasInput = inputOn, wasTimedLinks = timedLinksOn, wasFreeing = freeingOn;
-  const bool wasRunning = scriptRunning;
-  inputOn = timedLinksOn = freeingOn = 0;
-  scriptRunning = true;
-  SetScriptHostContext(scriptServices.get(), page, action);
-  scriptHost->errorRunner = nullptr;
-  scriptHost->runner = actionRunner.get();
-  const int status = actionRunner->DoRun(0);
-  scriptHost->runner = nullptr;
-  const int32_t line = actionRunner->nLine();
+  script.actionRunner->InitRunner(action->compiled, script.host.get(), script.globalContext.get());
+  const int32_t wasInput = input.on, wasTimedLinks = actions.timedLinksOn, wasFreeing = nodes.freeingOn;
+  const bool wasRunning = script.running;
+  input.on = actions.timedLinksOn = nodes.freeingOn = 0;
+  script.running = true;
+  SetScriptHostContext(script.services.get(), page, action);
+  script.host->errorRunner = nullptr;
+  script.host->runner = script.actionRunner.get();
+  const int status = script.actionRunner->DoRun(0);
+  script.host->runner = nullptr;
+  const int32_t line = script.actionRunner->nLine();
   // Unbound, so that no runner keeps a program whose action may go with its page.
-  actionRunner->InitRunner(nullptr, scriptHost.get(), globalContext.get());
+  script.actionRunner->InitRunner(nullptr, script.host.get(), script.globalContext.get());
   if (status != SS_OK && status != SS_STOP) ScriptErrorBox(caption, line, status);
-  inputOn = wasInput;
-  timedLinksOn = wasTimedLinks;
-  freeingOn = wasFreeing;
-  scriptRunning = wasRunning;
+  input.on = wasInput;
+  actions.timedLinksOn = wasTimedLinks;
+  nodes.freeingOn = wasFreeing;
+  script.running = wasRunning;
   EndScriptHostContext();
   return status == SS_STOP ? 1 : 0;
 }
 
 void PlayFRAME::StopFocusMedia() {
   for (int channel : {kChannelWave, kChannelMidi, kChannelMp3}) {
-    MciNODE* s = soundChannels[channel];
+    MciNODE* s = media.channels[channel];
     auto* sound = s ? dynamic_cast<ObjectSOUND*>(s->mediaObject) : nullptr;
     if (!sound || !sound->BreakOnAct) continue;
     RECT area{};
     StopMediaNode(s, &area);
-    soundChannels[channel] = nullptr;
+    media.channels[channel] = nullptr;
     AddDirtyRect(area);
   }
 }
@@ -145,12 +145,12 @@ int PlayFRAME::StartActionEffects(FeedbackSCRIPT* action, PlayPAGE* page) {
   if (!es->Effects || es->Effects->GetSize() == 0) return 0;
   RECT area{};
   if (es->Concurrent) {
-    if (effects.FindBySource(action)) return 1;
+    if (actions.effects.FindBySource(action)) return 1;
     EffectNODE* e = NewEffectNode(page, action, now, &area);
-    effects.AppendNode(e);
+    actions.effects.AppendNode(e);
     RefreshRect(area);
   } else {
-    if (!effects.FindBySource(action)) effects.AppendNode(new EffectNODE(page, action));
+    if (!actions.effects.FindBySource(action)) actions.effects.AppendNode(new EffectNODE(page, action));
     StepEffects(now, &area);
     RefreshRect(area);
   }
@@ -164,9 +164,9 @@ EffectNODE* PlayFRAME::NewEffectNode(PlayPAGE* page, FeedbackSCRIPT* action, uin
 }
 
 void PlayFRAME::StepEffects(uint32_t t, RECT* rect) {
-  EffectNODE* e = effects.cursor ? effects.cursor : effects.First();
+  EffectNODE* e = actions.effects.cursor ? actions.effects.cursor : actions.effects.First();
   if (!e) return;
-  effects.cursor = EffectLIST::Next(e);
+  actions.effects.cursor = EffectLIST::Next(e);
   const bool concurrent = e->effects && e->effects->Concurrent;
   bool allDone = true;
   if (concurrent) {
@@ -206,8 +206,8 @@ void PlayFRAME::StepEffects(uint32_t t, RECT* rect) {
   const bool repeat = e->effects && e->effects->Repeatable &&
                       (e->effects->RepTimes == 0 || e->repetitions < e->effects->RepTimes);
   if (!repeat) {
-    if (effects.cursor == e) effects.cursor = EffectLIST::Next(e);
-    effects.Unlink(e);
+    if (actions.effects.cursor == e) actions.effects.cursor = EffectLIST::Next(e);
+    actions.effects.Unlink(e);
     std::unique_ptr<EffectNODE> done(e);
     if (done->link && IsPageOpen(done->page)) DoLinkAction(done->page, done->link.get());
     return;
@@ -246,8 +246,8 @@ int32_t BeginNodeChange(PlayFRAME* f, PlayNODE* node, const EnterSCRIPT* setting
 }
 
 void BringToTop(PlayFRAME* f, PlayNODE* node) {
-  f->objects.Unlink(node);
-  f->objects.AppendNode(node);
+  f->nodes.objects.Unlink(node);
+  f->nodes.objects.AppendNode(node);
 }
 
 void StartOffsetStep(PlayFRAME* f, ActionSTEP* state, const SimpleOFFSET& s, PlayPAGE* page) {
@@ -286,7 +286,7 @@ void StartAppearStep(PlayFRAME* f, ActionSTEP* state, const SimpleAPPEAR& s, Pla
   }
   node = Usable(node);
   if (!node) return FinishStep(state);
-  const bool inObjectList = f->objects.IndexOf(node) >= 0;
+  const bool inObjectList = f->nodes.objects.IndexOf(node) >= 0;
   if (node->flags & kNodeShown) {
     if (s.BringToTop && inObjectList) {
       BringToTop(f, node);
@@ -315,7 +315,7 @@ void StartEraseStep(PlayFRAME* f, ActionSTEP* state, const SimpleERASE& s, PlayP
   if (IsMediaClass(node->ClassCode())) {
     RECT area{};
     f->StopMediaNode(node, &area);
-    for (MciNODE*& channel : f->soundChannels)
+    for (MciNODE*& channel : f->media.channels)
       if (channel == node) channel = nullptr;
     Mark(f, area, rect);
     return FinishStep(state);
@@ -368,11 +368,11 @@ void QueueCommandStep(PlayFRAME* f, ActionSTEP* state, const SimpleCOMMAND& s, P
   if (s.PageName.empty())
     target = page ? page->pageNode : nullptr;
   else if (s.PageName[0] == '\\')
-    target = f->document ? f->document->FindPageByPath(nullptr, s.PageName) : nullptr;
+    target = f->title.document ? f->title.document->FindPageByPath(nullptr, s.PageName) : nullptr;
   else if (page && page->pageNode)
     target = page->pageNode->FindSubPage(s.PageName);
   if (target) {
-    CommandNODE* c = f->commands.AppendNew();
+    CommandNODE* c = f->actions.commands.AppendNew();
     c->target = target;
     c->command = s.Command;
   }
@@ -513,13 +513,13 @@ void PlayFRAME::AdvanceActionStep(ActionSTEP* state, uint32_t t, RECT* rect) {
 
 // A node without a compiled condition is always on.
 int PlayFRAME::EvalCondition(CodeBUFFER* condition, unsigned textId, PlayNODE* node, PlayPAGE* page) {
-  if (!condition || !actionRunner || scriptRunning) return 1;
-  actionRunner->InitRunner(condition, scriptHost.get(), globalContext.get());
-  SetScriptHostContext(scriptServices.get(), page, nullptr);
+  if (!condition || !script.actionRunner || script.running) return 1;
+  script.actionRunner->InitRunner(condition, script.host.get(), script.globalContext.get());
+  SetScriptHostContext(script.services.get(), page, nullptr);
   int result = 1;
-  const int status = actionRunner->GetConditionResult(&result);
-  const int32_t line = actionRunner->nLine();
-  actionRunner->InitRunner(nullptr, scriptHost.get(), globalContext.get());
+  const int status = script.actionRunner->GetConditionResult(&result);
+  const int32_t line = script.actionRunner->nLine();
+  script.actionRunner->InitRunner(nullptr, script.host.get(), script.globalContext.get());
   EndScriptHostContext();
   if (status != SS_OK) {
     // A condition that failed would fail again on every tick, with a box each time: the node
@@ -539,12 +539,13 @@ int PlayFRAME::EvalCondition(CodeBUFFER* condition, unsigned textId, PlayNODE* n
 
 void PlayFRAME::UpdateObjectConditions() {
   // Conditions share the action runner: they wait while a program runs.
-  if (scriptRunning) return;
-  for (PlayNODE* n = objects.First(); n; n = PlayLIST::Next(n)) n->eventsOn = EvalCondition(n->condition, kTextInCondition, n, n->page);
-  for (MciNODE* n = animations.First(); n; n = MciLIST::Next(n))
+  if (script.running) return;
+  for (PlayNODE* n = nodes.objects.First(); n; n = PlayLIST::Next(n))
+    n->eventsOn = EvalCondition(n->condition, kTextInCondition, n, n->page);
+  for (MciNODE* n = media.animations.First(); n; n = MciLIST::Next(n))
     n->eventsOn = EvalCondition(n->condition, kTextInCondition, n, n->page);
   for (int channel : {kChannelWave, kChannelMidi, kChannelOther}) {
-    MciNODE* s = soundChannels[channel];
+    MciNODE* s = media.channels[channel];
     if (!s || !s->endScript) continue;
     const int on = EvalCondition(s->endScript, kTextInSoundCondition, s, s->page);
     if (on == (s->mediaFlags & 1)) continue;
@@ -561,14 +562,14 @@ void PlayFRAME::UpdateObjectConditions() {
 // ---- Command queue ---------------------------------------------------------------------------
 
 void PlayFRAME::RunCommandQueue() {
-  if (entering || leaving || effects.count > 0 || scriptRunning) return;
+  if (pages.entering || pages.leaving || actions.effects.count > 0 || script.running) return;
   // Commands queued by the actions run here wait for the next tick.
   std::vector<CommandNODE*> queued;
-  for (CommandNODE* c = commands.First(); c; c = CommandLIST::Next(c)) queued.push_back(c);
-  auto inQueue = [&](const CommandNODE* c) { return commands.IndexOf(c) >= 0; };
+  for (CommandNODE* c = actions.commands.First(); c; c = CommandLIST::Next(c)) queued.push_back(c);
+  auto inQueue = [&](const CommandNODE* c) { return actions.commands.IndexOf(c) >= 0; };
   for (CommandNODE* c : queued) {
     if (!inQueue(c)) continue;
-    PlayPAGE* page = FindPlayPage(&openPages, c->target);
+    PlayPAGE* page = FindPlayPage(&pages.open, c->target);
     PageSCRIPT* s = page && page->pageNode ? page->pageNode->GetPageScript() : nullptr;
     if (s && s->CommandActions) {
       const std::string text = c->command;
@@ -582,7 +583,7 @@ void PlayFRAME::RunCommandQueue() {
       }
     }
     if (inQueue(c)) {
-      commands.Unlink(c);
+      actions.commands.Unlink(c);
       delete c;
     }
   }
@@ -591,10 +592,10 @@ void PlayFRAME::RunCommandQueue() {
 // ---- Timed events and links ------------------------------------------------------------------
 
 void PlayFRAME::CheckTimedEvents(uint32_t t) {
-  if (!inputOn) return;
+  if (!input.on) return;
   FeedbackSCRIPT* action = nullptr;
   PlayPAGE* page = nullptr;
-  if (TakeDueTimedAction(&openPages, t, &action, &page)) RunEventAction(action, page, nullptr);
+  if (TakeDueTimedAction(&pages.open, t, &action, &page)) RunEventAction(action, page, nullptr);
 }
 
 int PlayFRAME::TakeDueTimedAction(PlayPageLIST* list, uint32_t t, FeedbackSCRIPT** action, PlayPAGE** page) {
@@ -625,8 +626,8 @@ int PlayFRAME::TakeDueTimedAction(PlayPageLIST* list, uint32_t t, FeedbackSCRIPT
 }
 
 void PlayFRAME::CheckTimedPageLinks(uint32_t t) {
-  if (!timedLinksOn) return;
-  PlayPAGE* page = FindPageWithDueLink(&openPages, t);
+  if (!actions.timedLinksOn) return;
+  PlayPAGE* page = FindPageWithDueLink(&pages.open, t);
   if (!page || !page->linkArmed) return;
   // A flag, not a time far ahead, says the link has fired.
   page->linkArmed = false;
@@ -637,11 +638,11 @@ void PlayFRAME::CheckTimedPageLinks(uint32_t t) {
 // ---- Parked nodes ----------------------------------------------------------------------------
 
 void PlayFRAME::FreeRemovedNodes(PlayPAGE* page) {
-  if (!freeingOn) return;
-  for (PlayNODE* n = removed.First(); n;) {
+  if (!nodes.freeingOn) return;
+  for (PlayNODE* n = nodes.removed.First(); n;) {
     PlayNODE* next = PlayLIST::Next(n);
     if (!page || n->page == page) {
-      removed.Unlink(n);
+      nodes.removed.Unlink(n);
       DeleteRemovedNode(n);
     }
     n = next;
@@ -649,12 +650,12 @@ void PlayFRAME::FreeRemovedNodes(PlayPAGE* page) {
 }
 
 void PlayFRAME::DeleteRemovedNode(PlayNODE* node) {
-  for (EffectNODE* e = effects.First(); e; e = EffectLIST::Next(e))
+  for (EffectNODE* e = actions.effects.First(); e; e = EffectLIST::Next(e))
     for (ActionSTEP& s : e->steps)
       for (PlayNODE*& target : s.targets)
         if (target == node) target = nullptr;
   RemoveHoverNode(node);
-  if (pressedButton == node) pressedButton = nullptr;
-  if (draggedNode == node) draggedNode = nullptr;
+  if (input.pressedButton == node) input.pressedButton = nullptr;
+  if (input.draggedNode == node) input.draggedNode = nullptr;
   delete node;
 }

@@ -467,14 +467,14 @@ void WritePages(platform::JsonWriter& json, const PlayPageLIST& list) {
 std::string PlayerStateJson(const PlayFRAME* frame) {
   platform::JsonWriter json;
   json.BeginObject();
-  const PlayPAGE* current = frame ? frame->openPages.Last() : nullptr;
+  const PlayPAGE* current = frame ? frame->pages.open.Last() : nullptr;
   json.Key("page").String(current ? current->path : "");
   json.Key("open_pages").BeginArray();
-  if (frame) WritePages(json, frame->openPages);
+  if (frame) WritePages(json, frame->pages.open);
   json.EndArray();
   json.Key("nodes").BeginArray();
   if (frame)
-    for (PlayNODE* n = frame->objects.First(); n; n = PlayLIST::Next(n)) {
+    for (PlayNODE* n = frame->nodes.objects.First(); n; n = PlayLIST::Next(n)) {
       json.BeginObject();
       json.Key("name").String(n->object ? n->object->name : "");
       json.Key("class").Int(n->ClassCode());
@@ -489,7 +489,7 @@ std::string PlayerStateJson(const PlayFRAME* frame) {
   json.Key("sounds").BeginArray();
   if (frame)
     for (int c = 0; c < 4; ++c) {
-      MciNODE* s = frame->soundChannels[c];
+      MciNODE* s = frame->media.channels[c];
       if (!s) continue;
       auto* sound = dynamic_cast<ObjectSOUND*>(s->mediaObject);
       json.BeginObject();
@@ -501,7 +501,7 @@ std::string PlayerStateJson(const PlayFRAME* frame) {
       json.EndObject();
     }
   json.EndArray();
-  json.Key("history").Int(frame ? frame->history.count : 0);
+  json.Key("history").Int(frame ? frame->pages.history.count : 0);
   json.EndObject();
   return json.Text();
 }

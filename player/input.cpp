@@ -92,16 +92,17 @@ bool IsMenuCommandItem(ScriptARRAY* menus, int32_t index) {
 
 bool PlayFRAME::IsLiveNode(const PlayNODE* node) const {
   if (!node) return false;
-  if (ListHolds(objects, node) || ListHolds(animations, node) || ListHolds(flashObjects, node)) return true;
-  for (MciNODE* s : soundChannels)
+  if (ListHolds(nodes.objects, node) || ListHolds(media.animations, node) || ListHolds(media.flashObjects, node))
+    return true;
+  for (MciNODE* s : media.channels)
     if (s == node) return true;
   return false;
 }
 
 PlayNODE* PlayFRAME::HitTestNode(POINT point) {
-  for (MciNODE* n = animations.Last(); n; n = static_cast<MciNODE*>(n->prev))
+  for (MciNODE* n = media.animations.Last(); n; n = static_cast<MciNODE*>(n->prev))
     if ((n->flags & kNodeShown) && PointInNode(n, point, true)) return n;
-  for (PlayNODE* n = objects.Last(); n; n = static_cast<PlayNODE*>(n->prev))
+  for (PlayNODE* n = nodes.objects.Last(); n; n = static_cast<PlayNODE*>(n->prev))
     if ((n->flags & kNodeShown) && PointInNode(n, point, true)) return n;
   return nullptr;
 }
@@ -136,19 +137,20 @@ bool PlayFRAME::MatchEvent(int32_t code, uint32_t value, const POINT* point, Fee
     if (KeyIsDown(VK_CONTROL)) key |= kCtrlBit;
     if (KeyIsDown(VK_SHIFT)) key |= kShiftBit;
     const int keyDown = (code == kEventKeyDown || code == kEventSysKeyDown) ? 1 : 0;
-    MatchKeyAction(&openPages, key, keyDown, &found, &foundPage);
+    MatchKeyAction(&pages.open, key, keyDown, &found, &foundPage);
   } else if (code == kEventMenuCommand) {
     // Only the item that became command 100 + i answers it: a level-0 item or a sub-menu head
     // whose own ID happens to equal 100 + j never does, so each command reaches one item.
-    ScriptARRAY* menus = document && document->titleScript ? document->titleScript->Menus.get() : nullptr;
+    ScriptARRAY* menus =
+        title.document && title.document->titleScript ? title.document->titleScript->Menus.get() : nullptr;
     const int64_t index = int64_t(value) - kMenuCommandBase;
     if (menus && index >= 0 && index < menus->GetSize() && IsMenuCommandItem(menus, int32_t(index))) {
       auto* item = dynamic_cast<MenuITEM*>(menus->GetAt(int32_t(index)));
       if (item && item->ID == int32_t(value)) found = item->Feedback.get();
     }
-    foundPage = openPages.First();
+    foundPage = pages.open.First();
   } else if (code == kEventTimer) {
-    TakeDueTimedAction(&openPages, value, &found, &foundPage);
+    TakeDueTimedAction(&pages.open, value, &found, &foundPage);
   } else if ((code == kEventDrag || code == kEventDrop) && point) {
     PlayNODE* n = HitTestNode(*point);
     if (n && n->drag) {
@@ -193,27 +195,27 @@ int PlayFRAME::MatchKeyAction(PlayPageLIST* list, uint32_t keyValue, int keyDown
 // ---- Hover list ------------------------------------------------------------------------------
 
 void PlayFRAME::AddHoverNode(PlayNODE* node) {
-  if (!node || hoverCount >= kHoverLimit) return;
-  for (int32_t i = 0; i < hoverCount; ++i)
-    if (hover[i] == node) return;
-  hover[hoverCount++] = node;
+  if (!node || input.hoverCount >= kHoverLimit) return;
+  for (int32_t i = 0; i < input.hoverCount; ++i)
+    if (input.hover[i] == node) return;
+  input.hover[input.hoverCount++] = node;
 }
 
 void PlayFRAME::RemoveHoverNode(const PlayNODE* node) {
   int32_t kept = 0;
-  for (int32_t i = 0; i < hoverCount; ++i)
-    if (hover[i] != node) hover[kept++] = hover[i];
-  for (int32_t i = kept; i < hoverCount; ++i) hover[i] = nullptr;
-  hoverCount = kept;
+  for (int32_t i = 0; i < input.hoverCount; ++i)
+    if (input.hover[i] != node) input.hover[kept++] = input.hover[i];
+  for (int32_t i = kept; i < input.hoverCount; ++i) input.hover[i] = nullptr;
+  input.hoverCount = kept;
 }
 
 PlayNODE* PlayFRAME::TakeLeftHoverNode(POINT point) {
-  for (int32_t i = hoverCount - 1; i >= 0; --i) {
-    PlayNODE* n = hover[i];
+  for (int32_t i = input.hoverCount - 1; i >= 0; --i) {
+    PlayNODE* n = input.hover[i];
     const bool live = IsLiveNode(n);
     if (live && PointInNode(n, point, true)) continue;
-    for (int32_t j = i; j + 1 < hoverCount; ++j) hover[j] = hover[j + 1];
-    hover[--hoverCount] = nullptr;
+    for (int32_t j = i; j + 1 < input.hoverCount; ++j) input.hover[j] = input.hover[j + 1];
+    input.hover[--input.hoverCount] = nullptr;
     if (live) return n;
   }
   return nullptr;
@@ -223,7 +225,7 @@ void PlayFRAME::CheckHoverNode(PlayNODE* node) {
   if (!node || !node->GetShape()) return;
   ObjectSCRIPT* s = node->Script();
   if (!s || !s->CursorOuter) return;
-  if (PointInNode(node, lastEventPoint, true)) AddHoverNode(node);
+  if (PointInNode(node, input.lastEventPoint, true)) AddHoverNode(node);
 }
 
 // ---- Buttons ---------------------------------------------------------------------------------
@@ -251,7 +253,7 @@ int PlayFRAME::PressButtonNode(PlayNODE* node) {
       area = UnionRect(area, GetNodeRedrawRect(n));
       released.push_back(n->id);
     };
-    if (ListHolds(objects, node)) {
+    if (ListHolds(nodes.objects, node)) {
       for (PlayNODE* n = static_cast<PlayNODE*>(node->prev); n && sameRun(n); n = static_cast<PlayNODE*>(n->prev))
         release(n);
       for (PlayNODE* n = PlayLIST::Next(node); n && sameRun(n); n = PlayLIST::Next(n)) release(n);
@@ -260,7 +262,7 @@ int PlayFRAME::PressButtonNode(PlayNODE* node) {
   } else {
     return 0;
   }
-  pressedButton = node;
+  input.pressedButton = node;
   PrepareNodeBitmaps(node, false);
   area = UnionRect(area, GetNodeRedrawRect(node));
   RefreshRect(area);
@@ -273,8 +275,8 @@ int PlayFRAME::PressButtonNode(PlayNODE* node) {
   }
   if (!released.empty()) {
     PlayNODE* again = FindNodeById(nodeId);
-    if (again != node || !ListHolds(objects, node)) {
-      if (pressedButton == node) pressedButton = nullptr;
+    if (again != node || !ListHolds(nodes.objects, node)) {
+      if (input.pressedButton == node) input.pressedButton = nullptr;
       return 0;
     }
   }
@@ -285,18 +287,18 @@ int PlayFRAME::PressButtonNode(PlayNODE* node) {
 }
 
 void PlayFRAME::TrackPressedButton(POINT point) {
-  if (!IsLiveNode(pressedButton)) {
-    pressedButton = nullptr;
+  if (!IsLiveNode(input.pressedButton)) {
+    input.pressedButton = nullptr;
     return;
   }
-  ShapeBUTTON* button = ButtonOf(pressedButton);
+  ShapeBUTTON* button = ButtonOf(input.pressedButton);
   if (!button || button->ButtonType != kButtonPush) return;
-  const bool on = PointInNode(pressedButton, point, true);
+  const bool on = PointInNode(input.pressedButton, point, true);
   const int32_t want = on ? 1 : 0;
   if (button->CurState == want) return;
   button->CurState = want;
-  PrepareNodeBitmaps(pressedButton, false);
-  RefreshRect(GetNodeRedrawRect(pressedButton));
+  PrepareNodeBitmaps(input.pressedButton, false);
+  RefreshRect(GetNodeRedrawRect(input.pressedButton));
 }
 
 // Text frames get their scroll bar and hot text with the text engine; until then a click on a
@@ -316,10 +318,10 @@ bool PlayFRAME::HitHotText(PlayNODE* node, POINT) {
 
 void PlayFRAME::OnLButtonDown(POINT point) {
   SetCapture(window_);
-  if (!inputOn || g_mouseDownBusy) return;
+  if (!input.on || g_mouseDownBusy) return;
   FlagGUARD busy(&g_mouseDownBusy);
-  pressedButton = nullptr;
-  draggedNode = nullptr;
+  input.pressedButton = nullptr;
+  input.draggedNode = nullptr;
   PlayNODE* top = HitTestNode(point);
   if (!top) return;
   const uint32_t topId = top->id;
@@ -339,10 +341,10 @@ void PlayFRAME::OnLButtonDown(POINT point) {
     if (n && n != top && n->drag && n->eventsOn) dragged = n;
   }
   if (dragged && dragged->GetShape()) {
-    draggedNode = dragged;
+    input.draggedNode = dragged;
     const POINT c = CentreOfPixels(dragged->GetShape());
-    dragOffset = {point.x - c.x, point.y - c.y};
-    dragPosition = point;
+    input.dragOffset = {point.x - c.x, point.y - c.y};
+    input.dragPosition = point;
   }
   for (PlayNODE* n = top; n; n = HitTestNextNode(n, point)) {
     if (FeedbackSCRIPT* a = n->FindEventAction(kEventLButtonDown)) {
@@ -355,12 +357,12 @@ void PlayFRAME::OnLButtonDown(POINT point) {
 
 void PlayFRAME::OnLButtonUp(POINT point) {
   if (GetCapture() == window_) ReleaseCapture();
-  if (!inputOn) return;
+  if (!input.on) return;
   bool ran = false;
-  PlayNODE* pressed = IsLiveNode(pressedButton) ? pressedButton : nullptr;
-  PlayNODE* dragged = IsLiveNode(draggedNode) ? draggedNode : nullptr;
-  pressedButton = nullptr;
-  draggedNode = nullptr;
+  PlayNODE* pressed = IsLiveNode(input.pressedButton) ? input.pressedButton : nullptr;
+  PlayNODE* dragged = IsLiveNode(input.draggedNode) ? input.draggedNode : nullptr;
+  input.pressedButton = nullptr;
+  input.draggedNode = nullptr;
   const uint32_t draggedId = dragged ? dragged->id : 0;
   if (ShapeBUTTON* b = ButtonOf(pressed); b && b->ButtonType == kButtonPush && b->CurState == 1) {
     b->CurState = 0;
@@ -385,8 +387,8 @@ void PlayFRAME::OnLButtonUp(POINT point) {
 
 void PlayFRAME::OnLButtonDblClk(POINT point) {
   SetCapture(window_);
-  if (!inputOn) return;
-  pressedButton = nullptr;
+  if (!input.on) return;
+  input.pressedButton = nullptr;
   PlayNODE* top = HitTestNode(point);
   if (!top) return;
   const uint32_t topId = top->id;
@@ -402,7 +404,7 @@ void PlayFRAME::OnLButtonDblClk(POINT point) {
 }
 
 void PlayFRAME::OnRButtonDown(POINT point) {
-  if (!inputOn) return;
+  if (!input.on) return;
   FeedbackSCRIPT* action;
   PlayNODE* node;
   PlayPAGE* page;
@@ -410,47 +412,48 @@ void PlayFRAME::OnRButtonDown(POINT point) {
 }
 
 void PlayFRAME::OnMouseMove(POINT point, WPARAM keys) {
-  if (mouseMoveBusy) return;
-  if (!inputOn) return;
-  mouseMoveBusy = 1;
+  if (input.mouseMoveBusy) return;
+  if (!input.on) return;
+  input.mouseMoveBusy = 1;
   if (keys & MK_LBUTTON) {
-    if (draggedNode && !IsLiveNode(draggedNode)) draggedNode = nullptr;
-    if (PlayNODE* node = draggedNode; node && node->GetShape()) {
+    if (input.draggedNode && !IsLiveNode(input.draggedNode)) input.draggedNode = nullptr;
+    if (PlayNODE* node = input.draggedNode; node && node->GetShape()) {
       const RECT oldArea = GetNodeRedrawRect(node);
       POINT at = point;
       if (node->drag->rangeMode == kDragInRectangle) {
         const RECT& r = node->drag->range;
-        at.x = std::clamp<int32_t>(point.x, r.left + dragOffset.x, r.right + dragOffset.x);
-        at.y = std::clamp<int32_t>(point.y, r.top + dragOffset.y, r.bottom + dragOffset.y);
+        at.x = std::clamp<int32_t>(point.x, r.left + input.dragOffset.x, r.right + input.dragOffset.x);
+        at.y = std::clamp<int32_t>(point.y, r.top + input.dragOffset.y, r.bottom + input.dragOffset.y);
       } else if (node->drag->rangeMode == kDragAlongTrack && node->drag->track && node->drag->track->count > 0) {
         POINT q{};
         double heading = 0;
-        NearestPointOnSegment(&q, *node->drag->track, point.x - dragOffset.x, point.y - dragOffset.y, &heading);
-        at = {q.x + dragOffset.x, q.y + dragOffset.y};
+        NearestPointOnSegment(&q, *node->drag->track, point.x - input.dragOffset.x, point.y - input.dragOffset.y,
+                              &heading);
+        at = {q.x + input.dragOffset.x, q.y + input.dragOffset.y};
       }
-      const int32_t dx = at.x - dragPosition.x, dy = at.y - dragPosition.y;
+      const int32_t dx = at.x - input.dragPosition.x, dy = at.y - input.dragPosition.y;
       node->GetShape()->Offset(int32_t(int64_t(dx) * 8), int32_t(int64_t(dy) * 8));
       if (MciNODE* m = node->AsMedia(); m && m->device != kNoMediaDevice) m->rectangle = {m->rectangle.left + dx, m->rectangle.top + dy, m->rectangle.right + dx, m->rectangle.bottom + dy};
       RefreshRect(UnionRect(oldArea, GetNodeRedrawRect(node)));
-      dragPosition = at;
+      input.dragPosition = at;
       if (FeedbackSCRIPT* a = node->FindEventAction(kEventDrag)) RunEventAction(a, node->page, node);
-    } else if (pressedButton) {
+    } else if (input.pressedButton) {
       TrackPressedButton(point);
     }
   } else {
     while (PlayNODE* left = TakeLeftHoverNode(point)) {
-      lastEventPoint = point;
+      input.lastEventPoint = point;
       if (FeedbackSCRIPT* a = left->FindEventAction(kEventCursorLeave)) RunEventAction(a, left->page, left);
     }
     PlayNODE* under = HitTestNode(point);
     if (!under) {
-      cursorId = -1;
+      input.cursorId = -1;
     } else if (under->eventsOn && HitHotText(under, point)) {
-      cursorId = kCursorHotText;
+      input.cursorId = kCursorHotText;
     } else if (under->eventsOn && (under->flags & kNodeHasMouseAction) && under->Script()) {
-      cursorId = kCursorBase + under->Script()->CursorIndex;
+      input.cursorId = kCursorBase + under->Script()->CursorIndex;
     } else {
-      cursorId = -1;
+      input.cursorId = -1;
     }
     if (under && under->Script() && under->Script()->CursorOuter) AddHoverNode(under);
     FeedbackSCRIPT* action;
@@ -461,11 +464,11 @@ void PlayFRAME::OnMouseMove(POINT point, WPARAM keys) {
     const bool fresh = matchedId != g_lastCursorEnterId;
     g_lastCursorEnterId = matchedId;
     if (fresh && action) {
-      lastEventPoint = point;
+      input.lastEventPoint = point;
       RunEventAction(action, page, node);
     }
   }
-  mouseMoveBusy = 0;
+  input.mouseMoveBusy = 0;
   OnTick();
 }
 
@@ -474,7 +477,8 @@ BOOL PlayFRAME::OnSetCursor(HWND window, UINT hitTest) {
   HCURSOR cursor = nullptr;
   // Any instance names the program's own cursors of the resource library.
   static char resourceLibrary;
-  if (cursorId >= 0) cursor = LoadCursor(reinterpret_cast<HINSTANCE>(&resourceLibrary), MAKEINTRESOURCE(cursorId));
+  if (input.cursorId >= 0)
+    cursor = LoadCursor(reinterpret_cast<HINSTANCE>(&resourceLibrary), MAKEINTRESOURCE(input.cursorId));
   if (!cursor) cursor = LoadCursor(nullptr, IDC_ARROW);
   SetCursor(cursor);
   return TRUE;
@@ -483,15 +487,15 @@ BOOL PlayFRAME::OnSetCursor(HWND window, UINT hitTest) {
 // ---- Keys and menu ---------------------------------------------------------------------------
 
 void PlayFRAME::OnKeyDown(UINT virtualKey) {
-  if (!inputOn) return;
-  lastKey = int32_t(virtualKey);
+  if (!input.on) return;
+  input.lastKey = int32_t(virtualKey);
   FeedbackSCRIPT* action;
   PlayPAGE* page;
   if (MatchEvent(kEventKeyDown, virtualKey, nullptr, &action, nullptr, &page)) RunEventAction(action, page, nullptr);
 }
 
 void PlayFRAME::OnKeyUp(UINT virtualKey) {
-  if (!inputOn) return;
+  if (!input.on) return;
   FeedbackSCRIPT* action;
   PlayPAGE* page;
   if (MatchEvent(kEventKeyUp, virtualKey, nullptr, &action, nullptr, &page)) RunEventAction(action, page, nullptr);
@@ -499,15 +503,15 @@ void PlayFRAME::OnKeyUp(UINT virtualKey) {
 
 // Alt combinations and F10 arrive as system keys; their key-down actions fire like any other.
 void PlayFRAME::OnSysKeyDown(UINT virtualKey) {
-  if (!inputOn) return;
-  lastKey = int32_t(virtualKey);
+  if (!input.on) return;
+  input.lastKey = int32_t(virtualKey);
   FeedbackSCRIPT* action;
   PlayPAGE* page;
   if (MatchEvent(kEventSysKeyDown, virtualKey, nullptr, &action, nullptr, &page)) RunEventAction(action, page, nullptr);
 }
 
 void PlayFRAME::OnSysKeyUp(UINT virtualKey) {
-  if (!inputOn) return;
+  if (!input.on) return;
   FeedbackSCRIPT* action;
   PlayPAGE* page;
   if (MatchEvent(kEventSysKeyUp, virtualKey, nullptr, &action, nullptr, &page)) RunEventAction(action, page, nullptr);

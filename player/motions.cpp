@@ -150,17 +150,17 @@ int PlayFRAME::StepCircularMotion(PlayNODE* node, RotateINFO* rotation, uint32_t
 
 void PlayFRAME::StepMovingObjects(uint32_t now, RECT* rect) {
   auto step = [&](PlayNODE* n) {
-    if (!n->motion || n == draggedNode) return;
+    if (!n->motion || n == input.draggedNode) return;
     if (StepMotion(n, n->motion.get(), now, rect) == 1) n->motion.reset();
   };
-  for (PlayNODE* n = objects.First(); n; n = PlayLIST::Next(n)) step(n);
-  for (MciNODE* n = animations.First(); n; n = MciLIST::Next(n)) step(n);
-  for (MciNODE* n = flashObjects.First(); n; n = MciLIST::Next(n)) step(n);
+  for (PlayNODE* n = nodes.objects.First(); n; n = PlayLIST::Next(n)) step(n);
+  for (MciNODE* n = media.animations.First(); n; n = MciLIST::Next(n)) step(n);
+  for (MciNODE* n = media.flashObjects.First(); n; n = MciLIST::Next(n)) step(n);
 }
 
 void PlayFRAME::StepObjectStates(uint32_t now, RECT* rect) {
   constexpr uint32_t kEmphasis = kNodeBlinkedOff | kNodeBlinkedInverted | kNodeCornerMarks;
-  for (PlayNODE* n = objects.First(); n; n = PlayLIST::Next(n)) {
+  for (PlayNODE* n = nodes.objects.First(); n; n = PlayLIST::Next(n)) {
     ObjectSCRIPT* os = n->Script();
     const int64_t d = Elapsed(now, n->stateTime);
     if (n->state == kStateHolding) {

@@ -74,7 +74,7 @@ void PlayFRAME::DoLinkAction(PlayPAGE* page, const LinkSCRIPT* link) {
       const std::string request =
           l.Type == kLinkProgram ? "program \"" + l.ProgramName + "\"" : "web address \"" + l.WWWAddress + "\"";
       std::fprintf(stderr, "cvplayer: link to %s not started\n", request.c_str());
-      externalRequests.push_back(request);
+      actions.externalRequests.push_back(request);
       break;
     }
     default: break;
@@ -123,11 +123,11 @@ void PlayFRAME::GotoPrevPage(PlayPAGE* page, int32_t state) {
 void PlayFRAME::GotoNamedPage(PlayPAGE* page, const std::string& name, int32_t state) {
   state = ClampPageState(state);
   if (IsPathName(name)) {
-    if (name.size() < 2 || !document) return;
-    PageNODE* target = document->FindPageByPath(nullptr, name);
+    if (name.size() < 2 || !title.document) return;
+    PageNODE* target = title.document->FindPageByPath(nullptr, name);
     if (!target) return;
-    if (nextBackground) DeleteObject(nextBackground);
-    nextBackground = CopyBackground();
+    if (pages.nextBackground) DeleteObject(pages.nextBackground);
+    pages.nextBackground = CopyBackground();
     std::vector<PageNODE*> ancestors;
     for (LayoutOBJECT* a = target->parent; a; a = a->parent)
       if (auto* p = dynamic_cast<PageNODE*>(a)) ancestors.push_back(p);
@@ -135,10 +135,10 @@ void PlayFRAME::GotoNamedPage(PlayPAGE* page, const std::string& name, int32_t s
 
     RecordHistory(target, kSavedTree, nullptr);
     RECT area{}, part{};
-    if (entering) FinishEnterPage(false, true, &part);
-    if (PlayPAGE* top = openPages.First()) {
+    if (pages.entering) FinishEnterPage(false, true, &part);
+    if (PlayPAGE* top = pages.open.First()) {
       LeavePage(&top);
-      if (leaving) {
+      if (pages.leaving) {
         part = {};
         FinishLeavePage(false, &part);
         area = UnionRect(area, part);
@@ -148,7 +148,7 @@ void PlayFRAME::GotoNamedPage(PlayPAGE* page, const std::string& name, int32_t s
     for (PageNODE* a : ancestors) {
       PlayPAGE* made = nullptr;
       EnterPage(a, state, kEnterSubPageNoHistory, parentOpen, nullptr, &made, &area);
-      if (entering) {
+      if (pages.entering) {
         part = {};
         FinishEnterPage(false, false, &part);
         area = UnionRect(area, part);
@@ -160,14 +160,14 @@ void PlayFRAME::GotoNamedPage(PlayPAGE* page, const std::string& name, int32_t s
       RefreshRect(area);
       area = {};
     }
-    if (er == kPageChangedAtOnce && entering) {
+    if (er == kPageChangedAtOnce && pages.entering) {
       part = {};
       FinishEnterPage(false, false, &part);
       area = UnionRect(area, part);
     }
-    if (nextBackground) {
-      DeleteObject(nextBackground);
-      nextBackground = nullptr;
+    if (pages.nextBackground) {
+      DeleteObject(pages.nextBackground);
+      pages.nextBackground = nullptr;
     }
     RefreshRect(area);
     return;
@@ -186,7 +186,7 @@ void PlayFRAME::PopupNamedPage(PlayPAGE* page, const std::string& name, int32_t 
   if (!page || !page->pageNode) return;
   PageNODE* target = nullptr;
   if (IsPathName(name))
-    target = name.size() > 1 && document ? document->FindPageByPath(nullptr, name) : nullptr;
+    target = name.size() > 1 && title.document ? title.document->FindPageByPath(nullptr, name) : nullptr;
   else
     target = page->pageNode->FindSubPage(name);
   if (!target) return;
@@ -198,7 +198,7 @@ void PlayFRAME::PopupNamedPage(PlayPAGE* page, const std::string& name, int32_t 
 void PlayFRAME::EraseNamedPage(PlayPAGE* page, const std::string& name) {
   PlayPAGE* open = nullptr;
   if (IsPathName(name))
-    open = openPages.FindByPath(name);
+    open = pages.open.FindByPath(name);
   else if (page)
     open = page->subPages.FindByName(name);
   if (!open) return;
@@ -209,12 +209,12 @@ void PlayFRAME::EraseNamedPage(PlayPAGE* page, const std::string& name) {
 
 void PlayFRAME::ReturnFromPage(PlayPAGE* page) {
   if (!page || !page->pageNode) return;
-  HistoryNODE* h = history.Last();
+  HistoryNODE* h = pages.history.Last();
   while (h && h->pageNode != page->pageNode) h = static_cast<HistoryNODE*>(h->prev);
   if (!h) return;
   const int32_t kind = h->state ? h->state->type : kSavedNothing;
   if (kind == kSavedPage && (!h->state->pageNode)) return;
-  history.Unlink(h);
+  pages.history.Unlink(h);
   std::unique_ptr<HistoryNODE> entry(h);
   RECT area{};
   if (kind == kSavedPage) {
@@ -228,9 +228,9 @@ void PlayFRAME::ReturnFromPage(PlayPAGE* page) {
     const int lr = LeavePage(&page);
     FinishTransitions(false, lr == kPageChangedAtOnce, &area);
   } else if (kind == kSavedTree) {
-    if (PlayPAGE* top = openPages.First()) {
+    if (PlayPAGE* top = pages.open.First()) {
       LeavePage(&top);
-      if (leaving) {
+      if (pages.leaving) {
         RECT part{};
         FinishLeavePage(false, &part);
         area = UnionRect(area, part);
@@ -245,7 +245,7 @@ void PlayFRAME::RestorePageState(const PageSTATE* state, PlayPAGE* parent, uint3
   if (!state || !state->pageNode) return;
   PlayPAGE* made = nullptr;
   EnterPage(state->pageNode, ClampPageState(state->pageState), kEnterSubPageNoHistory, parent, nullptr, &made, rect);
-  if (entering) {
+  if (pages.entering) {
     RECT part{};
     FinishEnterPage(false, false, &part);
     *rect = UnionRect(*rect, part);
@@ -292,7 +292,7 @@ void PlayFRAME::SelectSubPage(PlayPAGE* page, const std::string& name, int32_t s
   PlayPAGE* open = OpenNavigableSubPage(page);
   PageNODE* target = nullptr;
   if (IsPathName(name))
-    target = name.size() > 1 && document ? document->FindPageByPath(nullptr, name) : nullptr;
+    target = name.size() > 1 && title.document ? title.document->FindPageByPath(nullptr, name) : nullptr;
   else
     target = page->pageNode->FindSubPage(name);
   if (!target) return;
@@ -320,8 +320,8 @@ CorvaneDoc* PlayFRAME::OpenContentTitle(const std::string& path, bool* alreadyOp
     *alreadyOpen = true;
     return nullptr;
   }
-  if (openTitleCallback) {
-    CorvaneDoc* doc = openTitleCallback(path);
+  if (title.openTitleCallback) {
+    CorvaneDoc* doc = title.openTitleCallback(path);
     if (doc) *fromCallback = true;
     return doc;
   }
@@ -348,7 +348,9 @@ void PlayFRAME::PlayOtherTitle(const std::string& titleName, int32_t newWindow, 
   if (titleName.size() > 3 && titleName[1] == ':')
     path = titleName;
   else
-    path = JoinPath(document && document->titleScript ? document->titleScript->MainDir : std::string(), titleName);
+    path =
+        JoinPath(title.document && title.document->titleScript ? title.document->titleScript->MainDir : std::string(),
+                 titleName);
   // The name keeps its case for opening (file names are case-sensitive here); only the
   // open-title comparison is made on lower case.
   bool content = HasExtension(path, ".cvl");
@@ -366,7 +368,7 @@ void PlayFRAME::PlayOtherTitle(const std::string& titleName, int32_t newWindow, 
   const int owns = fromCallback ? 0 : 1;
   if (newWindow) {
     auto* frame = PlayFRAME::CreateObject();
-    if (!frame->CreatePlayWindow(this, doc, owns, nullptr, openTitleCallback)) {
+    if (!frame->CreatePlayWindow(this, doc, owns, nullptr, title.openTitleCallback)) {
       if (frame->Window()) {
         DestroyWindow(frame->Window());
       } else {
@@ -380,9 +382,9 @@ void PlayFRAME::PlayOtherTitle(const std::string& titleName, int32_t newWindow, 
     return;
   }
   ReplaceDocument(doc, owns);
-  PageNODE* first = document->FindTopPage(pageName);
-  if (!first) first = document->GetFirstPage();
-  titleStart = GetPlayTime();
+  PageNODE* first = title.document->FindTopPage(pageName);
+  if (!first) first = title.document->GetFirstPage();
+  clock.titleStart = GetPlayTime();
   if (!first) return;
   RECT area{};
   EnterPage(first, state, kEnterBeside, nullptr, nullptr, nullptr, &area);
@@ -391,47 +393,47 @@ void PlayFRAME::PlayOtherTitle(const std::string& titleName, int32_t newWindow, 
 
 void PlayFRAME::ReplaceDocument(CorvaneDoc* newDocument, int owns) {
   RECT ignored{};
-  if (entering) FinishEnterPage(false, true, &ignored);
-  if (leaving) FinishLeavePage(true, &ignored);
-  backSurface.Fill(platform::MakePixel(255, 255, 255));
-  if (titleMenu) {
+  if (pages.entering) FinishEnterPage(false, true, &ignored);
+  if (pages.leaving) FinishLeavePage(true, &ignored);
+  paint.backSurface.Fill(platform::MakePixel(255, 255, 255));
+  if (title.menu) {
     SetMenu(window_, nullptr);
-    DestroyMenu(titleMenu);
-    titleMenu = nullptr;
+    DestroyMenu(title.menu);
+    title.menu = nullptr;
   }
   StopAllMedia();
-  openPages.Clear();
+  pages.open.Clear();
   UnregisterOpenTitle();
-  if (ownsDocument && document && document != newDocument) delete document;
-  animations.Clear();
-  flashObjects.Clear();
-  history.Clear();
-  objects.Clear();
-  removed.Clear();
-  effects.Clear();
-  effects.cursor = nullptr;
-  commands.Clear();
-  idleMedia.Clear();
+  if (title.ownsDocument && title.document && title.document != newDocument) delete title.document;
+  media.animations.Clear();
+  media.flashObjects.Clear();
+  pages.history.Clear();
+  nodes.objects.Clear();
+  nodes.removed.Clear();
+  actions.effects.Clear();
+  actions.effects.cursor = nullptr;
+  actions.commands.Clear();
+  media.idle.Clear();
 
-  document = newDocument;
-  ownsDocument = owns;
-  inputOn = timedLinksOn = freeingOn = 1;
-  if (clock.paused) clock.Resume(GetTickCount());
-  if (nextBackground) {
-    DeleteObject(nextBackground);
-    nextBackground = nullptr;
+  title.document = newDocument;
+  title.ownsDocument = owns;
+  input.on = actions.timedLinksOn = nodes.freeingOn = 1;
+  if (clock.play.paused) clock.play.Resume(GetTickCount());
+  if (pages.nextBackground) {
+    DeleteObject(pages.nextBackground);
+    pages.nextBackground = nullptr;
   }
-  leaving.reset();
-  entering.reset();
-  pressedButton = nullptr;
-  draggedNode = nullptr;
-  for (MciNODE*& s : soundChannels) s = nullptr;
-  for (PlayNODE*& h : hover) h = nullptr;
-  hoverCount = 0;
+  pages.leaving.reset();
+  pages.entering.reset();
+  input.pressedButton = nullptr;
+  input.draggedNode = nullptr;
+  for (MciNODE*& s : media.channels) s = nullptr;
+  for (PlayNODE*& h : input.hover) h = nullptr;
+  input.hoverCount = 0;
 
   WindowSTYLE defaults;
-  const WindowSTYLE* ws = document && document->titleScript && document->titleScript->WindowsStyle
-                              ? document->titleScript->WindowsStyle.get()
+  const WindowSTYLE* ws = title.document && title.document->titleScript && title.document->titleScript->WindowsStyle
+                              ? title.document->titleScript->WindowsStyle.get()
                               : &defaults;
   DWORD style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
   if (ws->BorderStyle == 1) style |= WS_THICKFRAME;
@@ -452,10 +454,10 @@ void PlayFRAME::ReplaceDocument(CorvaneDoc* newDocument, int owns) {
     placed = {at.x, at.y, at.x + w, at.y + h};
   }
   SetWindowText(window_, ws->CaptionStr.c_str());
-  titleMenu = BuildTitleMenu();
-  if (titleMenu) SetMenu(window_, titleMenu);
-  if (backgroundBrush) DeleteObject(backgroundBrush);
-  backgroundBrush = CreateSolidBrush(COLORREF(ws->DefBackColor) & 0x00FFFFFF);
+  title.menu = BuildTitleMenu();
+  if (title.menu) SetMenu(window_, title.menu);
+  if (paint.backgroundBrush) DeleteObject(paint.backgroundBrush);
+  paint.backgroundBrush = CreateSolidBrush(COLORREF(ws->DefBackColor) & 0x00FFFFFF);
   RegisterOpenTitle();
   SetWindowPos(window_, nullptr, placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top,
                SWP_NOZORDER);

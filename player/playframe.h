@@ -33,6 +33,96 @@ enum : int { kChannelWave = 0, kChannelMidi = 1, kChannelMp3 = 2, kChannelOther 
 // Bits of StopPageMedia.
 enum : int { kStopAnimations = 1, kStopSounds = 2, kStopFlash = 4 };
 
+// The clock and the tick (play-clock times in ms).
+struct FrameCLOCK {
+  PlayCLOCK play;           // the tick count less the time spent paused
+  uint32_t titleStart = 0;  // when the title started
+  uint32_t paintTime = 0;   // the tick's time while the tick repaints, else 0
+  int32_t lastTick = 0;     // the last full tick (the early-tick rule)
+  int32_t timerBusy = 0;    // a WM_TIMER tick is running
+};
+
+// Mouse and keyboard input: buttons, drags, the hover list and the cursor.
+struct FrameINPUT {
+  int32_t on = 1;       // mouse, keys and timed events are handled
+  int32_t savedOn = 1;  // `on` as it was when the title paused
+  int32_t lastKey = 0;  // virtual key of the last key down
+  PlayNODE* pressedButton = nullptr;
+  PlayNODE* draggedNode = nullptr;
+  POINT dragOffset{};    // cursor minus the dragged shape's centre at the press
+  POINT dragPosition{};  // last position applied to the dragged node
+  // Nodes under the cursor that have a CursorOuter action.
+  PlayNODE* hover[kHoverLimit] = {};
+  int32_t hoverCount = 0;
+  int32_t cursorId = -1;                 // -1 the arrow, else a cursor of the resource library
+  POINT lastEventPoint{-10000, -10000};  // where the last cursor enter or leave action ran
+  int32_t mouseMoveBusy = 0;
+};
+
+// Sounds in their channels and the media nodes by what they do.
+struct FrameMEDIA {
+  MciNODE* channels[4] = {};  // by kChannel*
+  MciLIST idle;               // made, not playing
+  MciLIST animations;         // playing animations and movies
+  MciLIST flashObjects;       // playing Flash objects
+};
+
+// The open-page tree, the history and the page entering and the one leaving.
+struct FramePAGES {
+  PlayPageLIST open;  // the root of the open-page tree
+  HistoryLIST history;
+  std::unique_ptr<EnterPAGE> entering;
+  std::unique_ptr<EnterPAGE> leaving;
+  HBITMAP nextBackground = nullptr;  // window snapshot for the next page entering over one
+};
+
+// The play nodes of drawn objects and the parked ones.
+struct FrameNODES {
+  PlayLIST objects;       // in drawing order, the first bottom-most
+  PlayLIST removed;       // parked until no effect step names them
+  int32_t freeingOn = 1;  // parked nodes may be freed (not while a program runs)
+};
+
+// Running effects, queued commands and timed links.
+struct FrameACTIONS {
+  EffectLIST effects;
+  CommandLIST commands;
+  int32_t timedLinksOn = 1;  // page links on a timer run (not while a program runs)
+  // Start-program and web-address links asked for; nothing is started.
+  std::vector<std::string> externalRequests;
+};
+
+// The back buffer and what is to be repainted.
+struct FramePAINT {
+  platform::Surface backSurface;  // screen size + 1 each way, white at start
+  HDC backDC = nullptr;
+  HBRUSH backgroundBrush = nullptr;
+  DirtyRECTS dirty;
+};
+
+// The title played and the window's dress for it.
+struct FrameTITLE {
+  CorvaneDoc* document = nullptr;
+  int32_t ownsDocument = 0;
+  PlayCloseCALLBACK closeCallback = nullptr;
+  PlayOpenTitleCALLBACK openTitleCallback = nullptr;
+  HMENU menu = nullptr;
+  HWND backdrop = nullptr;
+  bool started = false;
+};
+
+// The engine objects of the window, made when the title starts and deleted with the window.
+struct ScriptENGINE {
+  bool running = false;  // the title script or an action program runs
+  std::unique_ptr<PlayFrameSCRIPTHOST, ScriptObjectDELETE> services;
+  std::unique_ptr<MySystemCONTEXT, ScriptObjectDELETE> host;
+  std::unique_ptr<GlobalCONTEXT, ScriptObjectDELETE> globalContext;
+  std::unique_ptr<CodeBUFFER, ScriptObjectDELETE> titleCode;
+  std::unique_ptr<ScriptSCANNER, ScriptObjectDELETE> scanner;
+  std::unique_ptr<ScriptRUNNER, ScriptObjectDELETE> titleRunner;
+  std::unique_ptr<ScriptRUNNER, ScriptObjectDELETE> actionRunner;
+};
+
 class PlayFRAME {
  public:
   PlayFRAME();
@@ -55,8 +145,8 @@ class PlayFRAME {
   void TogglePause();
   LRESULT OnTick();
   void StepAnimations(uint32_t t, RECT* rect);
-  void ClearDirtyRects() { dirty.Clear(); }
-  void AddDirtyRect(const RECT& r) { dirty.Add(r); }
+  void ClearDirtyRects() { paint.dirty.Clear(); }
+  void AddDirtyRect(const RECT& r) { paint.dirty.Add(r); }
   void RefreshRect(const RECT& r);
   RECT ClientRect() const;
 
@@ -198,65 +288,18 @@ class PlayFRAME {
   void StepMovingObjects(uint32_t now, RECT* rect);
   void StepObjectStates(uint32_t now, RECT* rect);
 
-  // ---- fields ----
-  PlayCLOCK clock;
-  int32_t lastKey = 0;
-  EffectLIST effects;
-  bool scriptRunning = false;
-  PlayCloseCALLBACK closeCallback = nullptr;
-  PlayOpenTitleCALLBACK openTitleCallback = nullptr;
-  int32_t ownsDocument = 0;
-  int32_t inputOn = 1;
-  int32_t timedLinksOn = 1;
-  int32_t freeingOn = 1;
-  int32_t savedInput = 1;
-  MciNODE* soundChannels[4] = {};
-  PlayLIST objects;
-  MciLIST idleMedia;
-  MciLIST animations;
-  MciLIST flashObjects;
-  PlayLIST removed;
-  PlayPageLIST openPages;
-  HistoryLIST history;
-  CommandLIST commands;
-  CorvaneDoc* document = nullptr;
-  uint32_t titleStart = 0;
-  uint32_t paintTime = 0;
-  int32_t lastTick = 0;
-  platform::Surface backSurface;  // the back buffer: screen size + 1 each way, white at start
-  HDC backDC = nullptr;
-  HMENU titleMenu = nullptr;
-  HBRUSH backgroundBrush = nullptr;
-  HBITMAP nextBackground = nullptr;
-  std::unique_ptr<EnterPAGE> leaving;
-  std::unique_ptr<EnterPAGE> entering;
-  PlayNODE* pressedButton = nullptr;
-  PlayNODE* draggedNode = nullptr;
-  POINT dragOffset{};
-  PlayNODE* hover[kHoverLimit] = {};
-  int32_t hoverCount = 0;
-  POINT dragPosition{};
-  int32_t cursorId = -1;
-  POINT lastEventPoint{-10000, -10000};
-  DirtyRECTS dirty;
-  int32_t timerBusy = 0;
-  int32_t mouseMoveBusy = 0;
-  HWND backdrop = nullptr;
-  bool started = false;
-
-  // Input, actions, navigation and motions.
-  // Start-program and web-address links asked for; nothing is started.
-  std::vector<std::string> externalRequests;
+  // ---- State, in records by what uses them ----
+  FrameCLOCK clock;
+  FrameINPUT input;
+  FrameMEDIA media;
+  FramePAGES pages;
+  FrameNODES nodes;
+  FrameACTIONS actions;
+  FramePAINT paint;
+  FrameTITLE title;
+  ScriptENGINE script;
 
   // ---- Script host ----
-  // The engine objects of the window, made when the title starts and deleted with the window.
-  std::unique_ptr<PlayFrameSCRIPTHOST, ScriptObjectDELETE> scriptServices;
-  std::unique_ptr<MySystemCONTEXT, ScriptObjectDELETE> scriptHost;
-  std::unique_ptr<GlobalCONTEXT, ScriptObjectDELETE> globalContext;
-  std::unique_ptr<CodeBUFFER, ScriptObjectDELETE> titleCode;
-  std::unique_ptr<ScriptSCANNER, ScriptObjectDELETE> scanner;
-  std::unique_ptr<ScriptRUNNER, ScriptObjectDELETE> titleRunner;
-  std::unique_ptr<ScriptRUNNER, ScriptObjectDELETE> actionRunner;
   void CreateScriptEngine();
   // Compiles and runs the title-wide script; 1 when the user chose to quit on an error.
   int RunTitleScript();

@@ -49,14 +49,14 @@ bool FailedMediaNode(MciNODE* media) {
 }  // namespace
 
 MciNODE* PlayFRAME::CreateSoundNode(ObjectNODE* object, PlayPAGE* page) {
-  auto* node = new MciNODE(object, document);
+  auto* node = new MciNODE(object, title.document);
   node->page = page;
   node->flags |= kNodeClickThrough | kNodeNothingToDraw;
   return node;
 }
 
 MciNODE* PlayFRAME::CreateMovieNode(ObjectNODE* object, PlayPAGE* page) {
-  auto* node = new MciNODE(object, document);
+  auto* node = new MciNODE(object, title.document);
   node->page = page;
   ObjectANIMATE* movie = AnimOf(node);
   // Without the movie library every movie plays as an exclusive one.
@@ -68,7 +68,7 @@ MciNODE* PlayFRAME::CreateMovieNode(ObjectNODE* object, PlayPAGE* page) {
 }
 
 MciNODE* PlayFRAME::CreateFlashNode(ObjectNODE* object, PlayPAGE* page) {
-  auto* node = new MciNODE(object, document);
+  auto* node = new MciNODE(object, title.document);
   node->page = page;
   node->startsWithPage = 1;
   ClassifyNode(node, 1);
@@ -76,7 +76,7 @@ MciNODE* PlayFRAME::CreateFlashNode(ObjectNODE* object, PlayPAGE* page) {
 }
 
 MciNODE* PlayFRAME::CreateAnimNode(ObjectNODE* object, PlayPAGE* page) {
-  auto* node = new MciNODE(object, document);
+  auto* node = new MciNODE(object, title.document);
   node->page = page;
   ObjectANIMATE* anim = AnimOf(node);
   node->kind = anim ? AnimKindOfExtension(GetExtension(anim->FileName)) : -1;
@@ -85,7 +85,7 @@ MciNODE* PlayFRAME::CreateAnimNode(ObjectNODE* object, PlayPAGE* page) {
 
 MciNODE* PlayFRAME::CreateSettingSound(const SoundSCRIPT* sound, PlayPAGE* page) {
   if (!sound || sound->SoundFile.empty()) return nullptr;
-  auto* node = new MciNODE(nullptr, document);
+  auto* node = new MciNODE(nullptr, title.document);
   node->page = page;
   node->privateSound = std::make_unique<ObjectSOUND>();
   node->privateSound->SoundFile = sound->SoundFile;
@@ -105,18 +105,19 @@ void PlayFRAME::PlaySettingSound(const SoundSCRIPT* sound, PlayPAGE* page, uint3
 bool PlayFRAME::StartSoundNode(MciNODE* node, uint32_t t) {
   ObjectSOUND* sound = SoundOf(node);
   if (!sound || sound->SoundType != 0 || sound->SoundFile.empty()) return false;
-  const std::string path = document ? document->ResolveMediaPath(kMediaFolderSound, sound->SoundFile) : sound->SoundFile;
+  const std::string path =
+      title.document ? title.document->ResolveMediaPath(kMediaFolderSound, sound->SoundFile) : sound->SoundFile;
   uint32_t flags = kMciNotify;
   if (sound->StartTime > 0) flags |= kMciFrom;
   if (sound->EndTime > 0) flags |= kMciTo;
   if (!MediaCallOk([&] { node->device = MediaPlaySoundFile(window_, path, sound->StartTime, sound->EndTime, flags); }))
     return FailedMediaNode(node);
   const int channel = ChannelOfSound(sound->SoundFile);
-  if (MciNODE* previous = soundChannels[channel]; previous && previous != node) {
+  if (MciNODE* previous = media.channels[channel]; previous && previous != node) {
     CloseMedia(previous);
     delete previous;
   }
-  soundChannels[channel] = node;
+  media.channels[channel] = node;
   node->state = kMediaStarted;
   node->stateTime = t;
   return true;
@@ -127,12 +128,13 @@ bool PlayFRAME::StartMovieNode(MciNODE* node, uint32_t t) {
     // The Flash control is not available: the object stays as its placeholder.
     node->state = kMediaStarted;
     node->stateTime = t;
-    flashObjects.AppendNode(node);
+    media.flashObjects.AppendNode(node);
     return true;
   }
   ObjectANIMATE* movie = AnimOf(node);
   if (!movie) return false;
-  const std::string path = document ? document->ResolveMediaPath(kMediaFolderVideo, movie->FileName) : movie->FileName;
+  const std::string path =
+      title.document ? title.document->ResolveMediaPath(kMediaFolderVideo, movie->FileName) : movie->FileName;
   if (!MediaCallOk([&] {
         node->device = MediaOpenAnim(path, node->kind, window_);
         MediaPlayAnim(node->device, node->kind, 0, 0, 0, kMciNotify, window_);
@@ -140,32 +142,33 @@ bool PlayFRAME::StartMovieNode(MciNODE* node, uint32_t t) {
     return FailedMediaNode(node);
   node->state = kMediaStarted;
   node->stateTime = t;
-  animations.AppendNode(node);
+  media.animations.AppendNode(node);
   return true;
 }
 
 void PlayFRAME::StopMediaNode(PlayNODE* node, RECT* rect) {
   if (!node) return;
   if (rect) *rect = UnionRect(*rect, GetNodeRedrawRect(node));
-  if (pressedButton == node) pressedButton = nullptr;
-  if (draggedNode == node) draggedNode = nullptr;
-  for (int i = 0; i < hoverCount; ++i)
-    if (hover[i] == node) {
-      std::copy(hover + i + 1, hover + hoverCount, hover + i);
-      --hoverCount;
+  if (input.pressedButton == node) input.pressedButton = nullptr;
+  if (input.draggedNode == node) input.draggedNode = nullptr;
+  for (int i = 0; i < input.hoverCount; ++i)
+    if (input.hover[i] == node) {
+      std::copy(input.hover + i + 1, input.hover + input.hoverCount, input.hover + i);
+      --input.hoverCount;
       break;
     }
-  if (MciNODE* media = node->AsMedia()) {
-    CloseMedia(media);
-    for (MciNODE*& s : soundChannels)
-      if (s == media) s = nullptr;
-    for (MciLIST* list : {&animations, &flashObjects, &idleMedia})
-      if (Holds(*list, media)) list->Unlink(media);
+  if (MciNODE* mci = node->AsMedia()) {
+    CloseMedia(mci);
+    for (MciNODE*& s : media.channels)
+      if (s == mci) s = nullptr;
+    for (MciLIST* list : {&media.animations, &media.flashObjects, &media.idle})
+      if (Holds(*list, mci)) list->Unlink(mci);
   }
-  if (Holds(objects, node)) objects.Unlink(node);
-  if (entering)
-    std::replace(entering->nodes.begin(), entering->nodes.end(), node, static_cast<PlayNODE*>(nullptr));
-  if (leaving) std::replace(leaving->nodes.begin(), leaving->nodes.end(), node, static_cast<PlayNODE*>(nullptr));
+  if (Holds(nodes.objects, node)) nodes.objects.Unlink(node);
+  if (pages.entering)
+    std::replace(pages.entering->nodes.begin(), pages.entering->nodes.end(), node, static_cast<PlayNODE*>(nullptr));
+  if (pages.leaving)
+    std::replace(pages.leaving->nodes.begin(), pages.leaving->nodes.end(), node, static_cast<PlayNODE*>(nullptr));
   delete node;
 }
 
@@ -173,7 +176,7 @@ void PlayFRAME::StopPageMedia(PlayPAGE* page, int what) {
   if (!page) return;
   if (what & kStopSounds) {
     for (int c : {kChannelWave, kChannelMidi, kChannelOther}) {
-      MciNODE* s = soundChannels[c];
+      MciNODE* s = media.channels[c];
       if (!s || s->page != page) continue;
       ObjectSOUND* sound = SoundOf(s);
       if (sound && (sound->SoundStates & kSoundOutlivesPage)) continue;
@@ -181,18 +184,18 @@ void PlayFRAME::StopPageMedia(PlayPAGE* page, int what) {
     }
   }
   if (what & kStopAnimations)
-    for (MciNODE* n = animations.First(); n;) {
+    for (MciNODE* n = media.animations.First(); n;) {
       MciNODE* next = MciLIST::Next(n);
       if (n->page == page) StopMediaNode(n, nullptr);
       n = next;
     }
   if (what & kStopFlash)
-    for (MciNODE* n = flashObjects.First(); n;) {
+    for (MciNODE* n = media.flashObjects.First(); n;) {
       MciNODE* next = MciLIST::Next(n);
       if (n->page == page) StopMediaNode(n, nullptr);
       n = next;
     }
-  for (MciNODE* n = idleMedia.First(); n;) {
+  for (MciNODE* n = media.idle.First(); n;) {
     MciNODE* next = MciLIST::Next(n);
     const uint16_t code = n->ClassCode();
     const bool kind = ((what & kStopSounds) && code == kClassObjectSOUND) ||
@@ -205,23 +208,23 @@ void PlayFRAME::StopPageMedia(PlayPAGE* page, int what) {
 }
 
 void PlayFRAME::StopAllMedia() {
-  for (MciNODE*& s : soundChannels) {
+  for (MciNODE*& s : media.channels) {
     if (!s) continue;
     CloseMedia(s);
     delete s;
     s = nullptr;
   }
-  for (MciLIST* list : {&animations, &flashObjects, &idleMedia}) {
+  for (MciLIST* list : {&media.animations, &media.flashObjects, &media.idle}) {
     for (MciNODE* n = list->First(); n; n = MciLIST::Next(n)) CloseMedia(n);
     list->Clear();
   }
-  for (PlayNODE* n = objects.First(); n; n = PlayLIST::Next(n))
+  for (PlayNODE* n = nodes.objects.First(); n; n = PlayLIST::Next(n))
     if (MciNODE* media = n->AsMedia()) CloseMedia(media);
 }
 
 LRESULT PlayFRAME::OnMciNotify(WPARAM code, LPARAM device) {
   if (code != kMciNotifySuccessful) return 0;
-  for (MciNODE* s : soundChannels) {
+  for (MciNODE* s : media.channels) {
     if (!s || s->device != int32_t(device)) continue;
     ++s->plays;
     ObjectSOUND* sound = SoundOf(s);
@@ -235,7 +238,7 @@ LRESULT PlayFRAME::OnMciNotify(WPARAM code, LPARAM device) {
     s->flags |= kNodePlayedToEnd;
     return 1;
   }
-  for (MciNODE* n = animations.First(); n; n = MciLIST::Next(n)) {
+  for (MciNODE* n = media.animations.First(); n; n = MciLIST::Next(n)) {
     if (n->device != int32_t(device)) continue;
     ++n->plays;
     ObjectANIMATE* anim = AnimOf(n);

@@ -62,7 +62,7 @@ std::unique_ptr<PageSTATE> PageSTATE::Create(PlayFRAME* window, int32_t type, Pl
       state->pageState = reference->pageState;
     }
   } else if (type == kSavedTree) {
-    PlayPAGE* first = window->openPages.First();
+    PlayPAGE* first = window->pages.open.First();
     if (!first) return nullptr;
     Capture(state.get(), first);
   }
@@ -83,7 +83,7 @@ PlayPAGE* SearchTree(const PlayPageLIST& list, const PlayPAGE* wanted, const Pag
 }
 
 void CollectFrom(const PlayFRAME* frame, const PlayPAGE* page, std::vector<PlayNODE*>* out) {
-  for (PlayNODE* n = frame->objects.First(); n; n = PlayLIST::Next(n))
+  for (PlayNODE* n = frame->nodes.objects.First(); n; n = PlayLIST::Next(n))
     if (n->page == page) out->push_back(n);
   for (PlayPAGE* sub = page->subPages.First(); sub; sub = PlayPageLIST::Next(sub)) CollectFrom(frame, sub, out);
 }
@@ -121,19 +121,19 @@ int PlayFRAME::RemovePlayPage(PlayPageLIST* list, PlayPAGE* page) {
 
 void PlayFRAME::DropPageActions(PlayPAGE* page) {
   for (PlayPAGE* sub = page->subPages.First(); sub; sub = PlayPageLIST::Next(sub)) DropPageActions(sub);
-  for (EffectNODE* e = effects.First(); e;) {
+  for (EffectNODE* e = actions.effects.First(); e;) {
     EffectNODE* next = EffectLIST::Next(e);
     if (e->page == page) {
-      if (effects.cursor == e) effects.cursor = next;
-      effects.Unlink(e);
+      if (actions.effects.cursor == e) actions.effects.cursor = next;
+      actions.effects.Unlink(e);
       delete e;
     }
     e = next;
   }
-  for (CommandNODE* c = commands.First(); c;) {
+  for (CommandNODE* c = actions.commands.First(); c;) {
     CommandNODE* next = CommandLIST::Next(c);
     if (c->target == page->pageNode) {
-      commands.Unlink(c);
+      actions.commands.Unlink(c);
       delete c;
     }
     c = next;
@@ -144,7 +144,7 @@ PlayPAGE* PlayFRAME::FindPlayPage(PlayPageLIST* list, const PageNODE* pageNode) 
   return SearchTree(*list, nullptr, pageNode);
 }
 
-bool PlayFRAME::IsPageOpen(const PlayPAGE* page) const { return page && SearchTree(openPages, page, nullptr); }
+bool PlayFRAME::IsPageOpen(const PlayPAGE* page) const { return page && SearchTree(pages.open, page, nullptr); }
 
 PlayPAGE* PlayFRAME::FindPageWithDueLink(PlayPageLIST* list, uint32_t t) const {
   for (PlayPAGE* p = list->Last(); p; p = static_cast<PlayPAGE*>(p->prev)) {
@@ -174,41 +174,41 @@ HBITMAP PlayFRAME::CopyBackground() const {
   const RECT c = ClientRect();
   const int w = std::max<int>(c.right, 1), h = std::max<int>(c.bottom, 1);
   HBITMAP copy = CreateBitmap(w, h, 1, 32, nullptr);
-  if (!copy || !backDC) return copy;
-  HDC memory = CreateCompatibleDC(backDC);
+  if (!copy || !paint.backDC) return copy;
+  HDC memory = CreateCompatibleDC(paint.backDC);
   HGDIOBJ old = SelectObject(memory, copy);
-  BitBlt(memory, 0, 0, w, h, backDC, 0, 0, SRCCOPY);
+  BitBlt(memory, 0, 0, w, h, paint.backDC, 0, 0, SRCCOPY);
   SelectObject(memory, old);
   DeleteDC(memory);
   return copy;
 }
 
 PlayNODE* PlayFRAME::FindPlayNode(const ObjectNODE* object, bool shownOnly) const {
-  for (PlayNODE* n = objects.First(); n; n = PlayLIST::Next(n))
+  for (PlayNODE* n = nodes.objects.First(); n; n = PlayLIST::Next(n))
     if (n->object == object) return shownOnly && !(n->flags & kNodeShown) ? nullptr : n;
-  for (MciNODE* s : soundChannels)
+  for (MciNODE* s : media.channels)
     if (s && s->object == object) return s;
-  for (const MciLIST* list : {&animations, &flashObjects})
+  for (const MciLIST* list : {&media.animations, &media.flashObjects})
     for (MciNODE* n = list->First(); n; n = MciLIST::Next(n))
       if (n->object == object) return n;
   return nullptr;
 }
 
 PlayNODE* PlayFRAME::FindNodeById(uint32_t id) const {
-  for (PlayNODE* n = objects.First(); n; n = PlayLIST::Next(n))
+  for (PlayNODE* n = nodes.objects.First(); n; n = PlayLIST::Next(n))
     if (n->id == id) return n;
-  for (MciNODE* s : soundChannels)
+  for (MciNODE* s : media.channels)
     if (s && s->id == id) return s;
-  for (const MciLIST* list : {&animations, &flashObjects, &idleMedia})
+  for (const MciLIST* list : {&media.animations, &media.flashObjects, &media.idle})
     for (MciNODE* n = list->First(); n; n = MciLIST::Next(n))
       if (n->id == id) return n;
   return nullptr;
 }
 
 MciNODE* PlayFRAME::TakeIdleMediaNode(const ObjectNODE* object, bool take) {
-  for (MciNODE* n = idleMedia.First(); n; n = MciLIST::Next(n))
+  for (MciNODE* n = media.idle.First(); n; n = MciLIST::Next(n))
     if (n->object == object) {
-      if (take) idleMedia.Unlink(n);
+      if (take) media.idle.Unlink(n);
       return n;
     }
   return nullptr;
@@ -222,41 +222,41 @@ void PlayFRAME::RecordHistory(PageNODE* pageNode, int32_t kind, PlayPAGE* refere
   auto state = PageSTATE::Create(this, kind, reference);
   // An empty open-page tree saves nothing, and then no entry is made.
   if (!state && kind == kSavedTree) return;
-  if (history.count >= kHistoryLimit) history.DeleteAt(0);
+  if (pages.history.count >= kHistoryLimit) pages.history.DeleteAt(0);
   auto* entry = new HistoryNODE;
   entry->state = std::move(state);
   entry->pageNode = pageNode;
-  history.AppendNode(entry);
+  pages.history.AppendNode(entry);
 }
 
 PlayPAGE* PlayFRAME::OpenPlayPage(PageNODE* pageNode, int32_t pageState, int32_t kind, PlayPAGE* reference,
                                   RECT* area) {
-  if (entering) FinishEnterPage(false, false, area);
-  PlayPageLIST* list = &openPages;
+  if (pages.entering) FinishEnterPage(false, false, area);
+  PlayPageLIST* list = &pages.open;
   // A page open already is left at once; the new one takes its place when the reference went.
-  if (PlayPAGE* old = FindPlayPage(&openPages, pageNode)) {
+  if (PlayPAGE* old = FindPlayPage(&pages.open, pageNode)) {
     PlayPageLIST* oldHolder = old->holder;
     PlayPAGE* leavingPage = old;
     LeavePage(&leavingPage);
     RECT leaveArea{};
-    if (leaving) FinishLeavePage(false, &leaveArea);
+    if (pages.leaving) FinishLeavePage(false, &leaveArea);
     *area = UnionRect(*area, leaveArea);
     if (!reference || !IsPageOpen(reference)) {
       reference = nullptr;
-      list = oldHolder && (oldHolder == &openPages || IsListInTree(oldHolder)) ? oldHolder : &openPages;
+      list = oldHolder && (oldHolder == &pages.open || IsListInTree(oldHolder)) ? oldHolder : &pages.open;
     }
   }
   PlayPAGE* page = nullptr;
   try {
     page = new PlayPAGE(pageNode);
   } catch (const TitleERROR&) {
-    if (document) document->ShowMessage(kMsgLoadFailed);
+    if (title.document) title.document->ShowMessage(kMsgLoadFailed);
     return nullptr;
   }
   const int mode = (kind == kSavedPopup || kind == kSavedTree) ? kInsertSubPage : kInsertBeside;
   if (!InsertPlayPage(list, reference, page, mode)) {
-    openPages.AppendNode(page);
-    page->holder = &openPages;
+    pages.open.AppendNode(page);
+    page->holder = &pages.open;
   }
   page->pageState = pageState;
   page->path = GetPagePath(pageNode);
@@ -276,7 +276,7 @@ int64_t PlayFRAME::MakePageNodes(PlayPAGE* page, EnterPAGE* record, RECT* pageBo
       case kClassObjectSOUND:
         made = CreateSoundNode(object, page);
         if (made && !visible) {
-          idleMedia.AppendNode(made);
+          media.idle.AppendNode(made);
           toSequence = false;
         }
         break;
@@ -285,7 +285,7 @@ int64_t PlayFRAME::MakePageNodes(PlayPAGE* page, EnterPAGE* record, RECT* pageBo
         made = movie;
         auto* shape = movie ? dynamic_cast<ObjectANIMATE*>(movie->mediaObject) : nullptr;
         if (movie && !visible && !(shape && shape->CanOverlay && IsAMovieInstalled())) {
-          idleMedia.AppendNode(movie);
+          media.idle.AppendNode(movie);
           toSequence = false;
         }
         break;
@@ -293,7 +293,7 @@ int64_t PlayFRAME::MakePageNodes(PlayPAGE* page, EnterPAGE* record, RECT* pageBo
       case kClassObjectFLASH:
         made = CreateFlashNode(object, page);
         if (made && !visible) {
-          idleMedia.AppendNode(made);
+          media.idle.AppendNode(made);
           toSequence = false;
         }
         break;
@@ -305,7 +305,7 @@ int64_t PlayFRAME::MakePageNodes(PlayPAGE* page, EnterPAGE* record, RECT* pageBo
         }
         break;
       default:
-        made = new PlayNODE(object, document);
+        made = new PlayNODE(object, title.document);
         made->page = page;
         ClassifyNode(made, visible ? 1 : 0);
         if (!(made->flags & kNodeDrawnDirect)) PrepareNodeBitmaps(made, false);
@@ -329,9 +329,9 @@ void PlayFRAME::ComposePageImage(EnterPAGE* record) {
   const int w = pageBounds.right - pageBounds.left + 1, h = pageBounds.bottom - pageBounds.top + 1;
   platform::Surface image(w, h, platform::MakePixel(255, 255, 255));
   HDC imageDc = platform::CreateSurfaceDC(&image);
-  if (backDC) BitBlt(imageDc, 0, 0, w, h, backDC, pageBounds.left, pageBounds.top, SRCCOPY);
+  if (paint.backDC) BitBlt(imageDc, 0, 0, w, h, paint.backDC, pageBounds.left, pageBounds.top, SRCCOPY);
   {
-    const ImageResolverSCOPE resolver(document);
+    const ImageResolverSCOPE resolver(title.document);
     for (PlayNODE* n : record->nodes) {
       if (IsSoundOrMovie(n->ClassCode()) || !(n->flags & kNodeShown)) continue;
       DrawOBJ* shape = n->GetShape();
@@ -385,9 +385,9 @@ int PlayFRAME::EnterPage(PageNODE* pageNode, int32_t pageState, uint32_t flags, 
   const bool overWindow = ps && ps->Background == kBackgroundKeepWindow;
   if (overWindow || record->option == kSequenceWholePage) RefreshRect(client);
   if (overWindow) {
-    if (nextBackground) {
-      record->background = nextBackground;
-      nextBackground = nullptr;
+    if (pages.nextBackground) {
+      record->background = pages.nextBackground;
+      pages.nextBackground = nullptr;
     } else {
       record->background = CopyBackground();
     }
@@ -412,7 +412,7 @@ int PlayFRAME::EnterPage(PageNODE* pageNode, int32_t pageState, uint32_t flags, 
       if (HasSettingSound(pageEnter)) PlaySettingSound(pageEnter->Sound.get(), page, record->startTime);
     }
   }
-  entering = std::move(record);
+  pages.entering = std::move(record);
   if (dirtyOut) *dirtyOut = UnionRect(*dirtyOut, area);
   else if (!IsRectEmpty(area)) AddDirtyRect(area);
   if (totalOut) *totalOut = int32_t(std::min<int64_t>(total, kForEverMs));
@@ -420,7 +420,7 @@ int PlayFRAME::EnterPage(PageNODE* pageNode, int32_t pageState, uint32_t flags, 
 }
 
 bool PlayFRAME::IsListInTree(const PlayPageLIST* list) const {
-  if (list == &openPages) return true;
+  if (list == &pages.open) return true;
   struct Walk {
     static bool In(const PlayPageLIST& l, const PlayPageLIST* wanted) {
       for (PlayPAGE* p = l.First(); p; p = PlayPageLIST::Next(p))
@@ -428,7 +428,7 @@ bool PlayFRAME::IsListInTree(const PlayPageLIST* list) const {
       return false;
     }
   };
-  return Walk::In(openPages, list);
+  return Walk::In(pages.open, list);
 }
 
 void PlayFRAME::RestartObjectMotion(PlayNODE* node, uint32_t t, RECT* rect) {
@@ -449,9 +449,9 @@ void PlayFRAME::RestartObjectMotion(PlayNODE* node, uint32_t t, RECT* rect) {
 }
 
 void PlayFRAME::StepEnterPage(uint32_t t, RECT* rect) {
-  EnterPAGE& e = *entering;
+  EnterPAGE& e = *pages.entering;
   auto appendToObjects = [&](PlayNODE* n) {
-    if (!ListHolds(objects, n)) objects.AppendNode(n);
+    if (!ListHolds(nodes.objects, n)) nodes.objects.AppendNode(n);
   };
   auto addDirty = [&](const RECT& r) {
     if (rect) *rect = UnionRect(*rect, r);
@@ -531,12 +531,12 @@ void PlayFRAME::StepEnterPage(uint32_t t, RECT* rect) {
     AddDirtyRect(ClientRect());
   }
   e.page->StartTimedActions(t);
-  entering.reset();
+  pages.entering.reset();
 }
 
 void PlayFRAME::FinishEnterPage(bool startMedia, bool repaint, RECT* out) {
-  if (!entering) return;
-  EnterPAGE& e = *entering;
+  if (!pages.entering) return;
+  EnterPAGE& e = *pages.entering;
   const uint32_t t = GetPlayTime();
   for (PlayNODE* n : e.nodes) {
     if (!n) continue;
@@ -551,18 +551,18 @@ void PlayFRAME::FinishEnterPage(bool startMedia, bool repaint, RECT* out) {
       media->stateTime = t + kConfirmedStartDelayMs;
     } else if (media && code == kClassObjectMOVIE) {
       if (!startMedia || !StartMovieNode(media, t)) {
-        if (!ListHolds(objects, media)) delete media;
+        if (!ListHolds(nodes.objects, media)) delete media;
       }
     } else {
       if (n->state < kStateDisappearing) RestartObjectMotion(n, t, nullptr);
-      if (!ListHolds(objects, n)) objects.AppendNode(n);
+      if (!ListHolds(nodes.objects, n)) nodes.objects.AppendNode(n);
     }
   }
   e.nodes.clear();
   RECT area = e.bounds;
   if (e.background) area = ClientRect();
   e.page->StartTimedActions(t);
-  entering.reset();
+  pages.entering.reset();
   if (out) *out = UnionRect(*out, area);
   if (repaint) RefreshRect(area);
 }
@@ -571,14 +571,14 @@ void PlayFRAME::FinishEnterPage(bool startMedia, bool repaint, RECT* out) {
 
 int PlayFRAME::LeavePage(PlayPAGE** pagePtr) {
   PlayPAGE* page = pagePtr ? *pagePtr : nullptr;
-  if (leaving) {
-    const bool same = leaving->page == page;
+  if (pages.leaving) {
+    const bool same = pages.leaving->page == page;
     FinishLeavePage(true, nullptr);
     if (same) return kPageUnchanged;
   }
   if (!page || !IsPageOpen(page)) return kPageUnchanged;
-  if (entering) {
-    const bool inside = entering->page == page || SearchTree(page->subPages, entering->page, nullptr);
+  if (pages.entering) {
+    const bool inside = pages.entering->page == page || SearchTree(page->subPages, pages.entering->page, nullptr);
     if (inside) FinishEnterPage(false, true, nullptr);
   }
   std::vector<PlayNODE*> nodes;
@@ -611,10 +611,10 @@ int PlayFRAME::LeavePage(PlayPAGE** pagePtr) {
     if (record->duration > 10 && IntersectRect(&clipped, bounds, ClientRect())) {
       const int w = clipped.right - clipped.left, h = clipped.bottom - clipped.top;
       record->pageImage = CreateBitmap(w, h, 1, 32, nullptr);
-      if (record->pageImage && backDC) {
-        HDC memory = CreateCompatibleDC(backDC);
+      if (record->pageImage && paint.backDC) {
+        HDC memory = CreateCompatibleDC(paint.backDC);
         HGDIOBJ old = SelectObject(memory, record->pageImage);
-        BitBlt(memory, 0, 0, w, h, backDC, clipped.left, clipped.top, SRCCOPY);
+        BitBlt(memory, 0, 0, w, h, paint.backDC, clipped.left, clipped.top, SRCCOPY);
         SelectObject(memory, old);
         DeleteDC(memory);
       }
@@ -631,13 +631,13 @@ int PlayFRAME::LeavePage(PlayPAGE** pagePtr) {
     AddDirtyRect(bounds);
   }
   record->startTime = GetPlayTime();
-  leaving = std::move(record);
+  pages.leaving = std::move(record);
   StopPageMedia(page, kStopAnimations | kStopFlash);
   return total != 0 ? kPageChangeTimed : kPageChangedAtOnce;
 }
 
 void PlayFRAME::StepLeavePage(uint32_t t, RECT* rect) {
-  EnterPAGE& e = *leaving;
+  EnterPAGE& e = *pages.leaving;
   auto addDirty = [&](const RECT& r) {
     if (rect) *rect = UnionRect(*rect, r);
     AddDirtyRect(r);
@@ -686,8 +686,8 @@ void PlayFRAME::StepLeavePage(uint32_t t, RECT* rect) {
 }
 
 void PlayFRAME::FinishLeavePage(bool repaint, RECT* out) {
-  if (!leaving) return;
-  std::unique_ptr<EnterPAGE> record = std::move(leaving);
+  if (!pages.leaving) return;
+  std::unique_ptr<EnterPAGE> record = std::move(pages.leaving);
   RECT area = record->bounds;
   for (PlayNODE* n : record->nodes)
     if (n) StopMediaNode(n, &area);
@@ -698,11 +698,11 @@ void PlayFRAME::FinishLeavePage(bool repaint, RECT* out) {
   std::vector<PlayNODE*> rest;
   CollectPageNodes(page, &rest);
   for (PlayNODE* n : rest) StopMediaNode(n, &area);
-  RemovePlayPage(&openPages, page);
-  for (PlayNODE* n = removed.First(); n;) {
+  RemovePlayPage(&pages.open, page);
+  for (PlayNODE* n = nodes.removed.First(); n;) {
     PlayNODE* next = PlayLIST::Next(n);
     if (n->page == page) {
-      removed.Unlink(n);
+      nodes.removed.Unlink(n);
       delete n;
     }
     n = next;
