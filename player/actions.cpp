@@ -213,7 +213,6 @@ void PlayFRAME::StepEffects(uint32_t t, RECT* rect) {
     return;
   }
   for (ActionSTEP& s : e->steps) ResetStep(&s);
-  e->currentStep = 0;
   if (concurrent)
     for (int32_t i = 0; i < e->stepCount; ++i) StartActionStep(e, &e->steps[size_t(i)], StepAt(e, i), e->page, t, rect);
 }

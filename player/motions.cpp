@@ -204,14 +204,8 @@ void PlayFRAME::StepObjectStates(uint32_t now, RECT* rect) {
           MarkPhaseSquares(this, pixels, phase, rect);
         }
       }
-      if (MciNODE* media = n->AsMedia()) {
-        if (n->ClassCode() == kClassObjectANIMATE) {
-          Mark(this, media->rectangle, rect);
-        } else if (n->ClassCode() == kClassObjectMOVIE && media->writeBack != 0) {
-          Mark(this, GetNodeRedrawRect(n), rect);
-          media->writeBack = 0;
-        }
-      }
+      if (MciNODE* media = n->AsMedia(); media && n->ClassCode() == kClassObjectANIMATE)
+        Mark(this, media->rectangle, rect);
     } else if (n->state == kStateDisappearing && (n->flags & kNodeShown)) {
       const RECT area = GetNodeRedrawRect(n);
       if (d >= n->stateDuration) n->flags &= ~uint32_t(kNodeShown);

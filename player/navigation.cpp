@@ -86,9 +86,8 @@ namespace {
 // Enter `target` beside `current`, then leave `current`, then finish what takes no time.
 void GoBeside(PlayFRAME* f, PlayPAGE* current, PageNODE* target, int32_t state) {
   RECT area{};
-  PlayPAGE* entered = nullptr;
   const bool same = current->pageNode == target;
-  const int er = f->EnterPage(target, state, kEnterBeside, current, nullptr, &entered, &area);
+  const int er = f->EnterPage(target, state, kEnterBeside, current, nullptr, nullptr, &area);
   int lr = 0;
   if (!same) lr = f->LeavePage(&current);
   f->FinishTransitions(er == kPageChangedAtOnce, lr == kPageChangedAtOnce, &area);

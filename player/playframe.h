@@ -185,7 +185,6 @@ class PlayFRAME {
   bool IsPageOpen(const PlayPAGE* page) const;
   bool IsListInTree(const PlayPageLIST* list) const;
   PlayPAGE* FindPageWithDueLink(PlayPageLIST* list, uint32_t t) const;
-  bool IsEnterTimeZero(PageNODE* page) const;
   HBITMAP CopyBackground() const;
   PlayNODE* FindPlayNode(const ObjectNODE* object, bool shownOnly) const;
   PlayNODE* FindNodeById(uint32_t id) const;

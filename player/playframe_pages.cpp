@@ -158,18 +158,6 @@ PlayPAGE* PlayFRAME::FindPageWithDueLink(PlayPageLIST* list, uint32_t t) const {
   return nullptr;
 }
 
-bool PlayFRAME::IsEnterTimeZero(PageNODE* page) const {
-  PageSCRIPT* s = page ? page->GetPageScript() : nullptr;
-  if (!s) return true;
-  if (s->EnterOption == kSequenceWholePage) return !s->EnterScript || s->EnterScript->During <= 0;
-  for (int32_t i = 0; i < page->GetChildCount(); ++i) {
-    auto* object = dynamic_cast<ObjectNODE*>(page->GetChildAt(i));
-    ObjectSCRIPT* os = object ? object->GetObjectScript() : nullptr;
-    if (os && os->EnterScript && os->EnterScript->During > 0) return false;
-  }
-  return true;
-}
-
 HBITMAP PlayFRAME::CopyBackground() const {
   const RECT c = ClientRect();
   const int w = std::max<int>(c.right, 1), h = std::max<int>(c.bottom, 1);
