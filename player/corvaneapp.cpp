@@ -488,7 +488,7 @@ std::string PlayerStateJson(const PlayFRAME* frame) {
   json.EndArray();
   json.Key("sounds").BeginArray();
   if (frame)
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < kChannelCount; ++c) {
       MciNODE* s = frame->media.channels[c];
       if (!s) continue;
       auto* sound = dynamic_cast<ObjectSOUND*>(s->mediaObject);

@@ -28,7 +28,7 @@ constexpr int32_t kHoverLimit = 100;
 constexpr int32_t kMenuCommandBase = 100;
 
 // Sound channels.
-enum : int { kChannelWave = 0, kChannelMidi = 1, kChannelMp3 = 2, kChannelOther = 3 };
+enum : int { kChannelWave = 0, kChannelMidi = 1, kChannelMp3 = 2, kChannelOther = 3, kChannelCount = 4 };
 
 // Bits of StopPageMedia.
 enum : int { kStopAnimations = 1, kStopSounds = 2, kStopFlash = 4 };
@@ -61,7 +61,7 @@ struct FrameINPUT {
 
 // Sounds in their channels and the media nodes by what they do.
 struct FrameMEDIA {
-  MciNODE* channels[4] = {};  // by kChannel*
+  MciNODE* channels[kChannelCount] = {};  // by kChannel*
   MciLIST idle;               // made, not playing
   MciLIST animations;         // playing animations and movies
   MciLIST flashObjects;       // playing Flash objects
