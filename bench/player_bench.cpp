@@ -160,7 +160,7 @@ void BM_IdleTick500Nodes(benchmark::State& state) {
     player.backend.SetClock(now);
     player.frame->OnTick();
   }
-  state.counters["nodes"] = double(player.frame->objects.count);
+  state.counters["nodes"] = double(player.frame->nodes.objects.count);
 }
 
 }  // namespace

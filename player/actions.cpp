@@ -10,6 +10,7 @@
 #include "model/corvanedoc.h"
 #include "model/settings.h"
 #include "model/uistring.h"
+#include "player/playcodes.h"
 #include "player/playframe.h"
 #include "script/basic/codebuffer.h"
 #include "script/basic/runner.h"
@@ -67,7 +68,7 @@ void Mark(PlayFRAME* f, const RECT& r, RECT* acc) {
 
 void PlayFRAME::RunEventAction(FeedbackSCRIPT* action, PlayPAGE* page, PlayNODE* node) {
   if (!page || !action) return;
-  if (leaving && leaving->page == page) return;
+  if (pages.leaving && pages.leaving->page == page) return;
   StopFocusMedia();
   bool stopped = false;
   int started = 0;
@@ -86,51 +87,52 @@ int PlayFRAME::RunActionProgram(FeedbackSCRIPT* action, PlayPAGE* page, PlayNODE
   if (!action || action->ProgramText.empty()) return 0;
   // Without a started title there is no engine; a program asked for while one runs (from a
   // tick during its INPUT or error box) would rebind the runner under it.
-  if (!scanner || scriptRunning) return 0;
+  if (!script.scanner || script.running) return 0;
   const std::string caption =
-      node ? ScriptErrorCaption(9072, node->object ? node->object->name : std::string(), 9075)
-           : ScriptErrorCaption(142, page && page->pageNode ? page->pageNode->name : std::string(), 9075);
+      node ? ScriptErrorCaption(kTextObjectCaption, node->object ? node->object->name : std::string(), kTextInAction)
+           : ScriptErrorCaption(kTextPageCaption, page && page->pageNode ? page->pageNode->name : std::string(),
+                                kTextInAction);
   if (!action->compiled) {
     CodeBUFFER* code = nullptr;
-    const int status =
-        scanner->DoScan(action->ProgramText.c_str(), scriptHost.get(), PGT_ACTION, globalContext.get(), code);
+    const int status = script.scanner->DoScan(action->ProgramText.c_str(), script.host.get(), PGT_ACTION,
+                                              script.globalContext.get(), code);
     if (status != SS_OK) {
       CodeBUFFER::Release(code, 3);
-      ScriptErrorBox(caption, scanner->nLine(), status);
+      ScriptErrorBox(caption, script.scanner->nLine(), status);
       return 0;
     }
     action->compiled = code;
   }
-  actionRunner->InitRunner(action->compiled, scriptHost.get(), globalContext.get());
-  const int32_t wasInput = inputOn, wasTimedLinks = timedLinksOn, wasFreeing = freeingOn;
-  const bool wasRunning = scriptRunning;
-  inputOn = timedLinksOn = freeingOn = 0;
-  scriptRunning = true;
-  SetScriptHostContext(scriptServices.get(), page, action);
-  scriptHost->errorRunner = nullptr;
-  scriptHost->runner = actionRunner.get();
-  const int status = actionRunner->DoRun(0);
-  scriptHost->runner = nullptr;
-  const int32_t line = actionRunner->nLine();
+  script.actionRunner->InitRunner(action->compiled, script.host.get(), script.globalContext.get());
+  const int32_t wasInput = input.on, wasTimedLinks = actions.timedLinksOn, wasFreeing = nodes.freeingOn;
+  const bool wasRunning = script.running;
+  input.on = actions.timedLinksOn = nodes.freeingOn = 0;
+  script.running = true;
+  SetScriptHostContext(script.services.get(), page, action);
+  script.host->errorRunner = nullptr;
+  script.host->runner = script.actionRunner.get();
+  const int status = script.actionRunner->DoRun(0);
+  script.host->runner = nullptr;
+  const int32_t line = script.actionRunner->nLine();
   // Unbound, so that no runner keeps a program whose action may go with its page.
-  actionRunner->InitRunner(nullptr, scriptHost.get(), globalContext.get());
+  script.actionRunner->InitRunner(nullptr, script.host.get(), script.globalContext.get());
   if (status != SS_OK && status != SS_STOP) ScriptErrorBox(caption, line, status);
-  inputOn = wasInput;
-  timedLinksOn = wasTimedLinks;
-  freeingOn = wasFreeing;
-  scriptRunning = wasRunning;
+  input.on = wasInput;
+  actions.timedLinksOn = wasTimedLinks;
+  nodes.freeingOn = wasFreeing;
+  script.running = wasRunning;
   EndScriptHostContext();
   return status == SS_STOP ? 1 : 0;
 }
 
 void PlayFRAME::StopFocusMedia() {
   for (int channel : {kChannelWave, kChannelMidi, kChannelMp3}) {
-    MciNODE* s = soundChannels[channel];
+    MciNODE* s = media.channels[channel];
     auto* sound = s ? dynamic_cast<ObjectSOUND*>(s->mediaObject) : nullptr;
     if (!sound || !sound->BreakOnAct) continue;
     RECT area{};
     StopMediaNode(s, &area);
-    soundChannels[channel] = nullptr;
+    media.channels[channel] = nullptr;
     AddDirtyRect(area);
   }
 }
@@ -139,21 +141,16 @@ int PlayFRAME::StartActionEffects(FeedbackSCRIPT* action, PlayPAGE* page) {
   EffectSCRIPT* es = action->EffectScript.get();
   if (!es) return 0;
   const uint32_t now = GetPlayTime();
-  if (es->Sound) {
-    if (MciNODE* sound = CreateSettingSound(es->Sound.get(), page)) {
-      sound->stateTime = now;
-      if (!StartSoundNode(sound, now)) delete sound;
-    }
-  }
+  PlaySettingSound(es->Sound.get(), page, now);
   if (!es->Effects || es->Effects->GetSize() == 0) return 0;
   RECT area{};
   if (es->Concurrent) {
-    if (effects.FindBySource(action)) return 1;
+    if (actions.effects.FindBySource(action)) return 1;
     EffectNODE* e = NewEffectNode(page, action, now, &area);
-    effects.AppendNode(e);
+    actions.effects.AppendNode(e);
     RefreshRect(area);
   } else {
-    if (!effects.FindBySource(action)) effects.AppendNode(new EffectNODE(page, action));
+    if (!actions.effects.FindBySource(action)) actions.effects.AppendNode(new EffectNODE(page, action));
     StepEffects(now, &area);
     RefreshRect(area);
   }
@@ -167,9 +164,9 @@ EffectNODE* PlayFRAME::NewEffectNode(PlayPAGE* page, FeedbackSCRIPT* action, uin
 }
 
 void PlayFRAME::StepEffects(uint32_t t, RECT* rect) {
-  EffectNODE* e = effects.cursor ? effects.cursor : effects.First();
+  EffectNODE* e = actions.effects.cursor ? actions.effects.cursor : actions.effects.First();
   if (!e) return;
-  effects.cursor = EffectLIST::Next(e);
+  actions.effects.cursor = EffectLIST::Next(e);
   const bool concurrent = e->effects && e->effects->Concurrent;
   bool allDone = true;
   if (concurrent) {
@@ -209,17 +206,195 @@ void PlayFRAME::StepEffects(uint32_t t, RECT* rect) {
   const bool repeat = e->effects && e->effects->Repeatable &&
                       (e->effects->RepTimes == 0 || e->repetitions < e->effects->RepTimes);
   if (!repeat) {
-    if (effects.cursor == e) effects.cursor = EffectLIST::Next(e);
-    effects.Unlink(e);
+    if (actions.effects.cursor == e) actions.effects.cursor = EffectLIST::Next(e);
+    actions.effects.Unlink(e);
     std::unique_ptr<EffectNODE> done(e);
     if (done->link && IsPageOpen(done->page)) DoLinkAction(done->page, done->link.get());
     return;
   }
   for (ActionSTEP& s : e->steps) ResetStep(&s);
-  e->currentStep = 0;
   if (concurrent)
     for (int32_t i = 0; i < e->stepCount; ++i) StartActionStep(e, &e->steps[size_t(i)], StepAt(e, i), e->page, t, rect);
 }
+
+// ---- Starting a step -------------------------------------------------------------------------
+
+namespace {
+
+// The step's play node, unless it is parked.
+PlayNODE* Usable(PlayNODE* node) { return node && !(node->flags & kNodeParked) ? node : nullptr; }
+
+void FinishStep(ActionSTEP* state) { state->finished = true; }
+
+// The step follows `node` from now on.
+void FollowNode(ActionSTEP* state, PlayNODE* node) { state->targets = {node}; }
+
+// Begins a node's appearing or disappearing with its enter or exit setting: state, time and
+// duration; with a duration its sound starts and its motion is made. Gives the duration.
+int32_t BeginNodeChange(PlayFRAME* f, PlayNODE* node, const EnterSCRIPT* setting, bool leaving, uint32_t t) {
+  const int32_t duration = TenthsToMs(setting ? setting->During : 0);
+  node->state = leaving ? kStateDisappearing : kStateAppearing;
+  node->stateTime = t;
+  node->stateDuration = duration;
+  if (duration <= 0) return duration;
+  if (leaving) node->flags &= ~uint32_t(kNodeBlinkedOff | kNodeBlinkedInverted | kNodeCornerMarks);
+  if (setting->NeedSound) f->PlaySettingSound(setting->Sound.get(), node->page, t);
+  node->motion = PlayNODE::CreateMoveInfo(node, setting, leaving, f->ClientRect());
+  if (node->motion) node->motion->startTime = t;
+  return duration;
+}
+
+void BringToTop(PlayFRAME* f, PlayNODE* node) {
+  f->nodes.objects.Unlink(node);
+  f->nodes.objects.AppendNode(node);
+}
+
+void StartOffsetStep(PlayFRAME* f, ActionSTEP* state, const SimpleOFFSET& s, PlayPAGE* page) {
+  PlayNODE* node = Usable(f->FindPlayNode(StepObject(page, s.ObjectName), false));
+  if (!node) return FinishStep(state);
+  FollowNode(state, node);
+}
+
+// A sound, movie or Flash object not shown yet starts from the idle media list.
+void StartIdleMedia(PlayFRAME* f, ObjectNODE* object, PlayPAGE* page, uint32_t t) {
+  if (object->classCode == kClassObjectSOUND) {
+    if (MciNODE* idle = f->TakeIdleMediaNode(object, true)) {
+      idle->page = page;
+      idle->state = kStateAppearing;
+      idle->stateTime = t;
+      if (!f->StartSoundNode(idle, t)) delete idle;
+    }
+    return;
+  }
+  MciNODE* idle = f->TakeIdleMediaNode(object, false);
+  if (idle && (object->classCode == kClassObjectFLASH || IsExclusiveMovie(idle))) {
+    f->TakeIdleMediaNode(object, true);
+    idle->page = page;
+    if (!f->StartMovieNode(idle, t)) delete idle;
+  }
+}
+
+void StartAppearStep(PlayFRAME* f, ActionSTEP* state, const SimpleAPPEAR& s, PlayPAGE* page, uint32_t t,
+                     RECT* rect) {
+  ObjectNODE* object = StepObject(page, s.ObjectName);
+  if (!object) return FinishStep(state);
+  PlayNODE* node = f->FindPlayNode(object, false);
+  if (!node && IsMediaClass(object->classCode)) {
+    StartIdleMedia(f, object, page, t);
+    return FinishStep(state);
+  }
+  node = Usable(node);
+  if (!node) return FinishStep(state);
+  const bool inObjectList = f->nodes.objects.IndexOf(node) >= 0;
+  if (node->flags & kNodeShown) {
+    if (s.BringToTop && inObjectList) {
+      BringToTop(f, node);
+      Mark(f, f->GetNodeRedrawRect(node), rect);
+    }
+    return FinishStep(state);
+  }
+  ObjectSCRIPT* os = node->Script();
+  const EnterSCRIPT* enter = os ? os->EnterScript.get() : nullptr;
+  if (BeginNodeChange(f, node, enter, false, t) > 0) {
+    if (enter->Mode == 1) f->PrepareNodeBitmaps(node, true);
+    node->flags |= kNodeShown;
+    FollowNode(state, node);
+  } else {
+    f->RestartObjectMotion(node, t, rect);
+    node->flags |= kNodeShown;
+    Mark(f, f->GetNodeRedrawRect(node), rect);
+    FinishStep(state);
+  }
+  if (s.BringToTop && inObjectList) BringToTop(f, node);
+}
+
+void StartEraseStep(PlayFRAME* f, ActionSTEP* state, const SimpleERASE& s, PlayPAGE* page, uint32_t t, RECT* rect) {
+  PlayNODE* node = Usable(f->FindPlayNode(StepObject(page, s.ObjectName), true));
+  if (!node) return FinishStep(state);
+  if (IsMediaClass(node->ClassCode())) {
+    RECT area{};
+    f->StopMediaNode(node, &area);
+    for (MciNODE*& channel : f->media.channels)
+      if (channel == node) channel = nullptr;
+    Mark(f, area, rect);
+    return FinishStep(state);
+  }
+  if (MciNODE* m = node->AsMedia(); m && node->ClassCode() == kClassObjectANIMATE && m->device != kNoMediaDevice) {
+    // The frame shown now stays as the still picture.
+    MediaCloseAnim(m->device, m->kind);
+    m->device = kNoMediaDevice;
+  }
+  ObjectSCRIPT* os = node->Script();
+  const EnterSCRIPT* exit = os ? os->ExitScript.get() : nullptr;
+  if (BeginNodeChange(f, node, exit, true, t) > 0) {
+    if (exit->Mode == 0) f->PrepareNodeBitmaps(node, true);
+    return FollowNode(state, node);
+  }
+  const RECT area = f->GetNodeRedrawRect(node);
+  node->flags &= ~uint32_t(kNodeShown | kNodeBlinkedOff | kNodeBlinkedInverted | kNodeCornerMarks);
+  Mark(f, area, rect);
+  FinishStep(state);
+}
+
+void StartFlashStep(PlayFRAME* f, ActionSTEP* state, const SimpleFLASH& s, PlayPAGE* page) {
+  PlayNODE* node = Usable(f->FindPlayNode(StepObject(page, s.ObjectName), true));
+  if (!node) return FinishStep(state);
+  if (IsExclusiveMovie(node)) {
+    const std::string text = LoadUiStringOr(kTextMovieCannotFlash, "This movie cannot flash. Stop playing the title?");
+    if (f->ConfirmClose(text) == 1) return FinishStep(state);
+  }
+  if (s.Mode == kFlashInvert) {
+    f->PrepareNodeBitmaps(node, true);
+    node->flags &= ~uint32_t(kNodeDrawnDirect);
+  }
+  FollowNode(state, node);
+}
+
+void StartMoveStep(PlayFRAME* f, ActionSTEP* state, const SimpleMOVE& s, PlayPAGE* page, uint32_t t) {
+  PlayNODE* node = Usable(f->FindPlayNode(StepObject(page, s.ObjectName), false));
+  if (!node) return FinishStep(state);
+  state->motion = PlayNODE::BuildScriptMove(node, &s, 1);
+  if (!state->motion) return FinishStep(state);
+  state->motion->startTime = t;
+  FollowNode(state, node);
+}
+
+// A command step queues its command for a page: its own (no page name), one by path, or a
+// sub-page of its own; the queue runs it on a later tick.
+void QueueCommandStep(PlayFRAME* f, ActionSTEP* state, const SimpleCOMMAND& s, PlayPAGE* page) {
+  PageNODE* target = nullptr;
+  if (s.PageName.empty())
+    target = page ? page->pageNode : nullptr;
+  else if (s.PageName[0] == '\\')
+    target = f->title.document ? f->title.document->FindPageByPath(nullptr, s.PageName) : nullptr;
+  else if (page && page->pageNode)
+    target = page->pageNode->FindSubPage(s.PageName);
+  if (target) {
+    CommandNODE* c = f->actions.commands.AppendNew();
+    c->target = target;
+    c->command = s.Command;
+  }
+  FinishStep(state);
+}
+
+void StartRotateStep(PlayFRAME* f, ActionSTEP* state, const SimpleROTATE& s, PlayPAGE* page, uint32_t t) {
+  PlayNODE* node = Usable(f->FindPlayNode(StepObject(page, s.ObjectName), false));
+  PlayNODE* centre = Usable(f->FindPlayNode(StepObject(page, s.CenterObject), false));
+  if (!node || !centre || !node->GetShape() || !centre->GetShape()) return FinishStep(state);
+  RotateINFO& r = state->rotation;
+  r.centreNodeId = centre->id;
+  r.startTime = t;
+  r.durationMs = s.RotateTime > 0 ? TenthsToMs(s.RotateTime) : kForEverMs;
+  r.speed = s.RotateSpeed * 0.1 * std::numbers::pi / 180.0;
+  const POINT a = node->GetShape()->GetCenter(), c = centre->GetShape()->GetCenter();
+  const double dx = (double(a.x) - c.x) / 8.0, dy = (double(a.y) - c.y) / 8.0;
+  r.radius = std::hypot(dx, dy);
+  r.startAngle = Atan2Positive(dy, dx);
+  r.work[0] = 0;  // last angle applied
+  FollowNode(state, node);
+}
+
+}  // namespace
 
 void PlayFRAME::StartActionStep(EffectNODE*, ActionSTEP* state, SimpleEFFECT* step, PlayPAGE* page, uint32_t t,
                                 RECT* rect) {
@@ -228,189 +403,21 @@ void PlayFRAME::StartActionStep(EffectNODE*, ActionSTEP* state, SimpleEFFECT* st
   state->running = true;
   state->startTime = t;
   ScriptBASE* simple = step ? step->Switch.object.get() : nullptr;
-  const uint16_t code = step ? step->Switch.code : 0;
-  auto finish = [&] { state->finished = true; };
-  auto usable = [](PlayNODE* n) { return n && !(n->flags & kNodeParked) ? n : nullptr; };
-  if (!simple) return finish();
-
-  switch (code) {
-    case kClassSimpleOFFSET: {
-      auto* s = static_cast<SimpleOFFSET*>(simple);
-      PlayNODE* node = usable(FindPlayNode(StepObject(page, s->ObjectName), false));
-      if (!node) return finish();
-      state->targets = {node};
-      return;
-    }
-    case kClassSimpleAPPEAR: {
-      auto* s = static_cast<SimpleAPPEAR*>(simple);
-      ObjectNODE* object = StepObject(page, s->ObjectName);
-      if (!object) return finish();
-      PlayNODE* node = FindPlayNode(object, false);
-      if (!node && object->classCode == kClassObjectSOUND) {
-        if (MciNODE* idle = TakeIdleMediaNode(object, true)) {
-          idle->page = page;
-          idle->state = kStateAppearing;
-          idle->stateTime = t;
-          if (!StartSoundNode(idle, t)) delete idle;
-        }
-        return finish();
-      }
-      if (!node && (object->classCode == kClassObjectMOVIE || object->classCode == kClassObjectFLASH)) {
-        MciNODE* idle = TakeIdleMediaNode(object, false);
-        if (idle && (object->classCode == kClassObjectFLASH || IsExclusiveMovie(idle))) {
-          TakeIdleMediaNode(object, true);
-          idle->page = page;
-          if (!StartMovieNode(idle, t)) delete idle;
-        }
-        return finish();
-      }
-      node = usable(node);
-      if (!node) return finish();
-      const bool inObjectList = objects.IndexOf(node) >= 0;
-      if (!(node->flags & kNodeShown)) {
-        ObjectSCRIPT* os = node->Script();
-        const EnterSCRIPT* enter = os ? os->EnterScript.get() : nullptr;
-        const int32_t duration = TenthsToMs(enter ? enter->During : 0);
-        node->state = kStateAppearing;
-        node->stateTime = t;
-        node->stateDuration = duration;
-        if (duration > 0) {
-          if (enter->NeedSound && enter->Sound)
-            if (MciNODE* sound = CreateSettingSound(enter->Sound.get(), node->page)) {
-              sound->stateTime = t;
-              if (!StartSoundNode(sound, t)) delete sound;
-            }
-          node->motion = PlayNODE::CreateMoveInfo(node, enter, false, ClientRect());
-          if (node->motion) node->motion->startTime = t;
-          if (enter->Mode == 1) PrepareNodeBitmaps(node, true);
-          node->flags |= kNodeShown;
-          state->targets = {node};
-        } else {
-          RestartObjectMotion(node, t, rect);
-          node->flags |= kNodeShown;
-          Mark(this, GetNodeRedrawRect(node), rect);
-          finish();
-        }
-        if (s->BringToTop && inObjectList) {
-          objects.Unlink(node);
-          objects.AppendNode(node);
-        }
-        return;
-      }
-      if (s->BringToTop && inObjectList) {
-        objects.Unlink(node);
-        objects.AppendNode(node);
-        Mark(this, GetNodeRedrawRect(node), rect);
-      }
-      return finish();
-    }
-    case kClassSimpleERASE: {
-      auto* s = static_cast<SimpleERASE*>(simple);
-      PlayNODE* node = usable(FindPlayNode(StepObject(page, s->ObjectName), true));
-      if (!node) return finish();
-      if (IsMediaClass(node->ClassCode())) {
-        RECT area{};
-        StopMediaNode(node, &area);
-        for (MciNODE*& channel : soundChannels)
-          if (channel == node) channel = nullptr;
-        Mark(this, area, rect);
-        return finish();
-      }
-      if (MciNODE* m = node->AsMedia(); m && node->ClassCode() == kClassObjectANIMATE && m->device != kNoMediaDevice) {
-        // The frame shown now stays as the still picture.
-        MediaCloseAnim(m->device, m->kind);
-        m->device = kNoMediaDevice;
-      }
-      ObjectSCRIPT* os = node->Script();
-      const EnterSCRIPT* exit = os ? os->ExitScript.get() : nullptr;
-      const int32_t duration = TenthsToMs(exit ? exit->During : 0);
-      node->state = kStateDisappearing;
-      node->stateTime = t;
-      node->stateDuration = duration;
-      if (duration > 0) {
-        node->flags &= ~uint32_t(kNodeBlinkedOff | kNodeBlinkedInverted | kNodeCornerMarks);
-        if (exit->NeedSound && exit->Sound)
-          if (MciNODE* sound = CreateSettingSound(exit->Sound.get(), node->page)) {
-            sound->stateTime = t;
-            if (!StartSoundNode(sound, t)) delete sound;
-          }
-        node->motion = PlayNODE::CreateMoveInfo(node, exit, true, ClientRect());
-        if (node->motion) node->motion->startTime = t;
-        if (exit->Mode == 0) PrepareNodeBitmaps(node, true);
-        state->targets = {node};
-        return;
-      }
-      const RECT area = GetNodeRedrawRect(node);
-      node->flags &= ~uint32_t(kNodeShown | kNodeBlinkedOff | kNodeBlinkedInverted | kNodeCornerMarks);
-      Mark(this, area, rect);
-      return finish();
-    }
-    case kClassSimpleFLASH: {
-      auto* s = static_cast<SimpleFLASH*>(simple);
-      PlayNODE* node = usable(FindPlayNode(StepObject(page, s->ObjectName), true));
-      if (!node) return finish();
-      if (IsExclusiveMovie(node)) {
-        const std::string text = LoadUiStringOr(9076, "This movie cannot flash. Stop playing the title?");
-        if (ConfirmClose(text) == 1) return finish();
-      }
-      if (s->Mode == 1) {
-        PrepareNodeBitmaps(node, true);
-        node->flags &= ~uint32_t(kNodeDrawnDirect);
-      }
-      state->targets = {node};
-      return;
-    }
-    case kClassSimpleMOVE: {
-      auto* s = static_cast<SimpleMOVE*>(simple);
-      PlayNODE* node = usable(FindPlayNode(StepObject(page, s->ObjectName), false));
-      if (!node) return finish();
-      state->motion = PlayNODE::BuildScriptMove(node, s, 1);
-      if (!state->motion) return finish();
-      state->motion->startTime = t;
-      state->targets = {node};
-      return;
-    }
-    case kClassSimpleDELAY:
-      return;
-    case kClassSimpleCOMMAND: {
-      auto* s = static_cast<SimpleCOMMAND*>(simple);
-      PageNODE* target = nullptr;
-      if (s->PageName.empty())
-        target = page ? page->pageNode : nullptr;
-      else if (s->PageName[0] == '\\')
-        target = document ? document->FindPageByPath(nullptr, s->PageName) : nullptr;
-      else if (page && page->pageNode)
-        target = page->pageNode->FindSubPage(s->PageName);
-      if (target) {
-        CommandNODE* c = commands.AppendNew();
-        c->target = target;
-        c->command = s->Command;
-      }
-      return finish();
-    }
-    case kClassSimpleROTATE: {
-      auto* s = static_cast<SimpleROTATE*>(simple);
-      PlayNODE* node = usable(FindPlayNode(StepObject(page, s->ObjectName), false));
-      PlayNODE* centre = usable(FindPlayNode(StepObject(page, s->CenterObject), false));
-      if (!node || !centre || !node->GetShape() || !centre->GetShape()) return finish();
-      RotateINFO& r = state->rotation;
-      r.centreNodeId = centre->id;
-      r.startTime = t;
-      r.durationMs = s->RotateTime > 0 ? TenthsToMs(s->RotateTime) : kForEverMs;
-      r.speed = s->RotateSpeed * 0.1 * std::numbers::pi / 180.0;
-      const POINT a = node->GetShape()->GetCenter(), c = centre->GetShape()->GetCenter();
-      const double dx = (double(a.x) - c.x) / 8.0, dy = (double(a.y) - c.y) / 8.0;
-      r.radius = std::hypot(dx, dy);
-      r.startAngle = Atan2Positive(dy, dx);
-      r.work[0] = 0;  // last angle applied
-      state->targets = {node};
-      return;
-    }
+  if (!simple) return FinishStep(state);
+  switch (step->Switch.code) {
+    case kClassSimpleOFFSET: return StartOffsetStep(this, state, *static_cast<SimpleOFFSET*>(simple), page);
+    case kClassSimpleAPPEAR: return StartAppearStep(this, state, *static_cast<SimpleAPPEAR*>(simple), page, t, rect);
+    case kClassSimpleERASE: return StartEraseStep(this, state, *static_cast<SimpleERASE*>(simple), page, t, rect);
+    case kClassSimpleFLASH: return StartFlashStep(this, state, *static_cast<SimpleFLASH*>(simple), page);
+    case kClassSimpleMOVE: return StartMoveStep(this, state, *static_cast<SimpleMOVE*>(simple), page, t);
+    case kClassSimpleDELAY: return;  // the step's start time is all it needs
+    case kClassSimpleCOMMAND: return QueueCommandStep(this, state, *static_cast<SimpleCOMMAND*>(simple), page);
+    case kClassSimpleROTATE: return StartRotateStep(this, state, *static_cast<SimpleROTATE*>(simple), page, t);
     case kClassSimplePRINT:
       // Printing comes with the printing support; the step ends at once.
-      return finish();
-    default:
-      return finish();
+      NoteNotSupportedYet("the print step");
+      return FinishStep(state);
+    default: return FinishStep(state);
   }
 }
 
@@ -461,8 +468,8 @@ void PlayFRAME::AdvanceActionStep(ActionSTEP* state, uint32_t t, RECT* rect) {
       const int64_t d = Elapsed(t, state->startTime);
       const int64_t D = TenthsToMs(s->During);
       if (d < D) {
-        if (s->Mode == 0 || s->Mode == 1) {
-          const uint32_t flag = s->Mode == 0 ? kNodeBlinkedOff : kNodeBlinkedInverted;
+        if (s->Mode == kFlashBlink || s->Mode == kFlashInvert) {
+          const uint32_t flag = s->Mode == kFlashBlink ? kNodeBlinkedOff : kNodeBlinkedInverted;
           const int64_t phase = int64_t(s->Times) * d * 2 / D;
           const uint32_t before = node->flags;
           if (phase % 2)
@@ -470,7 +477,7 @@ void PlayFRAME::AdvanceActionStep(ActionSTEP* state, uint32_t t, RECT* rect) {
           else
             node->flags |= flag;
           if (node->flags != before) Mark(this, GetNodeRedrawRect(node), rect);
-        } else if (s->Mode == 2) {
+        } else if (s->Mode == kFlashCornerMarks) {
           const int64_t n = s->Times < 2 ? 1 : s->Times;
           node->flags |= kNodeCornerMarks;
           node->markPhase = uint8_t((d * n * 3 / D) % 3);
@@ -504,13 +511,13 @@ void PlayFRAME::AdvanceActionStep(ActionSTEP* state, uint32_t t, RECT* rect) {
 
 // A node without a compiled condition is always on.
 int PlayFRAME::EvalCondition(CodeBUFFER* condition, unsigned textId, PlayNODE* node, PlayPAGE* page) {
-  if (!condition || !actionRunner || scriptRunning) return 1;
-  actionRunner->InitRunner(condition, scriptHost.get(), globalContext.get());
-  SetScriptHostContext(scriptServices.get(), page, nullptr);
+  if (!condition || !script.actionRunner || script.running) return 1;
+  script.actionRunner->InitRunner(condition, script.host.get(), script.globalContext.get());
+  SetScriptHostContext(script.services.get(), page, nullptr);
   int result = 1;
-  const int status = actionRunner->GetConditionResult(&result);
-  const int32_t line = actionRunner->nLine();
-  actionRunner->InitRunner(nullptr, scriptHost.get(), globalContext.get());
+  const int status = script.actionRunner->GetConditionResult(&result);
+  const int32_t line = script.actionRunner->nLine();
+  script.actionRunner->InitRunner(nullptr, script.host.get(), script.globalContext.get());
   EndScriptHostContext();
   if (status != SS_OK) {
     // A condition that failed would fail again on every tick, with a box each time: the node
@@ -523,21 +530,22 @@ int PlayFRAME::EvalCondition(CodeBUFFER* condition, unsigned textId, PlayNODE* n
       ReleaseCodeBuffer(condition);
     }
     const std::string name = node && node->object ? node->object->name : std::string();
-    if (ScriptErrorBox(ScriptErrorCaption(9072, name, textId), line, status)) return 0;
+    if (ScriptErrorBox(ScriptErrorCaption(kTextObjectCaption, name, textId), line, status)) return 0;
   }
   return result ? 1 : 0;
 }
 
 void PlayFRAME::UpdateObjectConditions() {
   // Conditions share the action runner: they wait while a program runs.
-  if (scriptRunning) return;
-  for (PlayNODE* n = objects.First(); n; n = PlayLIST::Next(n)) n->eventsOn = EvalCondition(n->condition, 9073, n, n->page);
-  for (MciNODE* n = animations.First(); n; n = MciLIST::Next(n))
-    n->eventsOn = EvalCondition(n->condition, 9073, n, n->page);
+  if (script.running) return;
+  for (PlayNODE* n = nodes.objects.First(); n; n = PlayLIST::Next(n))
+    n->eventsOn = EvalCondition(n->condition, kTextInCondition, n, n->page);
+  for (MciNODE* n = media.animations.First(); n; n = MciLIST::Next(n))
+    n->eventsOn = EvalCondition(n->condition, kTextInCondition, n, n->page);
   for (int channel : {kChannelWave, kChannelMidi, kChannelOther}) {
-    MciNODE* s = soundChannels[channel];
+    MciNODE* s = media.channels[channel];
     if (!s || !s->endScript) continue;
-    const int on = EvalCondition(s->endScript, 9074, s, s->page);
+    const int on = EvalCondition(s->endScript, kTextInSoundCondition, s, s->page);
     if (on == (s->mediaFlags & 1)) continue;
     if (s->device != kNoMediaDevice) {
       if (on)
@@ -552,14 +560,14 @@ void PlayFRAME::UpdateObjectConditions() {
 // ---- Command queue ---------------------------------------------------------------------------
 
 void PlayFRAME::RunCommandQueue() {
-  if (entering || leaving || effects.count > 0 || scriptRunning) return;
+  if (pages.entering || pages.leaving || actions.effects.count > 0 || script.running) return;
   // Commands queued by the actions run here wait for the next tick.
   std::vector<CommandNODE*> queued;
-  for (CommandNODE* c = commands.First(); c; c = CommandLIST::Next(c)) queued.push_back(c);
-  auto inQueue = [&](const CommandNODE* c) { return commands.IndexOf(c) >= 0; };
+  for (CommandNODE* c = actions.commands.First(); c; c = CommandLIST::Next(c)) queued.push_back(c);
+  auto inQueue = [&](const CommandNODE* c) { return actions.commands.IndexOf(c) >= 0; };
   for (CommandNODE* c : queued) {
     if (!inQueue(c)) continue;
-    PlayPAGE* page = FindPlayPage(&openPages, c->target);
+    PlayPAGE* page = FindPlayPage(&pages.open, c->target);
     PageSCRIPT* s = page && page->pageNode ? page->pageNode->GetPageScript() : nullptr;
     if (s && s->CommandActions) {
       const std::string text = c->command;
@@ -573,7 +581,7 @@ void PlayFRAME::RunCommandQueue() {
       }
     }
     if (inQueue(c)) {
-      commands.Unlink(c);
+      actions.commands.Unlink(c);
       delete c;
     }
   }
@@ -582,10 +590,10 @@ void PlayFRAME::RunCommandQueue() {
 // ---- Timed events and links ------------------------------------------------------------------
 
 void PlayFRAME::CheckTimedEvents(uint32_t t) {
-  if (!inputOn) return;
+  if (!input.on) return;
   FeedbackSCRIPT* action = nullptr;
   PlayPAGE* page = nullptr;
-  if (TakeDueTimedAction(&openPages, t, &action, &page)) RunEventAction(action, page, nullptr);
+  if (TakeDueTimedAction(&pages.open, t, &action, &page)) RunEventAction(action, page, nullptr);
 }
 
 int PlayFRAME::TakeDueTimedAction(PlayPageLIST* list, uint32_t t, FeedbackSCRIPT** action, PlayPAGE** page) {
@@ -616,8 +624,8 @@ int PlayFRAME::TakeDueTimedAction(PlayPageLIST* list, uint32_t t, FeedbackSCRIPT
 }
 
 void PlayFRAME::CheckTimedPageLinks(uint32_t t) {
-  if (!timedLinksOn) return;
-  PlayPAGE* page = FindPageWithDueLink(&openPages, t);
+  if (!actions.timedLinksOn) return;
+  PlayPAGE* page = FindPageWithDueLink(&pages.open, t);
   if (!page || !page->linkArmed) return;
   // A flag, not a time far ahead, says the link has fired.
   page->linkArmed = false;
@@ -628,11 +636,11 @@ void PlayFRAME::CheckTimedPageLinks(uint32_t t) {
 // ---- Parked nodes ----------------------------------------------------------------------------
 
 void PlayFRAME::FreeRemovedNodes(PlayPAGE* page) {
-  if (!freeingOn) return;
-  for (PlayNODE* n = removed.First(); n;) {
+  if (!nodes.freeingOn) return;
+  for (PlayNODE* n = nodes.removed.First(); n;) {
     PlayNODE* next = PlayLIST::Next(n);
     if (!page || n->page == page) {
-      removed.Unlink(n);
+      nodes.removed.Unlink(n);
       DeleteRemovedNode(n);
     }
     n = next;
@@ -640,12 +648,12 @@ void PlayFRAME::FreeRemovedNodes(PlayPAGE* page) {
 }
 
 void PlayFRAME::DeleteRemovedNode(PlayNODE* node) {
-  for (EffectNODE* e = effects.First(); e; e = EffectLIST::Next(e))
+  for (EffectNODE* e = actions.effects.First(); e; e = EffectLIST::Next(e))
     for (ActionSTEP& s : e->steps)
       for (PlayNODE*& target : s.targets)
         if (target == node) target = nullptr;
   RemoveHoverNode(node);
-  if (pressedButton == node) pressedButton = nullptr;
-  if (draggedNode == node) draggedNode = nullptr;
+  if (input.pressedButton == node) input.pressedButton = nullptr;
+  if (input.draggedNode == node) input.draggedNode = nullptr;
   delete node;
 }

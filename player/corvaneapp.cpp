@@ -16,6 +16,8 @@
 #include "platform/gdi/gdi.h"
 #include "player/json_writer.h"
 #include "platform/win/win.h"
+#include "player/mediacall.h"
+#include "player/playcodes.h"
 #include "player/playframe.h"
 #include "shapes/image_cache.h"
 #include "shapes/media_draw.h"
@@ -28,6 +30,9 @@ constexpr int kMaxIdleWindows = 16;
 constexpr uint32_t kAfterOpenWaitMs = 500;
 constexpr COLORREF kSplashFrameColour = 0xC4C4C4;
 constexpr const char* kLogoClassName = "LogoWND";
+// The animation kinds the splash plays (FLC/FLI and GIF); anything else is a still picture.
+constexpr int32_t kAnimKindFlc = 0;
+constexpr int32_t kAnimKindGif = 1;
 
 HWND g_idleWindows[kMaxIdleWindows] = {};
 int g_idleCount = 0;
@@ -42,7 +47,7 @@ void ShowTitleMessage(CorvaneDoc& document, unsigned textId, const std::string& 
     std::fprintf(stderr, "cvplayer: %s: %s\n", failure.path.c_str(), failure.reason.c_str());
   std::string shown = text;
   if (shown.empty()) shown = "The title cannot be opened (message " + std::to_string(textId) + ").";
-  MessageBox(nullptr, shown.c_str(), LoadUiStringOr(8576, "Corvane").c_str(), MB_OK | MB_ICONERROR);
+  MessageBox(nullptr, shown.c_str(), LoadUiStringOr(kTextProgramCaption, "Corvane").c_str(), MB_OK | MB_ICONERROR);
 }
 
 // The screen-depth facts the drawing code reads, from the platform's screen.
@@ -55,6 +60,20 @@ void SetUpScreen() {
   m.captionHeight = std::max(1, GetSystemMetrics(SM_CYCAPTION));
   SetScreenMetrics(m);
 }
+
+// A thread timer (no window) killed when the scope ends; id 0 is none.
+class ThreadTimerSCOPE {
+ public:
+  explicit ThreadTimerSCOPE(UINT_PTR id) : id_(id) {}
+  ~ThreadTimerSCOPE() {
+    if (id_) KillTimer(nullptr, id_);
+  }
+  ThreadTimerSCOPE(const ThreadTimerSCOPE&) = delete;
+  ThreadTimerSCOPE& operator=(const ThreadTimerSCOPE&) = delete;
+
+ private:
+  UINT_PTR id_;
+};
 
 LRESULT LogoWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
@@ -118,22 +137,23 @@ void LogoWND::Destroy() {
 
 int LogoWND::Create(const std::string& picturePath, const std::string& soundPath) {
   picture = nullptr;
-  soundId = animationId = 0xFFFF;
+  soundId = animationId = kNoMediaDevice;
   RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
   int w = 0, h = 0;
   animationKind = AnimKindOfExtension(GetExtension(picturePath));
-  if (animationKind == 0 || animationKind == 1) {
-    try {
-      animationId = MediaOpenAnim(picturePath, animationKind, nullptr);
-      int32_t aw = 0, ah = 0;
-      MediaGetAnimSize(animationId, animationKind, &aw, &ah);
-      w = aw + 2 * GetSystemMetrics(SM_CXBORDER);
-      h = ah + 2 * GetSystemMetrics(SM_CYBORDER);
-    } catch (const MciEXPECTION&) {
-      animationId = 0xFFFF;
+  if (animationKind == kAnimKindFlc || animationKind == kAnimKindGif) {
+    int32_t aw = 0, ah = 0;
+    if (!MediaCallOk([&] {
+          animationId = MediaOpenAnim(picturePath, animationKind, nullptr);
+          MediaGetAnimSize(animationId, animationKind, &aw, &ah);
+        })) {
+      if (animationId != kNoMediaDevice) MediaCloseAnim(animationId, animationKind);
+      animationId = kNoMediaDevice;
       return 0;
     }
+    w = aw + 2 * GetSystemMetrics(SM_CXBORDER);
+    h = ah + 2 * GetSystemMetrics(SM_CYBORDER);
   } else {
     picture = LoadCachedImage(picturePath, -1, -1, -1);
     if (!picture) return 0;
@@ -155,17 +175,11 @@ int LogoWND::Create(const std::string& picturePath, const std::string& soundPath
                            y, w, h, nullptr, nullptr, nullptr, this);
   if (!window_) return 0;
   CorvaneApp::RegisterIdleWindow(window_);
-  try {
-    soundId = MediaPlaySoundFile(window_, soundPath, 0, 0, kMciNotify | kMciFrom);
-  } catch (const MciEXPECTION&) {
-    soundId = 0xFFFF;
-  }
-  if (animationId != 0xFFFF) {
-    try {
-      MediaPlayAnim(animationId, animationKind, 0, 0, 0, kMciNotify, window_);
-    } catch (const MciEXPECTION&) {
-    }
-  }
+  // Either may fail: the splash then goes without its sound or stands still.
+  if (!MediaCallOk([&] { soundId = MediaPlaySoundFile(window_, soundPath, 0, 0, kMciNotify | kMciFrom); }))
+    soundId = kNoMediaDevice;
+  if (animationId != kNoMediaDevice)
+    MediaCallOk([&] { MediaPlayAnim(animationId, animationKind, 0, 0, 0, kMciNotify, window_); });
   return 1;
 }
 
@@ -175,7 +189,7 @@ void LogoWND::OnPaint() {
   if (dc) {
     RECT c;
     GetClientRect(window_, &c);
-    if (animationId == 0xFFFF) {
+    if (animationId == kNoMediaDevice) {
       if (picture)
         DrawCachedImage(dc, 0, 0, picture->drawnWidth, picture->drawnHeight, picture, 0, 0, nullptr, 0, 0,
                         kPictureOwnSize, kPictureOwnSize);
@@ -192,10 +206,7 @@ void LogoWND::OnPaint() {
       SelectObject(dc, old);
       DeleteObject(pen);
     } else {
-      try {
-        MediaUpdateAnim(animationId, animationKind, dc, ps.rcPaint);
-      } catch (const MciEXPECTION&) {
-      }
+      MediaCallOk([&] { MediaUpdateAnim(animationId, animationKind, dc, ps.rcPaint); });
     }
   }
   EndPaint(window_, &ps);
@@ -215,11 +226,10 @@ LRESULT LogoWND::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case MM_MCINOTIFY:
       if (wParam != kMciNotifySuccessful) return 0;
       // Sound and animation loop until the splash goes.
-      try {
+      MediaCallOk([&] {
         if (int32_t(lParam) == soundId) MediaPlaySound(window_, soundId, 0, 0, kMciNotify | kMciFrom);
         else if (int32_t(lParam) == animationId) MediaPlayAnim(animationId, animationKind, 0, 0, 0, kMciNotify, window_);
-      } catch (const MciEXPECTION&) {
-      }
+      });
       return 1;
     case WM_IDLE_BROADCAST:
       MediaIdle();
@@ -228,9 +238,9 @@ LRESULT LogoWND::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       CorvaneApp::UnregisterIdleWindow(window_);
       delete picture;
       picture = nullptr;
-      if (soundId != 0xFFFF) MediaCloseSound(soundId);
-      if (animationId != 0xFFFF) MediaCloseAnim(animationId, animationKind);
-      soundId = animationId = 0xFFFF;
+      if (soundId != kNoMediaDevice) MediaCloseSound(soundId);
+      if (animationId != kNoMediaDevice) MediaCloseAnim(animationId, animationKind);
+      soundId = animationId = kNoMediaDevice;
       return 0;
     default:
       return DefWindowProc(window_, message, wParam, lParam);
@@ -273,10 +283,7 @@ void CorvaneApp::PumpMessagesFor(uint32_t startTick, uint32_t waitMs) {
   // virtual one does) must not pass the end while nothing else is due before it, or a wait
   // with no window up yet would swallow everything that follows.
   const DWORD passed = DWORD(GetTickCount() - startTick);
-  const UINT_PTR endTimer = passed < waitMs ? SetTimer(nullptr, 0, UINT(waitMs - passed), nullptr) : 0;
-  auto done = [endTimer] {
-    if (endTimer) KillTimer(nullptr, endTimer);
-  };
+  const ThreadTimerSCOPE endTimer(passed < waitMs ? SetTimer(nullptr, 0, UINT(waitMs - passed), nullptr) : 0);
   for (;;) {
     MSG msg;
     bool any = false;
@@ -284,16 +291,12 @@ void CorvaneApp::PumpMessagesFor(uint32_t startTick, uint32_t waitMs) {
       any = true;
       if (msg.message == WM_QUIT) {
         PostQuitMessage(int(msg.wParam));
-        done();
         return;
       }
       TranslateMessage(&msg);
       DispatchMessage(&msg);
     }
-    if (DWORD(GetTickCount() - startTick) >= waitMs) {
-      done();
-      return;
-    }
+    if (DWORD(GetTickCount() - startTick) >= waitMs) return;
     if (!any) {
       OnIdle(0);
       Sleep(10);
@@ -466,14 +469,14 @@ void WritePages(cvplayer::JsonWriter& json, const PlayPageLIST& list) {
 std::string PlayerStateJson(const PlayFRAME* frame) {
   cvplayer::JsonWriter json;
   json.BeginObject();
-  const PlayPAGE* current = frame ? frame->openPages.Last() : nullptr;
+  const PlayPAGE* current = frame ? frame->pages.open.Last() : nullptr;
   json.Key("page").String(current ? current->path : "");
   json.Key("open_pages").BeginArray();
-  if (frame) WritePages(json, frame->openPages);
+  if (frame) WritePages(json, frame->pages.open);
   json.EndArray();
   json.Key("nodes").BeginArray();
   if (frame)
-    for (PlayNODE* n = frame->objects.First(); n; n = PlayLIST::Next(n)) {
+    for (PlayNODE* n = frame->nodes.objects.First(); n; n = PlayLIST::Next(n)) {
       json.BeginObject();
       json.Key("name").String(n->object ? n->object->name : "");
       json.Key("class").Int(n->ClassCode());
@@ -487,8 +490,8 @@ std::string PlayerStateJson(const PlayFRAME* frame) {
   json.EndArray();
   json.Key("sounds").BeginArray();
   if (frame)
-    for (int c = 0; c < 4; ++c) {
-      MciNODE* s = frame->soundChannels[c];
+    for (int c = 0; c < kChannelCount; ++c) {
+      MciNODE* s = frame->media.channels[c];
       if (!s) continue;
       auto* sound = dynamic_cast<ObjectSOUND*>(s->mediaObject);
       json.BeginObject();
@@ -500,7 +503,7 @@ std::string PlayerStateJson(const PlayFRAME* frame) {
       json.EndObject();
     }
   json.EndArray();
-  json.Key("history").Int(frame ? frame->history.count : 0);
+  json.Key("history").Int(frame ? frame->pages.history.count : 0);
   json.EndObject();
   return json.Text();
 }

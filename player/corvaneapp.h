@@ -41,6 +41,7 @@ class LogoWND {
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
   ImageBuffNODE* picture = nullptr;
+  // Media device ids; 0xFFFF (kNoMediaDevice) while nothing is open.
   int32_t soundId = 0xFFFF;
   int32_t animationId = 0xFFFF;
   int32_t animationKind = 0;

@@ -6,6 +6,7 @@
 #include "model/actions.h"
 #include "model/corvanedoc.h"
 #include "model/settings.h"
+#include "player/playcodes.h"
 #include "player/playframe.h"
 #include "shapes/drawobj.h"
 #include "shapes/geometry.h"
@@ -18,7 +19,6 @@ namespace {
 constexpr uint32_t kAltBit = 0x80000000u;
 constexpr uint32_t kCtrlBit = 0x40000000u;
 constexpr uint32_t kShiftBit = 0x20000000u;
-constexpr uint16_t kClassTextFrame = 320;
 constexpr int kCursorHotText = 1006;
 constexpr int kCursorBase = 1000;
 
@@ -92,16 +92,17 @@ bool IsMenuCommandItem(ScriptARRAY* menus, int32_t index) {
 
 bool PlayFRAME::IsLiveNode(const PlayNODE* node) const {
   if (!node) return false;
-  if (ListHolds(objects, node) || ListHolds(animations, node) || ListHolds(flashObjects, node)) return true;
-  for (MciNODE* s : soundChannels)
+  if (ListHolds(nodes.objects, node) || ListHolds(media.animations, node) || ListHolds(media.flashObjects, node))
+    return true;
+  for (MciNODE* s : media.channels)
     if (s == node) return true;
   return false;
 }
 
 PlayNODE* PlayFRAME::HitTestNode(POINT point) {
-  for (MciNODE* n = animations.Last(); n; n = static_cast<MciNODE*>(n->prev))
+  for (MciNODE* n = media.animations.Last(); n; n = static_cast<MciNODE*>(n->prev))
     if ((n->flags & kNodeShown) && PointInNode(n, point, true)) return n;
-  for (PlayNODE* n = objects.Last(); n; n = static_cast<PlayNODE*>(n->prev))
+  for (PlayNODE* n = nodes.objects.Last(); n; n = static_cast<PlayNODE*>(n->prev))
     if ((n->flags & kNodeShown) && PointInNode(n, point, true)) return n;
   return nullptr;
 }
@@ -121,7 +122,7 @@ bool PlayFRAME::MatchEvent(int32_t code, uint32_t value, const POINT* point, Fee
   FeedbackSCRIPT* found = nullptr;
   PlayNODE* foundNode = nullptr;
   PlayPAGE* foundPage = nullptr;
-  if (((code >= 512 && code <= 521) || code == kEventCursorEnter || code == kEventCursorLeave) && point) {
+  if (((code >= kEventMouseFirst && code <= kEventMouseLast) || code == kEventCursorEnter || code == kEventCursorLeave) && point) {
     for (PlayNODE* n = HitTestNode(*point); n; n = HitTestNextNode(n, *point)) {
       if ((found = n->FindEventAction(code))) {
         foundNode = n;
@@ -130,25 +131,26 @@ bool PlayFRAME::MatchEvent(int32_t code, uint32_t value, const POINT* point, Fee
       }
       if (!(n->flags & kNodeClickThrough)) break;
     }
-  } else if (code == 256 || code == 257 || code == 260 || code == 261) {
+  } else if (code == kEventKeyDown || code == kEventKeyUp || code == kEventSysKeyDown || code == kEventSysKeyUp) {
     uint32_t key = value;
     if (KeyIsDown(VK_MENU)) key |= kAltBit;
     if (KeyIsDown(VK_CONTROL)) key |= kCtrlBit;
     if (KeyIsDown(VK_SHIFT)) key |= kShiftBit;
-    const int keyDown = (code == 256 || code == 260) ? 1 : 0;
-    MatchKeyAction(&openPages, key, keyDown, &found, &foundPage);
-  } else if (code == 273) {
+    const int keyDown = (code == kEventKeyDown || code == kEventSysKeyDown) ? 1 : 0;
+    MatchKeyAction(&pages.open, key, keyDown, &found, &foundPage);
+  } else if (code == kEventMenuCommand) {
     // Only the item that became command 100 + i answers it: a level-0 item or a sub-menu head
     // whose own ID happens to equal 100 + j never does, so each command reaches one item.
-    ScriptARRAY* menus = document && document->titleScript ? document->titleScript->Menus.get() : nullptr;
+    ScriptARRAY* menus =
+        title.document && title.document->titleScript ? title.document->titleScript->Menus.get() : nullptr;
     const int64_t index = int64_t(value) - kMenuCommandBase;
     if (menus && index >= 0 && index < menus->GetSize() && IsMenuCommandItem(menus, int32_t(index))) {
       auto* item = dynamic_cast<MenuITEM*>(menus->GetAt(int32_t(index)));
       if (item && item->ID == int32_t(value)) found = item->Feedback.get();
     }
-    foundPage = openPages.First();
-  } else if (code == 275) {
-    TakeDueTimedAction(&openPages, value, &found, &foundPage);
+    foundPage = pages.open.First();
+  } else if (code == kEventTimer) {
+    TakeDueTimedAction(&pages.open, value, &found, &foundPage);
   } else if ((code == kEventDrag || code == kEventDrop) && point) {
     PlayNODE* n = HitTestNode(*point);
     if (n && n->drag) {
@@ -193,27 +195,27 @@ int PlayFRAME::MatchKeyAction(PlayPageLIST* list, uint32_t keyValue, int keyDown
 // ---- Hover list ------------------------------------------------------------------------------
 
 void PlayFRAME::AddHoverNode(PlayNODE* node) {
-  if (!node || hoverCount >= kHoverLimit) return;
-  for (int32_t i = 0; i < hoverCount; ++i)
-    if (hover[i] == node) return;
-  hover[hoverCount++] = node;
+  if (!node || input.hoverCount >= kHoverLimit) return;
+  for (int32_t i = 0; i < input.hoverCount; ++i)
+    if (input.hover[i] == node) return;
+  input.hover[input.hoverCount++] = node;
 }
 
 void PlayFRAME::RemoveHoverNode(const PlayNODE* node) {
   int32_t kept = 0;
-  for (int32_t i = 0; i < hoverCount; ++i)
-    if (hover[i] != node) hover[kept++] = hover[i];
-  for (int32_t i = kept; i < hoverCount; ++i) hover[i] = nullptr;
-  hoverCount = kept;
+  for (int32_t i = 0; i < input.hoverCount; ++i)
+    if (input.hover[i] != node) input.hover[kept++] = input.hover[i];
+  for (int32_t i = kept; i < input.hoverCount; ++i) input.hover[i] = nullptr;
+  input.hoverCount = kept;
 }
 
 PlayNODE* PlayFRAME::TakeLeftHoverNode(POINT point) {
-  for (int32_t i = hoverCount - 1; i >= 0; --i) {
-    PlayNODE* n = hover[i];
+  for (int32_t i = input.hoverCount - 1; i >= 0; --i) {
+    PlayNODE* n = input.hover[i];
     const bool live = IsLiveNode(n);
     if (live && PointInNode(n, point, true)) continue;
-    for (int32_t j = i; j + 1 < hoverCount; ++j) hover[j] = hover[j + 1];
-    hover[--hoverCount] = nullptr;
+    for (int32_t j = i; j + 1 < input.hoverCount; ++j) input.hover[j] = input.hover[j + 1];
+    input.hover[--input.hoverCount] = nullptr;
     if (live) return n;
   }
   return nullptr;
@@ -223,7 +225,7 @@ void PlayFRAME::CheckHoverNode(PlayNODE* node) {
   if (!node || !node->GetShape()) return;
   ObjectSCRIPT* s = node->Script();
   if (!s || !s->CursorOuter) return;
-  if (PointInNode(node, lastEventPoint, true)) AddHoverNode(node);
+  if (PointInNode(node, input.lastEventPoint, true)) AddHoverNode(node);
 }
 
 // ---- Buttons ---------------------------------------------------------------------------------
@@ -233,15 +235,15 @@ int PlayFRAME::PressButtonNode(PlayNODE* node) {
   if (!button || !node->eventsOn) return 0;
   RECT area{};
   std::vector<uint32_t> released;
-  if (button->ButtonType == 0) {
+  if (button->ButtonType == kButtonPush) {
     button->CurState = 1;
-  } else if (button->ButtonType == 1) {
+  } else if (button->ButtonType == kButtonToggle) {
     button->CurState = button->CurState ? 0 : 1;
-  } else if (button->ButtonType == 2) {
+  } else if (button->ButtonType == kButtonRadio) {
     const LayoutOBJECT* parentObject = node->object ? node->object->parent : nullptr;
     auto sameRun = [&](PlayNODE* n) {
       ShapeBUTTON* b = ButtonOf(n);
-      return b && b->ButtonType == 2 && n->object && n->object->parent == parentObject;
+      return b && b->ButtonType == kButtonRadio && n->object && n->object->parent == parentObject;
     };
     auto release = [&](PlayNODE* n) {
       ShapeBUTTON* b = ButtonOf(n);
@@ -251,7 +253,7 @@ int PlayFRAME::PressButtonNode(PlayNODE* node) {
       area = UnionRect(area, GetNodeRedrawRect(n));
       released.push_back(n->id);
     };
-    if (ListHolds(objects, node)) {
+    if (ListHolds(nodes.objects, node)) {
       for (PlayNODE* n = static_cast<PlayNODE*>(node->prev); n && sameRun(n); n = static_cast<PlayNODE*>(n->prev))
         release(n);
       for (PlayNODE* n = PlayLIST::Next(node); n && sameRun(n); n = PlayLIST::Next(n)) release(n);
@@ -260,7 +262,7 @@ int PlayFRAME::PressButtonNode(PlayNODE* node) {
   } else {
     return 0;
   }
-  pressedButton = node;
+  input.pressedButton = node;
   PrepareNodeBitmaps(node, false);
   area = UnionRect(area, GetNodeRedrawRect(node));
   RefreshRect(area);
@@ -273,55 +275,59 @@ int PlayFRAME::PressButtonNode(PlayNODE* node) {
   }
   if (!released.empty()) {
     PlayNODE* again = FindNodeById(nodeId);
-    if (again != node || !ListHolds(objects, node)) {
-      if (pressedButton == node) pressedButton = nullptr;
+    if (again != node || !ListHolds(nodes.objects, node)) {
+      if (input.pressedButton == node) input.pressedButton = nullptr;
       return 0;
     }
   }
-  if (button->ButtonType == 0) return 0;
+  if (button->ButtonType == kButtonPush) return 0;
   const int32_t code = button->CurState ? kEventButtonOn : kEventButtonOff;
   if (FeedbackSCRIPT* a = node->FindEventAction(code)) RunEventAction(a, node->page, node);
   return 1;
 }
 
 void PlayFRAME::TrackPressedButton(POINT point) {
-  if (!IsLiveNode(pressedButton)) {
-    pressedButton = nullptr;
+  if (!IsLiveNode(input.pressedButton)) {
+    input.pressedButton = nullptr;
     return;
   }
-  ShapeBUTTON* button = ButtonOf(pressedButton);
-  if (!button || button->ButtonType != 0) return;
-  const bool on = PointInNode(pressedButton, point, true);
+  ShapeBUTTON* button = ButtonOf(input.pressedButton);
+  if (!button || button->ButtonType != kButtonPush) return;
+  const bool on = PointInNode(input.pressedButton, point, true);
   const int32_t want = on ? 1 : 0;
   if (button->CurState == want) return;
   button->CurState = want;
-  PrepareNodeBitmaps(pressedButton, false);
-  RefreshRect(GetNodeRedrawRect(pressedButton));
+  PrepareNodeBitmaps(input.pressedButton, false);
+  RefreshRect(GetNodeRedrawRect(input.pressedButton));
 }
 
 // Text frames get their scroll bar and hot text with the text engine; until then a click on a
-// frame goes on as a click on any other object.
+// frame goes on as a click on any other object, the cursor over one stays the object's, and the
+// console says so once.
 int PlayFRAME::TrackTextScrollBar(PlayNODE* node, POINT) {
-  if (!node || !node->eventsOn) return 0;
+  if (node && node->eventsOn) NoteNotSupportedYet("the scroll bar of text frames");
   return 0;
 }
 
-bool PlayFRAME::HitHotText(PlayNODE*, POINT) { return false; }
+bool PlayFRAME::HitHotText(PlayNODE* node, POINT) {
+  if (node && node->ClassCode() == kClassShapeTxtFRAME) NoteNotSupportedYet("the hot text of text frames");
+  return false;
+}
 
 // ---- Mouse -----------------------------------------------------------------------------------
 
 void PlayFRAME::OnLButtonDown(POINT point) {
   SetCapture(window_);
-  if (!inputOn || g_mouseDownBusy) return;
+  if (!input.on || g_mouseDownBusy) return;
   FlagGUARD busy(&g_mouseDownBusy);
-  pressedButton = nullptr;
-  draggedNode = nullptr;
+  input.pressedButton = nullptr;
+  input.draggedNode = nullptr;
   PlayNODE* top = HitTestNode(point);
   if (!top) return;
   const uint32_t topId = top->id;
   if (ButtonOf(top)) {
     if (PressButtonNode(top) == 1) return;
-  } else if (top->ClassCode() == kClassTextFrame) {
+  } else if (top->ClassCode() == kClassShapeTxtFRAME) {
     if (TrackTextScrollBar(top, point) != 0) return;
   }
   if (FindNodeById(topId) != top || !IsLiveNode(top)) return;
@@ -335,13 +341,13 @@ void PlayFRAME::OnLButtonDown(POINT point) {
     if (n && n != top && n->drag && n->eventsOn) dragged = n;
   }
   if (dragged && dragged->GetShape()) {
-    draggedNode = dragged;
+    input.draggedNode = dragged;
     const POINT c = CentreOfPixels(dragged->GetShape());
-    dragOffset = {point.x - c.x, point.y - c.y};
-    dragPosition = point;
+    input.dragOffset = {point.x - c.x, point.y - c.y};
+    input.dragPosition = point;
   }
   for (PlayNODE* n = top; n; n = HitTestNextNode(n, point)) {
-    if (FeedbackSCRIPT* a = n->FindEventAction(513)) {
+    if (FeedbackSCRIPT* a = n->FindEventAction(kEventLButtonDown)) {
       RunEventAction(a, n->page, n);
       break;
     }
@@ -351,18 +357,18 @@ void PlayFRAME::OnLButtonDown(POINT point) {
 
 void PlayFRAME::OnLButtonUp(POINT point) {
   if (GetCapture() == window_) ReleaseCapture();
-  if (!inputOn) return;
+  if (!input.on) return;
   bool ran = false;
-  PlayNODE* pressed = IsLiveNode(pressedButton) ? pressedButton : nullptr;
-  PlayNODE* dragged = IsLiveNode(draggedNode) ? draggedNode : nullptr;
-  pressedButton = nullptr;
-  draggedNode = nullptr;
+  PlayNODE* pressed = IsLiveNode(input.pressedButton) ? input.pressedButton : nullptr;
+  PlayNODE* dragged = IsLiveNode(input.draggedNode) ? input.draggedNode : nullptr;
+  input.pressedButton = nullptr;
+  input.draggedNode = nullptr;
   const uint32_t draggedId = dragged ? dragged->id : 0;
-  if (ShapeBUTTON* b = ButtonOf(pressed); b && b->ButtonType == 0 && b->CurState == 1) {
+  if (ShapeBUTTON* b = ButtonOf(pressed); b && b->ButtonType == kButtonPush && b->CurState == 1) {
     b->CurState = 0;
     PrepareNodeBitmaps(pressed, false);
     RefreshRect(GetNodeRedrawRect(pressed));
-    if (FeedbackSCRIPT* a = pressed->FindEventAction(514)) {
+    if (FeedbackSCRIPT* a = pressed->FindEventAction(kEventLButtonUp)) {
       RunEventAction(a, pressed->page, pressed);
       ran = true;
     }
@@ -376,20 +382,20 @@ void PlayFRAME::OnLButtonUp(POINT point) {
   FeedbackSCRIPT* action;
   PlayNODE* node;
   PlayPAGE* page;
-  if (MatchEvent(514, 0, &point, &action, &node, &page)) RunEventAction(action, page, node);
+  if (MatchEvent(kEventLButtonUp, 0, &point, &action, &node, &page)) RunEventAction(action, page, node);
 }
 
 void PlayFRAME::OnLButtonDblClk(POINT point) {
   SetCapture(window_);
-  if (!inputOn) return;
-  pressedButton = nullptr;
+  if (!input.on) return;
+  input.pressedButton = nullptr;
   PlayNODE* top = HitTestNode(point);
   if (!top) return;
   const uint32_t topId = top->id;
   if (ButtonOf(top) && PressButtonNode(top) == 1) return;
   if (FindNodeById(topId) != top || !IsLiveNode(top)) return;
   for (PlayNODE* n = top; n; n = HitTestNextNode(n, point)) {
-    if (FeedbackSCRIPT* a = n->FindEventAction(515)) {
+    if (FeedbackSCRIPT* a = n->FindEventAction(kEventLButtonDblClk)) {
       RunEventAction(a, n->page, n);
       break;
     }
@@ -398,55 +404,56 @@ void PlayFRAME::OnLButtonDblClk(POINT point) {
 }
 
 void PlayFRAME::OnRButtonDown(POINT point) {
-  if (!inputOn) return;
+  if (!input.on) return;
   FeedbackSCRIPT* action;
   PlayNODE* node;
   PlayPAGE* page;
-  if (MatchEvent(516, 0, &point, &action, &node, &page)) RunEventAction(action, page, node);
+  if (MatchEvent(kEventRButtonDown, 0, &point, &action, &node, &page)) RunEventAction(action, page, node);
 }
 
 void PlayFRAME::OnMouseMove(POINT point, WPARAM keys) {
-  if (mouseMoveBusy) return;
-  if (!inputOn) return;
-  mouseMoveBusy = 1;
+  if (input.mouseMoveBusy) return;
+  if (!input.on) return;
+  input.mouseMoveBusy = 1;
   if (keys & MK_LBUTTON) {
-    if (draggedNode && !IsLiveNode(draggedNode)) draggedNode = nullptr;
-    if (PlayNODE* node = draggedNode; node && node->GetShape()) {
+    if (input.draggedNode && !IsLiveNode(input.draggedNode)) input.draggedNode = nullptr;
+    if (PlayNODE* node = input.draggedNode; node && node->GetShape()) {
       const RECT oldArea = GetNodeRedrawRect(node);
       POINT at = point;
-      if (node->drag->rangeMode == 1) {
+      if (node->drag->rangeMode == kDragInRectangle) {
         const RECT& r = node->drag->range;
-        at.x = std::clamp<int32_t>(point.x, r.left + dragOffset.x, r.right + dragOffset.x);
-        at.y = std::clamp<int32_t>(point.y, r.top + dragOffset.y, r.bottom + dragOffset.y);
-      } else if (node->drag->rangeMode == 2 && node->drag->track && node->drag->track->count > 0) {
+        at.x = std::clamp<int32_t>(point.x, r.left + input.dragOffset.x, r.right + input.dragOffset.x);
+        at.y = std::clamp<int32_t>(point.y, r.top + input.dragOffset.y, r.bottom + input.dragOffset.y);
+      } else if (node->drag->rangeMode == kDragAlongTrack && node->drag->track && node->drag->track->count > 0) {
         POINT q{};
         double heading = 0;
-        NearestPointOnSegment(&q, *node->drag->track, point.x - dragOffset.x, point.y - dragOffset.y, &heading);
-        at = {q.x + dragOffset.x, q.y + dragOffset.y};
+        NearestPointOnSegment(&q, *node->drag->track, point.x - input.dragOffset.x, point.y - input.dragOffset.y,
+                              &heading);
+        at = {q.x + input.dragOffset.x, q.y + input.dragOffset.y};
       }
-      const int32_t dx = at.x - dragPosition.x, dy = at.y - dragPosition.y;
+      const int32_t dx = at.x - input.dragPosition.x, dy = at.y - input.dragPosition.y;
       node->GetShape()->Offset(int32_t(int64_t(dx) * 8), int32_t(int64_t(dy) * 8));
       if (MciNODE* m = node->AsMedia(); m && m->device != kNoMediaDevice) m->rectangle = {m->rectangle.left + dx, m->rectangle.top + dy, m->rectangle.right + dx, m->rectangle.bottom + dy};
       RefreshRect(UnionRect(oldArea, GetNodeRedrawRect(node)));
-      dragPosition = at;
+      input.dragPosition = at;
       if (FeedbackSCRIPT* a = node->FindEventAction(kEventDrag)) RunEventAction(a, node->page, node);
-    } else if (pressedButton) {
+    } else if (input.pressedButton) {
       TrackPressedButton(point);
     }
   } else {
     while (PlayNODE* left = TakeLeftHoverNode(point)) {
-      lastEventPoint = point;
+      input.lastEventPoint = point;
       if (FeedbackSCRIPT* a = left->FindEventAction(kEventCursorLeave)) RunEventAction(a, left->page, left);
     }
     PlayNODE* under = HitTestNode(point);
     if (!under) {
-      cursorId = -1;
+      input.cursorId = -1;
     } else if (under->eventsOn && HitHotText(under, point)) {
-      cursorId = kCursorHotText;
+      input.cursorId = kCursorHotText;
     } else if (under->eventsOn && (under->flags & kNodeHasMouseAction) && under->Script()) {
-      cursorId = kCursorBase + under->Script()->CursorIndex;
+      input.cursorId = kCursorBase + under->Script()->CursorIndex;
     } else {
-      cursorId = -1;
+      input.cursorId = -1;
     }
     if (under && under->Script() && under->Script()->CursorOuter) AddHoverNode(under);
     FeedbackSCRIPT* action;
@@ -457,11 +464,11 @@ void PlayFRAME::OnMouseMove(POINT point, WPARAM keys) {
     const bool fresh = matchedId != g_lastCursorEnterId;
     g_lastCursorEnterId = matchedId;
     if (fresh && action) {
-      lastEventPoint = point;
+      input.lastEventPoint = point;
       RunEventAction(action, page, node);
     }
   }
-  mouseMoveBusy = 0;
+  input.mouseMoveBusy = 0;
   OnTick();
 }
 
@@ -470,7 +477,8 @@ BOOL PlayFRAME::OnSetCursor(HWND window, UINT hitTest) {
   HCURSOR cursor = nullptr;
   // Any instance names the program's own cursors of the resource library.
   static char resourceLibrary;
-  if (cursorId >= 0) cursor = LoadCursor(reinterpret_cast<HINSTANCE>(&resourceLibrary), MAKEINTRESOURCE(cursorId));
+  if (input.cursorId >= 0)
+    cursor = LoadCursor(reinterpret_cast<HINSTANCE>(&resourceLibrary), MAKEINTRESOURCE(input.cursorId));
   if (!cursor) cursor = LoadCursor(nullptr, IDC_ARROW);
   SetCursor(cursor);
   return TRUE;
@@ -479,39 +487,39 @@ BOOL PlayFRAME::OnSetCursor(HWND window, UINT hitTest) {
 // ---- Keys and menu ---------------------------------------------------------------------------
 
 void PlayFRAME::OnKeyDown(UINT virtualKey) {
-  if (!inputOn) return;
-  lastKey = int32_t(virtualKey);
+  if (!input.on) return;
+  input.lastKey = int32_t(virtualKey);
   FeedbackSCRIPT* action;
   PlayPAGE* page;
-  if (MatchEvent(256, virtualKey, nullptr, &action, nullptr, &page)) RunEventAction(action, page, nullptr);
+  if (MatchEvent(kEventKeyDown, virtualKey, nullptr, &action, nullptr, &page)) RunEventAction(action, page, nullptr);
 }
 
 void PlayFRAME::OnKeyUp(UINT virtualKey) {
-  if (!inputOn) return;
+  if (!input.on) return;
   FeedbackSCRIPT* action;
   PlayPAGE* page;
-  if (MatchEvent(257, virtualKey, nullptr, &action, nullptr, &page)) RunEventAction(action, page, nullptr);
+  if (MatchEvent(kEventKeyUp, virtualKey, nullptr, &action, nullptr, &page)) RunEventAction(action, page, nullptr);
 }
 
 // Alt combinations and F10 arrive as system keys; their key-down actions fire like any other.
 void PlayFRAME::OnSysKeyDown(UINT virtualKey) {
-  if (!inputOn) return;
-  lastKey = int32_t(virtualKey);
+  if (!input.on) return;
+  input.lastKey = int32_t(virtualKey);
   FeedbackSCRIPT* action;
   PlayPAGE* page;
-  if (MatchEvent(260, virtualKey, nullptr, &action, nullptr, &page)) RunEventAction(action, page, nullptr);
+  if (MatchEvent(kEventSysKeyDown, virtualKey, nullptr, &action, nullptr, &page)) RunEventAction(action, page, nullptr);
 }
 
 void PlayFRAME::OnSysKeyUp(UINT virtualKey) {
-  if (!inputOn) return;
+  if (!input.on) return;
   FeedbackSCRIPT* action;
   PlayPAGE* page;
-  if (MatchEvent(261, virtualKey, nullptr, &action, nullptr, &page)) RunEventAction(action, page, nullptr);
+  if (MatchEvent(kEventSysKeyUp, virtualKey, nullptr, &action, nullptr, &page)) RunEventAction(action, page, nullptr);
 }
 
 BOOL PlayFRAME::OnCommand(WPARAM wParam) {
   FeedbackSCRIPT* action;
   PlayPAGE* page;
-  if (MatchEvent(273, uint32_t(LOWORD(wParam)), nullptr, &action, nullptr, &page)) RunEventAction(action, page, nullptr);
+  if (MatchEvent(kEventMenuCommand, uint32_t(LOWORD(wParam)), nullptr, &action, nullptr, &page)) RunEventAction(action, page, nullptr);
   return TRUE;
 }

@@ -8,6 +8,7 @@
 #include "media/stub_media.h"
 #include "model/actions.h"
 #include "model/settings.h"
+#include "player/playcodes.h"
 #include "player/playframe.h"
 #include "shapes/drawobj.h"
 #include "shapes/geometry.h"
@@ -97,10 +98,10 @@ int PlayFRAME::StepMotion(PlayNODE* node, MoveINFO* motion, uint32_t now, RECT* 
   if (motion->track && motion->track->count > 0)
     TrackPositionAt(&target, *motion->track, motion->speed, uint32_t(at), &heading);
 
-  if (motion->rotateOption == 1) {
+  if (motion->rotateOption == kRotateWithTrack) {
     TurnShape(node, shape, heading - motion->lastAngle);
     motion->lastAngle = heading;
-  } else if (motion->rotateOption == 2) {
+  } else if (motion->rotateOption == kRotateSpin) {
     const double angle = double(t) * motion->rotateSpeed * 0.001;
     TurnShape(node, shape, -(angle - motion->lastAngle));
     motion->lastAngle = angle;
@@ -115,7 +116,7 @@ int PlayFRAME::StepMotion(PlayNODE* node, MoveINFO* motion, uint32_t now, RECT* 
     media->rectangle = {pixels.left + dx, pixels.top + dy, pixels.right + dx, pixels.bottom + dy};
   } else if (media && node->ClassCode() == kClassObjectMOVIE) {
     // A movie window follows the object once movies have windows of their own.
-  } else if (!(node->flags & (kNodeDrawnDirect | kNodeNothingToDraw)) && (dx || dy || motion->rotateOption)) {
+  } else if (!(node->flags & (kNodeDrawnDirect | kNodeNothingToDraw)) && (dx || dy || motion->rotateOption != kRotateNone)) {
     PrepareNodeBitmaps(node, false);
   }
   area = UnionRect(area, GetNodeRedrawRect(node));
@@ -149,17 +150,17 @@ int PlayFRAME::StepCircularMotion(PlayNODE* node, RotateINFO* rotation, uint32_t
 
 void PlayFRAME::StepMovingObjects(uint32_t now, RECT* rect) {
   auto step = [&](PlayNODE* n) {
-    if (!n->motion || n == draggedNode) return;
+    if (!n->motion || n == input.draggedNode) return;
     if (StepMotion(n, n->motion.get(), now, rect) == 1) n->motion.reset();
   };
-  for (PlayNODE* n = objects.First(); n; n = PlayLIST::Next(n)) step(n);
-  for (MciNODE* n = animations.First(); n; n = MciLIST::Next(n)) step(n);
-  for (MciNODE* n = flashObjects.First(); n; n = MciLIST::Next(n)) step(n);
+  for (PlayNODE* n = nodes.objects.First(); n; n = PlayLIST::Next(n)) step(n);
+  for (MciNODE* n = media.animations.First(); n; n = MciLIST::Next(n)) step(n);
+  for (MciNODE* n = media.flashObjects.First(); n; n = MciLIST::Next(n)) step(n);
 }
 
 void PlayFRAME::StepObjectStates(uint32_t now, RECT* rect) {
   constexpr uint32_t kEmphasis = kNodeBlinkedOff | kNodeBlinkedInverted | kNodeCornerMarks;
-  for (PlayNODE* n = objects.First(); n; n = PlayLIST::Next(n)) {
+  for (PlayNODE* n = nodes.objects.First(); n; n = PlayLIST::Next(n)) {
     ObjectSCRIPT* os = n->Script();
     const int64_t d = Elapsed(now, n->stateTime);
     if (n->state == kStateHolding) {
@@ -176,25 +177,21 @@ void PlayFRAME::StepObjectStates(uint32_t now, RECT* rect) {
         n->stateTime = now;
         n->stateDuration = TenthsToMsAtLeast10(exit ? exit->During : 0);
         n->flags &= ~kEmphasis;
-        if (exit && exit->NeedSound && exit->Sound)
-          if (MciNODE* sound = CreateSettingSound(exit->Sound.get(), n->page)) {
-            sound->stateTime = now;
-            if (!StartSoundNode(sound, now)) delete sound;
-          }
+        if (exit && exit->NeedSound) PlaySettingSound(exit->Sound.get(), n->page, now);
         n->motion = PlayNODE::CreateMoveInfo(n, exit, true, ClientRect());
         if (n->motion) n->motion->startTime = n->stateTime;
         Mark(this, GetNodeRedrawRect(n), rect);
-      } else if (hold && hold->Mode == 1 && d < n->stateDuration) {
-        if (hold->FlashMode == 0 || hold->FlashMode == 1) {
-          const uint32_t flag = hold->FlashMode == 0 ? kNodeBlinkedOff : kNodeBlinkedInverted;
+      } else if (hold && hold->Mode == kHoldEmphasised && d < n->stateDuration) {
+        if (hold->FlashMode == kFlashBlink || hold->FlashMode == kFlashInvert) {
+          const uint32_t flag = hold->FlashMode == kFlashBlink ? kNodeBlinkedOff : kNodeBlinkedInverted;
           const uint32_t before = n->flags;
-          if (hold->FlashMode == 1) n->flags &= ~uint32_t(kNodeDrawnDirect);
+          if (hold->FlashMode == kFlashInvert) n->flags &= ~uint32_t(kNodeDrawnDirect);
           if ((d / 300) % 2 == 0)
             n->flags |= flag;
           else
             n->flags &= ~flag;
           if (n->flags != before) Mark(this, GetNodeRedrawRect(n), rect);
-        } else if (hold->FlashMode == 2) {
+        } else if (hold->FlashMode == kFlashCornerMarks) {
           DrawOBJ* shape = n->GetShape();
           const RECT pixels = shape ? NormalizedRect(shape->GetRectPixels()) : RECT{};
           const int phase = int((d * 3 / 1000) % 3);
@@ -207,14 +204,8 @@ void PlayFRAME::StepObjectStates(uint32_t now, RECT* rect) {
           MarkPhaseSquares(this, pixels, phase, rect);
         }
       }
-      if (MciNODE* media = n->AsMedia()) {
-        if (n->ClassCode() == kClassObjectANIMATE) {
-          Mark(this, media->rectangle, rect);
-        } else if (n->ClassCode() == kClassObjectMOVIE && media->writeBack != 0) {
-          Mark(this, GetNodeRedrawRect(n), rect);
-          media->writeBack = 0;
-        }
-      }
+      if (MciNODE* media = n->AsMedia(); media && n->ClassCode() == kClassObjectANIMATE)
+        Mark(this, media->rectangle, rect);
     } else if (n->state == kStateDisappearing && (n->flags & kNodeShown)) {
       const RECT area = GetNodeRedrawRect(n);
       if (d >= n->stateDuration) n->flags &= ~uint32_t(kNodeShown);

@@ -8,13 +8,13 @@
 #include "model/paths.h"
 #include "model/settings.h"
 #include "platform/asciicase.h"
+#include "player/playcodes.h"
 #include "player/playframe.h"
 #include "player/windowplace.h"
 
 namespace {
 
-// A page state names one of the 32 bits of the objects' visibility masks.
-int32_t ClampPageState(int32_t state) { return std::clamp<int32_t>(state, 0, 31); }
+int32_t ClampPageState(int32_t state) { return std::clamp<int32_t>(state, 0, kPageStateCount - 1); }
 
 bool Navigable(const PageNODE* p) { return p && (p->flags & kNodeNavigation); }
 
@@ -32,9 +32,7 @@ PageNODE* LastSibling(PageNODE* p) {
 
 bool IsPathName(const std::string& name) { return !name.empty() && name[0] == '\\'; }
 
-bool HasExtension(const std::string& path, const char* extension) {
-  return platform::AsciiLower(GetExtension(path)) == extension;
-}
+bool HasExtension(const std::string& path, const char* extension) { return platform::AsciiLower(GetExtension(path)) == extension; }
 
 bool IsOpenTitle(const std::string& path) {
   const std::string key = platform::AsciiLower(path);
@@ -59,24 +57,24 @@ void PlayFRAME::DoLinkAction(PlayPAGE* page, const LinkSCRIPT* link) {
   l.CopyFrom(*link);
   const int32_t state = ClampPageState(l.GotoState);
   switch (l.Type) {
-    case 0: GotoNextPage(page, state); break;
-    case 1: GotoPrevPage(page, state); break;
-    case 2: GotoNamedPage(page, l.PageName, state); break;
-    case 3: PopupNamedPage(page, l.PageName, state); break;
-    case 4: EraseNamedPage(page, l.PageName); break;
-    case 5: ReturnFromPage(page); break;
-    case 6: NextSubPage(page, state); break;
-    case 7: PrevSubPage(page, state); break;
-    case 8: SelectSubPage(page, l.PageName, state); break;
-    case 9: ExitPlaying(); break;
-    case 10: PlayOtherTitle(l.TitleName, l.NewWindow, l.PageName, state); break;
-    case 11:
-    case 12: {
+    case kLinkNextPage: GotoNextPage(page, state); break;
+    case kLinkPrevPage: GotoPrevPage(page, state); break;
+    case kLinkGotoPage: GotoNamedPage(page, l.PageName, state); break;
+    case kLinkPopupPage: PopupNamedPage(page, l.PageName, state); break;
+    case kLinkErasePage: EraseNamedPage(page, l.PageName); break;
+    case kLinkReturn: ReturnFromPage(page); break;
+    case kLinkNextSubPage: NextSubPage(page, state); break;
+    case kLinkPrevSubPage: PrevSubPage(page, state); break;
+    case kLinkSelectSubPage: SelectSubPage(page, l.PageName, state); break;
+    case kLinkExit: ExitPlaying(); break;
+    case kLinkOtherTitle: PlayOtherTitle(l.TitleName, l.NewWindow, l.PageName, state); break;
+    case kLinkProgram:
+    case kLinkWebAddress: {
       // Starting programs and opening web addresses come with the external-programs support.
       const std::string request =
-          l.Type == 11 ? "program \"" + l.ProgramName + "\"" : "web address \"" + l.WWWAddress + "\"";
+          l.Type == kLinkProgram ? "program \"" + l.ProgramName + "\"" : "web address \"" + l.WWWAddress + "\"";
       std::fprintf(stderr, "cvplayer: link to %s not started\n", request.c_str());
-      externalRequests.push_back(request);
+      actions.externalRequests.push_back(request);
       break;
     }
     default: break;
@@ -88,12 +86,11 @@ namespace {
 // Enter `target` beside `current`, then leave `current`, then finish what takes no time.
 void GoBeside(PlayFRAME* f, PlayPAGE* current, PageNODE* target, int32_t state) {
   RECT area{};
-  PlayPAGE* entered = nullptr;
   const bool same = current->pageNode == target;
-  const int er = f->EnterPage(target, state, 1, current, nullptr, &entered, &area);
+  const int er = f->EnterPage(target, state, kEnterBeside, current, nullptr, nullptr, &area);
   int lr = 0;
   if (!same) lr = f->LeavePage(&current);
-  f->FinishTransitions(er == 1, lr == 1, &area);
+  f->FinishTransitions(er == kPageChangedAtOnce, lr == kPageChangedAtOnce, &area);
 }
 
 }  // namespace
@@ -125,27 +122,22 @@ void PlayFRAME::GotoPrevPage(PlayPAGE* page, int32_t state) {
 void PlayFRAME::GotoNamedPage(PlayPAGE* page, const std::string& name, int32_t state) {
   state = ClampPageState(state);
   if (IsPathName(name)) {
-    if (name.size() < 2 || !document) return;
-    PageNODE* target = document->FindPageByPath(nullptr, name);
+    if (name.size() < 2 || !title.document) return;
+    PageNODE* target = title.document->FindPageByPath(nullptr, name);
     if (!target) return;
-    if (nextBackground) DeleteObject(nextBackground);
-    nextBackground = CopyBackground();
+    if (pages.nextBackground) DeleteObject(pages.nextBackground);
+    pages.nextBackground = CopyBackground();
     std::vector<PageNODE*> ancestors;
     for (LayoutOBJECT* a = target->parent; a; a = a->parent)
       if (auto* p = dynamic_cast<PageNODE*>(a)) ancestors.push_back(p);
     std::reverse(ancestors.begin(), ancestors.end());
 
-    if (std::unique_ptr<PageSTATE> saved = PageSTATE::Create(this, 3, nullptr)) {
-      if (history.count >= kHistoryLimit) history.DeleteAt(0);
-      HistoryNODE* h = history.AppendNew();
-      h->state = std::move(saved);
-      h->pageNode = target;
-    }
+    RecordHistory(target, kSavedTree, nullptr);
     RECT area{}, part{};
-    if (entering) FinishEnterPage(false, true, &part);
-    if (PlayPAGE* top = openPages.First()) {
+    if (pages.entering) FinishEnterPage(false, true, &part);
+    if (PlayPAGE* top = pages.open.First()) {
       LeavePage(&top);
-      if (leaving) {
+      if (pages.leaving) {
         part = {};
         FinishLeavePage(false, &part);
         area = UnionRect(area, part);
@@ -154,27 +146,27 @@ void PlayFRAME::GotoNamedPage(PlayPAGE* page, const std::string& name, int32_t s
     PlayPAGE* parentOpen = nullptr;
     for (PageNODE* a : ancestors) {
       PlayPAGE* made = nullptr;
-      EnterPage(a, state, 18, parentOpen, nullptr, &made, &area);
-      if (entering) {
+      EnterPage(a, state, kEnterSubPageNoHistory, parentOpen, nullptr, &made, &area);
+      if (pages.entering) {
         part = {};
         FinishEnterPage(false, false, &part);
         area = UnionRect(area, part);
       }
       if (made) parentOpen = made;
     }
-    const int er = EnterPage(target, state, 18, parentOpen, nullptr, nullptr, &area);
-    if (er == 2) {
+    const int er = EnterPage(target, state, kEnterSubPageNoHistory, parentOpen, nullptr, nullptr, &area);
+    if (er == kPageChangeTimed) {
       RefreshRect(area);
       area = {};
     }
-    if (er == 1 && entering) {
+    if (er == kPageChangedAtOnce && pages.entering) {
       part = {};
       FinishEnterPage(false, false, &part);
       area = UnionRect(area, part);
     }
-    if (nextBackground) {
-      DeleteObject(nextBackground);
-      nextBackground = nullptr;
+    if (pages.nextBackground) {
+      DeleteObject(pages.nextBackground);
+      pages.nextBackground = nullptr;
     }
     RefreshRect(area);
     return;
@@ -193,51 +185,51 @@ void PlayFRAME::PopupNamedPage(PlayPAGE* page, const std::string& name, int32_t 
   if (!page || !page->pageNode) return;
   PageNODE* target = nullptr;
   if (IsPathName(name))
-    target = name.size() > 1 && document ? document->FindPageByPath(nullptr, name) : nullptr;
+    target = name.size() > 1 && title.document ? title.document->FindPageByPath(nullptr, name) : nullptr;
   else
     target = page->pageNode->FindSubPage(name);
   if (!target) return;
   RECT area{};
-  const int er = EnterPage(target, ClampPageState(state), 2, page, nullptr, nullptr, &area);
-  FinishTransitions(er == 1, false, &area);
+  const int er = EnterPage(target, ClampPageState(state), kEnterPopup, page, nullptr, nullptr, &area);
+  FinishTransitions(er == kPageChangedAtOnce, false, &area);
 }
 
 void PlayFRAME::EraseNamedPage(PlayPAGE* page, const std::string& name) {
   PlayPAGE* open = nullptr;
   if (IsPathName(name))
-    open = openPages.FindByPath(name);
+    open = pages.open.FindByPath(name);
   else if (page)
     open = page->subPages.FindByName(name);
   if (!open) return;
   const int lr = LeavePage(&open);
   RECT area{};
-  FinishTransitions(false, lr == 1, &area);
+  FinishTransitions(false, lr == kPageChangedAtOnce, &area);
 }
 
 void PlayFRAME::ReturnFromPage(PlayPAGE* page) {
   if (!page || !page->pageNode) return;
-  HistoryNODE* h = history.Last();
+  HistoryNODE* h = pages.history.Last();
   while (h && h->pageNode != page->pageNode) h = static_cast<HistoryNODE*>(h->prev);
   if (!h) return;
-  const int32_t kind = h->state ? h->state->type : 0;
-  if (kind == 1 && (!h->state->pageNode)) return;
-  history.Unlink(h);
+  const int32_t kind = h->state ? h->state->type : kSavedNothing;
+  if (kind == kSavedPage && (!h->state->pageNode)) return;
+  pages.history.Unlink(h);
   std::unique_ptr<HistoryNODE> entry(h);
   RECT area{};
-  if (kind == 1) {
+  if (kind == kSavedPage) {
     const bool same = entry->state->pageNode == page->pageNode;
-    const int er = EnterPage(entry->state->pageNode, ClampPageState(entry->state->pageState), 17, page, nullptr,
+    const int er = EnterPage(entry->state->pageNode, ClampPageState(entry->state->pageState), kEnterBesideNoHistory, page, nullptr,
                              nullptr, &area);
     int lr = 0;
     if (!same) lr = LeavePage(&page);
-    FinishTransitions(er == 1, lr == 1, &area);
-  } else if (kind == 2) {
+    FinishTransitions(er == kPageChangedAtOnce, lr == kPageChangedAtOnce, &area);
+  } else if (kind == kSavedPopup) {
     const int lr = LeavePage(&page);
-    FinishTransitions(false, lr == 1, &area);
-  } else if (kind == 3) {
-    if (PlayPAGE* top = openPages.First()) {
+    FinishTransitions(false, lr == kPageChangedAtOnce, &area);
+  } else if (kind == kSavedTree) {
+    if (PlayPAGE* top = pages.open.First()) {
       LeavePage(&top);
-      if (leaving) {
+      if (pages.leaving) {
         RECT part{};
         FinishLeavePage(false, &part);
         area = UnionRect(area, part);
@@ -251,8 +243,8 @@ void PlayFRAME::ReturnFromPage(PlayPAGE* page) {
 void PlayFRAME::RestorePageState(const PageSTATE* state, PlayPAGE* parent, uint32_t t, RECT* rect) {
   if (!state || !state->pageNode) return;
   PlayPAGE* made = nullptr;
-  EnterPage(state->pageNode, ClampPageState(state->pageState), 18, parent, nullptr, &made, rect);
-  if (entering) {
+  EnterPage(state->pageNode, ClampPageState(state->pageState), kEnterSubPageNoHistory, parent, nullptr, &made, rect);
+  if (pages.entering) {
     RECT part{};
     FinishEnterPage(false, false, &part);
     *rect = UnionRect(*rect, part);
@@ -283,8 +275,8 @@ void StepSubPage(PlayFRAME* frame, PlayPAGE* page, int32_t state, bool forward) 
     return;
   }
   RECT area{};
-  const int er = frame->EnterPage(candidate, ClampPageState(state), 2, page, nullptr, nullptr, &area);
-  frame->FinishTransitions(er == 1, false, &area);
+  const int er = frame->EnterPage(candidate, ClampPageState(state), kEnterPopup, page, nullptr, nullptr, &area);
+  frame->FinishTransitions(er == kPageChangedAtOnce, false, &area);
 }
 
 }  // namespace
@@ -299,21 +291,21 @@ void PlayFRAME::SelectSubPage(PlayPAGE* page, const std::string& name, int32_t s
   PlayPAGE* open = OpenNavigableSubPage(page);
   PageNODE* target = nullptr;
   if (IsPathName(name))
-    target = name.size() > 1 && document ? document->FindPageByPath(nullptr, name) : nullptr;
+    target = name.size() > 1 && title.document ? title.document->FindPageByPath(nullptr, name) : nullptr;
   else
     target = page->pageNode->FindSubPage(name);
   if (!target) return;
   RECT area{};
   if (!open) {
-    const int er = EnterPage(target, state, 2, page, nullptr, nullptr, &area);
-    FinishTransitions(er == 1, false, &area);
+    const int er = EnterPage(target, state, kEnterPopup, page, nullptr, nullptr, &area);
+    FinishTransitions(er == kPageChangedAtOnce, false, &area);
     return;
   }
   const bool same = target == open->pageNode;
-  const int er = EnterPage(target, state, 1, open, nullptr, nullptr, &area);
+  const int er = EnterPage(target, state, kEnterBeside, open, nullptr, nullptr, &area);
   int lr = 0;
-  if (er != 0 && !same) lr = LeavePage(&open);
-  FinishTransitions(er == 1, lr == 1, &area);
+  if (er != kPageUnchanged && !same) lr = LeavePage(&open);
+  FinishTransitions(er == kPageChangedAtOnce, lr == kPageChangedAtOnce, &area);
 }
 
 void PlayFRAME::ExitPlaying() { PostMessage(window_, WM_CLOSE, 0, 0); }
@@ -327,8 +319,8 @@ CorvaneDoc* PlayFRAME::OpenContentTitle(const std::string& path, bool* alreadyOp
     *alreadyOpen = true;
     return nullptr;
   }
-  if (openTitleCallback) {
-    CorvaneDoc* doc = openTitleCallback(path);
+  if (title.openTitleCallback) {
+    CorvaneDoc* doc = title.openTitleCallback(path);
     if (doc) *fromCallback = true;
     return doc;
   }
@@ -355,7 +347,9 @@ void PlayFRAME::PlayOtherTitle(const std::string& titleName, int32_t newWindow, 
   if (titleName.size() > 3 && titleName[1] == ':')
     path = titleName;
   else
-    path = JoinPath(document && document->titleScript ? document->titleScript->MainDir : std::string(), titleName);
+    path =
+        JoinPath(title.document && title.document->titleScript ? title.document->titleScript->MainDir : std::string(),
+                 titleName);
   // The name keeps its case for opening (file names are case-sensitive here); only the
   // open-title comparison is made on lower case.
   bool content = HasExtension(path, ".cvl");
@@ -373,7 +367,7 @@ void PlayFRAME::PlayOtherTitle(const std::string& titleName, int32_t newWindow, 
   const int owns = fromCallback ? 0 : 1;
   if (newWindow) {
     auto* frame = PlayFRAME::CreateObject();
-    if (!frame->CreatePlayWindow(this, doc, owns, nullptr, openTitleCallback)) {
+    if (!frame->CreatePlayWindow(this, doc, owns, nullptr, title.openTitleCallback)) {
       if (frame->Window()) {
         DestroyWindow(frame->Window());
       } else {
@@ -387,58 +381,58 @@ void PlayFRAME::PlayOtherTitle(const std::string& titleName, int32_t newWindow, 
     return;
   }
   ReplaceDocument(doc, owns);
-  PageNODE* first = document->FindTopPage(pageName);
-  if (!first) first = document->GetFirstPage();
-  titleStart = GetPlayTime();
+  PageNODE* first = title.document->FindTopPage(pageName);
+  if (!first) first = title.document->GetFirstPage();
+  clock.titleStart = GetPlayTime();
   if (!first) return;
   RECT area{};
-  EnterPage(first, state, 1, nullptr, nullptr, nullptr, &area);
+  EnterPage(first, state, kEnterBeside, nullptr, nullptr, nullptr, &area);
   RefreshRect(area);
 }
 
 void PlayFRAME::ReplaceDocument(CorvaneDoc* newDocument, int owns) {
   RECT ignored{};
-  if (entering) FinishEnterPage(false, true, &ignored);
-  if (leaving) FinishLeavePage(true, &ignored);
-  backSurface.Fill(platform::MakePixel(255, 255, 255));
-  if (titleMenu) {
+  if (pages.entering) FinishEnterPage(false, true, &ignored);
+  if (pages.leaving) FinishLeavePage(true, &ignored);
+  paint.backSurface.Fill(platform::MakePixel(255, 255, 255));
+  if (title.menu) {
     SetMenu(window_, nullptr);
-    DestroyMenu(titleMenu);
-    titleMenu = nullptr;
+    DestroyMenu(title.menu);
+    title.menu = nullptr;
   }
   StopAllMedia();
-  openPages.Clear();
+  pages.open.Clear();
   UnregisterOpenTitle();
-  if (ownsDocument && document && document != newDocument) delete document;
-  animations.Clear();
-  flashObjects.Clear();
-  history.Clear();
-  objects.Clear();
-  removed.Clear();
-  effects.Clear();
-  effects.cursor = nullptr;
-  commands.Clear();
-  idleMedia.Clear();
+  if (title.ownsDocument && title.document && title.document != newDocument) delete title.document;
+  media.animations.Clear();
+  media.flashObjects.Clear();
+  pages.history.Clear();
+  nodes.objects.Clear();
+  nodes.removed.Clear();
+  actions.effects.Clear();
+  actions.effects.cursor = nullptr;
+  actions.commands.Clear();
+  media.idle.Clear();
 
-  document = newDocument;
-  ownsDocument = owns;
-  inputOn = timedLinksOn = freeingOn = 1;
-  if (clock.paused) clock.Resume(GetTickCount());
-  if (nextBackground) {
-    DeleteObject(nextBackground);
-    nextBackground = nullptr;
+  title.document = newDocument;
+  title.ownsDocument = owns;
+  input.on = actions.timedLinksOn = nodes.freeingOn = 1;
+  if (clock.play.paused) clock.play.Resume(GetTickCount());
+  if (pages.nextBackground) {
+    DeleteObject(pages.nextBackground);
+    pages.nextBackground = nullptr;
   }
-  leaving.reset();
-  entering.reset();
-  pressedButton = nullptr;
-  draggedNode = nullptr;
-  for (MciNODE*& s : soundChannels) s = nullptr;
-  for (PlayNODE*& h : hover) h = nullptr;
-  hoverCount = 0;
+  pages.leaving.reset();
+  pages.entering.reset();
+  input.pressedButton = nullptr;
+  input.draggedNode = nullptr;
+  for (MciNODE*& s : media.channels) s = nullptr;
+  for (PlayNODE*& h : input.hover) h = nullptr;
+  input.hoverCount = 0;
 
   WindowSTYLE defaults;
-  const WindowSTYLE* ws = document && document->titleScript && document->titleScript->WindowsStyle
-                              ? document->titleScript->WindowsStyle.get()
+  const WindowSTYLE* ws = title.document && title.document->titleScript && title.document->titleScript->WindowsStyle
+                              ? title.document->titleScript->WindowsStyle.get()
                               : &defaults;
   DWORD style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
   if (ws->BorderStyle == 1) style |= WS_THICKFRAME;
@@ -459,10 +453,10 @@ void PlayFRAME::ReplaceDocument(CorvaneDoc* newDocument, int owns) {
     placed = {at.x, at.y, at.x + w, at.y + h};
   }
   SetWindowText(window_, ws->CaptionStr.c_str());
-  titleMenu = BuildTitleMenu();
-  if (titleMenu) SetMenu(window_, titleMenu);
-  if (backgroundBrush) DeleteObject(backgroundBrush);
-  backgroundBrush = CreateSolidBrush(COLORREF(ws->DefBackColor) & 0x00FFFFFF);
+  title.menu = BuildTitleMenu();
+  if (title.menu) SetMenu(window_, title.menu);
+  if (paint.backgroundBrush) DeleteObject(paint.backgroundBrush);
+  paint.backgroundBrush = CreateSolidBrush(COLORREF(ws->DefBackColor) & 0x00FFFFFF);
   RegisterOpenTitle();
   SetWindowPos(window_, nullptr, placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top,
                SWP_NOZORDER);

@@ -1,6 +1,7 @@
 #include "player/playframe.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "media/stub_media.h"
 #include "model/corvanedoc.h"
@@ -9,6 +10,7 @@
 #include "model/uistring.h"
 #include "platform/asciicase.h"
 #include "player/corvaneapp.h"
+#include "player/playcodes.h"
 #include "player/windowplace.h"
 #include "shapes/image_cache.h"
 
@@ -36,7 +38,7 @@ std::vector<DocumentUSE>& DocumentUses() {
 LRESULT BlackWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_DESTROY) {
     if (auto* player = reinterpret_cast<PlayFRAME*>(GetWindowLongPtr(window, GWLP_USERDATA)))
-      if (player->backdrop == window) player->backdrop = nullptr;
+      if (player->title.backdrop == window) player->title.backdrop = nullptr;
     return 0;
   }
   return DefWindowProc(window, message, wParam, lParam);
@@ -64,32 +66,39 @@ bool EnsureClasses() {
 
 }  // namespace
 
+void NoteNotSupportedYet(const char* what) {
+  static std::vector<std::string> noted;
+  if (std::find(noted.begin(), noted.end(), what) != noted.end()) return;
+  noted.emplace_back(what);
+  std::fprintf(stderr, "cvplayer: %s is not supported yet\n", what);
+}
+
 PlayFRAME::PlayFRAME() = default;
 
 PlayFRAME::~PlayFRAME() {
   // Lists in the order the window deletes them; the nodes refer to nothing they must reach.
-  animations.Clear();
-  flashObjects.Clear();
-  openPages.Clear();
-  history.Clear();
-  objects.Clear();
-  removed.Clear();
-  effects.Clear();
-  commands.Clear();
-  idleMedia.Clear();
-  for (MciNODE*& s : soundChannels) {
+  media.animations.Clear();
+  media.flashObjects.Clear();
+  pages.open.Clear();
+  pages.history.Clear();
+  nodes.objects.Clear();
+  nodes.removed.Clear();
+  actions.effects.Clear();
+  actions.commands.Clear();
+  media.idle.Clear();
+  for (MciNODE*& s : media.channels) {
     delete s;
     s = nullptr;
   }
-  if (backDC) DeleteDC(backDC);
-  if (nextBackground) DeleteObject(nextBackground);
+  if (paint.backDC) DeleteDC(paint.backDC);
+  if (pages.nextBackground) DeleteObject(pages.nextBackground);
 }
 
 PlayFRAME* PlayFRAME::FromWindow(HWND window) {
   return window ? reinterpret_cast<PlayFRAME*>(GetWindowLongPtr(window, GWLP_USERDATA)) : nullptr;
 }
 
-uint32_t PlayFRAME::GetPlayTime() const { return clock.Now(GetTickCount()); }
+uint32_t PlayFRAME::GetPlayTime() const { return clock.play.Now(GetTickCount()); }
 
 RECT PlayFRAME::ClientRect() const {
   RECT r{};
@@ -99,19 +108,19 @@ RECT PlayFRAME::ClientRect() const {
 
 bool PlayFRAME::CreatePlayWindow(PlayFRAME* parent, CorvaneDoc* doc, int owns, PlayCloseCALLBACK onClose,
                                  PlayOpenTitleCALLBACK onOpenTitle) {
-  closeCallback = onClose;
-  openTitleCallback = onOpenTitle;
-  ownsDocument = owns;
-  inputOn = timedLinksOn = freeingOn = 1;
-  clock = PlayCLOCK{};
-  scriptRunning = false;
-  lastKey = 0;
-  document = doc;
-  cursorId = -1;
-  timerBusy = mouseMoveBusy = 0;
-  lastTick = int32_t(GetPlayTime());
-  lastEventPoint = {-10000, -10000};
-  hoverCount = 0;
+  title.closeCallback = onClose;
+  title.openTitleCallback = onOpenTitle;
+  title.ownsDocument = owns;
+  input.on = actions.timedLinksOn = nodes.freeingOn = 1;
+  clock.play = PlayCLOCK{};
+  script.running = false;
+  input.lastKey = 0;
+  title.document = doc;
+  input.cursorId = -1;
+  clock.timerBusy = input.mouseMoveBusy = 0;
+  clock.lastTick = int32_t(GetPlayTime());
+  input.lastEventPoint = {-10000, -10000};
+  input.hoverCount = 0;
   parent_ = parent;
   if (!EnsureClasses()) return false;
 
@@ -126,9 +135,9 @@ bool PlayFRAME::CreatePlayWindow(PlayFRAME* parent, CorvaneDoc* doc, int owns, P
   const int cw = ws->InitCX > 0 ? std::min<int>(ws->InitCX, sw) : sw;
   const int ch = ws->InitCY > 0 ? std::min<int>(ws->InitCY, sh) : sh;
 
-  backSurface.Resize(sw + 1, sh + 1, platform::MakePixel(255, 255, 255));
-  backDC = platform::CreateSurfaceDC(&backSurface);
-  backgroundBrush = CreateSolidBrush(COLORREF(ws->DefBackColor) & 0x00FFFFFF);
+  paint.backSurface.Resize(sw + 1, sh + 1, platform::MakePixel(255, 255, 255));
+  paint.backDC = platform::CreateSurfaceDC(&paint.backSurface);
+  paint.backgroundBrush = CreateSolidBrush(COLORREF(ws->DefBackColor) & 0x00FFFFFF);
 
   HWND parentWindow = parent ? parent->Window() : nullptr;
   window_ = CreateWindowEx(0, kPlayClassName, ws->CaptionStr.c_str(), style, 0, 0, cw, ch, parentWindow, nullptr,
@@ -148,23 +157,24 @@ bool PlayFRAME::CreatePlayWindow(PlayFRAME* parent, CorvaneDoc* doc, int owns, P
                SWP_NOZORDER | SWP_SHOWWINDOW);
 
   if (ws->BlackScreen != 0) {
-    backdrop = CreateWindowEx(0, kBlackClassName, "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, sw, sh,
-                              parentWindow, nullptr, nullptr, nullptr);
-    if (backdrop) {
-      SetWindowLongPtr(backdrop, GWLP_USERDATA, LONG_PTR(this));
-      SetParent(window_, backdrop);
+    title.backdrop = CreateWindowEx(0, kBlackClassName, "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, sw, sh,
+                                    parentWindow, nullptr, nullptr, nullptr);
+    if (title.backdrop) {
+      SetWindowLongPtr(title.backdrop, GWLP_USERDATA, LONG_PTR(this));
+      SetParent(window_, title.backdrop);
       BringWindowToTop(window_);
     }
   }
-  titleMenu = BuildTitleMenu();
-  if (titleMenu) SetMenu(window_, titleMenu);
+  title.menu = BuildTitleMenu();
+  if (title.menu) SetMenu(window_, title.menu);
   RegisterOpenTitle();
   ClearDirtyRects();
   return true;
 }
 
 HMENU PlayFRAME::BuildTitleMenu() {
-  ScriptARRAY* menus = document && document->titleScript ? document->titleScript->Menus.get() : nullptr;
+  ScriptARRAY* menus =
+      title.document && title.document->titleScript ? title.document->titleScript->Menus.get() : nullptr;
   if (!menus || menus->GetSize() == 0) return nullptr;
   HMENU bar = CreateMenu();
   HMENU popup = nullptr, subPopup = nullptr;
@@ -202,21 +212,21 @@ HMENU PlayFRAME::BuildTitleMenu() {
 }
 
 bool PlayFRAME::StartTitle(PageNODE* page, int32_t pageState) {
-  titleStart = GetPlayTime();
+  clock.titleStart = GetPlayTime();
   CorvaneApp::RegisterIdleWindow(window_);
   SetTimer(window_, kPlayTimerId, kPlayTimerMs, nullptr);
   SetFocus(window_);
-  started = true;
+  title.started = true;
   // Quitting on a script error closes the window; that is not a failed start.
   if (RunTitleScript()) return true;
-  if (!page && document) page = document->GetFirstPage();
+  if (!page && title.document) page = title.document->GetFirstPage();
   if (!page) return false;
-  return EnterPage(page, pageState, 1, nullptr, nullptr, nullptr, nullptr) != 0;
+  return EnterPage(page, pageState, kEnterBeside, nullptr, nullptr, nullptr, nullptr) != kPageUnchanged;
 }
 
 int PlayFRAME::ScriptErrorBox(const std::string& caption, int32_t line, int32_t status) {
-  const std::string text = ScriptErrorMessage(scriptHost.get(), caption, line, status);
-  if (MessageBox(window_, text.c_str(), LoadUiStringOr(16129, "Script error").c_str(), MB_YESNO | MB_ICONEXCLAMATION) ==
+  const std::string text = ScriptErrorMessage(script.host.get(), caption, line, status);
+  if (MessageBox(window_, text.c_str(), LoadUiStringOr(kTextScriptErrorTitle, "Script error").c_str(), MB_YESNO | MB_ICONEXCLAMATION) ==
       IDYES) {
     PostMessage(window_, WM_CLOSE, 0, 0);
     return 1;
@@ -225,7 +235,7 @@ int PlayFRAME::ScriptErrorBox(const std::string& caption, int32_t line, int32_t 
 }
 
 int PlayFRAME::ConfirmClose(const std::string& text) {
-  if (MessageBox(window_, text.c_str(), LoadUiStringOr(8576, "Corvane").c_str(), MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
+  if (MessageBox(window_, text.c_str(), LoadUiStringOr(kTextProgramCaption, "Corvane").c_str(), MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
     PostMessage(window_, WM_CLOSE, 0, 0);
     return 1;
   }
@@ -235,29 +245,29 @@ int PlayFRAME::ConfirmClose(const std::string& text) {
 const std::vector<std::string>& PlayFRAME::OpenTitles() { return OpenTitleList(); }
 
 void PlayFRAME::RegisterOpenTitle() {
-  if (!document || openTitleRegistered_) return;
+  if (!title.document || openTitleRegistered_) return;
   openTitleRegistered_ = true;
   auto& uses = DocumentUses();
-  auto it = std::find_if(uses.begin(), uses.end(), [&](const DocumentUSE& u) { return u.document == document; });
+  auto it = std::find_if(uses.begin(), uses.end(), [&](const DocumentUSE& u) { return u.document == title.document; });
   if (it == uses.end()) {
-    uses.push_back({document, 1});
+    uses.push_back({title.document, 1});
   } else {
     ++it->windows;
   }
-  OpenTitleList().push_back(platform::AsciiLower(document->pathName));
+  OpenTitleList().push_back(platform::AsciiLower(title.document->pathName));
 }
 
 void PlayFRAME::UnregisterOpenTitle() {
-  if (!document || !openTitleRegistered_) return;
+  if (!title.document || !openTitleRegistered_) return;
   openTitleRegistered_ = false;
-  const std::string key = platform::AsciiLower(document->pathName);
+  const std::string key = platform::AsciiLower(title.document->pathName);
   auto& list = OpenTitleList();
   list.erase(std::remove(list.begin(), list.end(), key), list.end());
   auto& uses = DocumentUses();
-  auto it = std::find_if(uses.begin(), uses.end(), [&](const DocumentUSE& u) { return u.document == document; });
+  auto it = std::find_if(uses.begin(), uses.end(), [&](const DocumentUSE& u) { return u.document == title.document; });
   if (it != uses.end() && --it->windows <= 0) {
     // No window plays the title any more: its kept file goes.
-    document->contentFile.reset();
+    title.document->contentFile.reset();
     uses.erase(it);
   }
 }
@@ -267,40 +277,40 @@ void PlayFRAME::OnDestroy() {
   destroyed_ = true;
   CorvaneApp::NotePlayerEnding(this);
   RECT ignored{};
-  if (entering) FinishEnterPage(false, false, &ignored);
-  if (leaving) FinishLeavePage(false, &ignored);
-  if (backDC) {
-    DeleteDC(backDC);
-    backDC = nullptr;
+  if (pages.entering) FinishEnterPage(false, false, &ignored);
+  if (pages.leaving) FinishLeavePage(false, &ignored);
+  if (paint.backDC) {
+    DeleteDC(paint.backDC);
+    paint.backDC = nullptr;
   }
-  if (titleMenu) {
+  if (title.menu) {
     SetMenu(window_, nullptr);
-    DestroyMenu(titleMenu);
-    titleMenu = nullptr;
+    DestroyMenu(title.menu);
+    title.menu = nullptr;
   }
-  if (backgroundBrush) {
-    DeleteObject(backgroundBrush);
-    backgroundBrush = nullptr;
+  if (paint.backgroundBrush) {
+    DeleteObject(paint.backgroundBrush);
+    paint.backgroundBrush = nullptr;
   }
   StopAllMedia();
   KillTimer(window_, kPlayTimerId);
   CorvaneApp::UnregisterIdleWindow(window_);
-  if (closeCallback) closeCallback();
+  if (title.closeCallback) title.closeCallback();
   // Nodes first: they hold copies only, but their pages unload the content they came from.
-  objects.Clear();
-  removed.Clear();
-  effects.Clear();
-  commands.Clear();
-  openPages.Clear();
+  nodes.objects.Clear();
+  nodes.removed.Clear();
+  actions.effects.Clear();
+  actions.commands.Clear();
+  pages.open.Clear();
   UnregisterOpenTitle();
-  if (ownsDocument && document) {
-    delete document;
-    document = nullptr;
+  if (title.ownsDocument && title.document) {
+    delete title.document;
+    title.document = nullptr;
   }
   FreeScriptEngine();
-  if (backdrop) {
-    HWND b = backdrop;
-    backdrop = nullptr;
+  if (title.backdrop) {
+    HWND b = title.backdrop;
+    title.backdrop = nullptr;
     SetWindowLongPtr(b, GWLP_USERDATA, 0);
     SetParent(window_, nullptr);
     DestroyWindow(b);
@@ -316,10 +326,10 @@ LRESULT PlayFRAME::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
       return 1;
     case WM_TIMER:
-      if (wParam == kPlayTimerId && !timerBusy) {
-        timerBusy = 1;
+      if (wParam == kPlayTimerId && !clock.timerBusy) {
+        clock.timerBusy = 1;
         OnTick();
-        timerBusy = 0;
+        clock.timerBusy = 0;
       }
       return 0;
     case WM_IDLE_BROADCAST:

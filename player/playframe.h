@@ -27,10 +27,100 @@ constexpr int32_t kHoverLimit = 100;
 constexpr int32_t kMenuCommandBase = 100;
 
 // Sound channels.
-enum : int { kChannelWave = 0, kChannelMidi = 1, kChannelMp3 = 2, kChannelOther = 3 };
+enum : int { kChannelWave = 0, kChannelMidi = 1, kChannelMp3 = 2, kChannelOther = 3, kChannelCount = 4 };
 
 // Bits of StopPageMedia.
 enum : int { kStopAnimations = 1, kStopSounds = 2, kStopFlash = 4 };
+
+// The clock and the tick (play-clock times in ms).
+struct FrameCLOCK {
+  PlayCLOCK play;           // the tick count less the time spent paused
+  uint32_t titleStart = 0;  // when the title started
+  uint32_t paintTime = 0;   // the tick's time while the tick repaints, else 0
+  int32_t lastTick = 0;     // the last full tick (the early-tick rule)
+  int32_t timerBusy = 0;    // a WM_TIMER tick is running
+};
+
+// Mouse and keyboard input: buttons, drags, the hover list and the cursor.
+struct FrameINPUT {
+  int32_t on = 1;       // mouse, keys and timed events are handled
+  int32_t savedOn = 1;  // `on` as it was when the title paused
+  int32_t lastKey = 0;  // virtual key of the last key down
+  PlayNODE* pressedButton = nullptr;
+  PlayNODE* draggedNode = nullptr;
+  POINT dragOffset{};    // cursor minus the dragged shape's centre at the press
+  POINT dragPosition{};  // last position applied to the dragged node
+  // Nodes under the cursor that have a CursorOuter action.
+  PlayNODE* hover[kHoverLimit] = {};
+  int32_t hoverCount = 0;
+  int32_t cursorId = -1;                 // -1 the arrow, else a cursor of the resource library
+  POINT lastEventPoint{-10000, -10000};  // where the last cursor enter or leave action ran
+  int32_t mouseMoveBusy = 0;
+};
+
+// Sounds in their channels and the media nodes by what they do.
+struct FrameMEDIA {
+  MciNODE* channels[kChannelCount] = {};  // by kChannel*
+  MciLIST idle;               // made, not playing
+  MciLIST animations;         // playing animations and movies
+  MciLIST flashObjects;       // playing Flash objects
+};
+
+// The open-page tree, the history and the page entering and the one leaving.
+struct FramePAGES {
+  PlayPageLIST open;  // the root of the open-page tree
+  HistoryLIST history;
+  std::unique_ptr<EnterPAGE> entering;
+  std::unique_ptr<EnterPAGE> leaving;
+  HBITMAP nextBackground = nullptr;  // window snapshot for the next page entering over one
+};
+
+// The play nodes of drawn objects and the parked ones.
+struct FrameNODES {
+  PlayLIST objects;       // in drawing order, the first bottom-most
+  PlayLIST removed;       // parked until no effect step names them
+  int32_t freeingOn = 1;  // parked nodes may be freed (not while a program runs)
+};
+
+// Running effects, queued commands and timed links.
+struct FrameACTIONS {
+  EffectLIST effects;
+  CommandLIST commands;
+  int32_t timedLinksOn = 1;  // page links on a timer run (not while a program runs)
+  // Start-program and web-address links asked for; nothing is started.
+  std::vector<std::string> externalRequests;
+};
+
+// The back buffer and what is to be repainted.
+struct FramePAINT {
+  platform::Surface backSurface;  // screen size + 1 each way, white at start
+  HDC backDC = nullptr;
+  HBRUSH backgroundBrush = nullptr;
+  DirtyRECTS dirty;
+};
+
+// The title played and the window's dress for it.
+struct FrameTITLE {
+  CorvaneDoc* document = nullptr;
+  int32_t ownsDocument = 0;
+  PlayCloseCALLBACK closeCallback = nullptr;
+  PlayOpenTitleCALLBACK openTitleCallback = nullptr;
+  HMENU menu = nullptr;
+  HWND backdrop = nullptr;
+  bool started = false;
+};
+
+// The engine objects of the window, made when the title starts and deleted with the window.
+struct ScriptENGINE {
+  bool running = false;  // the title script or an action program runs
+  std::unique_ptr<PlayFrameSCRIPTHOST, ScriptObjectDELETE> services;
+  std::unique_ptr<MySystemCONTEXT, ScriptObjectDELETE> host;
+  std::unique_ptr<GlobalCONTEXT, ScriptObjectDELETE> globalContext;
+  std::unique_ptr<CodeBUFFER, ScriptObjectDELETE> titleCode;
+  std::unique_ptr<ScriptSCANNER, ScriptObjectDELETE> scanner;
+  std::unique_ptr<ScriptRUNNER, ScriptObjectDELETE> titleRunner;
+  std::unique_ptr<ScriptRUNNER, ScriptObjectDELETE> actionRunner;
+};
 
 class PlayFRAME {
  public:
@@ -54,8 +144,8 @@ class PlayFRAME {
   void TogglePause();
   LRESULT OnTick();
   void StepAnimations(uint32_t t, RECT* rect);
-  void ClearDirtyRects() { dirty.Clear(); }
-  void AddDirtyRect(const RECT& r) { dirty.Add(r); }
+  void ClearDirtyRects() { paint.dirty.Clear(); }
+  void AddDirtyRect(const RECT& r) { paint.dirty.Add(r); }
   void RefreshRect(const RECT& r);
   RECT ClientRect() const;
 
@@ -68,9 +158,19 @@ class PlayFRAME {
   void PrepareNodeBitmaps(PlayNODE* node, bool keep);
   RECT GetNodeRedrawRect(PlayNODE* node) const;
 
-  // Pages.
+  // Pages. EnterPage's flags are a kEnter* kind with kEnterNoHistory; it and LeavePage give a
+  // kPage* result.
   int EnterPage(PageNODE* page, int32_t pageState, uint32_t flags, PlayPAGE* reference, int32_t* totalMs,
                 PlayPAGE** newPage, RECT* dirtyOut);
+  // The steps of EnterPage: the history entry of a kSaved* kind; the open page, placed in the
+  // tree after an instance open already was left (adding its area); the page's play nodes, put
+  // in the enter sequence or the idle media list, giving the sequence's total time; for the
+  // whole-page option, the composed page image and the media that start with the page.
+  void RecordHistory(PageNODE* page, int32_t kind, PlayPAGE* reference);
+  PlayPAGE* OpenPlayPage(PageNODE* page, int32_t pageState, int32_t kind, PlayPAGE* reference, RECT* area);
+  int64_t MakePageNodes(PlayPAGE* page, EnterPAGE* record, RECT* pageBounds);
+  void ComposePageImage(EnterPAGE* record);
+  void StartPageWithMedia(EnterPAGE* record);
   int LeavePage(PlayPAGE** page);
   void StepEnterPage(uint32_t t, RECT* rect);
   void StepLeavePage(uint32_t t, RECT* rect);
@@ -84,7 +184,6 @@ class PlayFRAME {
   bool IsPageOpen(const PlayPAGE* page) const;
   bool IsListInTree(const PlayPageLIST* list) const;
   PlayPAGE* FindPageWithDueLink(PlayPageLIST* list, uint32_t t) const;
-  bool IsEnterTimeZero(PageNODE* page) const;
   HBITMAP CopyBackground() const;
   PlayNODE* FindPlayNode(const ObjectNODE* object, bool shownOnly) const;
   PlayNODE* FindNodeById(uint32_t id) const;
@@ -99,6 +198,9 @@ class PlayFRAME {
   MciNODE* CreateFlashNode(ObjectNODE* object, PlayPAGE* page);
   MciNODE* CreateAnimNode(ObjectNODE* object, PlayPAGE* page);
   MciNODE* CreateSettingSound(const SoundSCRIPT* sound, PlayPAGE* page);
+  // Makes and starts the sound of a setting (none when it names no file); one that cannot start
+  // is dropped.
+  void PlaySettingSound(const SoundSCRIPT* sound, PlayPAGE* page, uint32_t t);
   bool StartSoundNode(MciNODE* node, uint32_t t);
   bool StartMovieNode(MciNODE* node, uint32_t t);
   // Takes a node off its page: media closed, node unlinked and deleted.
@@ -184,65 +286,18 @@ class PlayFRAME {
   void StepMovingObjects(uint32_t now, RECT* rect);
   void StepObjectStates(uint32_t now, RECT* rect);
 
-  // ---- fields ----
-  PlayCLOCK clock;
-  int32_t lastKey = 0;
-  EffectLIST effects;
-  bool scriptRunning = false;
-  PlayCloseCALLBACK closeCallback = nullptr;
-  PlayOpenTitleCALLBACK openTitleCallback = nullptr;
-  int32_t ownsDocument = 0;
-  int32_t inputOn = 1;
-  int32_t timedLinksOn = 1;
-  int32_t freeingOn = 1;
-  int32_t savedInput = 1;
-  MciNODE* soundChannels[4] = {};
-  PlayLIST objects;
-  MciLIST idleMedia;
-  MciLIST animations;
-  MciLIST flashObjects;
-  PlayLIST removed;
-  PlayPageLIST openPages;
-  HistoryLIST history;
-  CommandLIST commands;
-  CorvaneDoc* document = nullptr;
-  uint32_t titleStart = 0;
-  uint32_t paintTime = 0;
-  int32_t lastTick = 0;
-  platform::Surface backSurface;  // the back buffer: screen size + 1 each way, white at start
-  HDC backDC = nullptr;
-  HMENU titleMenu = nullptr;
-  HBRUSH backgroundBrush = nullptr;
-  HBITMAP nextBackground = nullptr;
-  std::unique_ptr<EnterPAGE> leaving;
-  std::unique_ptr<EnterPAGE> entering;
-  PlayNODE* pressedButton = nullptr;
-  PlayNODE* draggedNode = nullptr;
-  POINT dragOffset{};
-  PlayNODE* hover[kHoverLimit] = {};
-  int32_t hoverCount = 0;
-  POINT dragPosition{};
-  int32_t cursorId = -1;
-  POINT lastEventPoint{-10000, -10000};
-  DirtyRECTS dirty;
-  int32_t timerBusy = 0;
-  int32_t mouseMoveBusy = 0;
-  HWND backdrop = nullptr;
-  bool started = false;
-
-  // Input, actions, navigation and motions.
-  // Start-program and web-address links asked for; nothing is started.
-  std::vector<std::string> externalRequests;
+  // ---- State, in records by what uses them ----
+  FrameCLOCK clock;
+  FrameINPUT input;
+  FrameMEDIA media;
+  FramePAGES pages;
+  FrameNODES nodes;
+  FrameACTIONS actions;
+  FramePAINT paint;
+  FrameTITLE title;
+  ScriptENGINE script;
 
   // ---- Script host ----
-  // The engine objects of the window, made when the title starts and deleted with the window.
-  std::unique_ptr<PlayFrameSCRIPTHOST, ScriptObjectDELETE> scriptServices;
-  std::unique_ptr<MySystemCONTEXT, ScriptObjectDELETE> scriptHost;
-  std::unique_ptr<GlobalCONTEXT, ScriptObjectDELETE> globalContext;
-  std::unique_ptr<CodeBUFFER, ScriptObjectDELETE> titleCode;
-  std::unique_ptr<ScriptSCANNER, ScriptObjectDELETE> scanner;
-  std::unique_ptr<ScriptRUNNER, ScriptObjectDELETE> titleRunner;
-  std::unique_ptr<ScriptRUNNER, ScriptObjectDELETE> actionRunner;
   void CreateScriptEngine();
   // Compiles and runs the title-wide script; 1 when the user chose to quit on an error.
   int RunTitleScript();
@@ -257,6 +312,10 @@ class PlayFRAME {
   bool destroyed_ = false;
   bool openTitleRegistered_ = false;
 };
+
+// Says once on the console that a part of a title the player does not carry out yet was met
+// ("cvplayer: <what> is not supported yet"); the title plays on without it.
+void NoteNotSupportedYet(const char* what);
 
 // The window procedure of every player window.
 LRESULT PlayFrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -7,6 +7,8 @@
 #include "model/corvanedoc.h"
 #include "model/paths.h"
 #include "platform/asciicase.h"
+#include "player/mediacall.h"
+#include "player/playcodes.h"
 #include "player/playframe.h"
 #include "shapes/shape_media.h"
 
@@ -38,17 +40,23 @@ void CloseMedia(MciNODE* media) {
   media->device = kNoMediaDevice;
 }
 
+// A node whose media could not start: what it opened is closed and it holds no device.
+bool FailedMediaNode(MciNODE* media) {
+  CloseMedia(media);
+  return false;
+}
+
 }  // namespace
 
 MciNODE* PlayFRAME::CreateSoundNode(ObjectNODE* object, PlayPAGE* page) {
-  auto* node = new MciNODE(object, document);
+  auto* node = new MciNODE(object, title.document);
   node->page = page;
   node->flags |= kNodeClickThrough | kNodeNothingToDraw;
   return node;
 }
 
 MciNODE* PlayFRAME::CreateMovieNode(ObjectNODE* object, PlayPAGE* page) {
-  auto* node = new MciNODE(object, document);
+  auto* node = new MciNODE(object, title.document);
   node->page = page;
   ObjectANIMATE* movie = AnimOf(node);
   // Without the movie library every movie plays as an exclusive one.
@@ -60,7 +68,7 @@ MciNODE* PlayFRAME::CreateMovieNode(ObjectNODE* object, PlayPAGE* page) {
 }
 
 MciNODE* PlayFRAME::CreateFlashNode(ObjectNODE* object, PlayPAGE* page) {
-  auto* node = new MciNODE(object, document);
+  auto* node = new MciNODE(object, title.document);
   node->page = page;
   node->startsWithPage = 1;
   ClassifyNode(node, 1);
@@ -68,7 +76,7 @@ MciNODE* PlayFRAME::CreateFlashNode(ObjectNODE* object, PlayPAGE* page) {
 }
 
 MciNODE* PlayFRAME::CreateAnimNode(ObjectNODE* object, PlayPAGE* page) {
-  auto* node = new MciNODE(object, document);
+  auto* node = new MciNODE(object, title.document);
   node->page = page;
   ObjectANIMATE* anim = AnimOf(node);
   node->kind = anim ? AnimKindOfExtension(GetExtension(anim->FileName)) : -1;
@@ -77,7 +85,7 @@ MciNODE* PlayFRAME::CreateAnimNode(ObjectNODE* object, PlayPAGE* page) {
 
 MciNODE* PlayFRAME::CreateSettingSound(const SoundSCRIPT* sound, PlayPAGE* page) {
   if (!sound || sound->SoundFile.empty()) return nullptr;
-  auto* node = new MciNODE(nullptr, document);
+  auto* node = new MciNODE(nullptr, title.document);
   node->page = page;
   node->privateSound = std::make_unique<ObjectSOUND>();
   node->privateSound->SoundFile = sound->SoundFile;
@@ -89,26 +97,28 @@ MciNODE* PlayFRAME::CreateSettingSound(const SoundSCRIPT* sound, PlayPAGE* page)
   return node;
 }
 
+void PlayFRAME::PlaySettingSound(const SoundSCRIPT* sound, PlayPAGE* page, uint32_t t) {
+  if (MciNODE* node = CreateSettingSound(sound, page))
+    if (!StartSoundNode(node, t)) delete node;
+}
+
 bool PlayFRAME::StartSoundNode(MciNODE* node, uint32_t t) {
   ObjectSOUND* sound = SoundOf(node);
   if (!sound || sound->SoundType != 0 || sound->SoundFile.empty()) return false;
-  const std::string path = document ? document->ResolveMediaPath(1, sound->SoundFile) : sound->SoundFile;
+  const std::string path =
+      title.document ? title.document->ResolveMediaPath(kMediaFolderSound, sound->SoundFile) : sound->SoundFile;
   uint32_t flags = kMciNotify;
   if (sound->StartTime > 0) flags |= kMciFrom;
   if (sound->EndTime > 0) flags |= kMciTo;
-  try {
-    node->device = MediaPlaySoundFile(window_, path, sound->StartTime, sound->EndTime, flags);
-  } catch (const MciEXPECTION&) {
-    node->device = kNoMediaDevice;
-    return false;
-  }
+  if (!MediaCallOk([&] { node->device = MediaPlaySoundFile(window_, path, sound->StartTime, sound->EndTime, flags); }))
+    return FailedMediaNode(node);
   const int channel = ChannelOfSound(sound->SoundFile);
-  if (MciNODE* previous = soundChannels[channel]; previous && previous != node) {
+  if (MciNODE* previous = media.channels[channel]; previous && previous != node) {
     CloseMedia(previous);
     delete previous;
   }
-  soundChannels[channel] = node;
-  node->state = 1;
+  media.channels[channel] = node;
+  node->state = kMediaStarted;
   node->stateTime = t;
   return true;
 }
@@ -116,50 +126,49 @@ bool PlayFRAME::StartSoundNode(MciNODE* node, uint32_t t) {
 bool PlayFRAME::StartMovieNode(MciNODE* node, uint32_t t) {
   if (node->ClassCode() == kClassObjectFLASH) {
     // The Flash control is not available: the object stays as its placeholder.
-    node->state = 1;
+    node->state = kMediaStarted;
     node->stateTime = t;
-    flashObjects.AppendNode(node);
+    media.flashObjects.AppendNode(node);
     return true;
   }
   ObjectANIMATE* movie = AnimOf(node);
   if (!movie) return false;
-  const std::string path = document ? document->ResolveMediaPath(3, movie->FileName) : movie->FileName;
-  try {
-    node->device = MediaOpenAnim(path, node->kind, window_);
-    MediaPlayAnim(node->device, node->kind, 0, 0, 0, kMciNotify, window_);
-  } catch (const MciEXPECTION&) {
-    if (node->device != kNoMediaDevice) MediaCloseAnim(node->device, node->kind);
-    node->device = kNoMediaDevice;
-    return false;
-  }
-  node->state = 1;
+  const std::string path =
+      title.document ? title.document->ResolveMediaPath(kMediaFolderVideo, movie->FileName) : movie->FileName;
+  if (!MediaCallOk([&] {
+        node->device = MediaOpenAnim(path, node->kind, window_);
+        MediaPlayAnim(node->device, node->kind, 0, 0, 0, kMciNotify, window_);
+      }))
+    return FailedMediaNode(node);
+  node->state = kMediaStarted;
   node->stateTime = t;
-  animations.AppendNode(node);
+  media.animations.AppendNode(node);
   return true;
 }
 
 void PlayFRAME::StopMediaNode(PlayNODE* node, RECT* rect) {
   if (!node) return;
   if (rect) *rect = UnionRect(*rect, GetNodeRedrawRect(node));
-  if (pressedButton == node) pressedButton = nullptr;
-  if (draggedNode == node) draggedNode = nullptr;
-  for (int i = 0; i < hoverCount; ++i)
-    if (hover[i] == node) {
-      std::copy(hover + i + 1, hover + hoverCount, hover + i);
-      --hoverCount;
+  if (input.pressedButton == node) input.pressedButton = nullptr;
+  if (input.draggedNode == node) input.draggedNode = nullptr;
+  for (int i = 0; i < input.hoverCount; ++i)
+    if (input.hover[i] == node) {
+      std::copy(input.hover + i + 1, input.hover + input.hoverCount, input.hover + i);
+      --input.hoverCount;
       break;
     }
-  if (MciNODE* media = node->AsMedia()) {
-    CloseMedia(media);
-    for (MciNODE*& s : soundChannels)
-      if (s == media) s = nullptr;
-    for (MciLIST* list : {&animations, &flashObjects, &idleMedia})
-      if (Holds(*list, media)) list->Unlink(media);
+  if (MciNODE* mci = node->AsMedia()) {
+    CloseMedia(mci);
+    for (MciNODE*& s : media.channels)
+      if (s == mci) s = nullptr;
+    for (MciLIST* list : {&media.animations, &media.flashObjects, &media.idle})
+      if (Holds(*list, mci)) list->Unlink(mci);
   }
-  if (Holds(objects, node)) objects.Unlink(node);
-  if (entering)
-    std::replace(entering->nodes.begin(), entering->nodes.end(), node, static_cast<PlayNODE*>(nullptr));
-  if (leaving) std::replace(leaving->nodes.begin(), leaving->nodes.end(), node, static_cast<PlayNODE*>(nullptr));
+  if (Holds(nodes.objects, node)) nodes.objects.Unlink(node);
+  if (pages.entering)
+    std::replace(pages.entering->nodes.begin(), pages.entering->nodes.end(), node, static_cast<PlayNODE*>(nullptr));
+  if (pages.leaving)
+    std::replace(pages.leaving->nodes.begin(), pages.leaving->nodes.end(), node, static_cast<PlayNODE*>(nullptr));
   delete node;
 }
 
@@ -167,26 +176,26 @@ void PlayFRAME::StopPageMedia(PlayPAGE* page, int what) {
   if (!page) return;
   if (what & kStopSounds) {
     for (int c : {kChannelWave, kChannelMidi, kChannelOther}) {
-      MciNODE* s = soundChannels[c];
+      MciNODE* s = media.channels[c];
       if (!s || s->page != page) continue;
       ObjectSOUND* sound = SoundOf(s);
-      if (sound && (sound->SoundStates & 0x2)) continue;
+      if (sound && (sound->SoundStates & kSoundOutlivesPage)) continue;
       StopMediaNode(s, nullptr);
     }
   }
   if (what & kStopAnimations)
-    for (MciNODE* n = animations.First(); n;) {
+    for (MciNODE* n = media.animations.First(); n;) {
       MciNODE* next = MciLIST::Next(n);
       if (n->page == page) StopMediaNode(n, nullptr);
       n = next;
     }
   if (what & kStopFlash)
-    for (MciNODE* n = flashObjects.First(); n;) {
+    for (MciNODE* n = media.flashObjects.First(); n;) {
       MciNODE* next = MciLIST::Next(n);
       if (n->page == page) StopMediaNode(n, nullptr);
       n = next;
     }
-  for (MciNODE* n = idleMedia.First(); n;) {
+  for (MciNODE* n = media.idle.First(); n;) {
     MciNODE* next = MciLIST::Next(n);
     const uint16_t code = n->ClassCode();
     const bool kind = ((what & kStopSounds) && code == kClassObjectSOUND) ||
@@ -199,49 +208,43 @@ void PlayFRAME::StopPageMedia(PlayPAGE* page, int what) {
 }
 
 void PlayFRAME::StopAllMedia() {
-  for (MciNODE*& s : soundChannels) {
+  for (MciNODE*& s : media.channels) {
     if (!s) continue;
     CloseMedia(s);
     delete s;
     s = nullptr;
   }
-  for (MciLIST* list : {&animations, &flashObjects, &idleMedia}) {
+  for (MciLIST* list : {&media.animations, &media.flashObjects, &media.idle}) {
     for (MciNODE* n = list->First(); n; n = MciLIST::Next(n)) CloseMedia(n);
     list->Clear();
   }
-  for (PlayNODE* n = objects.First(); n; n = PlayLIST::Next(n))
+  for (PlayNODE* n = nodes.objects.First(); n; n = PlayLIST::Next(n))
     if (MciNODE* media = n->AsMedia()) CloseMedia(media);
 }
 
 LRESULT PlayFRAME::OnMciNotify(WPARAM code, LPARAM device) {
   if (code != kMciNotifySuccessful) return 0;
-  for (MciNODE* s : soundChannels) {
+  for (MciNODE* s : media.channels) {
     if (!s || s->device != int32_t(device)) continue;
     ++s->plays;
     ObjectSOUND* sound = SoundOf(s);
     const int32_t times = sound ? sound->Times : 1;
-    if (times <= 0 || s->plays < times) {
-      try {
-        MediaPlaySound(window_, s->device, sound ? sound->StartTime : 0, sound ? sound->EndTime : 0, kMciNotify);
-        return 1;
-      } catch (const MciEXPECTION&) {
-      }
-    }
+    const bool again = times <= 0 || s->plays < times;
+    if (again && MediaCallOk([&] {
+          MediaPlaySound(window_, s->device, sound ? sound->StartTime : 0, sound ? sound->EndTime : 0, kMciNotify);
+        }))
+      return 1;
     CloseMedia(s);
     s->flags |= kNodePlayedToEnd;
     return 1;
   }
-  for (MciNODE* n = animations.First(); n; n = MciLIST::Next(n)) {
+  for (MciNODE* n = media.animations.First(); n; n = MciLIST::Next(n)) {
     if (n->device != int32_t(device)) continue;
     ++n->plays;
     ObjectANIMATE* anim = AnimOf(n);
-    if (anim && anim->Times > 0 && n->plays < anim->Times) {
-      try {
-        MediaPlayAnim(n->device, n->kind, 0, 0, 0, kMciNotify, window_);
-        return 1;
-      } catch (const MciEXPECTION&) {
-      }
-    }
+    const bool again = anim && anim->Times > 0 && n->plays < anim->Times;
+    if (again && MediaCallOk([&] { MediaPlayAnim(n->device, n->kind, 0, 0, 0, kMciNotify, window_); })) return 1;
+    // Held on its last frame.
     n->flags |= kNodePlayedToEnd;
     return 1;
   }

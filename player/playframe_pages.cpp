@@ -5,6 +5,7 @@
 #include "media/stub_media.h"
 #include "model/corvanedoc.h"
 #include "model/titlestream.h"
+#include "player/playcodes.h"
 #include "player/playframe.h"
 #include "shapes/media_draw.h"
 
@@ -25,7 +26,7 @@ bool IsSoundOrMovie(uint16_t code) { return code == kClassObjectSOUND || code ==
 // The visibility bit of a page state; the state is taken mod 32 and never shifts by a negative
 // amount.
 bool VisibleInState(const ObjectNODE* object, int32_t pageState) {
-  const uint32_t bit = uint32_t(((pageState % 32) + 32) % 32);
+  const uint32_t bit = uint32_t(((pageState % kPageStateCount) + kPageStateCount) % kPageStateCount);
   return (object->visibilityMask >> bit) & 1u;
 }
 
@@ -41,7 +42,7 @@ bool ListHolds(const PlayLIST& list, const PlayNODE* node) {
 // ---- Page states and history -----------------------------------------------------------------
 
 void PageSTATE::Capture(PageSTATE* state, const PlayPAGE* page) {
-  state->type = 3;
+  state->type = kSavedTree;
   state->pageNode = page->pageNode;
   state->pageState = page->pageState;
   state->subStates.clear();
@@ -55,13 +56,13 @@ void PageSTATE::Capture(PageSTATE* state, const PlayPAGE* page) {
 std::unique_ptr<PageSTATE> PageSTATE::Create(PlayFRAME* window, int32_t type, PlayPAGE* reference) {
   auto state = std::make_unique<PageSTATE>();
   state->type = type;
-  if (type == 1) {
+  if (type == kSavedPage) {
     if (reference) {
       state->pageNode = reference->pageNode;
       state->pageState = reference->pageState;
     }
-  } else if (type == 3) {
-    PlayPAGE* first = window->openPages.First();
+  } else if (type == kSavedTree) {
+    PlayPAGE* first = window->pages.open.First();
     if (!first) return nullptr;
     Capture(state.get(), first);
   }
@@ -82,7 +83,7 @@ PlayPAGE* SearchTree(const PlayPageLIST& list, const PlayPAGE* wanted, const Pag
 }
 
 void CollectFrom(const PlayFRAME* frame, const PlayPAGE* page, std::vector<PlayNODE*>* out) {
-  for (PlayNODE* n = frame->objects.First(); n; n = PlayLIST::Next(n))
+  for (PlayNODE* n = frame->nodes.objects.First(); n; n = PlayLIST::Next(n))
     if (n->page == page) out->push_back(n);
   for (PlayPAGE* sub = page->subPages.First(); sub; sub = PlayPageLIST::Next(sub)) CollectFrom(frame, sub, out);
 }
@@ -97,9 +98,9 @@ int PlayFRAME::InsertPlayPage(PlayPageLIST* list, PlayPAGE* reference, PlayPAGE*
   }
   PlayPAGE* found = SearchTree(*list, reference, nullptr);
   if (!found) return 0;
-  PlayPageLIST* target = mode == 2 ? &found->subPages : found->holder;
+  PlayPageLIST* target = mode == kInsertSubPage ? &found->subPages : found->holder;
   if (!target) return 0;
-  if (mode == 2) {
+  if (mode == kInsertSubPage) {
     target->AppendNode(page);
   } else {
     const int32_t index = target->IndexOf(found);
@@ -120,19 +121,19 @@ int PlayFRAME::RemovePlayPage(PlayPageLIST* list, PlayPAGE* page) {
 
 void PlayFRAME::DropPageActions(PlayPAGE* page) {
   for (PlayPAGE* sub = page->subPages.First(); sub; sub = PlayPageLIST::Next(sub)) DropPageActions(sub);
-  for (EffectNODE* e = effects.First(); e;) {
+  for (EffectNODE* e = actions.effects.First(); e;) {
     EffectNODE* next = EffectLIST::Next(e);
     if (e->page == page) {
-      if (effects.cursor == e) effects.cursor = next;
-      effects.Unlink(e);
+      if (actions.effects.cursor == e) actions.effects.cursor = next;
+      actions.effects.Unlink(e);
       delete e;
     }
     e = next;
   }
-  for (CommandNODE* c = commands.First(); c;) {
+  for (CommandNODE* c = actions.commands.First(); c;) {
     CommandNODE* next = CommandLIST::Next(c);
     if (c->target == page->pageNode) {
-      commands.Unlink(c);
+      actions.commands.Unlink(c);
       delete c;
     }
     c = next;
@@ -143,7 +144,7 @@ PlayPAGE* PlayFRAME::FindPlayPage(PlayPageLIST* list, const PageNODE* pageNode) 
   return SearchTree(*list, nullptr, pageNode);
 }
 
-bool PlayFRAME::IsPageOpen(const PlayPAGE* page) const { return page && SearchTree(openPages, page, nullptr); }
+bool PlayFRAME::IsPageOpen(const PlayPAGE* page) const { return page && SearchTree(pages.open, page, nullptr); }
 
 PlayPAGE* PlayFRAME::FindPageWithDueLink(PlayPageLIST* list, uint32_t t) const {
   for (PlayPAGE* p = list->Last(); p; p = static_cast<PlayPAGE*>(p->prev)) {
@@ -157,57 +158,45 @@ PlayPAGE* PlayFRAME::FindPageWithDueLink(PlayPageLIST* list, uint32_t t) const {
   return nullptr;
 }
 
-bool PlayFRAME::IsEnterTimeZero(PageNODE* page) const {
-  PageSCRIPT* s = page ? page->GetPageScript() : nullptr;
-  if (!s) return true;
-  if (s->EnterOption == 0) return !s->EnterScript || s->EnterScript->During <= 0;
-  for (int32_t i = 0; i < page->GetChildCount(); ++i) {
-    auto* object = dynamic_cast<ObjectNODE*>(page->GetChildAt(i));
-    ObjectSCRIPT* os = object ? object->GetObjectScript() : nullptr;
-    if (os && os->EnterScript && os->EnterScript->During > 0) return false;
-  }
-  return true;
-}
-
 HBITMAP PlayFRAME::CopyBackground() const {
   const RECT c = ClientRect();
   const int w = std::max<int>(c.right, 1), h = std::max<int>(c.bottom, 1);
   HBITMAP copy = CreateBitmap(w, h, 1, 32, nullptr);
-  if (!copy || !backDC) return copy;
-  HDC memory = CreateCompatibleDC(backDC);
+  if (!copy || !paint.backDC) return copy;
+  HDC memory = CreateCompatibleDC(paint.backDC);
   HGDIOBJ old = SelectObject(memory, copy);
-  BitBlt(memory, 0, 0, w, h, backDC, 0, 0, SRCCOPY);
+  BitBlt(memory, 0, 0, w, h, paint.backDC, 0, 0, SRCCOPY);
   SelectObject(memory, old);
   DeleteDC(memory);
   return copy;
 }
 
 PlayNODE* PlayFRAME::FindPlayNode(const ObjectNODE* object, bool shownOnly) const {
-  for (PlayNODE* n = objects.First(); n; n = PlayLIST::Next(n))
+  for (PlayNODE* n = nodes.objects.First(); n; n = PlayLIST::Next(n))
     if (n->object == object) return shownOnly && !(n->flags & kNodeShown) ? nullptr : n;
-  for (MciNODE* s : soundChannels)
+  for (MciNODE* s : media.channels)
     if (s && s->object == object) return s;
-  for (const MciLIST* list : {&animations, &flashObjects})
+  for (const MciLIST* list : {&media.animations, &media.flashObjects})
     for (MciNODE* n = list->First(); n; n = MciLIST::Next(n))
       if (n->object == object) return n;
   return nullptr;
 }
 
 PlayNODE* PlayFRAME::FindNodeById(uint32_t id) const {
-  for (PlayNODE* n = objects.First(); n; n = PlayLIST::Next(n))
+  for (PlayNODE* n = nodes.objects.First(); n; n = PlayLIST::Next(n))
     if (n->id == id) return n;
-  for (MciNODE* s : soundChannels)
+  for (MciNODE* s : media.channels)
     if (s && s->id == id) return s;
-  for (const MciLIST* list : {&animations, &flashObjects, &idleMedia})
+  for (const MciLIST* list : {&media.animations, &media.flashObjects, &media.idle})
     for (MciNODE* n = list->First(); n; n = MciLIST::Next(n))
       if (n->id == id) return n;
   return nullptr;
 }
 
 MciNODE* PlayFRAME::TakeIdleMediaNode(const ObjectNODE* object, bool take) {
-  for (MciNODE* n = idleMedia.First(); n; n = MciLIST::Next(n))
+  for (MciNODE* n = media.idle.First(); n; n = MciLIST::Next(n))
     if (n->object == object) {
-      if (take) idleMedia.Unlink(n);
+      if (take) media.idle.Unlink(n);
       return n;
     }
   return nullptr;
@@ -217,69 +206,65 @@ void PlayFRAME::CollectPageNodes(PlayPAGE* page, std::vector<PlayNODE*>* out) co
 
 // ---- Entering --------------------------------------------------------------------------------
 
-int PlayFRAME::EnterPage(PageNODE* pageNode, int32_t pageState, uint32_t flags, PlayPAGE* reference,
-                         int32_t* totalOut, PlayPAGE** newPage, RECT* dirtyOut) {
-  if (!pageNode) return 0;
-  const int32_t c = int32_t(flags & 0xF);
-  if (!(flags & 0x10)) {
-    auto state = PageSTATE::Create(this, c, reference);
-    if (state || c != 3) {
-      if (history.count >= kHistoryLimit) history.DeleteAt(0);
-      auto* entry = new HistoryNODE;
-      entry->state = std::move(state);
-      entry->pageNode = pageNode;
-      history.AppendNode(entry);
-    }
-  }
-  RECT area{};
-  if (entering) FinishEnterPage(false, false, &area);
-  PlayPageLIST* list = &openPages;
-  if (PlayPAGE* old = FindPlayPage(&openPages, pageNode)) {
+void PlayFRAME::RecordHistory(PageNODE* pageNode, int32_t kind, PlayPAGE* reference) {
+  auto state = PageSTATE::Create(this, kind, reference);
+  // An empty open-page tree saves nothing, and then no entry is made.
+  if (!state && kind == kSavedTree) return;
+  if (pages.history.count >= kHistoryLimit) pages.history.DeleteAt(0);
+  auto* entry = new HistoryNODE;
+  entry->state = std::move(state);
+  entry->pageNode = pageNode;
+  pages.history.AppendNode(entry);
+}
+
+PlayPAGE* PlayFRAME::OpenPlayPage(PageNODE* pageNode, int32_t pageState, int32_t kind, PlayPAGE* reference,
+                                  RECT* area) {
+  if (pages.entering) FinishEnterPage(false, false, area);
+  PlayPageLIST* list = &pages.open;
+  // A page open already is left at once; the new one takes its place when the reference went.
+  if (PlayPAGE* old = FindPlayPage(&pages.open, pageNode)) {
     PlayPageLIST* oldHolder = old->holder;
     PlayPAGE* leavingPage = old;
     LeavePage(&leavingPage);
     RECT leaveArea{};
-    if (leaving) FinishLeavePage(false, &leaveArea);
-    area = UnionRect(area, leaveArea);
+    if (pages.leaving) FinishLeavePage(false, &leaveArea);
+    *area = UnionRect(*area, leaveArea);
     if (!reference || !IsPageOpen(reference)) {
       reference = nullptr;
-      list = oldHolder && (oldHolder == &openPages || IsListInTree(oldHolder)) ? oldHolder : &openPages;
+      list = oldHolder && (oldHolder == &pages.open || IsListInTree(oldHolder)) ? oldHolder : &pages.open;
     }
   }
   PlayPAGE* page = nullptr;
   try {
     page = new PlayPAGE(pageNode);
   } catch (const TitleERROR&) {
-    if (document) document->ShowMessage(kMsgLoadFailed);
-    return 0;
+    if (title.document) title.document->ShowMessage(kMsgLoadFailed);
+    return nullptr;
   }
-  if (newPage) *newPage = page;
-  if (!InsertPlayPage(list, reference, page, (c == 2 || c == 3) ? 2 : 1)) {
-    openPages.AppendNode(page);
-    page->holder = &openPages;
+  const int mode = (kind == kSavedPopup || kind == kSavedTree) ? kInsertSubPage : kInsertBeside;
+  if (!InsertPlayPage(list, reference, page, mode)) {
+    pages.open.AppendNode(page);
+    page->holder = &pages.open;
   }
   page->pageState = pageState;
   page->path = GetPagePath(pageNode);
+  return page;
+}
 
-  PageSCRIPT* ps = pageNode->GetPageScript();
-  const int32_t option = ps ? ps->EnterOption : 0;
-  auto record = std::make_unique<EnterPAGE>();
-  record->page = page;
-  record->option = option;
-  RECT pageBounds{};
+int64_t PlayFRAME::MakePageNodes(PlayPAGE* page, EnterPAGE* record, RECT* pageBounds) {
+  PageNODE* pageNode = page->pageNode;
   int64_t total = 0;
-  const RECT client = ClientRect();
   for (int32_t i = 0; i < pageNode->GetChildCount(); ++i) {
     auto* object = dynamic_cast<ObjectNODE*>(pageNode->GetChildAt(i));
     if (!object || FindPlayNode(object, false)) continue;
-    const bool visible = VisibleInState(object, pageState);
+    const bool visible = VisibleInState(object, page->pageState);
     PlayNODE* made = nullptr;
     bool toSequence = true;
     switch (object->classCode) {
       case kClassObjectSOUND:
         made = CreateSoundNode(object, page);
         if (made && !visible) {
-          idleMedia.AppendNode(made);
+          media.idle.AppendNode(made);
           toSequence = false;
         }
         break;
@@ -288,7 +273,7 @@ int PlayFRAME::EnterPage(PageNODE* pageNode, int32_t pageState, uint32_t flags, 
         made = movie;
         auto* shape = movie ? dynamic_cast<ObjectANIMATE*>(movie->mediaObject) : nullptr;
         if (movie && !visible && !(shape && shape->CanOverlay && IsAMovieInstalled())) {
-          idleMedia.AppendNode(movie);
+          media.idle.AppendNode(movie);
           toSequence = false;
         }
         break;
@@ -296,7 +281,7 @@ int PlayFRAME::EnterPage(PageNODE* pageNode, int32_t pageState, uint32_t flags, 
       case kClassObjectFLASH:
         made = CreateFlashNode(object, page);
         if (made && !visible) {
-          idleMedia.AppendNode(made);
+          media.idle.AppendNode(made);
           toSequence = false;
         }
         break;
@@ -308,11 +293,11 @@ int PlayFRAME::EnterPage(PageNODE* pageNode, int32_t pageState, uint32_t flags, 
         }
         break;
       default:
-        made = new PlayNODE(object, document);
+        made = new PlayNODE(object, title.document);
         made->page = page;
         ClassifyNode(made, visible ? 1 : 0);
         if (!(made->flags & kNodeDrawnDirect)) PrepareNodeBitmaps(made, false);
-        if (DrawOBJ* shape = made->GetShape()) pageBounds = UnionRect(pageBounds, shape->GetBoundsPixels());
+        if (DrawOBJ* shape = made->GetShape()) *pageBounds = UnionRect(*pageBounds, shape->GetBoundsPixels());
         break;
     }
     if (!made) continue;
@@ -320,22 +305,84 @@ int PlayFRAME::EnterPage(PageNODE* pageNode, int32_t pageState, uint32_t flags, 
     if (toSequence || object->classCode != kClassObjectSOUND) {
       const EnterSCRIPT* enter = EnterSettingOf(made);
       const int64_t ms = TenthsToMs(enter ? enter->During : 0);
-      total = option == 1 ? total + ms : (option == 2 ? std::max(total, ms) : total);
+      const int32_t option = record->option;
+      total = option == kSequenceOneByOne ? total + ms : (option == kSequenceTogether ? std::max(total, ms) : total);
     }
   }
+  return total;
+}
+
+void PlayFRAME::ComposePageImage(EnterPAGE* record) {
+  const RECT& pageBounds = record->bounds;
+  const int w = pageBounds.right - pageBounds.left + 1, h = pageBounds.bottom - pageBounds.top + 1;
+  platform::Surface image(w, h, platform::MakePixel(255, 255, 255));
+  HDC imageDc = platform::CreateSurfaceDC(&image);
+  if (paint.backDC) BitBlt(imageDc, 0, 0, w, h, paint.backDC, pageBounds.left, pageBounds.top, SRCCOPY);
+  {
+    const ImageResolverSCOPE resolver(title.document);
+    for (PlayNODE* n : record->nodes) {
+      if (IsSoundOrMovie(n->ClassCode()) || !(n->flags & kNodeShown)) continue;
+      DrawOBJ* shape = n->GetShape();
+      if (!shape) continue;
+      const RECT box = NormalizedRect(shape->GetRectPixels());
+      DrawNode(imageDc, box.left - pageBounds.left, box.top - pageBounds.top, kPictureOwnSize, kPictureOwnSize, n,
+               nullptr);
+    }
+  }
+  DeleteDC(imageDc);
+  record->pageImage = platform::CreateBitmapFromSurface(image);
+}
+
+void PlayFRAME::StartPageWithMedia(EnterPAGE* record) {
+  const uint32_t now = record->startTime;
+  for (auto& n : record->nodes) {
+    MciNODE* media = n ? n->AsMedia() : nullptr;
+    if (!media) continue;
+    const uint16_t code = n->ClassCode();
+    bool started = false;
+    if (code == kClassObjectSOUND) started = StartSoundNode(media, now);
+    else if ((code == kClassObjectMOVIE || code == kClassObjectFLASH) && media->startsWithPage)
+      started = StartMovieNode(media, now);
+    else continue;
+    if (!started) delete media;
+    n = nullptr;
+  }
+  record->nodes.erase(std::remove(record->nodes.begin(), record->nodes.end(), nullptr), record->nodes.end());
+}
+
+int PlayFRAME::EnterPage(PageNODE* pageNode, int32_t pageState, uint32_t flags, PlayPAGE* reference,
+                         int32_t* totalOut, PlayPAGE** newPage, RECT* dirtyOut) {
+  if (!pageNode) return kPageUnchanged;
+  const int32_t kind = int32_t(flags & kEnterKindMask);
+  if (!(flags & kEnterNoHistory)) RecordHistory(pageNode, kind, reference);
+  RECT area{};
+  PlayPAGE* page = OpenPlayPage(pageNode, pageState, kind, reference, &area);
+  if (!page) return kPageUnchanged;
+  if (newPage) *newPage = page;
+
+  PageSCRIPT* ps = pageNode->GetPageScript();
+  auto record = std::make_unique<EnterPAGE>();
+  record->page = page;
+  record->option = ps ? ps->EnterOption : kSequenceWholePage;
+  RECT pageBounds{};
+  int64_t total = MakePageNodes(page, record.get(), &pageBounds);
   record->startTime = GetPlayTime();
   record->bounds = pageBounds;
-  if ((ps && ps->Background == 1) || option == 0) RefreshRect(client);
-  if (ps && ps->Background == 1) {
-    if (nextBackground) {
-      record->background = nextBackground;
-      nextBackground = nullptr;
+
+  const RECT client = ClientRect();
+  const bool overWindow = ps && ps->Background == kBackgroundKeepWindow;
+  if (overWindow || record->option == kSequenceWholePage) RefreshRect(client);
+  if (overWindow) {
+    if (pages.nextBackground) {
+      record->background = pages.nextBackground;
+      pages.nextBackground = nullptr;
     } else {
       record->background = CopyBackground();
     }
     area = UnionRect(area, client);
   }
-  if (option == 1 || option == 2) {
+  if (record->option == kSequenceOneByOne || record->option == kSequenceTogether) {
+    // Objects with an effect of their own are drawn from bitmaps while they appear.
     for (PlayNODE* n : record->nodes) {
       const EnterSCRIPT* enter = EnterSettingOf(n);
       if (!IsSoundOrMovie(n->ClassCode()) && enter && enter->Mode) PrepareNodeBitmaps(n, true);
@@ -344,56 +391,24 @@ int PlayFRAME::EnterPage(PageNODE* pageNode, int32_t pageState, uint32_t flags, 
     const EnterSCRIPT* pageEnter = ps ? ps->EnterScript.get() : nullptr;
     record->duration = TenthsToMs(pageEnter ? pageEnter->During : 0);
     total = record->duration;
-    if (record->duration != 0 && !IsRectEmpty(pageBounds)) {
-      const int w = pageBounds.right - pageBounds.left + 1, h = pageBounds.bottom - pageBounds.top + 1;
-      platform::Surface image(w, h, platform::MakePixel(255, 255, 255));
-      HDC imageDc = platform::CreateSurfaceDC(&image);
-      if (backDC) BitBlt(imageDc, 0, 0, w, h, backDC, pageBounds.left, pageBounds.top, SRCCOPY);
-      SetImageResolver(document);
-      for (PlayNODE* n : record->nodes) {
-        if (IsSoundOrMovie(n->ClassCode()) || !(n->flags & kNodeShown)) continue;
-        DrawOBJ* shape = n->GetShape();
-        if (!shape) continue;
-        const RECT box = NormalizedRect(shape->GetRectPixels());
-        DrawNode(imageDc, box.left - pageBounds.left, box.top - pageBounds.top, kPictureOwnSize, kPictureOwnSize, n,
-                 nullptr);
-      }
-      SetImageResolver(nullptr);
-      DeleteDC(imageDc);
-      record->pageImage = platform::CreateBitmapFromSurface(image);
-    }
-    const uint32_t now = record->startTime;
-    for (auto& n : record->nodes) {
-      MciNODE* media = n ? n->AsMedia() : nullptr;
-      if (!media) continue;
-      const uint16_t code = n->ClassCode();
-      bool started = false;
-      if (code == kClassObjectSOUND) started = StartSoundNode(media, now);
-      else if ((code == kClassObjectMOVIE || code == kClassObjectFLASH) && media->startsWithPage)
-        started = StartMovieNode(media, now);
-      else continue;
-      if (!started) delete media;
-      n = nullptr;
-    }
-    record->nodes.erase(std::remove(record->nodes.begin(), record->nodes.end(), nullptr), record->nodes.end());
+    if (record->duration != 0 && !IsRectEmpty(pageBounds)) ComposePageImage(record.get());
+    StartPageWithMedia(record.get());
     if (pageEnter) {
       record->effect = pageEnter->Mode;
       record->fade = pageEnter->Fade;
       record->blockRate = pageEnter->BlockRate;
-      if (HasSettingSound(pageEnter))
-        if (MciNODE* sound = CreateSettingSound(pageEnter->Sound.get(), page))
-          if (!StartSoundNode(sound, record->startTime)) delete sound;
+      if (HasSettingSound(pageEnter)) PlaySettingSound(pageEnter->Sound.get(), page, record->startTime);
     }
   }
-  entering = std::move(record);
+  pages.entering = std::move(record);
   if (dirtyOut) *dirtyOut = UnionRect(*dirtyOut, area);
   else if (!IsRectEmpty(area)) AddDirtyRect(area);
   if (totalOut) *totalOut = int32_t(std::min<int64_t>(total, kForEverMs));
-  return total != 0 ? 2 : 1;
+  return total != 0 ? kPageChangeTimed : kPageChangedAtOnce;
 }
 
 bool PlayFRAME::IsListInTree(const PlayPageLIST* list) const {
-  if (list == &openPages) return true;
+  if (list == &pages.open) return true;
   struct Walk {
     static bool In(const PlayPageLIST& l, const PlayPageLIST* wanted) {
       for (PlayPAGE* p = l.First(); p; p = PlayPageLIST::Next(p))
@@ -401,7 +416,7 @@ bool PlayFRAME::IsListInTree(const PlayPageLIST* list) const {
       return false;
     }
   };
-  return Walk::In(openPages, list);
+  return Walk::In(pages.open, list);
 }
 
 void PlayFRAME::RestartObjectMotion(PlayNODE* node, uint32_t t, RECT* rect) {
@@ -418,19 +433,19 @@ void PlayFRAME::RestartObjectMotion(PlayNODE* node, uint32_t t, RECT* rect) {
   node->motion = PlayNODE::CreateMoveForScript(node, hold, !hadMotion);
   if (node->motion) node->motion->startTime = t;
   node->drag = PlayNODE::CreateDragInfo(node);
-  if (hold && hold->Mode == 1) PrepareNodeBitmaps(node, true);
+  if (hold && hold->Mode == kHoldEmphasised) PrepareNodeBitmaps(node, true);
 }
 
 void PlayFRAME::StepEnterPage(uint32_t t, RECT* rect) {
-  EnterPAGE& e = *entering;
+  EnterPAGE& e = *pages.entering;
   auto appendToObjects = [&](PlayNODE* n) {
-    if (!ListHolds(objects, n)) objects.AppendNode(n);
+    if (!ListHolds(nodes.objects, n)) nodes.objects.AppendNode(n);
   };
   auto addDirty = [&](const RECT& r) {
     if (rect) *rect = UnionRect(*rect, r);
     AddDirtyRect(r);
   };
-  if (e.option == 0) {
+  if (e.option == kSequenceWholePage) {
     addDirty(e.bounds);
     if (int32_t(t - e.startTime) < e.duration) return;
     for (PlayNODE* n : e.nodes) {
@@ -445,7 +460,7 @@ void PlayFRAME::StepEnterPage(uint32_t t, RECT* rect) {
     }
     addDirty(e.bounds);
   } else {
-    const bool oneByOne = e.option == 1;
+    const bool oneByOne = e.option == kSequenceOneByOne;
     for (size_t i = 0; i < e.nodes.size(); ++i) {
       PlayNODE* n = e.nodes[i];
       if (!n) continue;
@@ -484,8 +499,7 @@ void PlayFRAME::StepEnterPage(uint32_t t, RECT* rect) {
       }
       if ((n->flags & kNodeAppearSoundDue) && (n->flags & kNodeShown)) {
         n->flags &= ~kNodeAppearSoundDue;
-        if (MciNODE* sound = CreateSettingSound(enter->Sound.get(), e.page))
-          if (!StartSoundNode(sound, t)) delete sound;
+        PlaySettingSound(enter->Sound.get(), e.page, t);
       }
       addDirty(GetNodeRedrawRect(n));
       if ((n->flags & kNodeShown) && int32_t(t - n->stateTime) < n->stateDuration) {
@@ -505,12 +519,12 @@ void PlayFRAME::StepEnterPage(uint32_t t, RECT* rect) {
     AddDirtyRect(ClientRect());
   }
   e.page->StartTimedActions(t);
-  entering.reset();
+  pages.entering.reset();
 }
 
 void PlayFRAME::FinishEnterPage(bool startMedia, bool repaint, RECT* out) {
-  if (!entering) return;
-  EnterPAGE& e = *entering;
+  if (!pages.entering) return;
+  EnterPAGE& e = *pages.entering;
   const uint32_t t = GetPlayTime();
   for (PlayNODE* n : e.nodes) {
     if (!n) continue;
@@ -521,22 +535,22 @@ void PlayFRAME::FinishEnterPage(bool startMedia, bool repaint, RECT* out) {
         delete media;
         continue;
       }
-      media->state = 0;
-      media->stateTime = t + 10;
+      media->state = kMediaWaiting;
+      media->stateTime = t + kConfirmedStartDelayMs;
     } else if (media && code == kClassObjectMOVIE) {
       if (!startMedia || !StartMovieNode(media, t)) {
-        if (!ListHolds(objects, media)) delete media;
+        if (!ListHolds(nodes.objects, media)) delete media;
       }
     } else {
       if (n->state < kStateDisappearing) RestartObjectMotion(n, t, nullptr);
-      if (!ListHolds(objects, n)) objects.AppendNode(n);
+      if (!ListHolds(nodes.objects, n)) nodes.objects.AppendNode(n);
     }
   }
   e.nodes.clear();
   RECT area = e.bounds;
   if (e.background) area = ClientRect();
   e.page->StartTimedActions(t);
-  entering.reset();
+  pages.entering.reset();
   if (out) *out = UnionRect(*out, area);
   if (repaint) RefreshRect(area);
 }
@@ -545,14 +559,14 @@ void PlayFRAME::FinishEnterPage(bool startMedia, bool repaint, RECT* out) {
 
 int PlayFRAME::LeavePage(PlayPAGE** pagePtr) {
   PlayPAGE* page = pagePtr ? *pagePtr : nullptr;
-  if (leaving) {
-    const bool same = leaving->page == page;
+  if (pages.leaving) {
+    const bool same = pages.leaving->page == page;
     FinishLeavePage(true, nullptr);
-    if (same) return 0;
+    if (same) return kPageUnchanged;
   }
-  if (!page || !IsPageOpen(page)) return 0;
-  if (entering) {
-    const bool inside = entering->page == page || SearchTree(page->subPages, entering->page, nullptr);
+  if (!page || !IsPageOpen(page)) return kPageUnchanged;
+  if (pages.entering) {
+    const bool inside = pages.entering->page == page || SearchTree(page->subPages, pages.entering->page, nullptr);
     if (inside) FinishEnterPage(false, true, nullptr);
   }
   std::vector<PlayNODE*> nodes;
@@ -565,14 +579,14 @@ int PlayFRAME::LeavePage(PlayPAGE** pagePtr) {
     bounds = UnionRect(bounds, GetNodeRedrawRect(n));
     const EnterSCRIPT* exit = ExitSettingOf(n);
     const int64_t ms = TenthsToMs(exit ? exit->During : 0);
-    total = option == 1 ? total + ms : (option == 2 ? std::max(total, ms) : total);
+    total = option == kSequenceOneByOne ? total + ms : (option == kSequenceTogether ? std::max(total, ms) : total);
   }
   auto record = std::make_unique<EnterPAGE>();
   record->page = page;
   record->option = option;
   record->nodes = nodes;
   record->bounds = bounds;
-  if (option == 1 || option == 2) {
+  if (option == kSequenceOneByOne || option == kSequenceTogether) {
     for (PlayNODE* n : nodes) {
       const EnterSCRIPT* exit = ExitSettingOf(n);
       if ((n->flags & kNodeShown) && !IsSoundOrMovie(n->ClassCode()) && exit && exit->Mode) PrepareNodeBitmaps(n, true);
@@ -585,10 +599,10 @@ int PlayFRAME::LeavePage(PlayPAGE** pagePtr) {
     if (record->duration > 10 && IntersectRect(&clipped, bounds, ClientRect())) {
       const int w = clipped.right - clipped.left, h = clipped.bottom - clipped.top;
       record->pageImage = CreateBitmap(w, h, 1, 32, nullptr);
-      if (record->pageImage && backDC) {
-        HDC memory = CreateCompatibleDC(backDC);
+      if (record->pageImage && paint.backDC) {
+        HDC memory = CreateCompatibleDC(paint.backDC);
         HGDIOBJ old = SelectObject(memory, record->pageImage);
-        BitBlt(memory, 0, 0, w, h, backDC, clipped.left, clipped.top, SRCCOPY);
+        BitBlt(memory, 0, 0, w, h, paint.backDC, clipped.left, clipped.top, SRCCOPY);
         SelectObject(memory, old);
         DeleteDC(memory);
       }
@@ -597,9 +611,7 @@ int PlayFRAME::LeavePage(PlayPAGE** pagePtr) {
       record->effect = pageExit->Mode;
       record->fade = pageExit->Fade;
       record->blockRate = pageExit->BlockRate;
-      if (HasSettingSound(pageExit))
-        if (MciNODE* sound = CreateSettingSound(pageExit->Sound.get(), page))
-          if (!StartSoundNode(sound, GetPlayTime())) delete sound;
+      if (HasSettingSound(pageExit)) PlaySettingSound(pageExit->Sound.get(), page, GetPlayTime());
     }
     RECT area{};
     for (PlayNODE* n : nodes) StopMediaNode(n, &area);
@@ -607,22 +619,22 @@ int PlayFRAME::LeavePage(PlayPAGE** pagePtr) {
     AddDirtyRect(bounds);
   }
   record->startTime = GetPlayTime();
-  leaving = std::move(record);
+  pages.leaving = std::move(record);
   StopPageMedia(page, kStopAnimations | kStopFlash);
-  return total != 0 ? 2 : 1;
+  return total != 0 ? kPageChangeTimed : kPageChangedAtOnce;
 }
 
 void PlayFRAME::StepLeavePage(uint32_t t, RECT* rect) {
-  EnterPAGE& e = *leaving;
+  EnterPAGE& e = *pages.leaving;
   auto addDirty = [&](const RECT& r) {
     if (rect) *rect = UnionRect(*rect, r);
     AddDirtyRect(r);
   };
-  if (e.option == 0) {
+  if (e.option == kSequenceWholePage) {
     addDirty(e.bounds);
     if (int32_t(t - e.startTime) < e.duration) return;
   } else {
-    const bool oneByOne = e.option == 1;
+    const bool oneByOne = e.option == kSequenceOneByOne;
     for (size_t k = e.nodes.size(); k-- > 0;) {
       PlayNODE* n = e.nodes[k];
       if (!n) continue;
@@ -644,8 +656,7 @@ void PlayFRAME::StepLeavePage(uint32_t t, RECT* rect) {
       }
       if (n->flags & kNodeDisappearSoundDue) {
         n->flags &= ~kNodeDisappearSoundDue;
-        if (MciNODE* sound = CreateSettingSound(exit->Sound.get(), e.page))
-          if (!StartSoundNode(sound, t)) delete sound;
+        PlaySettingSound(exit->Sound.get(), e.page, t);
       }
       addDirty(GetNodeRedrawRect(n));
       if (int32_t(t - n->stateTime) >= n->stateDuration) {
@@ -657,14 +668,14 @@ void PlayFRAME::StepLeavePage(uint32_t t, RECT* rect) {
     e.nodes.erase(std::remove(e.nodes.begin(), e.nodes.end(), nullptr), e.nodes.end());
     bool onlySounds = true;
     for (PlayNODE* n : e.nodes) onlySounds = onlySounds && n->ClassCode() == kClassObjectSOUND;
-    if (!e.nodes.empty() && !(e.option == 2 && onlySounds)) return;
+    if (!e.nodes.empty() && !(e.option == kSequenceTogether && onlySounds)) return;
   }
   FinishLeavePage(false, nullptr);
 }
 
 void PlayFRAME::FinishLeavePage(bool repaint, RECT* out) {
-  if (!leaving) return;
-  std::unique_ptr<EnterPAGE> record = std::move(leaving);
+  if (!pages.leaving) return;
+  std::unique_ptr<EnterPAGE> record = std::move(pages.leaving);
   RECT area = record->bounds;
   for (PlayNODE* n : record->nodes)
     if (n) StopMediaNode(n, &area);
@@ -675,11 +686,11 @@ void PlayFRAME::FinishLeavePage(bool repaint, RECT* out) {
   std::vector<PlayNODE*> rest;
   CollectPageNodes(page, &rest);
   for (PlayNODE* n : rest) StopMediaNode(n, &area);
-  RemovePlayPage(&openPages, page);
-  for (PlayNODE* n = removed.First(); n;) {
+  RemovePlayPage(&pages.open, page);
+  for (PlayNODE* n = nodes.removed.First(); n;) {
     PlayNODE* next = PlayLIST::Next(n);
     if (n->page == page) {
-      removed.Unlink(n);
+      nodes.removed.Unlink(n);
       delete n;
     }
     n = next;

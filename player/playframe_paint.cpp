@@ -5,6 +5,7 @@
 #include "media/stub_media.h"
 #include "model/corvanedoc.h"
 #include "player/playerdc.h"
+#include "player/playcodes.h"
 #include "player/playframe.h"
 #include "shapes/image_cache.h"
 #include "shapes/media_draw.h"
@@ -24,7 +25,7 @@ bool Meets(const RECT& a, const RECT& b) {
 bool ObjectDraws(uint16_t code, ScriptBASE* raw) {
   auto* shape = raw ? raw->AsDrawOBJ() : nullptr;
   switch (code) {
-    case 320:
+    case kClassShapeTxtFRAME:
     case kClassShapeIMAGE:
     case kClassObjectANIMATE:
     case kClassShapeBUTTON:
@@ -50,7 +51,7 @@ bool ObjectDraws(uint16_t code, ScriptBASE* raw) {
 }
 
 bool NeverDirectOrThrough(uint16_t code) {
-  return code == 320 || code == kClassShapeIMAGE || code == kClassObjectANIMATE || code == kClassShapeBUTTON;
+  return code == kClassShapeTxtFRAME || code == kClassShapeIMAGE || code == kClassObjectANIMATE || code == kClassShapeBUTTON;
 }
 
 bool ObjectDrawnDirect(uint16_t code, ScriptBASE* raw) {
@@ -117,26 +118,26 @@ RECT PlayFRAME::GetNodeRedrawRect(PlayNODE* node) const {
 
 void PlayFRAME::TogglePause() {
   const uint32_t tick = GetTickCount();
-  if (!clock.paused) {
-    savedInput = inputOn;
-    inputOn = 0;
-    clock.Pause(tick);
-    for (MciNODE* s : soundChannels)
+  if (!clock.play.paused) {
+    input.savedOn = input.on;
+    input.on = 0;
+    clock.play.Pause(tick);
+    for (MciNODE* s : media.channels)
       if (s && s->device != kNoMediaDevice) MediaPauseSound(s->device);
     RefreshRect(ClientRect());
   } else {
-    inputOn = savedInput;
-    clock.Resume(tick);
-    for (MciNODE* s : soundChannels)
+    input.on = input.savedOn;
+    clock.play.Resume(tick);
+    for (MciNODE* s : media.channels)
       if (s && s->device != kNoMediaDevice) MediaResumeSound(s->device);
     OnTick();
   }
 }
 
 LRESULT PlayFRAME::OnTick() {
-  if (clock.paused || !started) return 0;
+  if (clock.play.paused || !title.started) return 0;
   const uint32_t now = GetPlayTime();
-  if (!TickIsDue(now, &lastTick)) return 0;
+  if (!TickIsDue(now, &clock.lastTick)) return 0;
   if (g_tickRunning) return 0;
   g_tickRunning = true;
   FreeRemovedNodes(nullptr);
@@ -147,25 +148,25 @@ LRESULT PlayFRAME::OnTick() {
   CheckTimedEvents(now);
   RunCommandQueue();
   if (!IsRectEmpty(rect)) AddDirtyRect(rect);
-  const RECT area = dirty.UnionInClient(ClientRect());
-  paintTime = now;
+  const RECT area = paint.dirty.UnionInClient(ClientRect());
+  clock.paintTime = now;
   RefreshRect(area);
-  paintTime = 0;
+  clock.paintTime = 0;
   ClearDirtyRects();
-  lastTick = int32_t(now);
+  clock.lastTick = int32_t(now);
   g_tickRunning = false;
   return 0;
 }
 
 void PlayFRAME::StepAnimations(uint32_t t, RECT* rect) {
-  if (entering) StepEnterPage(t, rect);
-  if (leaving) StepLeavePage(t, rect);
+  if (pages.entering) StepEnterPage(t, rect);
+  if (pages.leaving) StepLeavePage(t, rect);
   MediaIdle();
   StepMovingObjects(t, rect);
   StepObjectStates(t, rect);
   // Sounds whose confirmed start has come (made by a finished enter sequence).
-  for (MciNODE* s : soundChannels)
-    if (s && s->state == 0 && s->stateTime != 0 && int32_t(t - s->stateTime) >= 0) s->state = 1;
+  for (MciNODE* s : media.channels)
+    if (s && s->state == kMediaWaiting && s->stateTime != 0 && int32_t(t - s->stateTime) >= 0) s->state = kMediaStarted;
   StepEffects(t, rect);
 }
 
@@ -187,60 +188,61 @@ void PlayFRAME::OnPaint() {
 
 void PlayFRAME::PaintRect(HDC target, const RECT& rect) {
   RECT area;
-  if (!backDC || !IntersectRect(&area, rect, ClientRect())) return;
-  SetImageResolver(document);
-  const uint32_t t = paintTime ? paintTime : GetPlayTime();
+  if (!paint.backDC || !IntersectRect(&area, rect, ClientRect())) return;
+  const ImageResolverSCOPE resolver(title.document);
+  const uint32_t t = clock.paintTime ? clock.paintTime : GetPlayTime();
   HRGN clip = CreateRectRgnIndirect(&area);
-  SelectClipRgn(backDC, clip);
+  SelectClipRgn(paint.backDC, clip);
   DeleteObject(clip);
   const RECT* previousClip = SetImageClipRect(&area);
-  FillRect(backDC, &area, backgroundBrush);
+  FillRect(paint.backDC, &area, paint.backgroundBrush);
   auto blitBitmap = [&](HBITMAP bitmap, int x, int y) {
-    HDC memory = CreateCompatibleDC(backDC);
+    HDC memory = CreateCompatibleDC(paint.backDC);
     HGDIOBJ old = SelectObject(memory, bitmap);
     BITMAP info{};
     GetObject(bitmap, sizeof info, &info);
-    BitBlt(backDC, x, y, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
+    BitBlt(paint.backDC, x, y, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
     SelectObject(memory, old);
     DeleteDC(memory);
   };
-  if (nextBackground) blitBitmap(nextBackground, 0, 0);
-  const bool wholeEntering = entering && entering->option == 0 && entering->pageImage;
-  if (!(wholeEntering && entering->background))
-    DrawNodesInRect(backDC, area, t, entering && entering->background && entering->option > 0);
+  if (pages.nextBackground) blitBitmap(pages.nextBackground, 0, 0);
+  const bool wholeEntering =
+      pages.entering && pages.entering->option == kSequenceWholePage && pages.entering->pageImage;
+  if (!(wholeEntering && pages.entering->background))
+    DrawNodesInRect(paint.backDC, area, t,
+                    pages.entering && pages.entering->background && pages.entering->option > kSequenceWholePage);
   // Transitions paint as immediate ones: a leaving page is gone at once, an entering one shown.
   if (wholeEntering) {
-    if (entering->background) blitBitmap(entering->background, 0, 0);
-    blitBitmap(entering->pageImage, entering->bounds.left, entering->bounds.top);
+    if (pages.entering->background) blitBitmap(pages.entering->background, 0, 0);
+    blitBitmap(pages.entering->pageImage, pages.entering->bounds.left, pages.entering->bounds.top);
   }
   if (target) {
-    SelectClipRgn(backDC, nullptr);
-    BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top, backDC, area.left, area.top,
-           SRCCOPY);
+    SelectClipRgn(paint.backDC, nullptr);
+    BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top, paint.backDC, area.left,
+           area.top, SRCCOPY);
   } else if (platform::Surface* s = platform::GetWindowSurface(window_)) {
     const int x1 = std::max<int>(area.left, 0), x2 = std::min<int>(area.right, s->width());
     for (int y = std::max<int>(area.top, 0); y < std::min<int>(area.bottom, s->height()) && x1 < x2; ++y)
-      std::copy(backSurface.row(y) + x1, backSurface.row(y) + x2, s->row(y) + x1);
+      std::copy(paint.backSurface.row(y) + x1, paint.backSurface.row(y) + x2, s->row(y) + x1);
   }
-  SelectClipRgn(backDC, nullptr);
+  SelectClipRgn(paint.backDC, nullptr);
   SetImageClipRect(previousClip);
-  SetImageResolver(nullptr);
 }
 
 void PlayFRAME::DrawNodesInRect(HDC buffer, const RECT& area, uint32_t, bool enteringBackground) {
   bool snapshotDrawn = !enteringBackground;
   auto drawSnapshot = [&] {
     HDC memory = CreateCompatibleDC(buffer);
-    HGDIOBJ old = SelectObject(memory, entering->background);
+    HGDIOBJ old = SelectObject(memory, pages.entering->background);
     BitBlt(buffer, area.left, area.top, area.right - area.left, area.bottom - area.top, memory, area.left, area.top,
            SRCCOPY);
     SelectObject(memory, old);
     DeleteDC(memory);
     snapshotDrawn = true;
   };
-  for (PlayNODE* node = objects.First(); node; node = PlayLIST::Next(node)) {
+  for (PlayNODE* node = nodes.objects.First(); node; node = PlayLIST::Next(node)) {
     if (!snapshotDrawn) {
-      if (node->page != entering->page) continue;
+      if (node->page != pages.entering->page) continue;
       drawSnapshot();
     }
     DrawOBJ* shape = node->GetShape();
@@ -249,7 +251,7 @@ void PlayFRAME::DrawNodesInRect(HDC buffer, const RECT& area, uint32_t, bool ent
     const RECT box = NormalizedRect(shape->GetRectPixels());
     DrawNode(buffer, box.left, box.top, kPictureOwnSize, kPictureOwnSize, node, nullptr);
   }
-  if (!snapshotDrawn && entering && entering->background) drawSnapshot();
+  if (!snapshotDrawn && pages.entering && pages.entering->background) drawSnapshot();
 }
 
 void PlayFRAME::DrawNode(HDC buffer, int x, int y, int w, int h, PlayNODE* node, HBRUSH brush) {
@@ -272,7 +274,7 @@ void PlayFRAME::DrawNode(HDC buffer, int x, int y, int w, int h, PlayNODE* node,
   if (!(node->flags & kNodeNothingToDraw) && code != kClassObjectSOUND && code != kClassObjectFLASH) {
     if (code == kClassObjectANIMATE) {
       MciNODE* media = node->AsMedia();
-      if (media && media->state == 1 && media->device != kNoMediaDevice) {
+      if (media && media->state == kMediaStarted && media->device != kNoMediaDevice) {
         MediaUpdateAnim(media->device, media->kind, buffer, RECT{x, y, x + w, y + h});
       } else if (auto* anim = dynamic_cast<ObjectANIMATE*>(shape); anim && anim->stillImage) {
         DrawCachedImage(buffer, x, y, w, h, anim->stillImage, anim->Transparent, 0, brush, 0, 0, kPictureOwnSize,
@@ -328,7 +330,7 @@ void PlayFRAME::DrawNode(HDC buffer, int x, int y, int w, int h, PlayNODE* node,
     if ((node->flags & kNodeBlinkedInverted) && !drewMask) PatBlt(buffer, x, y, w, h, DSTINVERT);
   }
   if (code == kClassObjectMOVIE)
-    if (MciNODE* media = node->AsMedia(); media && media->state == 1 && media->device != kNoMediaDevice)
+    if (MciNODE* media = node->AsMedia(); media && media->state == kMediaStarted && media->device != kNoMediaDevice)
       MediaUpdateAnim(media->device, media->kind, buffer, RECT{x, y, x + w, y + h});
   if (node->flags & kNodeCornerMarks) {
     const RECT r{box.left + dx + 5, box.top + dy + 5, box.right + dx - 5, box.bottom + dy - 5};
@@ -358,7 +360,8 @@ void PlayFRAME::ClassifyNode(PlayNODE* node, int visible) {
         (code == kClassShapeBUTTON && (s->RBUp || s->RBDbClk)))
       node->flags |= kNodeHasMouseAction;
     if (!node->condition && !s->InterActCondition.empty())
-      node->condition = CompileCondition(s->InterActCondition, node->object ? node->object->name : std::string(), 9073);
+      node->condition = CompileCondition(s->InterActCondition, node->object ? node->object->name : std::string(),
+                                         kTextInCondition);
   }
 }
 
@@ -371,19 +374,19 @@ void PlayFRAME::PrepareNodeBitmaps(PlayNODE* node, bool keep) {
     if (keep && picture->image) return;
     picture->ReleaseImage();
     PictureCache().PurgeUnused();
-    picture->AcquireImage(document);
+    picture->AcquireImage(title.document);
     return;
   }
   if (auto* button = dynamic_cast<ShapeBUTTON*>(shape); button && button->UseImage) {
     if (!(keep && button->upImage)) {
       button->ReleaseImages();
       PictureCache().PurgeUnused();
-      button->AcquireImages(document);
+      button->AcquireImages(title.document);
     }
   }
   if (keep && node->colourBitmap && node->maskBitmap) return;
-  if (code == kClassShapeGROUP) GroupAcquireImages(shape, document);
-  SetImageResolver(document);
+  if (code == kClassShapeGROUP) GroupAcquireImages(shape, title.document);
+  const ImageResolverSCOPE resolver(title.document);
   const int32_t oldMin = GetMinPenWidth();
   SetMinPenWidth(1);
   if (node->colourBitmap) DeleteObject(node->colourBitmap);
@@ -394,5 +397,4 @@ void PlayFRAME::PrepareNodeBitmaps(PlayNODE* node, bool keep) {
   node->maskBitmap = SurfaceToBitmap(andMask);
   node->colourBitmap = SurfaceToBitmap(orMask);
   SetMinPenWidth(oldMin);
-  SetImageResolver(nullptr);
 }

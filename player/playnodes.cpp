@@ -7,6 +7,7 @@
 #include "model/actions.h"
 #include "model/corvanedoc.h"
 #include "platform/gdi/gdi.h"
+#include "player/playcodes.h"
 #include "shapes/drawobj.h"
 #include "shapes/geometry.h"
 #include "shapes/shape_media.h"
@@ -71,10 +72,10 @@ FeedbackSCRIPT* PlayNODE::FindEventAction(int32_t code) const {
   if (!eventsOn || !s) return nullptr;
   const uint16_t cls = ClassCode();
   switch (code) {
-    case 513: return s->LBDown.get();
-    case 514: return s->LBUp.get();
-    case 515: return s->LBDbClk.get();
-    case 516: return s->RBDown.get();
+    case kEventLButtonDown: return s->LBDown.get();
+    case kEventLButtonUp: return s->LBUp.get();
+    case kEventLButtonDblClk: return s->LBDbClk.get();
+    case kEventRButtonDown: return s->RBDown.get();
     case kEventCursorEnter: return s->CursorEnter.get();
     case kEventCursorLeave: return s->CursorOuter.get();
     case kEventDrag: return drag ? drag->dragFeedback.get() : nullptr;
@@ -177,19 +178,19 @@ std::unique_ptr<DragINFO> PlayNODE::CreateDragInfo(PlayNODE* node) {
     info->dropFeedback->CopyFrom(*dd->DropFeedback);
   }
   const SimpleMOVE* range = dd->MoveRange.get();
-  if (info->rangeMode == 1) {
+  if (info->rangeMode == kDragInRectangle) {
     if (range && range->Path && range->Path->size() >= 4) {
       const IntARRAY& p = *range->Path;
       info->range = NormalizedRect({p[0], p[1], int32_t(int64_t(p[0]) + p[2]), int32_t(int64_t(p[1]) + p[3])});
     } else {
-      info->rangeMode = 0;
+      info->rangeMode = kDragFree;
     }
-  } else if (info->rangeMode == 2) {
+  } else if (info->rangeMode == kDragAlongTrack) {
     if (range && range->GetPointCount() > 0) {
       POINT first = range->GetPoint(0);
       info->track = std::make_unique<MovingTRACK>(BuildMovingTrack(ViewOf(*range), first.x, first.y, 1));
     } else {
-      info->rangeMode = 0;
+      info->rangeMode = kDragFree;
     }
   }
   return info;
@@ -211,8 +212,6 @@ void MciNODE::Reset() {
   kind = -1;
   device = kNoMediaDevice;
   plays = 0;
-  stillFrame = 0;
-  writeBack = 0;
   mediaFlags &= uint8_t(~2u);
   rectangle = RECT{};
 }
@@ -267,7 +266,7 @@ PlayPAGE::~PlayPAGE() {
 
 void PlayPAGE::StartTimedActions(uint32_t t) {
   PageSCRIPT* s = pageNode ? pageNode->GetPageScript() : nullptr;
-  linkArmed = s && s->AfterEnter == 1;
+  linkArmed = s && s->AfterEnter == kAfterEnterTimedLink;
   linkTime = linkArmed ? t : 0;
   timedEvents.clear();
   if (!s || !s->TimeActions) return;

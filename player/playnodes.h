@@ -61,7 +61,6 @@ enum : int32_t {
 };
 
 struct MoveINFO {
-  ~MoveINFO() = default;
   std::unique_ptr<MovingTRACK> track;  // none for a motion in place
   int32_t halfWidth = 0, halfHeight = 0;
   uint32_t startTime = 0;
@@ -135,10 +134,8 @@ class MciNODE : public PlayNODE {
   int32_t kind = -1;
   int32_t device = kNoMediaDevice;
   int32_t plays = 0;
-  int32_t stillFrame = 0;
   RECT rectangle{};
   int32_t startsWithPage = 0;
-  int32_t writeBack = 0;
   CodeBUFFER* endScript = nullptr;  // owned
   uint8_t mediaFlags = 1;
   ScriptBASE* mediaObject = nullptr;  // the copy's shape, or privateSound
@@ -251,7 +248,6 @@ class EffectNODE : public ListNODE {
   PlayPAGE* page = nullptr;
   int32_t stepCount = 0;
   std::vector<ActionSTEP> steps;
-  int32_t currentStep = 0;
   int32_t repetitions = 0;  // completed runs of all its steps
   FeedbackSCRIPT* source = nullptr;
   std::unique_ptr<EffectSCRIPT> effects;

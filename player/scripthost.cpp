@@ -11,6 +11,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_text.h"
 #include "platform/win/win.h"
+#include "player/playcodes.h"
 #include "player/playframe.h"
 #include "script/basic/codebuffer.h"
 #include "script/basic/globalcontext.h"
@@ -132,11 +133,11 @@ std::string ScriptErrorMessage(MySystemCONTEXT* host, const std::string& caption
   // An error inside a PUBLIC function, or one met while a script runs, names that script's line.
   ScriptRUNNER* runner = host ? (host->errorRunner ? host->errorRunner : host->runner) : nullptr;
   if (runner) {
-    subject = LoadUiStringOr(9025, "Script");
+    subject = LoadUiStringOr(kTextScriptCaption, "Script");
     line = runner->nLine();
     host->errorRunner = nullptr;
   }
-  std::string text = LoadUiStringOr(16130, "%s\nLine %d: %s");
+  std::string text = LoadUiStringOr(kTextScriptErrorLine, "%s\nLine %d: %s");
   size_t at = 0;
   FillNext(&text, &at, subject);
   FillNext(&text, &at, std::to_string(line));
@@ -148,68 +149,72 @@ std::string ScriptErrorMessage(MySystemCONTEXT* host, const std::string& caption
 
 void PlayFRAME::CreateScriptEngine() {
   InitScriptHosting();
-  if (scriptHost) return;
-  scriptServices.reset(new PlayFrameSCRIPTHOST(this));
-  scriptHost.reset(new MySystemCONTEXT);
-  globalContext.reset(new GlobalCONTEXT);
-  scanner.reset(new ScriptSCANNER);
+  if (script.host) return;
+  script.services.reset(new PlayFrameSCRIPTHOST(this));
+  script.host.reset(new MySystemCONTEXT);
+  script.globalContext.reset(new GlobalCONTEXT);
+  script.scanner.reset(new ScriptSCANNER);
   // Both runners may call functions that scripts declare from libraries.
-  titleRunner.reset(new ScriptRUNNER(1));
-  actionRunner.reset(new ScriptRUNNER(1));
+  script.titleRunner.reset(new ScriptRUNNER(1));
+  script.actionRunner.reset(new ScriptRUNNER(1));
 }
 
 int PlayFRAME::RunTitleScript() {
   CreateScriptEngine();
   static const std::string kNoText;
-  const std::string& text = document ? TitleScriptText(*document) : kNoText;
+  const std::string& text = title.document ? TitleScriptText(*title.document) : kNoText;
   CodeBUFFER* code = nullptr;
-  int status = scanner->DoScan(text.c_str(), scriptHost.get(), PGT_GLOBAL_DEF, globalContext.get(), code);
+  int status =
+      script.scanner->DoScan(text.c_str(), script.host.get(), PGT_GLOBAL_DEF, script.globalContext.get(), code);
   if (status != SS_OK) {
     CodeBUFFER::Release(code, 3);
-    return ScriptErrorBox(LoadUiStringOr(16131, "Title script"), scanner->nLine(), status) ? 1 : 0;
+    return ScriptErrorBox(LoadUiStringOr(kTextTitleScriptScan, "Title script"), script.scanner->nLine(), status) ? 1
+                                                                                                                 : 0;
   }
-  titleCode.reset(code);
-  if (!titleCode) return 0;
-  const bool wasRunning = scriptRunning;
-  scriptRunning = true;
-  titleRunner->InitRunner(titleCode.get(), scriptHost.get(), globalContext.get());
-  globalContext->PrepareRunning(titleRunner.get());
+  script.titleCode.reset(code);
+  if (!script.titleCode) return 0;
+  const bool wasRunning = script.running;
+  script.running = true;
+  script.titleRunner->InitRunner(script.titleCode.get(), script.host.get(), script.globalContext.get());
+  script.globalContext->PrepareRunning(script.titleRunner.get());
   // The window is the host of the title-wide script too, so that its PRINT and INPUT reach it;
   // there is no page yet.
-  SetScriptHostContext(scriptServices.get(), nullptr, nullptr);
-  scriptHost->errorRunner = nullptr;
-  scriptHost->runner = titleRunner.get();
-  status = titleRunner->DoRun(1);
-  scriptHost->runner = nullptr;
+  SetScriptHostContext(script.services.get(), nullptr, nullptr);
+  script.host->errorRunner = nullptr;
+  script.host->runner = script.titleRunner.get();
+  status = script.titleRunner->DoRun(1);
+  script.host->runner = nullptr;
   EndScriptHostContext();
-  scriptRunning = wasRunning;
+  script.running = wasRunning;
   // A quiet stop ends the title-wide script without a message, as it ends any other.
   if (status != SS_OK && status != SS_STOP)
-    return ScriptErrorBox(LoadUiStringOr(16132, "Title script"), titleRunner->nLine(), status) ? 1 : 0;
+    return ScriptErrorBox(LoadUiStringOr(kTextTitleScriptRun, "Title script"), script.titleRunner->nLine(), status) ? 1
+                                                                                                                    : 0;
   return 0;
 }
 
 CodeBUFFER* PlayFRAME::CompileCondition(const std::string& text, const std::string& objectName, unsigned textId) {
-  if (text.empty() || !scanner) return nullptr;
+  if (text.empty() || !script.scanner) return nullptr;
   CodeBUFFER* code = nullptr;
-  const int status = scanner->DoScan(text.c_str(), scriptHost.get(), PGT_CONDITION, globalContext.get(), code);
+  const int status =
+      script.scanner->DoScan(text.c_str(), script.host.get(), PGT_CONDITION, script.globalContext.get(), code);
   if (status == SS_OK) return code;
   CodeBUFFER::Release(code, 3);
-  ScriptErrorBox(ScriptErrorCaption(9072, objectName, textId), scanner->nLine(), status);
+  ScriptErrorBox(ScriptErrorCaption(kTextObjectCaption, objectName, textId), script.scanner->nLine(), status);
   return nullptr;
 }
 
 void PlayFRAME::FreeScriptEngine() {
   // The runners' variables go while the code and the title-wide types they use are still there.
-  if (actionRunner) actionRunner->InitRunner(nullptr, nullptr, nullptr);
-  if (titleRunner) titleRunner->FreeAllVar();
-  scriptHost.reset();
-  if (globalContext) globalContext->FreeAllVar();
-  titleRunner.reset();
-  actionRunner.reset();
-  globalContext.reset();
-  scanner.reset();
-  titleCode.reset();
-  if (scriptServices) CloseScriptFiles(scriptServices.get(), 1);
-  scriptServices.reset();
+  if (script.actionRunner) script.actionRunner->InitRunner(nullptr, nullptr, nullptr);
+  if (script.titleRunner) script.titleRunner->FreeAllVar();
+  script.host.reset();
+  if (script.globalContext) script.globalContext->FreeAllVar();
+  script.titleRunner.reset();
+  script.actionRunner.reset();
+  script.globalContext.reset();
+  script.scanner.reset();
+  script.titleCode.reset();
+  if (script.services) CloseScriptFiles(script.services.get(), 1);
+  script.services.reset();
 }

@@ -52,8 +52,8 @@ void InitScriptHosting();
 // The source text of the title-wide script of a title.
 const std::string& TitleScriptText(const CorvaneDoc& document);
 
-// The error caption naming an object or a page: `textId` 9072 with "\"name\"," for an object,
-// 142 with the page's name for a page, followed by the text `suffixId`.
+// The error caption naming an object or a page: `textId` kTextObjectCaption with "\"name\"," for
+// an object, kTextPageCaption with the page's name for a page, followed by the text `suffixId`.
 std::string ScriptErrorCaption(unsigned textId, const std::string& name, unsigned suffixId);
 
 // The text of the script error box: the caption, the line and the status text; when the host

@@ -104,7 +104,8 @@ HDC GdiOfContext(const DeviceCONTEXT* context) {
   return static_cast<HDC>(context->buffer);
 }
 
-void SetImageResolver(const CorvaneDoc* document) { g_resolver = document; }
+ImageResolverSCOPE::ImageResolverSCOPE(const CorvaneDoc* document) : previous_(g_resolver) { g_resolver = document; }
+ImageResolverSCOPE::~ImageResolverSCOPE() { g_resolver = previous_; }
 const CorvaneDoc* GetImageResolver() { return g_resolver; }
 void SetUiLabelSizes(const UiLabelSIZES& sizes) { g_labelSizes = sizes; }
 const UiLabelSIZES& GetUiLabelSizes() { return g_labelSizes; }

@@ -17,9 +17,20 @@ class ScriptBASE;
 // DeviceINFO::buffer; null for any other context.
 HDC GdiOfContext(const DeviceCONTEXT* context);
 
-// The document that media file names are resolved through while drawing (null: none).
-void SetImageResolver(const CorvaneDoc* document);
+// The document that media file names are resolved through while drawing (null: none). It is
+// process-wide: a scope sets it and gives the one before back when it ends, so that a nested
+// draw never leaves its caller without one.
 const CorvaneDoc* GetImageResolver();
+class ImageResolverSCOPE {
+ public:
+  explicit ImageResolverSCOPE(const CorvaneDoc* document);
+  ~ImageResolverSCOPE();
+  ImageResolverSCOPE(const ImageResolverSCOPE&) = delete;
+  ImageResolverSCOPE& operator=(const ImageResolverSCOPE&) = delete;
+
+ private:
+  const CorvaneDoc* previous_;
+};
 
 // The label sizes start-up derives from the user-interface font; buttons and the placeholders
 // draw their texts with `label`.

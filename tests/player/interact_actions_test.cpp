@@ -60,7 +60,7 @@ TEST_F(EffectTest, SequentialStepsRepeatRepTimesThenTheLinkRuns) {
     EXPECT_EQ(LeftOf(dot), at.left) << at.runMs;
     EXPECT_EQ(done, at.done) << at.runMs;
   }
-  EXPECT_EQ(frame_->effects.count, 0);
+  EXPECT_EQ(frame_->actions.effects.count, 0);
 }
 
 TEST_F(EffectTest, ConcurrentEffectRunsOnceWhileItRuns) {
@@ -74,7 +74,7 @@ TEST_F(EffectTest, ConcurrentEffectRunsOnceWhileItRuns) {
   PlayNODE* dot = NodeNamed("dot");
   Click({220, 220});
   Click({220, 220});
-  EXPECT_EQ(frame_->effects.count, 1);
+  EXPECT_EQ(frame_->actions.effects.count, 1);
   // Mode 0 blinks in 8 phases of 250 ms: hidden in even phases.
   RunFor(300);  // about 370 ms after the first click: phase 1
   EXPECT_FALSE(dot->flags & kNodeBlinkedOff);
@@ -82,7 +82,7 @@ TEST_F(EffectTest, ConcurrentEffectRunsOnceWhileItRuns) {
   EXPECT_TRUE(dot->flags & kNodeBlinkedOff);
   RunFor(1600);
   EXPECT_FALSE(dot->flags & (kNodeBlinkedOff | kNodeBlinkedInverted | kNodeCornerMarks));
-  EXPECT_EQ(frame_->effects.count, 0);
+  EXPECT_EQ(frame_->actions.effects.count, 0);
   EXPECT_EQ(Ran(), std::vector<std::string>{"done"});
 }
 
@@ -133,7 +133,7 @@ TEST_F(EffectTest, CommandStepQueuesACommandForThePage) {
   Click({220, 220});
   RunFor(60);
   EXPECT_EQ(Ran(), (std::vector<std::string>{"command-go", "command-go"}));
-  EXPECT_EQ(frame_->commands.count, 0);
+  EXPECT_EQ(frame_->actions.commands.count, 0);
 }
 
 TEST_F(InteractTest, TimedEventsFireOncePerTickAndMissedPeriodsOnce) {
@@ -160,9 +160,9 @@ TEST_F(InteractTest, TimedEventsFireOncePerTickAndMissedPeriodsOnce) {
   RunFor(1000);
   EXPECT_EQ(Ran(), (std::vector<std::string>{"every", "every"}));
   // Input off stands for a long blocking wait: the periods missed meanwhile fire once.
-  frame_->inputOn = 0;
+  frame_->input.on = 0;
   RunFor(2000);
-  frame_->inputOn = 1;
+  frame_->input.on = 1;
   RunFor(100);
   EXPECT_EQ(Ran(), std::vector<std::string>{"every"});
 }
@@ -221,13 +221,13 @@ TEST_F(InteractTest, RotateStepOrbitsTheCentreAndEndsWhenTheCentreIsFreed) {
   // A quarter turn with y growing downward: below the centre.
   EXPECT_NEAR((r.left + r.right) / 2, 200, 4);
   EXPECT_NEAR((r.top + r.bottom) / 2, 250, 4);
-  ASSERT_EQ(frame_->effects.count, 1);
+  ASSERT_EQ(frame_->actions.effects.count, 1);
 
   PlayNODE* earth = NodeNamed("earth");
-  frame_->objects.Unlink(earth);
+  frame_->nodes.objects.Unlink(earth);
   frame_->DeleteRemovedNode(earth);
   RunFor(100);
-  EXPECT_EQ(frame_->effects.count, 0);
+  EXPECT_EQ(frame_->actions.effects.count, 0);
 }
 
 }  // namespace

@@ -62,18 +62,18 @@ class InteractTest : public PlayerTest {
   // The actions that ran since the last call, by probe name.
   std::vector<std::string> Ran() {
     std::vector<std::string> names;
-    for (const std::string& r : frame_->externalRequests) {
+    for (const std::string& r : frame_->actions.externalRequests) {
       const size_t a = r.find('"'), b = r.rfind('"');
       names.push_back(a != std::string::npos && b > a ? r.substr(a + 1, b - a - 1) : r);
     }
-    frame_->externalRequests.clear();
+    frame_->actions.externalRequests.clear();
     return names;
   }
 
   // The names of the open pages, root list first, sub-pages after their page.
   std::vector<std::string> OpenPageNames() const {
     std::vector<std::string> names;
-    Collect(frame_->openPages, &names);
+    Collect(frame_->pages.open, &names);
     return names;
   }
   static void Collect(const PlayPageLIST& list, std::vector<std::string>* out) {
@@ -84,7 +84,7 @@ class InteractTest : public PlayerTest {
   }
 
   PlayNODE* NodeNamed(const std::string& name) const {
-    for (PlayNODE* n = frame_->objects.First(); n; n = PlayLIST::Next(n))
+    for (PlayNODE* n = frame_->nodes.objects.First(); n; n = PlayLIST::Next(n))
       if (n->object && n->object->name == name) return n;
     return nullptr;
   }

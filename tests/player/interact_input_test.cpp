@@ -105,7 +105,7 @@ TEST_F(InteractTest, DragInsideRangeStopsAtItsEdgeAndDropRuns) {
   platform::InputMouseButton(platform::MouseButton::Left, false, Screen({390, 290}));
   RunFor(30);
   EXPECT_EQ(Ran(), std::vector<std::string>{"drop"});
-  EXPECT_EQ(frame_->draggedNode, nullptr);
+  EXPECT_EQ(frame_->input.draggedNode, nullptr);
 }
 
 TEST_F(InteractTest, HoverListHoldsAHundredNodes) {
@@ -122,13 +122,13 @@ TEST_F(InteractTest, HoverListHoldsAHundredNodes) {
     MoveTo({30, 30 + (i % 2)});
     if (i > 0) NodeNamed("n" + std::to_string(i))->flags &= ~kNodeShown;
   }
-  EXPECT_EQ(frame_->hoverCount, kHoverLimit);
-  for (PlayNODE* n = frame_->objects.First(); n; n = PlayLIST::Next(n)) n->flags |= kNodeShown;
+  EXPECT_EQ(frame_->input.hoverCount, kHoverLimit);
+  for (PlayNODE* n = frame_->nodes.objects.First(); n; n = PlayLIST::Next(n)) n->flags |= kNodeShown;
   MoveTo({300, 250});
   std::vector<std::string> ran = Ran();
   EXPECT_EQ(ran.size(), size_t(kHoverLimit));
   EXPECT_EQ(std::count(ran.begin(), ran.end(), "leave0"), 0);  // the 101st was never listed
-  EXPECT_EQ(frame_->hoverCount, 0);
+  EXPECT_EQ(frame_->input.hoverCount, 0);
 }
 
 TEST_F(InteractTest, ToggleAndRadioButtonsFlipAndRunTheirOnOffActions) {
@@ -173,11 +173,11 @@ TEST_F(InteractTest, CursorOverActiveObjectIsItsCursorIndex) {
   // The cursor is set before each mouse move is handled, so it follows one move later.
   MoveTo({50, 50});
   MoveTo({51, 50});
-  EXPECT_EQ(frame_->cursorId, 1003);
+  EXPECT_EQ(frame_->input.cursorId, 1003);
   EXPECT_EQ(platform::CursorId(GetCursor()), 1003u);
   MoveTo({250, 50});
   MoveTo({251, 50});
-  EXPECT_EQ(frame_->cursorId, -1);
+  EXPECT_EQ(frame_->input.cursorId, -1);
   EXPECT_EQ(platform::CursorId(GetCursor()), 32512u);
 }
 

@@ -36,7 +36,7 @@ class NavigationTest : public InteractTest {
   }
   // The newest top-level open page, or its newest sub-page when `sub`.
   PlayPAGE* Current(bool sub = false) const {
-    PlayPAGE* p = frame_->openPages.Last();
+    PlayPAGE* p = frame_->pages.open.Last();
     return sub && p ? p->subPages.Last() : p;
   }
   void Link(int32_t type, const std::string& name = "", int32_t state = 0, bool fromSub = false) {
@@ -141,8 +141,8 @@ TEST_F(NavigationTest, PageStateOutOfRangeIsClamped) {
 
 TEST_F(NavigationTest, HistoryKeepsTheNewest500Entries) {
   for (int i = 0; i < 501; ++i) Link(2, i % 2 ? "A" : "C");
-  EXPECT_EQ(frame_->history.count, kHistoryLimit);
-  EXPECT_EQ(frame_->history.Last()->pageNode->name, "C");
+  EXPECT_EQ(frame_->pages.history.count, kHistoryLimit);
+  EXPECT_EQ(frame_->pages.history.Last()->pageNode->name, "C");
 }
 
 TEST_F(NavigationTest, AnotherTitleInTheSameWindowTriesRuntimeThenContent) {
@@ -153,7 +153,7 @@ TEST_F(NavigationTest, AnotherTitleInTheSameWindowTriesRuntimeThenContent) {
   other.AddPage("O1");
   other.AddPage("O2");
   ASSERT_TRUE(other.WriteTitleFiles((folder / "other.cvl").string()));
-  frame_->document->titleScript->MainDir = folder.string();
+  frame_->title.document->titleScript->MainDir = folder.string();
 
   LinkSCRIPT link;
   link.Type = 10;
@@ -162,7 +162,7 @@ TEST_F(NavigationTest, AnotherTitleInTheSameWindowTriesRuntimeThenContent) {
   frame_->DoLinkAction(Current(), &link);
   RunFor(40);
   EXPECT_EQ(OpenPageNames(), Names{"O2"});
-  EXPECT_EQ(frame_->history.count, 1);
+  EXPECT_EQ(frame_->pages.history.count, 1);
 
   Link(2, "O1");
   frame_->DoLinkAction(Current(), &link);  // the title is open already: nothing

@@ -24,19 +24,19 @@ TEST_P(ClockWrapTest, SequencesAndTicksCrossTheTurn) {
   ASSERT_NE(frame, nullptr);
   const uint32_t start = frame->GetPlayTime();
   RunFor(200);
-  EXPECT_NE(frame->entering, nullptr);
+  EXPECT_NE(frame->pages.entering, nullptr);
   RunFor(800);  // the clock turns over in here
-  EXPECT_EQ(frame->entering, nullptr);
-  PlayPAGE* open = frame->openPages.First();
+  EXPECT_EQ(frame->pages.entering, nullptr);
+  PlayPAGE* open = frame->pages.open.First();
   ASSERT_NE(open, nullptr);
   EXPECT_TRUE(open->linkArmed);
   const uint32_t entered = open->linkTime;
   EXPECT_GE(uint32_t(entered - start), 600u);
-  EXPECT_EQ(frame->FindPageWithDueLink(&frame->openPages, entered + 9999), nullptr);
-  EXPECT_EQ(frame->FindPageWithDueLink(&frame->openPages, entered + 10000), open);
+  EXPECT_EQ(frame->FindPageWithDueLink(&frame->pages.open, entered + 9999), nullptr);
+  EXPECT_EQ(frame->FindPageWithDueLink(&frame->pages.open, entered + 10000), open);
   // The last tick keeps up with the clock: a tick ran within the last 20 ms.
-  EXPECT_LE(uint32_t(frame->GetPlayTime() - uint32_t(frame->lastTick)), 40u);
-  EXPECT_EQ(frame->objects.First()->state, kStateHolding);
+  EXPECT_LE(uint32_t(frame->GetPlayTime() - uint32_t(frame->clock.lastTick)), 40u);
+  EXPECT_EQ(frame->nodes.objects.First()->state, kStateHolding);
 }
 
 INSTANTIATE_TEST_SUITE_P(BelowTheTurns, ClockWrapTest,

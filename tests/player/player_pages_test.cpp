@@ -17,7 +17,7 @@ constexpr COLORREF kBack = 0x00306090;  // stored colour: red 0x90, green 0x60, 
 const platform::Pixel32 kBackPixel = platform::MakePixel(0x90, 0x60, 0x30);
 
 PlayNODE* NodeNamed(PlayFRAME* frame, const std::string& name) {
-  for (PlayNODE* n = frame->objects.First(); n; n = PlayLIST::Next(n))
+  for (PlayNODE* n = frame->nodes.objects.First(); n; n = PlayLIST::Next(n))
     if (n->object && n->object->name == name) return n;
   return nullptr;
 }
@@ -89,7 +89,7 @@ TEST_F(PlayerPagesTest, VisibilityFollowsThePageStateBit) {
     RunFor(60);
     EXPECT_EQ(bool(NodeNamed(frame, "OnlyInState1")->flags & kNodeShown), state == 33);
     EXPECT_EQ(bool(NodeNamed(frame, "InState31")->flags & kNodeShown), state == -1);
-    EXPECT_EQ(frame->openPages.count, 1);  // the old instance was left first
+    EXPECT_EQ(frame->pages.open.count, 1);  // the old instance was left first
   }
 }
 
@@ -111,10 +111,10 @@ TEST_F(PlayerPagesTest, ObjectsTogetherAppearAtTheirStartTimes) {
   ASSERT_NE(lateNode, nullptr);
   EXPECT_EQ(lateNode->state, kStateAppearing);
   EXPECT_EQ(lateNode->stateTime, start + 500);
-  EXPECT_NE(frame->entering, nullptr);
+  EXPECT_NE(frame->pages.entering, nullptr);
   RunFor(700);
   EXPECT_EQ(lateNode->state, kStateHolding);
-  EXPECT_EQ(frame->entering, nullptr);
+  EXPECT_EQ(frame->pages.entering, nullptr);
   EXPECT_EQ(ClientPixel(30, 30), platform::MakePixel(0xC0, 0xC0, 0xC0));
 }
 
@@ -146,15 +146,15 @@ TEST_F(PlayerPagesTest, StartUpWaitEndsOnTimeAndTheFirstPageRunsOnTheClock) {
   PlayNODE* square = NodeNamed(frame, "Square");
   ASSERT_NE(square, nullptr);
   EXPECT_EQ(square->state, kStateHolding);
-  EXPECT_EQ(frame->entering, nullptr);
+  EXPECT_EQ(frame->pages.entering, nullptr);
   EXPECT_EQ(ClientPixel(30, 30), platform::MakePixel(0xC0, 0xC0, 0xC0));
   RunFor(2800);  // 2.9 s after the page was entered
-  ASSERT_NE(frame->openPages.Last(), nullptr);
-  EXPECT_EQ(frame->openPages.Last()->path, "\\Page1");
+  ASSERT_NE(frame->pages.open.Last(), nullptr);
+  EXPECT_EQ(frame->pages.open.Last()->path, "\\Page1");
   RunFor(200);
-  ASSERT_NE(frame->openPages.Last(), nullptr);
-  EXPECT_EQ(frame->openPages.Last()->path, "\\Page2");
-  EXPECT_EQ(frame->history.count, 2);
+  ASSERT_NE(frame->pages.open.Last(), nullptr);
+  EXPECT_EQ(frame->pages.open.Last()->path, "\\Page2");
+  EXPECT_EQ(frame->pages.history.count, 2);
 }
 
 TEST_F(PlayerPagesTest, HistoryKeepsTheLast500Entries) {
@@ -168,22 +168,22 @@ TEST_F(PlayerPagesTest, HistoryKeepsTheLast500Entries) {
   PlayFRAME* frame = Play(std::move(doc));
   ASSERT_NE(frame, nullptr);
   for (int i = 0; i < 500; ++i) {
-    PlayPAGE* open = frame->openPages.Last();
+    PlayPAGE* open = frame->pages.open.Last();
     frame->LeavePage(&open);
     frame->FinishLeavePage(false, nullptr);
     frame->EnterPage(i % 2 ? a : b, 0, 1, nullptr, nullptr, nullptr, nullptr);
   }
-  EXPECT_EQ(frame->history.count, 500);
-  EXPECT_EQ(frame->history.First()->pageNode, b);  // the first entry (page A) was pushed out
-  EXPECT_EQ(frame->history.Last()->pageNode, a);
-  EXPECT_EQ(frame->openPages.count, 1);
+  EXPECT_EQ(frame->pages.history.count, 500);
+  EXPECT_EQ(frame->pages.history.First()->pageNode, b);  // the first entry (page A) was pushed out
+  EXPECT_EQ(frame->pages.history.Last()->pageNode, a);
+  EXPECT_EQ(frame->pages.open.count, 1);
   // Flag 0x10 adds no entry.
-  PlayPAGE* open = frame->openPages.Last();
+  PlayPAGE* open = frame->pages.open.Last();
   frame->LeavePage(&open);
   frame->FinishLeavePage(false, nullptr);
   frame->EnterPage(b, 0, 0x11, nullptr, nullptr, nullptr, nullptr);
-  EXPECT_EQ(frame->history.count, 500);
-  EXPECT_EQ(frame->history.Last()->pageNode, a);
+  EXPECT_EQ(frame->pages.history.count, 500);
+  EXPECT_EQ(frame->pages.history.Last()->pageNode, a);
 }
 
 TEST_F(PlayerPagesTest, SubPagesGoUnderTheirReferenceAndLeaveWithIt) {
@@ -198,20 +198,20 @@ TEST_F(PlayerPagesTest, SubPagesGoUnderTheirReferenceAndLeaveWithIt) {
   PlayFRAME* frame = Play(std::move(doc));
   ASSERT_NE(frame, nullptr);
   RunFor(60);
-  PlayPAGE* root = frame->openPages.First();
+  PlayPAGE* root = frame->pages.open.First();
   PlayPAGE* sub = nullptr;
   ASSERT_EQ(frame->EnterPage(popNode, 0, 2, root, nullptr, &sub, nullptr), 1);
   RunFor(60);
   ASSERT_NE(sub, nullptr);
   EXPECT_EQ(sub->holder, &root->subPages);
   EXPECT_EQ(sub->path, "\\Main\\Pop");
-  EXPECT_EQ(frame->openPages.FindByPath("\\Main\\Pop"), sub);
+  EXPECT_EQ(frame->pages.open.FindByPath("\\Main\\Pop"), sub);
   EXPECT_NE(NodeNamed(frame, "PopFrame"), nullptr);
   EXPECT_EQ(ClientPixel(125, 125), platform::MakePixel(0xC0, 0xC0, 0xC0));
   frame->LeavePage(&root);
   RunFor(60);
-  EXPECT_EQ(frame->openPages.count, 0);
-  EXPECT_EQ(frame->objects.count, 0);
+  EXPECT_EQ(frame->pages.open.count, 0);
+  EXPECT_EQ(frame->nodes.objects.count, 0);
   EXPECT_EQ(ClientPixel(125, 125), kBackPixel);
 }
 
@@ -243,10 +243,10 @@ TEST_F(PlayerPagesTest, SoundsPlayOnTheStandInAndEndOnTime) {
   PlayFRAME* frame = Play(OpenBuilt(title, folder + "/title.cvr"));
   ASSERT_NE(frame, nullptr);
   RunFor(100);
-  MciNODE* wave = frame->soundChannels[kChannelWave];
+  MciNODE* wave = frame->media.channels[kChannelWave];
   ASSERT_NE(wave, nullptr);
   EXPECT_NE(wave->device, kNoMediaDevice);
-  EXPECT_EQ(frame->soundChannels[kChannelMidi], nullptr);  // could not start: dropped
+  EXPECT_EQ(frame->media.channels[kChannelMidi], nullptr);  // could not start: dropped
   RunFor(400);
   EXPECT_EQ(wave->plays, 1);
   EXPECT_EQ(wave->device, kNoMediaDevice);

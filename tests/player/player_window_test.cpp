@@ -135,7 +135,7 @@ TEST_F(PlayerWindowTest, TitleMenuFromTheMenuItems) {
   GetMenuString(go, 1, text, sizeof text, MF_BYPOSITION);
   EXPECT_STREQ(text, "Second\tAlt+Ctrl+Shift+F1");
   EXPECT_EQ(GetMenuItemID(file, 3), 106u);
-  ScriptARRAY* items = frame->document->titleScript->Menus.get();
+  ScriptARRAY* items = frame->title.document->titleScript->Menus.get();
   EXPECT_EQ(static_cast<MenuITEM*>(items->GetAt(3))->ID, 7);  // a sub-popup keeps its ID
   EXPECT_EQ(static_cast<MenuITEM*>(items->GetAt(1))->ID, 101);
 }
@@ -147,14 +147,14 @@ TEST_F(PlayerWindowTest, BlackScreenPutsTheWindowOnABackdrop) {
   title.AddPage("P");
   PlayFRAME* frame = Play(OpenBuilt(title));
   ASSERT_NE(frame, nullptr);
-  ASSERT_NE(frame->backdrop, nullptr);
-  EXPECT_EQ(GetParent(frame->Window()), frame->backdrop);
+  ASSERT_NE(frame->title.backdrop, nullptr);
+  EXPECT_EQ(GetParent(frame->Window()), frame->title.backdrop);
   RunFor(100);
   platform::Surface screen;
-  ASSERT_TRUE(platform::ComposeWindow(frame->backdrop, &screen));
+  ASSERT_TRUE(platform::ComposeWindow(frame->title.backdrop, &screen));
   EXPECT_EQ(screen.at(10, 10), platform::MakePixel(0, 0, 0));
   EXPECT_EQ(screen.at(400, 300), platform::MakePixel(0, 255, 0));
-  HWND backdrop = frame->backdrop;
+  HWND backdrop = frame->title.backdrop;
   DestroyWindow(frame->Window());
   frame_ = nullptr;
   EXPECT_FALSE(IsWindow(backdrop));

@@ -52,8 +52,8 @@ class ScriptHostTest : public InteractTest {
   }
 
   GlobalVARIABLE* Public(const char* name) const {
-    const int i = frame_->globalContext->LookupVaribal(name);
-    return i < 0 ? nullptr : frame_->globalContext->vars[size_t(i)];
+    const int i = frame_->script.globalContext->LookupVaribal(name);
+    return i < 0 ? nullptr : frame_->script.globalContext->vars[size_t(i)];
   }
   int32_t PublicInt(const char* name) const {
     GlobalVARIABLE* v = Public(name);

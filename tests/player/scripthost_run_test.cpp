@@ -43,8 +43,8 @@ TEST_F(ScriptHostTest, ButtonProgramChangesAPublicVariableOnEveryClickFromOneCom
   EXPECT_EQ(action->compiled, compiled);
   EXPECT_TRUE(Contains(log, "cvplayer: print \"click1\"")) << log;
   EXPECT_TRUE(Contains(log, "cvplayer: print \"click2\"")) << log;
-  EXPECT_FALSE(frame_->scriptRunning);
-  EXPECT_EQ(frame_->inputOn, 1);
+  EXPECT_FALSE(frame_->script.running);
+  EXPECT_EQ(frame_->input.on, 1);
 }
 
 TEST_F(ScriptHostTest, PrintDrawsAtTheTextCursorAndMovesItDownALine) {
@@ -62,9 +62,9 @@ TEST_F(ScriptHostTest, PrintDrawsAtTheTextCursorAndMovesItDownALine) {
   };
   EXPECT_EQ(darkIn(0, 40), 0);
   Press({340, 240});
-  const int lineHeight = frame_->scriptServices->printCursor.y / 2;
+  const int lineHeight = frame_->script.services->printCursor.y / 2;
   ASSERT_GT(lineHeight, 4);
-  EXPECT_EQ(frame_->scriptServices->printCursor.x, 0);
+  EXPECT_EQ(frame_->script.services->printCursor.x, 0);
   EXPECT_GT(darkIn(0, lineHeight), 0);
   EXPECT_GT(darkIn(lineHeight, 2 * lineHeight), 0);
   EXPECT_EQ(darkIn(2 * lineHeight, 2 * lineHeight + 10), 0);
