@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "graphics/core/devicecontext.h"
+#include "graphics/core/pathtypes.h"
 #include "graphics/gdi/dotfont.h"
 #include "graphics/core/softdevice.h"
 #include "model/corvanedoc.h"
@@ -431,7 +432,8 @@ void ShapeBUTTON::Draw(DeviceCONTEXT* context, int maskPass, int) {
 
 void DrawFrameBevel(DeviceCONTEXT* context, const RECT& r, int32_t w, int maskPass, uint32_t colourA,
                     uint32_t colourB) {
-  static constexpr uint8_t kTypes[7] = {6, 2, 2, 2, 2, 2, 2};
+  static constexpr uint8_t kTypes[7] = {kPathMoveTo, kPathLineTo, kPathLineTo, kPathLineTo,
+                                         kPathLineTo, kPathLineTo, kPathLineTo};
   const POINT topLeft[7] = {{r.left, r.top},         {r.right, r.top},         {r.right - w, r.top + w},
                             {r.left + w, r.top + w}, {r.left + w, r.bottom - w}, {r.left, r.bottom},
                             {r.left, r.top}};
