@@ -4,6 +4,7 @@
 
 #include "media/stub_media.h"
 #include "model/corvanedoc.h"
+#include "platform/gdi/memorydc.h"
 #include "player/playerdc.h"
 #include "player/playframe.h"
 #include "shapes/image_cache.h"
@@ -196,13 +197,10 @@ void PlayFRAME::PaintRect(HDC target, const RECT& rect) {
   const RECT* previousClip = SetImageClipRect(&area);
   FillRect(backDC, &area, backgroundBrush);
   auto blitBitmap = [&](HBITMAP bitmap, int x, int y) {
-    HDC memory = CreateCompatibleDC(backDC);
-    HGDIOBJ old = SelectObject(memory, bitmap);
+    MemoryDC memory(backDC, bitmap);
     BITMAP info{};
     GetObject(bitmap, sizeof info, &info);
     BitBlt(backDC, x, y, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteDC(memory);
   };
   if (nextBackground) blitBitmap(nextBackground, 0, 0);
   const bool wholeEntering = entering && entering->option == 0 && entering->pageImage;
@@ -230,12 +228,9 @@ void PlayFRAME::PaintRect(HDC target, const RECT& rect) {
 void PlayFRAME::DrawNodesInRect(HDC buffer, const RECT& area, uint32_t, bool enteringBackground) {
   bool snapshotDrawn = !enteringBackground;
   auto drawSnapshot = [&] {
-    HDC memory = CreateCompatibleDC(buffer);
-    HGDIOBJ old = SelectObject(memory, entering->background);
+    MemoryDC memory(buffer, entering->background);
     BitBlt(buffer, area.left, area.top, area.right - area.left, area.bottom - area.top, memory, area.left, area.top,
            SRCCOPY);
-    SelectObject(memory, old);
-    DeleteDC(memory);
     snapshotDrawn = true;
   };
   for (PlayNODE* node = objects.First(); node; node = PlayLIST::Next(node)) {
@@ -307,9 +302,7 @@ void PlayFRAME::DrawNode(HDC buffer, int x, int y, int w, int h, PlayNODE* node,
         SetMinPenWidth(oldMin);
       }
     } else {
-      HDC colourDc = CreateCompatibleDC(buffer), maskDc = CreateCompatibleDC(buffer);
-      HGDIOBJ oldColour = SelectObject(colourDc, node->colourBitmap);
-      HGDIOBJ oldMask = SelectObject(maskDc, node->maskBitmap);
+      MemoryDC colourDc(buffer, node->colourBitmap), maskDc(buffer, node->maskBitmap);
       const RECT bounds = shape->GetBoundsPixels();
       const int bx = bounds.left + dx, by = bounds.top + dy;
       const int bw = bounds.right - bounds.left, bh = bounds.bottom - bounds.top;
@@ -319,10 +312,6 @@ void PlayFRAME::DrawNode(HDC buffer, int x, int y, int w, int h, PlayNODE* node,
       BitBlt(buffer, bx, by, bw, bh, colourDc, 0, 0, brush ? 0xA60706 : SRCINVERT);
       if (brush) SelectObject(buffer, oldBrush);
       if (node->flags & kNodeBlinkedInverted) BitBlt(buffer, bx, by, bw, bh, maskDc, 0, 0, 0x990066);
-      SelectObject(colourDc, oldColour);
-      SelectObject(maskDc, oldMask);
-      DeleteDC(colourDc);
-      DeleteDC(maskDc);
       drewMask = true;
     }
     if ((node->flags & kNodeBlinkedInverted) && !drewMask) PatBlt(buffer, x, y, w, h, DSTINVERT);

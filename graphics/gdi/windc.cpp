@@ -11,6 +11,8 @@
 #include "graphics/core/imagedraw.h"
 #include "graphics/gdi/rowops.h"
 #include "graphics/core/scanconv.h"
+#include "platform/gdi/memorydc.h"
+#include "platform/gdi/palette.h"
 
 // Pattern raster operations (P = the brush).
 const DWORD kPatternRopOfMode[8] = {0x00A50065, 0x00A000C9, 0x00FA0089, 0x00F00021,
@@ -284,20 +286,16 @@ void ClipBlitTrimmedRows(WinDC* dc, int x, int y, int w, int h, const void* bits
 
 void BlitDibWithMode(WinDC* dc, int x, int y, int w, int rows, const void* bits, const BITMAPINFO* info, UINT usage,
                      int mode) {
-  HDC mem = CreateCompatibleDC(dc->hdc());
+  HBITMAP bmp = CreateDIBitmap(dc->hdc(), &info->bmiHeader, CBM_INIT, bits, info, usage);
+  MemoryDC mem(dc->hdc(), bmp, MemoryDC::BitmapOwner::kContext);
   // DIB_PAL_COLORS tables are read through the palette of the device they are made on.
   HPALETTE old = nullptr;
   if (usage == DIB_PAL_COLORS) {
     HPALETTE pal = dc->bitsPerPixel == 8 ? Palette219() : Palette16();
     old = SelectPalette(mem, pal, TRUE);
   }
-  HBITMAP bmp = CreateDIBitmap(dc->hdc(), &info->bmiHeader, CBM_INIT, bits, info, usage);
-  HGDIOBJ prev = SelectObject(mem, bmp);
   dc->blitBitmap(dc, x, y, w, rows, mem, 0, 0, kImageRopOfMode[mode & 7]);
-  SelectObject(mem, prev);
   if (old) SelectPalette(mem, old, TRUE);
-  DeleteDC(mem);
-  DeleteObject(bmp);
 }
 
 // ---- 1-bpp bands -----------------------------------------------------------------------------
@@ -478,17 +476,14 @@ void PutMonoBitmapGdi(DeviceINFO* d, int x, int y, const MonoBAND* band, int mod
         CopyRowsInverted(scratch + size_t(r) * size_t(padded), padded,
                          src + (size_t(done) + size_t(r)) * size_t(srcRowBytes), rowBytes, 1);
     }
-    HBITMAP bmp = CreateBitmap(width, rows, 1, 1, scratch);
-    HDC mem = CreateCompatibleDC(dc->hdc());
-    HGDIOBJ prev = SelectObject(mem, bmp);
-    dc->blitBitmap(dc, x, y, width, rows, mem, 0, 0, kMonoBandRopOfMode[mode & 7]);
-    if (g_gdi.smoothing && ((rows >= 25 && rows <= 255) || (width >= 25 && width <= 255))) {
-      ++g_gdi.smoothedChunks;
-      SmoothChunk(SmoothCHUNK{dc, scratch, padded, width, rows, x, y}, colour);
+    {
+      MemoryDC mem(dc->hdc(), CreateBitmap(width, rows, 1, 1, scratch), MemoryDC::BitmapOwner::kContext);
+      dc->blitBitmap(dc, x, y, width, rows, mem, 0, 0, kMonoBandRopOfMode[mode & 7]);
+      if (g_gdi.smoothing && ((rows >= 25 && rows <= 255) || (width >= 25 && width <= 255))) {
+        ++g_gdi.smoothedChunks;
+        SmoothChunk(SmoothCHUNK{dc, scratch, padded, width, rows, x, y}, colour);
+      }
     }
-    SelectObject(mem, prev);
-    DeleteDC(mem);
-    DeleteObject(bmp);
     y += rows;
     done += rows;
   }
@@ -838,17 +833,13 @@ void DrawMonoBitmap(WinDC* dc, const RECT* rect, const uint8_t* bits, int w, int
   t.colours[1] = background & 0xFFFFFF;
   SetTextColourCached(dc, foreground & 0xFFFFFF);
   SetBkColourCached(dc, background & 0xFFFFFF);
-  HBITMAP bmp = CreateDIBitmap(dc->hdc(), &t.header, CBM_INIT, bits, t.info(), DIB_RGB_COLORS);
-  HDC mem = CreateCompatibleDC(dc->hdc());
-  HGDIOBJ prev = SelectObject(mem, bmp);
+  MemoryDC mem(dc->hdc(), CreateDIBitmap(dc->hdc(), &t.header, CBM_INIT, bits, t.info(), DIB_RGB_COLORS),
+               MemoryDC::BitmapOwner::kContext);
   const int ox = 0, oy = 0;  // pattern origin
   const int r0 = FloorDiv(rect->top - oy, h), r1 = FloorDiv(rect->bottom - oy, h);
   const int c0 = FloorDiv(rect->left - ox, w), c1 = FloorDiv(rect->right - ox, w);
   for (int j = r0; j <= r1; ++j)
     for (int i = c0; i <= c1; ++i) dc->blitBitmap(dc, ox + w * i, oy + h * j, w, h, mem, 0, 0, kImageRopOfMode[mode & 7]);
-  SelectObject(mem, prev);
-  DeleteDC(mem);
-  DeleteObject(bmp);
 }
 
 // ---- WinDC -----------------------------------------------------------------------------------
