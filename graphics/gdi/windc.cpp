@@ -719,9 +719,11 @@ HPALETTE Palette16() {
 
 HPALETTE Palette219() {
   if (!g_gdi.palette219) {
-    static constexpr BYTE kLevels[6] = {0x00, 0x33, 0x66, 0x99, 0xCC, 0xFF};
     std::vector<PALETTEENTRY> e(219);
-    for (int i = 0; i < 216; ++i) e[size_t(i)] = {kLevels[i / 36], kLevels[(i / 6) % 6], kLevels[i % 6], 0};
+    for (int i = 0; i < 216; ++i) {
+      const platform::StaticColour c = platform::CubeColour(i);
+      e[size_t(i)] = {c.red, c.green, c.blue, 0};
+    }
     e[216] = {192, 192, 192, 0};
     e[217] = {128, 128, 128, 0};
     const uint32_t hl = g_gdi.highlight;
@@ -760,7 +762,6 @@ HBRUSH MakeDitherBrush(uint32_t colour) {
     uint8_t rows[64];
   };
   static PackedDIB dib;
-  static constexpr uint32_t kLevels[6] = {0x00, 0x33, 0x66, 0x99, 0xCC, 0xFF};
   std::memset(&dib.header, 0, sizeof dib.header);
   dib.header.biSize = 40;
   dib.header.biWidth = 8;
@@ -769,7 +770,7 @@ HBRUSH MakeDitherBrush(uint32_t colour) {
   dib.header.biBitCount = 8;
   dib.header.biXPelsPerMeter = dib.header.biYPelsPerMeter = 4000;
   dib.header.biClrUsed = 216;
-  for (int i = 0; i < 216; ++i) dib.colours[i] = (kLevels[i / 36] << 16) | (kLevels[(i / 6) % 6] << 8) | kLevels[i % 6];
+  for (int i = 0; i < 216; ++i) dib.colours[i] = platform::CubeColourRgb(i);
   BuildCubeDitherPattern(dib.rows, colour);
   return CreateDIBPatternBrushPt(&dib, DIB_RGB_COLORS);
 }
@@ -1053,9 +1054,8 @@ HBITMAP CreateScreenDIBSection(HDC device, int width, int height, void** bits, B
   InitHeader(&h, width, height, bitCount, bitCount == 8 ? 256 : 0);
   if (bitCount == 8) {
     // The default 256-colour table: the cube, then greys.
-    static constexpr uint8_t kLevels[6] = {0x00, 0x33, 0x66, 0x99, 0xCC, 0xFF};
     for (int i = 0; i < 256; ++i) {
-      if (i < 216) h.colours[i] = (uint32_t(kLevels[i / 36]) << 16) | (uint32_t(kLevels[(i / 6) % 6]) << 8) | kLevels[i % 6];
+      if (i < 216) h.colours[i] = platform::CubeColourRgb(i);
       else {
         const uint32_t g = uint32_t((i - 216) * 255 / 39);
         h.colours[i] = g * 0x010101u;
