@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "graphics/core/fixed.h"
-
 #include "graphics/core/pathtypes.h"
+
 namespace {
 
 int32_t RoundToInt32(double v) {
@@ -500,25 +501,26 @@ int DeviceCONTEXT::ImportValueRequest(int) { return 0; }
 int DeviceCONTEXT::ReservedRequest() { return 0; }
 void DeviceCONTEXT::DrawWideLineNative(int, int, int, int, int, int, uint32_t) {}
 
-// Placeholders until the image drawing and the glyph output are built (see deviceinfo.h).
-#if !__has_include("graphics/core/imagedraw.h")
-int DeviceCONTEXT::BeginImage(const RECT*, RECT*, const FixedXFORM*, int, uint32_t*,
-                              ImageBandINFO*) {
-  return 0;
+// The glyph output of the text engine is not built yet: these slots draw nothing and say so once.
+namespace {
+void SayNotSupportedYet(bool* said, const char* name) {
+  if (*said) return;
+  *said = true;
+  std::fprintf(stderr, "cvplayer: %s is not supported yet\n", name);
 }
-void DeviceCONTEXT::DrawImageBand(const RECT*, int) {}
-void DeviceCONTEXT::EndImage() {}
-int DeviceCONTEXT::BeginScaledImage(const ImageTILE*, RECT*, int, uint32_t*, ImageBandINFO*) {
-  return 0;
+}  // namespace
+
+void DeviceCONTEXT::DrawChar(int, int, uint16_t) {
+  static bool said = false;
+  SayNotSupportedYet(&said, "DrawChar");
 }
-void DeviceCONTEXT::DrawScaledImageBand(const RECT*, int) {}
-void DeviceCONTEXT::EndScaledImage() {}
-int DeviceCONTEXT::DrawImage(const ImageTILE*, const RECT*, ImageDrawFn, intptr_t) { return 0; }
-#endif
-#if !__has_include("graphics/glyphdraw.h")
-void DeviceCONTEXT::DrawChar(int, int, uint16_t) {}
 void DeviceCONTEXT::DrawOutlineGlyph(void*, const uint8_t*, POINT*, uint8_t*, int, int, int, int,
-                                     int, int, uint32_t) {}
+                                     int, int, uint32_t) {
+  static bool said = false;
+  SayNotSupportedYet(&said, "DrawOutlineGlyph");
+}
 void DeviceCONTEXT::DrawBitmapGlyph(void*, const uint8_t*, const uint8_t*, int, int, int, int,
-                                    int, int, int, int, int) {}
-#endif
+                                    int, int, int, int, int) {
+  static bool said = false;
+  SayNotSupportedYet(&said, "DrawBitmapGlyph");
+}

@@ -333,6 +333,13 @@ uint32_t Ramp(const SmoothCHUNK& s, uint32_t start, uint32_t target, int count, 
   return c;
 }
 
+// The single letters are those of the smoothing's own description: K the ink colour; G and H
+// where the vertical and horizontal arms end; E and F the run lengths; A and B the colours
+// sampled beyond the arms; LX, LY (run limits) and MX, MY (arm limits) from the chunk's size.
+// The four corners are deliberately not mirror images of one another: only the above-left one
+// samples conditionally; the above-right and below-left runs stop a pixel short (F − 1, E − 1);
+// the below-left F is limited by LY, not LX; the above-right second run starts from the colour
+// the first one ended on.
 void SmoothCorner(const SmoothCHUNK& s, int cx, int cy, int kind, uint32_t K, int LX, int LY, int MX, int MY) {
   HDC h = s.dc->hdc();
   auto px = [&](int c, int r) { return GetPixel(h, s.x + c, s.y + r) & 0x00FFFFFF; };
@@ -1003,37 +1010,6 @@ void WinDC::EndMemory(WinDC* context) {
   HDC dc = context->hdc();
   delete context;
   DeleteDC(dc);
-}
-
-BitmapDC::~BitmapDC() {
-  if (saved_) SelectObject(hdc(), saved_);
-}
-
-int WinExDC::PushClipPath(const POINT* points, const uint8_t* types, int count, int fillRule,
-                          const FixedXFORM* mapping) {
-  WinDC::PushClipPath(points, types, count, fillRule, mapping);
-  return 1;
-}
-void WinExDC::PopClipPath() { WinDC::PopClipPath(); }
-void WinExDC::DrawLine(int x1, int y1, int x2, int y2, int mode, uint32_t colour, int deviceUnits) {
-  DeviceCONTEXT::DrawLine(x1, y1, x2, y2, mode, colour, deviceUnits);
-}
-void WinExDC::StrokePath(POINT* points, uint8_t* types, int count, int w, uint32_t style, int mode, uint32_t colour,
-                         int closed) {
-  DeviceCONTEXT::StrokePath(points, types, count, w, style, mode, colour, closed);
-}
-int WinExDC::FillPath(POINT* points, uint8_t* types, int count, int mode, uint32_t colour, int winding) {
-  return DeviceCONTEXT::FillPath(points, types, count, mode, colour, winding);
-}
-void WinExDC::DrawArc(int x1, int y1, int x2, int y2, int startAngle, int endAngle, int w, const FixedXFORM* xform,
-                      uint32_t style, int mode, uint32_t colour, int transformHere) {
-  DeviceCONTEXT::DrawArc(x1, y1, x2, y2, startAngle, endAngle, w, xform, style, mode, colour, transformHere);
-}
-void WinExDC::FillEllipse(int left, int top, int right, int bottom, int mode, uint32_t colour) {
-  DeviceCONTEXT::FillEllipse(left, top, right, bottom, mode, colour);
-}
-void WinExDC::DrawWideLineNative(int x1, int y1, int x2, int y2, int w, int mode, uint32_t colour) {
-  DeviceCONTEXT::DrawWideLineNative(x1, y1, x2, y2, w, mode, colour);
 }
 
 // ---- Screen DIB sections ---------------------------------------------------------------------
