@@ -12,6 +12,7 @@
 
 ClipBOUNDS g_clipBounds;
 
+// Never called: their addresses tell the clip record's kind.
 void ClipRectMarker(int, int, int, int, void*) {}
 void ClipRowMask(int, int, int, int, void*) {}
 
