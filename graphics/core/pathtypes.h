@@ -8,13 +8,12 @@
 
 #include <cstdint>
 
-enum PathPointType : uint8_t {
-  kPathLineTo = 2,     // a straight line ends at the point
-  kPathCubicTo = 4,    // one of the three points of a cubic Bezier segment (two controls, the end)
-  kPathMoveTo = 6,     // the point starts a figure
-  kPathQuadTo = 8,     // a quadratic spline point
-  kPathQuadRunTo = 10, // a quadratic spline point that opens a new run
-};
+// The point types (plain bytes, as the type arrays hold them).
+constexpr uint8_t kPathLineTo = 2;     // a straight line ends at the point
+constexpr uint8_t kPathCubicTo = 4;    // one of a cubic Bezier segment's three points (two controls, the end)
+constexpr uint8_t kPathMoveTo = 6;     // the point starts a figure
+constexpr uint8_t kPathQuadTo = 8;     // a quadratic spline point
+constexpr uint8_t kPathQuadRunTo = 10; // a quadratic spline point that opens a new run
 
 // Bit 0 is a flag some writers set; a path loses it when it becomes a clip path.
 constexpr uint8_t kPathFlagBit = 0x1;
@@ -23,12 +22,12 @@ constexpr uint8_t kPathTypeAndFlagMask = 0xF;   // what the mapped path wrappers
 
 constexpr bool IsQuadPathType(uint8_t t) { return t == kPathQuadTo || t == kPathQuadRunTo; }
 
-// The type byte of point i as stored; a path without a type array starts at its first point and
-// has a line to every other one.
+// The type byte of point i as stored (any byte value); a path without a type array starts at
+// its first point and has a line to every other one.
 constexpr uint8_t StoredPathType(const uint8_t* types, int i) {
-  return types ? types[i] : uint8_t(i == 0 ? kPathMoveTo : kPathLineTo);
+  return types ? types[i] : (i == 0 ? kPathMoveTo : kPathLineTo);
 }
 // The same with the flag cleared.
 constexpr uint8_t MaskedPathType(const uint8_t* types, int i) {
-  return types ? uint8_t(types[i] & kPathTypeMask) : uint8_t(i == 0 ? kPathMoveTo : kPathLineTo);
+  return types ? uint8_t(types[i] & kPathTypeMask) : (i == 0 ? kPathMoveTo : kPathLineTo);
 }

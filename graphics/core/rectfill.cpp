@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "graphics/core/fixed.h"
+#include "graphics/core/pathtypes.h"
 
 namespace {
 
@@ -266,7 +267,7 @@ void DeviceCONTEXT::DrawRectangle(int x1, int y1, int x2, int y2, const int32_t*
   if (warpStack || (transformKind != kTransformNone && mappingOn)) {
     auto build = [&](POINT* p, uint8_t* t) {
       p[0] = {x1, y1}; p[1] = {x2, y1}; p[2] = {x2, y2}; p[3] = {x1, y2};
-      t[0] = 6; t[1] = t[2] = t[3] = 2;
+      t[0] = kPathMoveTo; t[1] = t[2] = t[3] = kPathLineTo;
     };
     POINT p[4];
     uint8_t t[4];

@@ -237,7 +237,8 @@ void StrokeQuadPiece(DeviceCONTEXT* dc, const POINT* prev, const POINT& S, const
                    Offset(m2x, m2y, band.outer, n2),
                    Offset(m1x, m1y, band.outer, n1),
                    s.c[0]};
-  uint8_t types[8] = {6, 8, 8, 8, 2, 8, 8, 8};
+  uint8_t types[8] = {kPathMoveTo, kPathQuadTo, kPathQuadTo, kPathQuadTo,
+                      kPathLineTo, kPathQuadTo, kPathQuadTo, kPathQuadTo};
   dc->FillPath(path, types, 8, mode, colour, 0);
 }
 
