@@ -5,6 +5,7 @@
 #include "media/stub_media.h"
 #include "model/corvanedoc.h"
 #include "model/titlestream.h"
+#include "platform/gdi/memorydc.h"
 #include "player/playcodes.h"
 #include "player/playframe.h"
 #include "shapes/media_draw.h"
@@ -163,11 +164,8 @@ HBITMAP PlayFRAME::CopyBackground() const {
   const int w = std::max<int>(c.right, 1), h = std::max<int>(c.bottom, 1);
   HBITMAP copy = CreateBitmap(w, h, 1, 32, nullptr);
   if (!copy || !paint.backDC) return copy;
-  HDC memory = CreateCompatibleDC(paint.backDC);
-  HGDIOBJ old = SelectObject(memory, copy);
+  MemoryDC memory(paint.backDC, copy);
   BitBlt(memory, 0, 0, w, h, paint.backDC, 0, 0, SRCCOPY);
-  SelectObject(memory, old);
-  DeleteDC(memory);
   return copy;
 }
 
@@ -600,11 +598,8 @@ int PlayFRAME::LeavePage(PlayPAGE** pagePtr) {
       const int w = clipped.right - clipped.left, h = clipped.bottom - clipped.top;
       record->pageImage = CreateBitmap(w, h, 1, 32, nullptr);
       if (record->pageImage && paint.backDC) {
-        HDC memory = CreateCompatibleDC(paint.backDC);
-        HGDIOBJ old = SelectObject(memory, record->pageImage);
+        MemoryDC memory(paint.backDC, record->pageImage);
         BitBlt(memory, 0, 0, w, h, paint.backDC, clipped.left, clipped.top, SRCCOPY);
-        SelectObject(memory, old);
-        DeleteDC(memory);
       }
     }
     if (pageExit) {

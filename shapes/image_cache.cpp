@@ -8,6 +8,7 @@
 #include "model/paths.h"
 #include "platform/asciicase.h"
 #include "platform/files.h"
+#include "platform/gdi/memorydc.h"
 #include "platform/win/winclock.h"
 
 namespace {
@@ -47,8 +48,7 @@ bool PatternListsExtension(const std::string& pattern, const std::string& lowerE
 HBITMAP MakePlaceholderBitmap() {
   HBITMAP bitmap = CreateBitmap(kPlaceholderWidth + 1, kPlaceholderHeight + 1, 1, 32, nullptr);
   if (!bitmap) return nullptr;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, bitmap);
+  MemoryDC dc(nullptr, bitmap);
   PatBlt(dc, 0, 0, kPlaceholderWidth + 1, kPlaceholderHeight + 1, WHITENESS);
   HGDIOBJ pen = SelectObject(dc, GetStockObject(BLACK_PEN));
   HGDIOBJ brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
@@ -59,8 +59,6 @@ HBITMAP MakePlaceholderBitmap() {
   LineTo(dc, -1, kPlaceholderHeight);
   SelectObject(dc, pen);
   SelectObject(dc, brush);
-  SelectObject(dc, old);
-  DeleteDC(dc);
   return bitmap;
 }
 
@@ -198,15 +196,14 @@ ImageBuffNODE* LoadCachedImage(const std::string& path, int32_t width, int32_t h
     delete picture;
     return nullptr;
   }
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, picture->colour);
-  PatBlt(dc, 0, 0, picture->drawnWidth + 1, picture->drawnHeight + 1, WHITENESS);
-  SetStretchBltMode(dc, COLORONCOLOR);
-  StretchDIBits(dc, 0, 0, picture->drawnWidth, picture->drawnHeight, 0, 0, picture->naturalWidth,
-                picture->naturalHeight, dib.Bits(), reinterpret_cast<const BITMAPINFO*>(dib.Header()), DIB_RGB_COLORS,
-                SRCCOPY);
-  SelectObject(dc, old);
-  DeleteDC(dc);
+  {
+    MemoryDC dc(nullptr, picture->colour);
+    PatBlt(dc, 0, 0, picture->drawnWidth + 1, picture->drawnHeight + 1, WHITENESS);
+    SetStretchBltMode(dc, COLORONCOLOR);
+    StretchDIBits(dc, 0, 0, picture->drawnWidth, picture->drawnHeight, 0, 0, picture->naturalWidth,
+                  picture->naturalHeight, dib.Bits(), reinterpret_cast<const BITMAPINFO*>(dib.Header()),
+                  DIB_RGB_COLORS, SRCCOPY);
+  }
   if (key != -1) picture->mask = MakeKeyMask(picture->colour, picture->drawnWidth, picture->drawnHeight, COLORREF(key));
   return picture;
 }
@@ -261,8 +258,7 @@ void DrawCachedImage(HDC dc, int x, int y, int w, int h, const ImageBuffNODE* pi
   if (!picture || !picture->colour || !dc) return;
   if (sw == kPictureOwnSize) sw = picture->drawnWidth;
   if (sh == kPictureOwnSize) sh = picture->drawnHeight;
-  HDC memory = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(memory, picture->colour);
+  MemoryDC memory(dc, picture->colour);
   HGDIOBJ oldBrush = brush ? SelectObject(dc, brush) : nullptr;
   // A 1-bit mask blits its 0 bits as the text colour and its 1 bits as the background colour.
   const COLORREF oldText = SetTextColor(dc, 0);
@@ -270,19 +266,14 @@ void DrawCachedImage(HDC dc, int x, int y, int w, int h, const ImageBuffNODE* pi
   const bool masked = (transparent && picture->mask) || picture->kind == kPictureKindWmf ||
                       picture->kind == kPictureKindEmf;
   if (masked && picture->mask) {
-    HDC maskDc = CreateCompatibleDC(dc);
-    HGDIOBJ oldMask = SelectObject(maskDc, picture->mask);
+    MemoryDC maskDc(dc, picture->mask);
     BlitClipped(dc, x, y, w, h, memory, sx, sy, sw, sh, stretch, brush ? 0xA60706 : SRCINVERT);
     BlitClipped(dc, x, y, w, h, maskDc, sx, sy, sw, sh, stretch, brush ? 0xA803A9 : SRCAND);
     BlitClipped(dc, x, y, w, h, memory, sx, sy, sw, sh, stretch, brush ? 0xA60706 : SRCINVERT);
-    SelectObject(maskDc, oldMask);
-    DeleteDC(maskDc);
   } else {
     BlitClipped(dc, x, y, w, h, memory, sx, sy, sw, sh, stretch, brush ? 0xAC0744 : SRCCOPY);
   }
   SetTextColor(dc, oldText);
   SetBkColor(dc, oldBack);
   if (brush) SelectObject(dc, oldBrush);
-  SelectObject(memory, old);
-  DeleteDC(memory);
 }
