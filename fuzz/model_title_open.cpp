@@ -9,6 +9,7 @@
 #include "model/corvanedoc.h"
 #include "model/propertydump.h"
 #include "shapes/shape_classes.h"
+#include "text/text_objects.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ void LoadAll(PageLIST& list, CorvaneDoc& doc, std::string& out) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool registered = [] {
     RegisterShapeClasses();
+    RegisterTextClasses();
     return RegisterClassCode(1200, [](uint16_t) -> ScriptBASE* { return new FuzzBOX; });
   }();
   (void)registered;

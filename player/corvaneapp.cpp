@@ -20,6 +20,7 @@
 #include "shapes/image_cache.h"
 #include "shapes/media_draw.h"
 #include "shapes/shape_classes.h"
+#include "text/text_objects.h"
 
 namespace {
 
@@ -371,6 +372,7 @@ CorvaneApp::Start CorvaneApp::InitInstance(const StartOPTIONS& options) {
   platform::SetIdleHandler([](LONG count) { return BOOL(OnIdle(count)); });
   SetUpScreen();
   RegisterShapeClasses();
+  RegisterTextClasses();
   InitScriptHosting();
 
   std::string path = options.commandLine;

@@ -14,6 +14,7 @@
 
 #include "platform/surface.h"
 #include "shapes/shape_classes.h"
+#include "text/text_objects.h"
 #include "tests/titles/json_value.h"
 #include "tests/titles/title_source.h"
 
@@ -337,7 +338,10 @@ std::string MakeTitle(const fs::path& dir) {
 
 class TitleCase : public ::testing::TestWithParam<std::string> {
  protected:
-  static void SetUpTestSuite() { RegisterShapeClasses(); }
+  static void SetUpTestSuite() {
+    RegisterShapeClasses();
+    RegisterTextClasses();
+  }
 };
 
 TEST_P(TitleCase, PlaysAsExpected) {
