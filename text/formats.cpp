@@ -6,7 +6,7 @@
 
 #include "model/titlestream.h"
 #include "model/uistring.h"
-#include "platform/codepage.h"
+#include "text/charset_driver.h"
 #include "text/token_stream.h"
 
 namespace {
@@ -180,26 +180,9 @@ void ApplyWordAttribute(ParaFORMAT& f, unsigned n, uint16_t v, bool base) {
   }
 }
 
-std::u16string Utf8ToUnits(const std::string& s) {
-  std::u16string out;
-  for (size_t i = 0; i < s.size();) {
-    uint8_t b = uint8_t(s[i]);
-    uint32_t cp = 0xFFFD;
-    size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
-    if (n == 1) cp = b < 0x80 ? b : 0xFFFD;
-    else if (i + n <= s.size()) {
-      cp = b & (0x7F >> n);
-      for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (uint8_t(s[i + k]) & 0x3F);
-    }
-    out.push_back(cp > 0xFFFF ? char16_t(0xFFFD) : char16_t(cp));
-    i += n;
-  }
-  return out;
-}
-
 }  // namespace
 
-std::u16string ResourceTextUnits(unsigned id) { return Utf8ToUnits(platform::CodePageToUtf8(LoadUiString(id))); }
+std::u16string ResourceTextUnits(unsigned id) { return TextUnitsFromMultiByte(LoadUiString(id)); }
 
 void NameIdNODE::SerializeNameId(TitleSTREAM& stream) {
   stream.Transfer(id);

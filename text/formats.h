@@ -224,5 +224,5 @@ class SorrelDocINFO {
   std::vector<std::array<uint8_t, 72>> extraFonts;
 };
 
-// The resource text of `id` as text units (at most the capacity, zero-terminated).
+// The resource text of `id` as text units, through the character-code driver.
 std::u16string ResourceTextUnits(unsigned id);
