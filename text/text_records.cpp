@@ -122,7 +122,8 @@ void ParaSECTION::ColumnPositions(int32_t x0, int32_t x1, int32_t* left, int32_t
   }
   const int64_t span = int64_t(x1) - x0;
   if (EqualColumns()) {
-    const int64_t width = span - int64_t(n - 1) * gap;
+    // Kept within 32 bits, so that i x width never leaves 64 (gaps and counts come from files).
+    const int64_t width = Clamp32(span - int64_t(n - 1) * gap);
     for (int32_t i = 0; i < n; ++i) {
       left[i] = Clamp32(x0 + int64_t(i) * gap + int64_t(i) * width / n);
       right[i] = Clamp32(x0 + int64_t(i) * gap + int64_t(i + 1) * width / n);
@@ -130,16 +131,17 @@ void ParaSECTION::ColumnPositions(int32_t x0, int32_t x1, int32_t* left, int32_t
     right[n - 1] = x1;
     return;
   }
+  // The width and the running share are kept within 32 bits, so that share x width fits in 64.
   int64_t width = span;
-  for (int32_t j = 0; j + 1 < n; ++j) width -= size_t(j) < pairs.size() ? pairs[size_t(j)].gapAfter : 0;
+  for (int32_t j = 0; j + 1 < n; ++j) width = Clamp32(width - (size_t(j) < pairs.size() ? pairs[size_t(j)].gapAfter : 0));
   int64_t share = 0, x = x0;
   for (int32_t j = 0; j < n; ++j) {
     left[j] = Clamp32(x + ((share * width) >> 24));
     if (j + 1 == n) break;
     ColumnPAIR p = size_t(j) < pairs.size() ? pairs[size_t(j)] : ColumnPAIR{};
-    share += p.widthShare;
+    share = Clamp32(share + p.widthShare);
     right[j] = Clamp32(x + ((share * width) >> 24));
-    x += p.gapAfter;
+    x = Clamp32(x + p.gapAfter);
   }
   right[n - 1] = x1;
 }

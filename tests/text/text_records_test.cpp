@@ -121,6 +121,10 @@ TEST(TextRecords, ColumnPositions) {
       {"one column", 0x10, 1, 100, {}, {0, 1000}},
       {"two equal", 0x10, 2, 100, {}, {0, 450, 550, 1000}},
       {"three by pairs", 0, 3, 0, {{0x555555, 100}, {0x555555, 100}}, {0, 266, 366, 633, 733, 1000}},
+      // Shares and gaps from a damaged file: the positions stay within 32 bits, nothing overflows.
+      {"huge pairs", 0, 3, 0, {{INT32_MIN, INT32_MIN}, {INT32_MIN, INT32_MIN}},
+       {0, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, 1000}},
+      {"huge equal gap", 0x10, 3, INT32_MIN, {}, {0, 715827882, -1431655766, -715827884, INT32_MIN, 1000}},
   };
   for (const Case& c : cases) {
     ParaSECTION s;
