@@ -2,7 +2,7 @@
 // count, then units) through the validator and every bounded walker; 1 a text (StringINFO);
 // 2 a text frame (class 320); 3 a graphic text (321); 4 a hot-text range (130). Readers 1-4
 // take a u32 file version next and then the stored form. What reads is written again, copied,
-// and its paragraphs walked forward and back.
+// and its paragraphs typeset and walked forward and back.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -14,6 +14,7 @@
 #include "shapes/shape_classes.h"
 #include "text/text_objects.h"
 #include "text/token_stream.h"
+#include "text/typesetting.h"
 
 namespace {
 
@@ -44,6 +45,10 @@ void WalkText(const StringINFO* text) {
     int32_t left[8], right[8];
     if (s->ColumnCount() <= 8) s->ColumnPositions(0, 1000, left, right);
     for (ParaGRAPH* p = s->paragraphs.First(); p; p = ReadWriteLIST<ParaGRAPH>::Next(p)) {
+      static SorrelDocINFO doc;
+      TypesetSTATUS state;
+      state.BeginParagraph(*p, doc.paraFormats, &doc.standardStyles, false);
+      state.ApplyTextTokens(p->Text(), p->TextEnd());
       std::vector<uint16_t> units(p->buffer.begin(), p->buffer.begin() + p->attributeCount + p->textLength);
       WalkUnits(units, size_t(p->attributeCount));
     }

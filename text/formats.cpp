@@ -210,16 +210,16 @@ void ParaFORMAT::LoadBody(const uint8_t in[kBodyBytes]) {
   VisitBody(*this, r);
 }
 
+ParaFORMAT& ParaFORMAT::operator=(const ParaFORMAT& other) {
+  id = other.id;
+  name = other.name;
+  ParaFormatBODY::operator=(other);
+  return *this;
+}
+
 ParaFORMAT* ParaFORMAT::Duplicate() const {
   try {
-    auto* copy = new ParaFORMAT;
-    copy->id = id;
-    copy->name = name;
-    uint8_t body[kBodyBytes];
-    StoreBody(body);
-    copy->LoadBody(body);
-    copy->tabStops = tabStops;
-    return copy;
+    return new ParaFORMAT(*this);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }

@@ -47,21 +47,15 @@ constexpr size_t kTabStopBytes = 12;
 
 constexpr size_t kSpacingKinds = 5;
 
-class ParaFORMAT : public NameIdNODE {
- public:
-  static constexpr size_t kNodeSize = 452;
-  static constexpr uint32_t kBodyBytes = 372;
-  // Bodies of this size and below lack the fifth spacing kind.
-  static constexpr uint32_t kOldBodyBytes = 360;
-  static constexpr uint32_t kMinBodyBytes = 68;
+// The annotation effect of a new format: standard effect 1 with key 0 (use the text effect).
+inline TextEFFECT DefaultAnnotationEffect() {
+  TextEFFECT e = kStandardEffects[1];
+  e.key = 0;
+  return e;
+}
 
-  ParaFORMAT* Duplicate() const override;
-  void Read(TitleSTREAM& stream);
-  void Write(TitleSTREAM& stream);
-  // The 372 stored body bytes, and back (references are kept as the stored words).
-  void StoreBody(uint8_t out[kBodyBytes]) const;
-  void LoadBody(const uint8_t in[kBodyBytes]);
-
+// The fields of a paragraph format, in stored order: the body that is copied as a whole.
+struct ParaFormatBODY {
   int32_t FirstLineIndent = 0;
   int32_t LeftIndent = 0;
   int32_t SpaceBefore = 0;
@@ -116,12 +110,26 @@ class ParaFORMAT : public NameIdNODE {
   int32_t Reserved368 = -1;
 
   std::vector<TabSTOP> tabStops;
+};
 
-  static TextEFFECT DefaultAnnotationEffect() {
-    TextEFFECT e = kStandardEffects[1];
-    e.key = 0;
-    return e;
-  }
+class ParaFORMAT : public NameIdNODE, public ParaFormatBODY {
+ public:
+  static constexpr size_t kNodeSize = 452;
+  static constexpr uint32_t kBodyBytes = 372;
+  // Bodies of this size and below lack the fifth spacing kind.
+  static constexpr uint32_t kOldBodyBytes = 360;
+  static constexpr uint32_t kMinBodyBytes = 68;
+
+  ParaFORMAT() = default;
+  ParaFORMAT(const ParaFORMAT&) = default;
+  // The whole image: id, name, body and tab stops.
+  ParaFORMAT& operator=(const ParaFORMAT& other);
+  ParaFORMAT* Duplicate() const override;
+  void Read(TitleSTREAM& stream);
+  void Write(TitleSTREAM& stream);
+  // The 372 stored body bytes, and back (references are kept as the stored words).
+  void StoreBody(uint8_t out[kBodyBytes]) const;
+  void LoadBody(const uint8_t in[kBodyBytes]);
 };
 
 class TextFORMAT : public NameIdNODE {
