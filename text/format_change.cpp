@@ -10,7 +10,7 @@ constexpr uint8_t kNoneColourValue = 248;
 constexpr uint16_t kKindColour = 8;
 constexpr uint16_t kKindColourCmyk = 0x408;
 
-// Format-change kinds that name fields (Part of the format tables).
+// Format-change kinds that name fields of a format.
 enum : uint16_t {
   kKindCjkFont = 1, kKindCjkFontExtra = 2, kKindAnnotationCjkFont = 3, kKindWesternFont = 4,
   kKindWesternFontExtra = 5, kKindAnnotationWesternFont = 6, kKindEffect = 7,
