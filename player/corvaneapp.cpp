@@ -23,6 +23,8 @@
 #include "shapes/media_draw.h"
 #include "parts/drawpart.h"
 #include "shapes/shape_classes.h"
+#include "text/charset_driver.h"
+#include "text/text_objects.h"
 
 namespace {
 
@@ -376,7 +378,15 @@ CorvaneApp::Start CorvaneApp::InitInstance(const StartOPTIONS& options) {
   SetUpScreen();
   RegisterShapeClasses();
   RegisterShapePartClasses();
+  RegisterTextClasses();
   InitScriptHosting();
+  // The character-code driver comes first: resource texts and titles are read through it.
+  const std::string charsetDriver = LoadUiStringOr(kCharsetDriverNameText, kCharsetDriverFile);
+  if (!LoadCharsetDriver(JoinPath(programFolder, charsetDriver))) {
+    const std::string text = "Can not load " + charsetDriver + "!";
+    MessageBox(nullptr, text.c_str(), "Error!\n", MB_OK | MB_ICONERROR);
+    return Start::Failed;
+  }
 
   std::string path = options.commandLine;
   SetupSTRUCT setup;
