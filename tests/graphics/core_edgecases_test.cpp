@@ -351,6 +351,23 @@ TEST(CoreStrokeEdges, FixQuadCases) {
   EXPECT_EQ(FixQuad(folded), 3);
 }
 
+// Snapping moves a band's corners to pixel edges; corners at the end of the 32-bit range
+// saturate there instead of wrapping to the other end.
+TEST(CoreStrokeEdges, SnapQuadKeepsCornersInRange) {
+  POINT near[4] = {{300, 0}, {300, 2560}, {300, 2560}, {300, 0}};
+  SnapQuad(near, kSnapVertical);
+  for (const POINT& p : near) EXPECT_EQ(p.x, 256);
+  constexpr int32_t kEdge = INT32_MAX - 1;  // snaps by +2
+  POINT vertical[4] = {{kEdge, 0}, {kEdge, 2560}, {kEdge, 2560}, {kEdge, 0}};
+  SnapQuad(vertical, kSnapVertical);
+  for (const POINT& p : vertical) EXPECT_EQ(p.x, INT32_MAX);
+  POINT horizontal[4] = {{kEdge, kEdge}, {kEdge, kEdge}, {0, kEdge}, {0, kEdge}};
+  SnapQuad(horizontal, kSnapHorizontal | kSnapPrevX);
+  for (const POINT& p : horizontal) EXPECT_EQ(p.y, INT32_MAX);
+  EXPECT_EQ(horizontal[0].x, INT32_MAX);
+  EXPECT_EQ(horizontal[1].x, INT32_MAX);
+}
+
 // --- extrusion ---
 
 TEST(CoreExtrudeEdges, SideFaces) {
