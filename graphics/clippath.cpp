@@ -139,8 +139,9 @@ int DeviceCONTEXT::PushClipPath(const POINT* points, const uint8_t* types, int c
   const ClipBOUNDS& pb = GetPathBounds(node->points, node->types, count);
   int32_t l = Pix(pb.minX), r = Pix(pb.maxX), t = Pix(pb.minY), b = Pix(pb.maxY);
   if (count == 0 || r < c.left || c.right < l || b < c.top || c.bottom < t) {
-    node->left = node->right = c.left;
-    node->top = node->bottom = c.top;
+    // A path that misses the clip leaves nothing writable, not even one pixel.
+    node->left = node->top = 0;
+    node->right = node->bottom = -1;
   } else {
     node->left = std::max<int32_t>(c.left, l);
     node->top = std::max<int32_t>(c.top, t);

@@ -344,8 +344,10 @@ int PlayFRAME::EnterPage(PageNODE* pageNode, int32_t pageState, uint32_t flags, 
     const EnterSCRIPT* pageEnter = ps ? ps->EnterScript.get() : nullptr;
     record->duration = TenthsToMs(pageEnter ? pageEnter->During : 0);
     total = record->duration;
-    if (record->duration != 0 && !IsRectEmpty(pageBounds)) {
-      const int w = pageBounds.right - pageBounds.left + 1, h = pageBounds.bottom - pageBounds.top + 1;
+    const int64_t w64 = int64_t(pageBounds.right) - pageBounds.left + 1, h64 = int64_t(pageBounds.bottom) - pageBounds.top + 1;
+    // A page whose shapes reach beyond what a surface holds enters without a page image.
+    if (record->duration != 0 && !IsRectEmpty(pageBounds) && platform::SurfaceSizeFits(w64, h64)) {
+      const int w = int(w64), h = int(h64);
       platform::Surface image(w, h, platform::MakePixel(255, 255, 255));
       HDC imageDc = platform::CreateSurfaceDC(&image);
       if (backDC) BitBlt(imageDc, 0, 0, w, h, backDC, pageBounds.left, pageBounds.top, SRCCOPY);

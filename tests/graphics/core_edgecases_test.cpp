@@ -442,18 +442,38 @@ TEST(CoreClipEdges, NestedRectanglesIntersect) {
   b.dc.PopClipPath();
 }
 
+// A clip path that misses the clip leaves an empty clip: not even the clip's first pixel is
+// writable, whether the path is a rectangle (written without row spans) or not.
 TEST(CoreClipEdges, PathOutsideClipDrawsNothing) {
-  Board b(100, 100);
-  b.dc.SetClipRect(20, 20, 60, 60);
   const POINT far[] = {{80, 80}, {95, 82}, {90, 95}};
-  const uint8_t t[] = {6, 2, 2};
-  ASSERT_EQ(b.dc.PushClipPath(far, t, 3, 0, nullptr), 1);
-  EXPECT_EQ(b.dc.clip->left, 20);
-  EXPECT_EQ(b.dc.clip->right, 20);
-  EXPECT_EQ(b.dc.clip->top, 20);
-  FillRect(&b.dc, {0, 0, 99, 99}, kModeCopy, 0xFFFFFF, 0);
-  EXPECT_TRUE(b.Lit().empty());
-  b.dc.PopClipPath();
+  const POINT farBox[] = {{70, 70}, {90, 70}, {90, 90}, {70, 90}};
+  const uint8_t t[] = {6, 2, 2, 2};
+  struct Miss {
+    const char* what;
+    const POINT* path;
+    int count;
+  };
+  for (const Miss& m : {Miss{"triangle", far, 3}, Miss{"rectangle", farBox, 4}}) {
+    Board b(100, 100);
+    b.dc.SetClipRect(20, 20, 60, 60);
+    ASSERT_EQ(b.dc.PushClipPath(m.path, t, m.count, 0, nullptr), 1) << m.what;
+    EXPECT_LT(b.dc.clip->right, b.dc.clip->left) << m.what;
+    EXPECT_LT(b.dc.clip->bottom, b.dc.clip->top) << m.what;
+    FillRect(&b.dc, {0, 0, 99, 99}, kModeCopy, 0xFFFFFF, 0);
+    b.dc.PutPixel(&b.dc, 20, 20, kModeCopy, 0xFFFFFF);
+    b.dc.DrawLine(0, 0, 99, 99, kModeCopy, 0xFFFFFF, 0);
+    EXPECT_TRUE(b.Lit().empty()) << m.what;
+    b.dc.PopClipPath();
+    EXPECT_EQ(b.dc.clip->left, 20) << m.what;
+    EXPECT_EQ(b.dc.clip->right, 60) << m.what;
+  }
+  // A device without pixels: any clip path misses it, and nothing is written through its rows.
+  platform::Surface none;
+  SoftDC dc(&none);
+  ASSERT_EQ(dc.PushClipPath(farBox, t, 4, 0, nullptr), 1);
+  FillRect(&dc, {0, 0, 99, 99}, kModeCopy, 0xFFFFFF, 0);
+  dc.PutPixel(&dc, 0, 0, kModeCopy, 0xFFFFFF);
+  dc.PopClipPath();
 }
 
 TEST(CoreClipEdges, RectangleClipWhollyOutsideLeavesNothing) {
