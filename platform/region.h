@@ -45,6 +45,9 @@ class Region {
   static Region FromRoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t cornerWidth,
                               int32_t cornerHeight);
   static Region FromEllipse(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // FromRoundRect(...).IntersectsRect(rect), without making the region's rows.
+  static bool RoundRectTouchesRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t cornerWidth,
+                                   int32_t cornerHeight, const RECT& rect);
 
   static Region Combine(const Region& a, const Region& b, RegionOp op);
 

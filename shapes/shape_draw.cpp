@@ -3,6 +3,7 @@
 
 #include "graphics/devicecontext.h"
 #include "platform/gdi.h"
+#include "platform/region.h"
 #include "shapes/draw_paths.h"
 #include "shapes/geometry.h"
 #include "shapes/moving_track.h"
@@ -219,10 +220,6 @@ bool ShapePOLYGON::IntersectsRect(const RECT& r) {
 
 bool ShapeRoundRECT::IntersectsRect(const RECT& r) {
   RECT f = NormalizedRect(GetRect());
-  HRGN region = CreateRoundRectRgn(f.left, f.top, f.right, f.bottom, Round, Round);
-  if (!region) return false;
-  RECT q = NormalizedRect(r);
-  bool hit = RectInRegion(region, &q);
-  DeleteObject(region);
-  return hit;
+  // The region's rows are not made: a large shape has hundreds of thousands of them.
+  return platform::Region::RoundRectTouchesRect(f.left, f.top, f.right, f.bottom, Round, Round, NormalizedRect(r));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -146,6 +147,33 @@ TEST(Region, EllipseAndRoundRectFollowTheCentreRule) {
   EXPECT_TRUE(rr.Contains(5, 0));
   EXPECT_TRUE(rr.Contains(20, 15));
   EXPECT_FALSE(rr.Contains(39, 29));
+}
+
+// The quick test agrees with the region's rows for every small rectangle around round
+// rectangles of several corner sizes (and turned-over corners).
+TEST(Region, RoundRectTouchesRectAgreesWithTheRegion) {
+  struct Shape {
+    int32_t l, t, r, b, cw, ch;
+  };
+  const Shape kShapes[] = {{0, 0, 40, 30, 10, 10}, {3, 2, 23, 14, 20, 12}, {0, 0, 9, 30, 40, 7},
+                           {20, 18, 2, 1, -9, 30}, {5, 5, 6, 17, 3, 3},  {0, 0, 30, 30, 0, 0}};
+  int checked = 0;
+  for (const Shape& s : kShapes) {
+    const Region region = Region::FromRoundRect(s.l, s.t, s.r, s.b, s.cw, s.ch);
+    for (int32_t top = -3; top < 34; top += 2)
+      for (int32_t left = -3; left < 44; left += 3)
+        for (auto [w, h] : {std::pair{1, 1}, {2, 5}, {7, 1}, {4, 3}, {0, 3}}) {
+          const RECT q{left, top, left + w, top + h};
+          ASSERT_EQ(Region::RoundRectTouchesRect(s.l, s.t, s.r, s.b, s.cw, s.ch, q), region.IntersectsRect(q))
+              << s.l << "," << s.t << "," << s.r << "," << s.b << " corners " << s.cw << "x" << s.ch << " rect "
+              << q.left << "," << q.top << " " << w << "x" << h;
+          ++checked;
+        }
+  }
+  EXPECT_GT(checked, 1000);
+  // A shape of hundreds of thousands of rows answers without them.
+  EXPECT_TRUE(Region::RoundRectTouchesRect(-1000000, -1000000, 1000000, 1000000, 4000000, 4000000, {-8, -8, 8, 8}));
+  EXPECT_FALSE(Region::RoundRectTouchesRect(0, 0, 1000000, 1000000, 1000000, 1000000, {0, 0, 8, 8}));
 }
 
 TEST(Region, OffsetBoxAndComplexityThroughHandles) {
