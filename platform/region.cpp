@@ -133,7 +133,11 @@ Region Region::FromRect(int32_t left, int32_t top, int32_t right, int32_t bottom
   return r;
 }
 
-Region Region::FromPolygons(const POINT* points, const int* counts, int polygonCount, PolygonFillRule rule) {
+namespace {
+
+// The bands of the polygons within rows first <= y < end.
+std::vector<RegionBand> PolygonBands(const POINT* points, const int* counts, int polygonCount, PolygonFillRule rule,
+                                     int64_t first, int64_t end) {
   std::vector<Edge> edges;
   const POINT* p = points;
   for (int k = 0; k < polygonCount; ++k) {
@@ -164,7 +168,8 @@ Region Region::FromPolygons(const POINT* points, const int* counts, int polygonC
   std::vector<RegionBand> bands;
   std::vector<const Edge*> active;
   for (size_t k = 0; k + 1 < events.size(); ++k) {
-    const int64_t y0 = events[k], y1 = events[k + 1];
+    const int64_t y0 = std::max(events[k], first), y1 = std::min(events[k + 1], end);
+    if (y0 >= y1) continue;
     active.clear();
     bool allVertical = true;
     for (const Edge& e : edges)
@@ -179,7 +184,21 @@ Region Region::FromPolygons(const POINT* points, const int* counts, int polygonC
     }
     for (int64_t y = y0; y < y1; ++y) bands.push_back({int32_t(y), int32_t(y + 1), RowSpans(active, y, rule)});
   }
-  return FromBands(std::move(bands));
+  return bands;
+}
+
+}  // namespace
+
+Region Region::FromPolygons(const POINT* points, const int* counts, int polygonCount, PolygonFillRule rule) {
+  return FromBands(PolygonBands(points, counts, polygonCount, rule, INT64_MIN, INT64_MAX));
+}
+
+bool Region::PolygonTouchesRect(const POINT* points, int count, PolygonFillRule rule, const RECT& rect) {
+  RECT q = rect;
+  if (q.left > q.right) std::swap(q.left, q.right);
+  if (q.top > q.bottom) std::swap(q.top, q.bottom);
+  if (q.left == q.right || q.top == q.bottom) return false;
+  return FromBands(PolygonBands(points, &count, 1, rule, q.top, q.bottom)).IntersectsRect(q);
 }
 
 namespace {

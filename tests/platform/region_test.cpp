@@ -176,6 +176,30 @@ TEST(Region, RoundRectTouchesRectAgreesWithTheRegion) {
   EXPECT_FALSE(Region::RoundRectTouchesRect(0, 0, 1000000, 1000000, 1000000, 1000000, {0, 0, 8, 8}));
 }
 
+// Polygons tested against rectangles from the rows the rectangle spans agree with the whole
+// region, for both fill rules, slanted and upright edges.
+TEST(Region, PolygonTouchesRectAgreesWithTheRegion) {
+  const std::vector<std::vector<POINT>> kPolygons = {
+      {{2, 1}, {30, 6}, {8, 28}, {16, -2}, {26, 26}},  // a star: its middle differs by rule
+      {{0, 0}, {20, 0}, {20, 20}, {0, 20}},
+      {{5, 3}, {35, 3}, {35, 9}, {12, 9}, {12, 25}, {5, 25}},
+      {{40, 2}, {41, 30}, {-2, 15}}};
+  int checked = 0;
+  for (const std::vector<POINT>& poly : kPolygons)
+    for (PolygonFillRule rule : {PolygonFillRule::Alternate, PolygonFillRule::Winding}) {
+      const Region region = Region::FromPolygon(poly.data(), int(poly.size()), rule);
+      for (int32_t top = -3; top < 32; top += 2)
+        for (int32_t left = -3; left < 43; left += 3)
+          for (auto [w, h] : {std::pair{1, 1}, {3, 6}, {6, 2}, {2, 0}}) {
+            const RECT q{left, top, left + w, top + h};
+            ASSERT_EQ(Region::PolygonTouchesRect(poly.data(), int(poly.size()), rule, q), region.IntersectsRect(q))
+                << "polygon " << poly.size() << " rect " << q.left << "," << q.top << " " << w << "x" << h;
+            ++checked;
+          }
+    }
+  EXPECT_GT(checked, 1000);
+}
+
 TEST(Region, OffsetBoxAndComplexityThroughHandles) {
   HRGN r = CreateRectRgn(10, 20, 30, 40);
   RECT box;
