@@ -85,22 +85,31 @@ void DrawMaskPart(DrawOBJ& shape, const RECT& b, int x, int y, int w, int h, int
   *orMask = std::move(image);
 }
 
-// Copies width x height pixels of a mask to the device at (x, y) with a raster mode.
+// Copies width x height pixels of a mask to the device at (x, y) with a raster mode; only the
+// part inside the device's clip is converted and put.
 void PutMask(DeviceCONTEXT* context, const platform::Surface& mask, int x, int y, int width, int height, int mode) {
   if (!context->PutImageBand || width <= 0 || height <= 0) return;
   width = std::min(width, mask.width());
   height = std::min(height, mask.height());
+  RECT clip;
+  context->GetClipRect(&clip, 0);
+  const int c0 = int(std::clamp<int64_t>(int64_t(clip.left) - x, 0, width));
+  const int c1 = int(std::clamp<int64_t>(int64_t(clip.right) - x + 1, 0, width));
+  const int r0 = int(std::clamp<int64_t>(int64_t(clip.top) - y, 0, height));
+  const int r1 = int(std::clamp<int64_t>(int64_t(clip.bottom) - y + 1, 0, height));
+  if (c0 >= c1 || r0 >= r1) return;
+  const int columns = c1 - c0;
   constexpr int kRowsPerBand = 64;
-  const size_t stride = size_t(width) * 4;
+  const size_t stride = size_t(columns) * 4;
   std::vector<uint8_t> storage(sizeof(ImageBandHEAD) + stride * kRowsPerBand);
   auto* head = reinterpret_cast<ImageBandHEAD*>(storage.data());
-  for (int first = 0; first < height; first += kRowsPerBand) {
-    int rows = std::min(kRowsPerBand, height - first);
-    *head = {width, rows, 4, int32_t(stride), nullptr};
+  for (int first = r0; first < r1; first += kRowsPerBand) {
+    int rows = std::min(kRowsPerBand, r1 - first);
+    *head = {columns, rows, 4, int32_t(stride), nullptr};
     uint8_t* out = head->Rows();
     for (int r = 0; r < rows; ++r) {
-      const platform::Pixel32* in = mask.row(first + r);
-      for (int c = 0; c < width; ++c) {
+      const platform::Pixel32* in = mask.row(first + r) + c0;
+      for (int c = 0; c < columns; ++c) {
         uint32_t p = in[c];
         uint8_t* o = out + size_t(r) * stride + size_t(c) * 4;
         o[0] = uint8_t(p);
@@ -109,7 +118,7 @@ void PutMask(DeviceCONTEXT* context, const platform::Surface& mask, int x, int y
         o[3] = 0;
       }
     }
-    context->PutImageBand(context, x, y + first, head, mode, 0);
+    context->PutImageBand(context, x + c0, y + first, head, mode, 0);
   }
 }
 
