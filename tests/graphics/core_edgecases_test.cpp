@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -397,6 +398,28 @@ TEST(CoreExtrudeEdges, EqualColoursDrawOneLayer) {
   b.dc.DrawExtrudedPath(p, nullptr, 3, 8, 8, kModeCopy, 0x00FF00, 0x00FF00, 1, nullptr);
   EXPECT_FALSE(b.Lit().empty());
   for (auto [x, y] : b.Lit()) EXPECT_EQ(b.surface.at(x, y), 0x00FF00u);
+}
+
+// A line walked only where it crosses the clip: the pixels inside the clip are those of the
+// whole line, for every direction and slope.
+TEST(CoreLineEdges, ClippedLinesKeepTheWholeLinesPixels) {
+  const RECT kClip{150, 100, 220, 160};
+  int lines = 0;
+  for (int a = 0; a < 360; a += 7) {
+    const double t = a * 3.14159265358979 / 180;
+    const int x1 = 185 + int(170 * std::cos(t)), y1 = 130 + int(125 * std::sin(t));
+    const int x2 = 185 - int(160 * std::cos(t + 0.3)), y2 = 130 - int(120 * std::sin(t + 0.2));
+    Board whole(400, 300), clipped(400, 300);
+    clipped.dc.SetClipRect(kClip.left, kClip.top, kClip.right, kClip.bottom);
+    whole.dc.DrawLine(x1, y1, x2, y2, kModeCopy, 0xFFFFFF, 0);
+    clipped.dc.DrawLine(x1, y1, x2, y2, kModeCopy, 0xFFFFFF, 0);
+    PixelSet inside;
+    for (auto [x, y] : whole.Lit())
+      if (x >= kClip.left && x <= kClip.right && y >= kClip.top && y <= kClip.bottom) inside.insert({x, y});
+    EXPECT_EQ(clipped.Lit(), inside) << x1 << "," << y1 << " to " << x2 << "," << y2;
+    lines += !inside.empty();
+  }
+  EXPECT_GT(lines, 30);
 }
 
 // --- clip paths ---
