@@ -312,7 +312,10 @@ int64_t PlayFRAME::MakePageNodes(PlayPAGE* page, EnterPAGE* record, RECT* pageBo
 
 void PlayFRAME::ComposePageImage(EnterPAGE* record) {
   const RECT& pageBounds = record->bounds;
-  const int w = pageBounds.right - pageBounds.left + 1, h = pageBounds.bottom - pageBounds.top + 1;
+  const int64_t w64 = int64_t(pageBounds.right) - pageBounds.left + 1, h64 = int64_t(pageBounds.bottom) - pageBounds.top + 1;
+  // A page whose shapes reach beyond what a surface holds enters without a page image.
+  if (!platform::SurfaceSizeFits(w64, h64)) return;
+  const int w = int(w64), h = int(h64);
   platform::Surface image(w, h, platform::MakePixel(255, 255, 255));
   HDC imageDc = platform::CreateSurfaceDC(&image);
   if (paint.backDC) BitBlt(imageDc, 0, 0, w, h, paint.backDC, pageBounds.left, pageBounds.top, SRCCOPY);

@@ -140,8 +140,9 @@ int DeviceCONTEXT::PushClipPath(const POINT* points, const uint8_t* types, int c
   const ClipBOUNDS& pb = GetPathBounds(node->points, node->types, count);
   int32_t l = PixelOf24(pb.minX), r = PixelOf24(pb.maxX), t = PixelOf24(pb.minY), b = PixelOf24(pb.maxY);
   if (count == 0 || r < c.left || c.right < l || b < c.top || c.bottom < t) {
-    node->left = node->right = c.left;
-    node->top = node->bottom = c.top;
+    // A path that misses the clip leaves nothing writable, not even one pixel.
+    node->left = node->top = 0;
+    node->right = node->bottom = -1;
   } else {
     node->left = std::max<int32_t>(c.left, l);
     node->top = std::max<int32_t>(c.top, t);

@@ -119,8 +119,27 @@ void DeviceCONTEXT::DrawLine(int x1, int y1, int x2, int y2, int mode, uint32_t 
       const bool yMajor = dx < dy;
       int64_t major = yMajor ? dy : dx, minor = yMajor ? dx : dy;
       int64_t err = 2 * minor - major, inc1 = 2 * minor, inc2 = 2 * minor - 2 * major;
-      const int64_t limit = std::min<int64_t>(major, int64_t(width) + height + 4 * 65536);
-      for (int64_t i = 0; i < limit; ++i) {
+      int64_t limit = std::min<int64_t>(major, int64_t(width) + height + 4 * 65536);
+      // Only the steps whose major coordinate lies inside the clip can write: the walk starts
+      // at the first of them and ends after the last. After k steps the minor coordinate has
+      // moved floor((2·minor·k + major) / (2·major)) times (this walk's rounding).
+      const int64_t from = yMajor ? r1 : c1, step = yMajor ? sy : sx;
+      const int64_t lo = yMajor ? clipRect.top : clipRect.left, hi = yMajor ? clipRect.bottom : clipRect.right;
+      const int64_t first = std::max<int64_t>(1, step > 0 ? lo - from : from - hi);
+      limit = std::min<int64_t>(limit, step > 0 ? hi - from : from - lo);
+      int64_t i = std::min(first - 1, std::max<int64_t>(limit, 0));
+      if (i > 0 && i < limit) {
+        const int64_t moved = (2 * minor * i + major) / (2 * major);
+        if (yMajor) {
+          y += sy * i;
+          x += sx * moved;
+        } else {
+          x += sx * i;
+          y += sy * moved;
+        }
+        err = 2 * minor * (i + 1) - major - 2 * major * moved;
+      }
+      for (; i < limit; ++i) {
         if (err >= 0) {
           if (yMajor) x += sx; else y += sy;
           err += inc2;

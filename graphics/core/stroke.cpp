@@ -118,7 +118,7 @@ int32_t MoveStop(int32_t v, int32_t d, int32_t limit) {
   int64_t n = int64_t(v) + d;
   if (v <= limit && n > limit) return limit;
   if (v >= limit && n < limit) return limit;
-  return Low32(n);
+  return Sat32(n);
 }
 
 void StrokeStraight(DeviceCONTEXT* dc, const POINT* prev, const POINT& a, const POINT& b,
@@ -259,7 +259,8 @@ int CompoundBands(StrokeBAND* bands, int width, uint32_t style, int p) {
 void SnapQuad(POINT* q, uint32_t flags) {
   if (flags & kSnapVertical) {
     int32_t d = SnapAmount(q[0].x, q[2].x);
-    for (int i = 0; i < 4; ++i) q[i].x += d;
+    // Corners are 24.8 values that may lie near the ends of the 32-bit range: they saturate.
+    for (int i = 0; i < 4; ++i) q[i].x = Sat32(int64_t(q[i].x) + d);
     if (flags & kSnapPrevY) {
       int32_t e = SnapAmount(q[0].y, q[1].y);
       q[0].y = MoveStop(q[0].y, e, q[3].y);
@@ -272,7 +273,7 @@ void SnapQuad(POINT* q, uint32_t flags) {
     }
   } else if (flags & kSnapHorizontal) {
     int32_t d = SnapAmount(q[0].y, q[2].y);
-    for (int i = 0; i < 4; ++i) q[i].y += d;
+    for (int i = 0; i < 4; ++i) q[i].y = Sat32(int64_t(q[i].y) + d);
     if (flags & kSnapPrevX) {
       int32_t e = SnapAmount(q[0].x, q[1].x);
       q[0].x = MoveStop(q[0].x, e, q[3].x);
