@@ -23,6 +23,8 @@ std::optional<PictureFormatLISTS>& CurrentLists() {
   return lists;
 }
 
+PictureDecodePROC g_pictureDecoder = nullptr;
+
 const RECT* g_imageClip = nullptr;
 RECT g_imageClipStore{};
 
@@ -157,6 +159,8 @@ int32_t ImageFormatOfPath(const char* extension) {
   return -1;
 }
 
+void SetPictureDecoder(PictureDecodePROC decoder) { g_pictureDecoder = decoder; }
+
 ImageBuffNODE* LoadCachedImage(const std::string& path, int32_t width, int32_t height, int32_t key) {
   const int32_t kind = ImageFormatOfPath(GetExtension(path).c_str());
   if (kind < 0) return nullptr;
@@ -167,9 +171,13 @@ ImageBuffNODE* LoadCachedImage(const std::string& path, int32_t width, int32_t h
   picture->refCount = 1;
 
   CDIB dib;
+  PicturePIXELS decodedPixels;
   const std::string native = platform::FindFile(path);
-  const bool decoded = kind == kPictureKindBmp && !native.empty() && dib.LoadFile(native) && dib.GetWidth() > 0 &&
-                       dib.GetHeight() > 0;
+  bool fromDecoder = !native.empty() && g_pictureDecoder && g_pictureDecoder(native, kind, &decodedPixels) &&
+                     decodedPixels.width > 0 && decodedPixels.height > 0 &&
+                     decodedPixels.pixels.size() == size_t(decodedPixels.width) * size_t(decodedPixels.height);
+  const bool decoded = fromDecoder || (kind == kPictureKindBmp && !native.empty() && dib.LoadFile(native) &&
+                                       dib.GetWidth() > 0 && dib.GetHeight() > 0);
   if (!decoded) {
     picture->kind = kPictureKindPlaceholder;
     picture->naturalWidth = picture->drawnWidth = kPlaceholderWidth;
@@ -182,8 +190,8 @@ ImageBuffNODE* LoadCachedImage(const std::string& path, int32_t width, int32_t h
     return picture;
   }
   picture->kind = kind;
-  picture->naturalWidth = dib.GetWidth();
-  picture->naturalHeight = dib.GetHeight();
+  picture->naturalWidth = fromDecoder ? decodedPixels.width : dib.GetWidth();
+  picture->naturalHeight = fromDecoder ? decodedPixels.height : dib.GetHeight();
   picture->drawnWidth = width > 0 ? width : picture->naturalWidth;
   picture->drawnHeight = height > 0 ? height : picture->naturalHeight;
   // The bitmap is one pixel larger each way, as the screen-depth sections of the cache are.
@@ -200,9 +208,20 @@ ImageBuffNODE* LoadCachedImage(const std::string& path, int32_t width, int32_t h
     MemoryDC dc(nullptr, picture->colour);
     PatBlt(dc, 0, 0, picture->drawnWidth + 1, picture->drawnHeight + 1, WHITENESS);
     SetStretchBltMode(dc, COLORONCOLOR);
-    StretchDIBits(dc, 0, 0, picture->drawnWidth, picture->drawnHeight, 0, 0, picture->naturalWidth,
-                  picture->naturalHeight, dib.Bits(), reinterpret_cast<const BITMAPINFO*>(dib.Header()),
-                  DIB_RGB_COLORS, SRCCOPY);
+    if (fromDecoder) {
+      BITMAPINFO info{};
+      info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+      info.bmiHeader.biWidth = decodedPixels.width;
+      info.bmiHeader.biHeight = -decodedPixels.height;  // top-down rows
+      info.bmiHeader.biPlanes = 1;
+      info.bmiHeader.biBitCount = 32;
+      StretchDIBits(dc, 0, 0, picture->drawnWidth, picture->drawnHeight, 0, 0, picture->naturalWidth,
+                    picture->naturalHeight, decodedPixels.pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    } else {
+      StretchDIBits(dc, 0, 0, picture->drawnWidth, picture->drawnHeight, 0, 0, picture->naturalWidth,
+                    picture->naturalHeight, dib.Bits(), reinterpret_cast<const BITMAPINFO*>(dib.Header()),
+                    DIB_RGB_COLORS, SRCCOPY);
+    }
   }
   if (key != -1) picture->mask = MakeKeyMask(picture->colour, picture->drawnWidth, picture->drawnHeight, COLORREF(key));
   return picture;
