@@ -221,7 +221,13 @@ const FontFileENTRY* VectorFaceIndex(int* count) {
   return g_west.index.data();
 }
 
-const VectorFontFILE* SpcFontFile() { return g_spcOpen ? &g_spc : nullptr; }
+VectorFontFILE* SpcFontFile() { return g_spcOpen ? &g_spc : nullptr; }
+
+const uint8_t* ComponentLibrary(size_t* size, int* components) {
+  *size = g_library.size();
+  *components = g_libraryComponents;
+  return g_library.data();
+}
 
 int OpenVectorFontFile(const char* name, VectorFontFILE* file) {
   *file = VectorFontFILE{};

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -346,6 +347,147 @@ std::vector<uint8_t> MakeSpcFont(FT_Face f) {
   return file;
 }
 
+// --- the byte-contour test file ---
+// A VCT3 file of Huffman-coded byte contours (design grid 256) for the decoder's tests: the
+// glyphs of a few characters flattened to polygons (each quadratic piece by its midpoint, each
+// cubic by its thirds), and a circle of 300 points whose contour goes on past 255 points.
+
+constexpr int kByteGrid = 256, kByteGridIndex = 4, kByteBaseline = 51;
+
+struct BIT_WRITER {
+  std::vector<uint8_t> bytes;
+  int used = 8;
+  void Put(int symbol) {
+    for (int b = kHuffmanCode.length[symbol] - 1; b >= 0; --b) {
+      if (used == 8) {
+        bytes.push_back(0);
+        used = 0;
+      }
+      if ((kHuffmanCode.bits[symbol] >> b) & 1) bytes.back() |= uint8_t(0x80 >> used);
+      ++used;
+    }
+  }
+};
+
+// The symbol for a step from one coordinate byte to the next, keeping the running sign.
+int DeltaSymbol(uint8_t from, uint8_t to, bool* negative) {
+  const int d = int8_t(uint8_t(to - from));
+  if (d == -128) return kHuffmanDeltaLong;
+  if (d == 0) return 0;
+  const bool wantNegative = d < 0;
+  if (wantNegative == *negative) return std::abs(d);
+  *negative = wantNegative;
+  return 0x80 | std::abs(d);
+}
+
+using BYTE_CONTOUR = std::vector<std::pair<uint8_t, uint8_t>>;  // (v, h)
+
+std::vector<uint8_t> EncodeByteContours(const std::vector<BYTE_CONTOUR>& contours) {
+  // Contours of more than 255 points go on in further contours of the stream.
+  std::vector<BYTE_CONTOUR> pieces;
+  for (const BYTE_CONTOUR& c : contours)
+    for (size_t at = 0; at < c.size(); at += kByteContourGoesOn)
+      pieces.emplace_back(c.begin() + long(at), c.begin() + long(std::min(c.size(), at + kByteContourGoesOn)));
+  BIT_WRITER w;
+  w.Put(int(pieces.size()));
+  for (const BYTE_CONTOUR& c : pieces) {
+    w.Put(kByteContourMarker);
+    w.Put(int(c.size()));
+    if (c.empty()) continue;
+    w.Put(c[0].first);
+    w.Put(c[0].second);
+    bool negV = false, negH = false;
+    for (size_t i = 1; i < c.size(); ++i) {
+      w.Put(DeltaSymbol(c[i - 1].first, c[i].first, &negV));
+      w.Put(DeltaSymbol(c[i - 1].second, c[i].second, &negH));
+    }
+  }
+  return w.bytes;
+}
+
+uint8_t ByteCoord(double v) { return uint8_t(std::clamp<long>(std::lround(v), 0, 255)); }
+
+struct FLATTEN {
+  std::vector<BYTE_CONTOUR> contours;
+  double scale;
+  FT_Vector last;
+  void Add(double x, double y) {
+    contours.back().push_back({ByteCoord(y * scale + kByteBaseline), ByteCoord(x * scale)});
+  }
+};
+
+std::vector<BYTE_CONTOUR> FlattenGlyph(FT_Face f, uint32_t code) {
+  FLATTEN fl{{}, double(kByteGrid) / f->units_per_EM, {}};
+  if (FT_Load_Char(f, code, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return {};
+  FT_Outline_Funcs funcs{};
+  funcs.move_to = [](const FT_Vector* to, void* u) {
+    auto* fl = static_cast<FLATTEN*>(u);
+    fl->contours.emplace_back();
+    fl->Add(to->x, to->y);
+    fl->last = *to;
+    return 0;
+  };
+  funcs.line_to = [](const FT_Vector* to, void* u) {
+    auto* fl = static_cast<FLATTEN*>(u);
+    fl->Add(to->x, to->y);
+    fl->last = *to;
+    return 0;
+  };
+  funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* u) {
+    auto* fl = static_cast<FLATTEN*>(u);
+    fl->Add((fl->last.x + 2.0 * c->x + to->x) / 4, (fl->last.y + 2.0 * c->y + to->y) / 4);
+    fl->Add(to->x, to->y);
+    fl->last = *to;
+    return 0;
+  };
+  funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* u) {
+    auto* fl = static_cast<FLATTEN*>(u);
+    for (double t : {1.0 / 3, 2.0 / 3}) {
+      const double s = 1 - t;
+      fl->Add(s * s * s * fl->last.x + 3 * s * s * t * c1->x + 3 * s * t * t * c2->x + t * t * t * to->x,
+              s * s * s * fl->last.y + 3 * s * s * t * c1->y + 3 * s * t * t * c2->y + t * t * t * to->y);
+    }
+    fl->Add(to->x, to->y);
+    fl->last = *to;
+    return 0;
+  };
+  FT_Outline_Decompose(&f->glyph->outline, &funcs, &fl);
+  // The closing line of each contour is implied: a last point equal to the first is dropped.
+  for (BYTE_CONTOUR& c : fl.contours)
+    if (c.size() > 1 && c.back() == c.front()) c.pop_back();
+  return fl.contours;
+}
+
+std::vector<uint8_t> MakeByteContourFont(FT_Face f) {
+  const size_t header = kVct3HeaderGap, table = header + kVct3HeaderBytes;
+  const size_t count = kByteTestText.size() + 1;
+  const uint32_t last = kByteTestFirstCode + uint32_t(count) - 1;
+  std::vector<uint8_t> file(table + 4 * (count + 1), 0);
+  for (int i = 0; i < 4; ++i) file[size_t(i)] = kVct3Signature[i];
+  Put32(file, header + 0, kByteTestFirstCode);
+  Put32(file, header + 4, last);
+  Put32(file, header + 16, uint32_t(table));
+  Put32(file, header + 40, 1u << 20);
+  auto append = [&](size_t slot, const std::vector<BYTE_CONTOUR>& contours, GlyphEncoding e) {
+    std::vector<uint8_t> data = EncodeByteContours(contours);
+    const uint32_t entry = GlyphEntry(GlyphTypeByte(e, kByteGridIndex), uint32_t(file.size()));
+    ScrambleGlyph(data.data(), data.size(), entry);
+    Put32(file, table + 4 * slot, entry);
+    file.insert(file.end(), data.begin(), data.end());
+  };
+  for (size_t i = 0; i < kByteTestText.size(); ++i)
+    append(i, FlattenGlyph(f, uint8_t(kByteTestText[i])),
+           kByteTestText[i] == 'O' ? GlyphEncoding::kHuffmanMirrored1 : GlyphEncoding::kHuffman);
+  BYTE_CONTOUR circle;
+  for (int i = 0; i < kByteTestCirclePoints; ++i) {
+    const double a = 2 * M_PI * i / kByteTestCirclePoints;
+    circle.push_back({ByteCoord(128 + 100 * std::sin(a)), ByteCoord(128 + 100 * std::cos(a))});
+  }
+  append(kByteTestText.size(), {circle}, GlyphEncoding::kHuffman);
+  Put32(file, table + 4 * count, uint32_t(file.size()));
+  return file;
+}
+
 }  // namespace
 
 bool WriteVectorFonts(FT_Library ft, const std::string& outDir, const std::vector<VECTOR_SOURCE>& faces,
@@ -365,6 +507,12 @@ bool WriteVectorFonts(FT_Library ft, const std::string& outDir, const std::vecto
   manifest << "vface " << std::hex << out.back().fontId << std::dec << ' ' << symbols.path << " 0 Symbols\n";
   manifest << "vbaseline " << kBaselineV << ' ' << kGrid << '\n';
   bool ok = Write(outDir + "/westfont.vct", MakeWestFont(out)) && Write(outDir + "/spc.vct", MakeSpcFont(sym));
+  FT_Face sans = nullptr;
+  if (ok && FT_New_Face(ft, faces.front().path.c_str(), 0, &sans) == 0) {
+    std::filesystem::create_directories(outDir + "/fonttest");
+    ok = Write(outDir + "/fonttest/bytecontours.vct", MakeByteContourFont(sans));
+    FT_Done_Face(sans);
+  }
   FT_Done_Face(sym);
   return ok;
 }

@@ -9,6 +9,12 @@
 #include <string>
 #include <vector>
 
+// The byte-contour test file "fonttest/bytecontours.vct" (from the first Latin face): the
+// characters of kByteTestText from kByteTestFirstCode on, then a circle of kByteTestCirclePoints.
+inline const std::string kByteTestText = "AaBgOo8&@";
+constexpr uint32_t kByteTestFirstCode = 0xE000;
+constexpr int kByteTestCirclePoints = 300;
+
 struct VECTOR_SOURCE {
   std::string name;  // face name written into the directory
   std::string path;
