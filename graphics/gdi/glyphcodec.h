@@ -32,7 +32,8 @@ enum class GlyphEncoding : uint8_t {
 constexpr uint8_t kGlyphCheckDirection = 0x08;
 constexpr int kDesignGrids[8] = {128, 96, 97, 64, 256, 512, 1024, 128};
 constexpr GlyphEncoding GlyphEncodingOf(uint8_t type) { return GlyphEncoding(type & 7); }
-constexpr int DesignGridOf(uint8_t type) { return kDesignGrids[type >> 4]; }
+// Eight grids for the field's 16 values: its top bit is not part of the choice.
+constexpr int DesignGridOf(uint8_t type) { return kDesignGrids[(type >> 4) & 7]; }
 constexpr uint8_t GlyphTypeByte(GlyphEncoding e, int gridIndex) { return uint8_t(int(e) | gridIndex << 4); }
 constexpr int kGrid1024 = 6;
 
