@@ -78,6 +78,7 @@ void DeviceCONTEXT::DrawChar(int x, int y, uint16_t code) {
   LogicalToDevice(&at, 1);
   if (textEffectStyle == 1 && layerColours[0] == kLayerNotDrawn && !(flags & kDevCharTest)) return;
   int32_t* fine = FineCharSize(this);
+  const uint8_t changes = textStateFlags;  // passed on to the text hook
   if (textStateFlags & kTextStateGeometryChanged) {
     bool large = false;
     for (int32_t m : textMatrix) large |= m > 0x10000 || m < -0x10000;
@@ -91,7 +92,20 @@ void DeviceCONTEXT::DrawChar(int x, int y, uint16_t code) {
   }
   // The device's own fonts first (no warps: they would bend what GDI cannot).
   if (textHooker && !warpStack) {
-    if (textHooker->DrawText(at.x, at.y, this, code, textStateFlags)) return;
+    // A character wholly outside the clip only tells the hook of the attribute changes.
+    RECT clip;
+    GetClipRect(&clip, 0);
+    int32_t ext[4];
+    EffectExtents(this, ext);
+    const int64_t cellX = (std::abs(int64_t(textMatrix[0])) * charWidth + std::abs(int64_t(textMatrix[2])) * charHeight) >> 16;
+    const int64_t cellY = (std::abs(int64_t(textMatrix[1])) * charWidth + std::abs(int64_t(textMatrix[3])) * charHeight) >> 16;
+    const int64_t cx = int64_t(at.x) + offsetX, cy = int64_t(at.y) + offsetY;
+    if (cx + 3 * cellX + (ext[2] >> 8) < clip.left || cx - 3 * cellX - (ext[0] >> 8) > clip.right ||
+        cy + 3 * cellY + (ext[3] >> 8) < clip.top || cy - 3 * cellY - (ext[1] >> 8) > clip.bottom) {
+      textHooker->DrawText(at.x, at.y, this, 0, changes);
+      return;
+    }
+    if (textHooker->DrawText(at.x, at.y, this, code, changes)) return;
     textHooker->FlushTextBatch();
   }
   const uint32_t style = textEffectStyle;

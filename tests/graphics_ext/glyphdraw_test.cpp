@@ -163,6 +163,11 @@ TEST_F(DrawChars, TextHookDrawsOrHandsBack) {
   dc.DrawChar(10, 10, 'W');
   EXPECT_EQ(hook.flushes, 1);
   EXPECT_GT(Lit(s), 20);
+  // Far outside the clip: the hook hears of the character as code 0 and nothing is drawn.
+  hook.answer = 1;
+  dc.DrawChar(5000, 10, 'W');
+  EXPECT_EQ(hook.calls, 3);
+  EXPECT_EQ(hook.lastCode, 0u);
   dc.textHooker = nullptr;
 }
 
