@@ -10,7 +10,10 @@
 #include "graphics/core/fixed.h"
 #include "graphics/core/workarena.h"
 #include "graphics/gdi/dctexthooker.h"
+#include "graphics/gdi/charcode.h"
 #include "graphics/gdi/dotfont.h"
+#include "graphics/gdi/glyphplacement.h"
+#include "graphics/gdi/monoscale.h"
 
 namespace {
 
@@ -61,6 +64,64 @@ void EffectExtents(const DeviceCONTEXT* dc, int32_t ext[4]) {
 
 int32_t RoundPixels(int32_t v24) { return Low32((int64_t(v24) + 128) >> 8); }
 
+// Codes the unifont bitmaps serve when bitmap glyphs are chosen.
+bool HasBitmapGlyph(uint32_t code) {
+  return code >= 0x2000 && !(code >= 0x2070 && code <= 0x209F) && !(code >= 0x2100 && code <= 0x2FFF) &&
+         !(code >= 0xE000 && code <= 0xF8FF);
+}
+
+// Small axis-aligned text of plain styles is drawn from the unifont bitmaps when they are
+// large enough: always below 7 pixels, else for the code-range font ids of the bitmap fonts.
+bool ChoosesBitmapGlyphs(const DeviceCONTEXT* dc) {
+  const int largest = UniFontLargestSize();
+  const uint32_t id = uint32_t(dc->fontId);
+  return largest >= dc->charWidth && largest >= dc->charHeight && !(dc->textStateFlags & kTextStateNotAxisAligned) &&
+         !dc->warpStack && dc->textEffectStyle <= 1 && !(dc->textFlags[kTextStyle] & 0x40) &&
+         (dc->charWidth < 7 || ((id >> 24) == 0x40 && ((id >> 20) & 0xF) <= 6));
+}
+
+// The unifont glyph of a code and the size it was read at; null when there is none.
+const uint8_t* UnifontGlyph(uint32_t code, int wanted, int* size) {
+  if (UniFontLargestSize() == 0 || code < 256) return nullptr;
+  const uint32_t internal = UnicodeToInternalCode(uint16_t(code));
+  if (internal < 0x100 || internal > 0xFFFF || internal == UnicodeToInternalCode(0x3000)) return nullptr;
+  *size = ChooseUniFontSize(wanted);
+  return *size > 0 ? ReadUniGlyph(UniGlyphNumber(internal >> 8, internal & 0xFF), *size) : nullptr;
+}
+
+uint8_t g_bitmapGlyph[256];  // a copy: the unifont reader's buffer lasts until its next read
+
+// A character from the unifont bitmaps, scaled (and turned) to the character size.
+void DrawUnifontChar(DeviceCONTEXT* dc, POINT at, uint16_t code, const TextATTRIBUTES& a) {
+  int size = 0;
+  const uint8_t* glyph = UnifontGlyph(code, (dc->charWidth + dc->charHeight) / 2, &size);
+  if (!glyph) return;
+  std::memcpy(g_bitmapGlyph, glyph, size_t(size) * size_t((size + 7) >> 3));
+  // The quarter turns: the style's and the matrix quadrant's.
+  static constexpr int kQuadrantTurns[4] = {0, 1, 2, 3};
+  const int turns = (((a.style >> 4) & 3) + kQuadrantTurns[dc->textStateFlags >> 6]) & 3;
+  const int64_t columnX = std::max(std::abs(int64_t(dc->textMatrix[0])), std::abs(int64_t(dc->textMatrix[1])));
+  const int64_t columnY = std::max(std::abs(int64_t(dc->textMatrix[2])), std::abs(int64_t(dc->textMatrix[3])));
+  const int w = (turns & 1) ? dc->charHeight : dc->charWidth, h = (turns & 1) ? dc->charWidth : dc->charHeight;
+  const int targetWidth = std::max(1, int((w * columnX) >> 16)), targetHeight = std::max(1, int((h * columnY) >> 16));
+  int32_t punctuation[2];
+  GetCjkPunctuationOffset(code, &a, punctuation);
+  int32_t x = at.x + dc->offsetX + int32_t((int64_t(punctuation[0]) * targetWidth) >> 16);
+  int32_t y = at.y + dc->offsetY + int32_t((int64_t(punctuation[1]) * targetHeight) >> 16);
+  const int outWidth = (turns & 1) ? targetHeight : targetWidth, outHeight = (turns & 1) ? targetWidth : targetHeight;
+  const int corner = dc->referenceCorner & 3;  // top-left, top-right, bottom-right, bottom-left
+  if (corner == 1 || corner == 2) x -= outWidth;
+  if (corner >= 2) y -= outHeight;
+  RECT clip;
+  dc->GetClipRect(&clip, 0);
+  if (x > clip.right || y > clip.bottom || x + outWidth <= clip.left || y + outHeight <= clip.top) return;
+  if (dc->textEffectStyle >= kTextEffectRows) return;
+  dc->DrawBitmapGlyph(nullptr, TextEffectTABLE[dc->textEffectStyle], g_bitmapGlyph, size, outHeight, 0, x, y, size,
+                  targetWidth, targetHeight, turns);
+  g_cache.valid = false;
+}
+
+
 }  // namespace
 
 void ForgetGlyphCache() { g_cache.valid = false; }
@@ -88,6 +149,7 @@ void DeviceCONTEXT::DrawChar(int x, int y, uint16_t code) {
   }
   if (textStateFlags & kTextStateAttributesChanged) {
     textStateFlags &= uint8_t(~(kTextStateAttributesChanged | kTextStateBitmapGlyphs));
+    if (ChoosesBitmapGlyphs(this)) textStateFlags |= kTextStateBitmapGlyphs;
     ForgetGlyphCache();
   }
   // The device's own fonts first (no warps: they would bend what GDI cannot).
@@ -124,8 +186,12 @@ void DeviceCONTEXT::DrawChar(int x, int y, uint16_t code) {
   TextATTRIBUTES a = TextAttributesOf(this);
   TextOutlineMETRICS m;
   int glyphFlags = 0;
-  const int n = GetGlyphOutline(&g_outline, code, &a, &m, &glyphFlags, fine[0], fine[1]);
-  if (n <= 0) return;
+  const bool bitmap = (textStateFlags & kTextStateBitmapGlyphs) && HasBitmapGlyph(code);
+  const int n = bitmap ? 0 : GetGlyphOutline(&g_outline, code, &a, &m, &glyphFlags, fine[0], fine[1]);
+  if (n <= 0) {
+    DrawUnifontChar(this, at, code, a);
+    return;
+  }
   // The reference corner of the cell goes to the position, moved by the offset vector.
   const POINT corner = m.corners[referenceCorner & 3];
   const int32_t originX = at.x + offsetX, originY = at.y + offsetY;
@@ -218,5 +284,35 @@ void DeviceCONTEXT::DrawOutlineGlyph(void*, const uint8_t* layers, POINT* points
   ReleaseWorkBuffer(arena);
 }
 
-void DeviceCONTEXT::DrawBitmapGlyph(void*, const uint8_t*, const uint8_t*, int, int, int, int, int, int, int, int,
-                                    int) {}
+void DeviceCONTEXT::DrawBitmapGlyph(void*, const uint8_t* layers, const uint8_t* bitmap, int width, int rowEnd,
+                                     int rowStart, int deviceX, int deviceY, int sourceSize, int targetWidth,
+                                     int targetHeight, int turns) {
+  if (!PutMonoBitmap || rowEnd <= rowStart || width <= 0) return;
+  const int outWidth = (turns & 1) ? targetHeight : targetWidth;
+  const int outRowBytes = (outWidth + 7) >> 3;
+  uint32_t size = kWorkArenaBytes;
+  uint8_t* arena = static_cast<uint8_t*>(AllocWorkBuffer(&size));
+  if (!arena || size < sizeof(MonoBAND) + uint32_t(outRowBytes)) {
+    if (arena) ReleaseWorkBuffer(arena);
+    return;
+  }
+  const int bandRows = int((size - sizeof(MonoBAND)) / uint32_t(outRowBytes));
+  const int srcRowBytes = (sourceSize + 7) >> 3;
+  for (int li = 0; li < 4 && layers[li]; ++li) {
+    const int code = LayerCode(layers[li]);
+    const uint32_t colour = layerColours[LayerColourIndex(layers[li])];
+    if (colour == kLayerNotDrawn && !(flags & kDevCharTest)) continue;
+    int32_t sx = 0, sy = 0;
+    if (code == kLayerCodeShadow) sx = RoundPixels(effectSizes[2]), sy = RoundPixels(effectSizes[3]);
+    for (int start = rowStart; start < rowEnd; start += bandRows) {
+      const int rows = std::min(bandRows, rowEnd - start);
+      auto* band = reinterpret_cast<MonoBAND*>(arena);
+      band->width = outRowBytes * 8;
+      std::memset(band->Rows(), 0, size_t(rows) * size_t(outRowBytes));
+      band->height = ScaleRotateMonoBitmap(band->Rows(), bitmap, sourceSize, sourceSize, srcRowBytes, targetWidth,
+                                           targetHeight, outRowBytes, start, rows, turns & 3);
+      if (band->height > 0) PutMonoBitmap(this, deviceX + sx, deviceY + start + sy, band, 3, colour);
+    }
+  }
+  ReleaseWorkBuffer(arena);
+}

@@ -9,6 +9,7 @@
 
 #include "graphics/core/softdevice.h"
 #include "graphics/gdi/dctexthooker.h"
+#include "graphics/gdi/charcode.h"
 #include "graphics/gdi/dotfont.h"
 #include "graphics/gdi/texteffect.h"
 
@@ -187,6 +188,36 @@ TEST_F(DrawChars, NothingForSpacesOrAnUndrawnPlainStyle) {
   EXPECT_EQ(Lit(s), 0);
   EXPECT_EQ(dc.drawNesting, nesting);
   dc.textHooker = nullptr;
+}
+
+// A CJK character that no outline face covers is drawn from the unifont bitmap at its size;
+// small text (below 7 pixels) takes the bitmaps even where outlines exist.
+TEST_F(DrawChars, UnifontBitmapsWhereThereIsNoOutline) {
+  RegisterUniFont("unifont.16", 16);
+  platform::Surface s(40, 40, 0);
+  SoftDC dc(&s);
+  Prepare(&dc, 16, 1, 0, 0, 0);
+  const uint16_t code = 0x4E2D;
+  dc.DrawChar(10, 8, code);
+  const uint32_t ic = UnicodeToInternalCode(code);
+  const uint8_t* glyph = ReadUniGlyph(UniGlyphNumber(ic >> 8, ic & 0xFF), 16);
+  ASSERT_NE(glyph, nullptr);
+  int lit = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const int gx = x - 10, gy = y - 8;
+      const bool want = gx >= 0 && gy >= 0 && gx < 16 && gy < 16 && ((glyph[gy * 2 + gx / 8] >> (7 - gx % 8)) & 1);
+      EXPECT_EQ(s.at(x, y) != 0, want) << x << ',' << y;
+      lit += want;
+    }
+  EXPECT_GT(lit, 20);
+  // Latin below 256 has no bitmap: at 6 pixels 'A' still comes from its outline.
+  platform::Surface small(20, 20, 0);
+  SoftDC dc2(&small);
+  Prepare(&dc2, 6, 1, 0, 0, 0);
+  dc2.DrawChar(5, 5, 'A');
+  EXPECT_GT(Lit(small), 3);
+  CloseUniFonts();
 }
 
 }  // namespace
