@@ -122,14 +122,22 @@ void FlattenPath(const POINT* p, const uint8_t* t, int n) {
 }
 
 void PutRun(uint8_t* row, int rowBytes, int x1, int x2, bool clear) {
-  const int last = rowBytes * 8 - 1;
   x1 = std::max(x1, 0);
-  x2 = std::min(x2, last);
-  for (int x = x1; x <= x2; ++x) {
-    const uint8_t bit = uint8_t(0x80 >> (x & 7));
-    if (clear) row[x >> 3] &= uint8_t(~bit);
-    else row[x >> 3] |= bit;
+  x2 = std::min(x2, rowBytes * 8 - 1);
+  if (x2 < x1) return;
+  const int b1 = x1 >> 3, b2 = x2 >> 3;
+  const uint8_t first = uint8_t(0xFF >> (x1 & 7)), last = uint8_t(0xFF << (7 - (x2 & 7)));
+  auto put = [&](int b, uint8_t mask) {
+    if (clear) row[b] &= uint8_t(~mask);
+    else row[b] |= mask;
+  };
+  if (b1 == b2) {
+    put(b1, uint8_t(first & last));
+    return;
   }
+  put(b1, first);
+  for (int b = b1 + 1; b < b2; ++b) row[b] = clear ? 0 : 0xFF;
+  put(b2, last);
 }
 
 bool PixelAt(const uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
