@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "graphics/gdi/dotfont.h"
+#include "graphics/core/glyphraster.h"
 #include "graphics/gdi/glyphoutline.h"
 #include "graphics/gdi/vectorfont.h"
 #include "graphics/core/workarena.h"
@@ -39,7 +40,20 @@ void DecodeLastGlyph() {
     dec.hinting = i >= 2;
     dec.reverseContours = i == 3;
     TextOutlineMETRICS m;
-    DecodeGlyphData(&g_outline, data.data(), data.size(), g.TypeByte(), dec, &m);
+    if (DecodeGlyphData(&g_outline, data.data(), data.size(), g.TypeByte(), dec, &m) > 0 && i < 2) {
+      // The outline rasterized as drawn: a fill, and a stroke and sweep over a clearing fill.
+      static uint8_t bits[64 * 96];
+      static const GlyphLAYER kFill[2] = {{kPassFill, 0, 0, 0, 0}, {kLayerListEnd, 0, 0, 0, 0}};
+      static const GlyphLAYER kEffects[3] = {{kPassSweep | kPassStroke, 700, -300, 3, 2},
+                                             {kPassFill | kPassFillClears, 0, 0, 0, 0},
+                                             {kLayerListEnd, 0, 0, 0, 0}};
+      for (int k = 0; k < g_outline.count; ++k) {
+        g_outline.points[size_t(k)].x = g_outline.points[size_t(k)].x / 16 - m.minX / 16 + 128;
+        g_outline.points[size_t(k)].y = g_outline.points[size_t(k)].y / 16 - m.minY / 16 + 128;
+      }
+      RasterizeGlyphLayers(bits, 64, 0, 96, g_outline.points.data(), g_outline.types.data(), g_outline.count,
+                           i == 0 ? 0u : kGlyphRasterWinding, i == 0 ? kFill : kEffects);
+    }
   }
 }
 
