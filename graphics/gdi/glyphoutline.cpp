@@ -653,6 +653,8 @@ bool FaceHasGlyph(const FontFaceENTRY* face, uint32_t code) {
 int GetGlyphOutline(GlyphOUTLINE* out, uint32_t code, const TextATTRIBUTES* a, TextOutlineMETRICS* metrics, int* flags,
                     int32_t boxWidth, int32_t boxHeight) {
   out->count = 0;
+  int scratchFlags = 0;
+  if (!flags) flags = &scratchFlags;
   *flags = 0;
   TextOutlineMETRICS scratchMetrics;
   if (!metrics) metrics = &scratchMetrics;

@@ -24,6 +24,8 @@ std::string InGenerated(const char* name) { return kGenerated + "/" + name; }
 constexpr const char* kSans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
 constexpr const char* kSerifBold = "/usr/share/fonts/truetype/liberation/LiberationSerif-Bold.ttf";
 constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kNimbus = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+constexpr const char* kZenHei = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
 constexpr int kGrid = 1024, kBaselineV = 205;  // as the generator writes the Latin faces
 
 // A drawn segment in design units: 1 line, 2 quadratic, 3 cubic; the last point is the end.
@@ -127,9 +129,10 @@ CONTOURS ReadPath(const GlyphOUTLINE& o) {
 struct FT_READ {
   CONTOURS contours;
   double scale, last[2];
+  int baseline;
   void Point(const FT_Vector* v, double* xy) const {
     xy[0] = v->x * scale;
-    xy[1] = v->y * scale + kBaselineV;
+    xy[1] = v->y * scale + baseline;
   }
   void Add(SEGMENT s) {
     const double* end = s.p[s.kind - 1];
@@ -139,8 +142,8 @@ struct FT_READ {
   }
 };
 
-CONTOURS FreeTypeContours(FT_Face f, uint32_t code) {
-  FT_READ r{{}, double(kGrid) / f->units_per_EM, {}};
+CONTOURS FreeTypeContours(FT_Face f, uint32_t code, int baseline = kBaselineV) {
+  FT_READ r{{}, double(kGrid) / f->units_per_EM, {}, baseline};
   EXPECT_EQ(FT_Load_Char(f, code, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), 0);
   FT_Outline_Funcs funcs{};
   funcs.move_to = [](const FT_Vector* to, void* u) {
@@ -220,7 +223,8 @@ TEST_F(GlyphOutlines, WordContoursDrawTheSourceOutlinesWithinOneUnit) {
     const char* text;
   } cases[] = {{"Liberation Sans", kSans, "AaBgOo8&@Qe%"},
                {"Liberation Serif Bold", kSerifBold, "RSagw"},
-               {"DejaVu Sans", kDejaVu, "Gs\xC6\x8F\xD0\x96\xD1\x8F"}};
+               {"DejaVu Sans", kDejaVu, "Gs\xC6\x8F\xD0\x96\xD1\x8F"},
+               {"Nimbus Sans", kNimbus, "AaBgOo8&@Qe%"}};  // cubic word contours
   GlyphOUTLINE o;
   for (const CASE& c : cases) {
     FT_Face f = Open(c.path);
@@ -241,7 +245,13 @@ TEST_F(GlyphOutlines, WordContoursDrawTheSourceOutlinesWithinOneUnit) {
       int flags = 0;
       ASSERT_GT(GetGlyphOutline(&o, code, &a, &m, &flags, 0, 0), 0) << c.face << ' ' << uint32_t(code);
       EXPECT_EQ(flags, kGlyphFlagFineGrid);
+      const GlyphEncoding encoding = GlyphEncodingOf(LastGlyphData().TypeByte());
       const CONTOURS ours = ReadPath(o), theirs = FreeTypeContours(f, code);
+      // CFF curves are cubic word contours; glyphs of straight lines only are written as quadratic.
+      bool cubic = false;
+      for (const auto& contour : theirs)
+        for (const SEGMENT& seg : contour) cubic |= seg.kind == 3;
+      EXPECT_EQ(encoding, cubic ? GlyphEncoding::kWordCubic : GlyphEncoding::kWordQuadratic) << uint32_t(code);
       ASSERT_EQ(ours.size(), theirs.size()) << c.face << ' ' << uint32_t(code);
       for (size_t k = 0; k < ours.size(); ++k)
         EXPECT_TRUE(SameContour(ours[k], theirs[k], 1.0))
@@ -255,6 +265,31 @@ TEST_F(GlyphOutlines, WordContoursDrawTheSourceOutlinesWithinOneUnit) {
     }
     FT_Done_Face(f);
   }
+}
+
+// The ideographs of "cjkss.vct", found through the text engine's face table.
+TEST_F(GlyphOutlines, CjkFaceDrawsTheSourceOutlinesWithinOneUnit) {
+  if (!fs::exists(kGenerated + "/cjkss.vct")) GTEST_SKIP() << "cjkss.vct not generated";
+  const FontFaceENTRY faces[] = {{0x40500000, {0, 0}, "cjkss.vct", 0x4E00, 0x9FA5}};
+  SetFontFaces(faces, 1);
+  FT_Face f = Open(kZenHei);
+  const int baseline = int(std::lround(-double(f->descender) * kGrid / f->units_per_EM));
+  TextATTRIBUTES a;
+  a.charWidth = a.charHeight = kGrid;
+  a.fontId = 0x40500000;
+  GlyphOUTLINE o;
+  for (uint32_t code : {0x4E00u, 0x4E2Du, 0x6587u, 0x9F8Du, 0x9FA5u}) {
+    TextOutlineMETRICS m;
+    int flags = 0;
+    ASSERT_GT(GetGlyphOutline(&o, code, &a, &m, &flags, 0, 0), 0) << std::hex << code;
+    const CONTOURS ours = ReadPath(o), theirs = FreeTypeContours(f, code, baseline);
+    ASSERT_EQ(ours.size(), theirs.size()) << std::hex << code;
+    for (size_t k = 0; k < ours.size(); ++k)
+      EXPECT_TRUE(SameContour(ours[k], theirs[k], 1.0)) << "U+" << std::hex << code << " contour " << k;
+  }
+  EXPECT_EQ(GetGlyphOutline(&o, 0x9FA6, &a, nullptr, nullptr, 0, 0), 0);  // past the file's last code
+  FT_Done_Face(f);
+  SetFontFaces(nullptr, 0);
 }
 
 TEST_F(GlyphOutlines, NoOutlineBelow33AndForTheIdeographicSpace) {

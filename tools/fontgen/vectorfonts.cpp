@@ -36,6 +36,7 @@ struct GLYPH {
   OUTLINE outline;
   int advance = 0;  // 1/256 em
   bool present = false;
+  bool cubic = false;  // from a CFF outline: off-curve points are cubic controls
 };
 
 // Design units of a font-unit value, rounded half away from zero.
@@ -59,6 +60,7 @@ GLYPH LoadGlyph(FT_Face f, uint32_t code, double scale = 1.0, int dx = 0, int dy
   for (int c = 0; c < o.n_contours; ++c) {
     const int last = o.contours[c], n = last - first + 1;
     auto onCurve = [&](int i) { return (FT_CURVE_TAG(o.tags[i]) == FT_CURVE_TAG_ON); };
+    auto cubicControl = [&](int i) { return (FT_CURVE_TAG(o.tags[i]) == FT_CURVE_TAG_CUBIC); };
     CONTOUR out;
     int start = -1;
     for (int i = first; i <= last; ++i)
@@ -71,7 +73,9 @@ GLYPH LoadGlyph(FT_Face f, uint32_t code, double scale = 1.0, int dx = 0, int dy
       const int i = first + ((start < 0 ? 0 : start - first) + k) % n;
       const int prev = first + (i - first + n - 1) % n;
       const bool off = !onCurve(i);
-      if (off && !out.empty() && out.back().off) out.push_back(at(prev, i));
+      if (cubicControl(i)) g.cubic = true;
+      // Two quadratic controls in a row imply the on-curve point between them.
+      if (off && !cubicControl(i) && !out.empty() && out.back().off) out.push_back(at(prev, i));
       DPOINT p = at(i, i);
       p.off = off;
       out.push_back(p);
@@ -128,7 +132,8 @@ uint32_t AppendGlyph(std::vector<uint8_t>& file, const GLYPH& g, uint32_t* readS
   if (!g.present || g.outline.empty() || !InRange(g.outline)) return 0;
   std::vector<uint8_t> data = EncodeWordContours(g.outline);
   if (data.size() > kMaxGlyphBytes || file.size() > kGlyphOffsetMask) return 0;
-  const uint32_t entry = GlyphEntry(GlyphTypeByte(GlyphEncoding::kWordQuadratic, kGrid1024), uint32_t(file.size()));
+  const GlyphEncoding encoding = g.cubic ? GlyphEncoding::kWordCubic : GlyphEncoding::kWordQuadratic;
+  const uint32_t entry = GlyphEntry(GlyphTypeByte(encoding, kGrid1024), uint32_t(file.size()));
   ScrambleGlyph(data.data(), data.size(), entry);
   file.insert(file.end(), data.begin(), data.end());
   *readSize = std::max(*readSize, uint32_t(data.size()));
@@ -488,10 +493,38 @@ std::vector<uint8_t> MakeByteContourFont(FT_Face f) {
   return file;
 }
 
+// --- the CJK file ---
+// "cjkss.vct": the ideographs U+4E00..U+9FA5 of a CJK face in word contours (set 1), the em
+// square on the design grid with the baseline where the face's descent puts it.
+
+constexpr uint32_t kCjkFirst = 0x4E00, kCjkLast = 0x9FA5;
+
+std::vector<uint8_t> MakeCjkFont(FT_Face f, int* dropped) {
+  const size_t header = kVct3HeaderGap, table = header + kVct3HeaderBytes;
+  const size_t count = kCjkLast - kCjkFirst + 1;
+  std::vector<uint8_t> file(table + 4 * (count + 1), 0);
+  for (int i = 0; i < 4; ++i) file[size_t(i)] = kVct3Signature[i];
+  Put32(file, header + 0, kCjkFirst);
+  Put32(file, header + 4, kCjkLast);
+  Put32(file, header + 16, uint32_t(table));
+  Put32(file, header + 40, 1u << 20);
+  const int baseline = -ToDesign(f->descender, f->units_per_EM);
+  uint32_t readSize = 0;
+  *dropped = 0;
+  for (uint32_t code = kCjkFirst; code <= kCjkLast; ++code) {
+    const GLYPH g = LoadGlyph(f, code, 1.0, 0, baseline);
+    const uint32_t entry = AppendGlyph(file, g, &readSize);
+    if (g.present && !g.outline.empty() && entry == 0) ++*dropped;
+    Put32(file, table + 4 * (code - kCjkFirst), entry);
+  }
+  Put32(file, table + 4 * count, uint32_t(file.size()));
+  return file;
+}
+
 }  // namespace
 
 bool WriteVectorFonts(FT_Library ft, const std::string& outDir, const std::vector<VECTOR_SOURCE>& faces,
-                      const VECTOR_SOURCE& symbols, std::ostream& manifest) {
+                      const VECTOR_SOURCE& symbols, const VECTOR_SOURCE& cjk, std::ostream& manifest) {
   std::vector<FACE_OUT> out;
   for (const VECTOR_SOURCE& src : faces) {
     FT_Face f = nullptr;
@@ -512,6 +545,15 @@ bool WriteVectorFonts(FT_Library ft, const std::string& outDir, const std::vecto
     std::filesystem::create_directories(outDir + "/fonttest");
     ok = Write(outDir + "/fonttest/bytecontours.vct", MakeByteContourFont(sans));
     FT_Done_Face(sans);
+  }
+  FT_Face cjkFace = nullptr;
+  if (ok && FT_New_Face(ft, cjk.path.c_str(), 0, &cjkFace) == 0) {
+    int dropped = 0;
+    ok = Write(outDir + "/cjkss.vct", MakeCjkFont(cjkFace, &dropped));
+    manifest << "vcjk " << cjk.path << " dropped " << dropped << '\n';
+    FT_Done_Face(cjkFace);
+  } else {
+    ok = false;
   }
   FT_Done_Face(sym);
   return ok;

@@ -20,7 +20,8 @@ struct VECTOR_SOURCE {
   std::string path;
 };
 
-// faces: the Latin faces; symbols: the outline source of the symbol face and the enclosed
-// numbers. Returns false when a file cannot be written.
+// faces: the Latin faces (TrueType faces in quadratic word contours, CFF faces in cubic ones);
+// symbols: the outline source of the symbol face and the enclosed numbers; cjk: the source of
+// "cjkss.vct". Returns false when a file cannot be written.
 bool WriteVectorFonts(FT_Library ft, const std::string& outDir, const std::vector<VECTOR_SOURCE>& faces,
-                      const VECTOR_SOURCE& symbols, std::ostream& manifest);
+                      const VECTOR_SOURCE& symbols, const VECTOR_SOURCE& cjk, std::ostream& manifest);
