@@ -72,7 +72,7 @@ constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 TEST_F(VectorFonts, DirectoryHoldsTheGeneratedFacesSortedById) {
   int n = 0;
   const FontFileENTRY* index = VectorFaceIndex(&n);
-  ASSERT_EQ(n, 7);
+  ASSERT_EQ(n, 8);
   for (int i = 1; i < n; ++i) EXPECT_LE(index[i - 1].fontId, index[i].fontId);
   for (const char* name : {"Liberation Sans", "Liberation Serif Bold", "DejaVu Sans", "Symbols"})
     EXPECT_NE(FaceNamed(name), nullptr) << name;
