@@ -14,7 +14,7 @@
 #include "graphics/core/workarena.h"
 #include "graphics/gdi/dotfont.h"
 #include "graphics/gdi/texteffect.h"
-#include "graphics/glyphdraw.h"
+#include "graphics/gdi/glyphdraw.h"
 
 namespace {
 

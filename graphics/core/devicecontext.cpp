@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -501,26 +500,4 @@ int DeviceCONTEXT::ImportValueRequest(int) { return 0; }
 int DeviceCONTEXT::ReservedRequest() { return 0; }
 void DeviceCONTEXT::DrawWideLineNative(int, int, int, int, int, int, uint32_t) {}
 
-// The glyph output of the text engine is not built yet: these slots draw nothing and say so once.
-namespace {
-void SayNotSupportedYet(bool* said, const char* name) {
-  if (*said) return;
-  *said = true;
-  std::fprintf(stderr, "cvplayer: %s is not supported yet\n", name);
-}
-}  // namespace
-
-void DeviceCONTEXT::DrawChar(int, int, uint16_t) {
-  static bool said = false;
-  SayNotSupportedYet(&said, "DrawChar");
-}
-void DeviceCONTEXT::DrawOutlineGlyph(void*, const uint8_t*, POINT*, uint8_t*, int, int, int, int,
-                                     int, int, uint32_t) {
-  static bool said = false;
-  SayNotSupportedYet(&said, "DrawOutlineGlyph");
-}
-void DeviceCONTEXT::DrawBitmapGlyph(void*, const uint8_t*, const uint8_t*, int, int, int, int,
-                                    int, int, int, int, int) {
-  static bool said = false;
-  SayNotSupportedYet(&said, "DrawBitmapGlyph");
-}
+// DrawChar and its glyph slots are in graphics/gdi/glyphdraw.cpp.

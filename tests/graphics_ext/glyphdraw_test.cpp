@@ -1,4 +1,4 @@
-#include "graphics/glyphdraw.h"
+#include "graphics/gdi/glyphdraw.h"
 
 #include <gtest/gtest.h>
 
