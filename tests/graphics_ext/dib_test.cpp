@@ -1,4 +1,5 @@
 #include "graphics/gdi/dib.h"
+#include "tests/graphics_ext/file_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 
 bool HaveConvert() { return std::system("convert -version > /dev/null 2>&1") == 0; }
-
-std::vector<uint8_t> ReadAll(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const fs::path& p, const std::vector<uint8_t>& bytes) {
-  std::ofstream f(p, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 // ImageMagick's decode of a picture as packed 8-bit RGB, top row first.
 std::vector<uint8_t> MagickRgb(const fs::path& p) {
