@@ -19,6 +19,7 @@
 #include "player/mediacall.h"
 #include "player/playcodes.h"
 #include "player/playframe.h"
+#include "player/transitions.h"
 #include "shapes/image_cache.h"
 #include "shapes/media_draw.h"
 #include "parts/drawpart.h"
@@ -416,6 +417,8 @@ CorvaneApp::Start CorvaneApp::InitInstance(const StartOPTIONS& options) {
   }
   LoadDotFonts();
   SetUiLabelSizes(UiLabelSIZES{});
+  BuildRandomCellOrders();
+  BuildFadeBrushes();
 
   CorvaneDoc* document = nullptr;
   bool triedUnderSplash = false;
@@ -448,6 +451,9 @@ int CorvaneApp::ExitInstance(int code) {
     g_glyphs = nullptr;
   }
   FreeDotFonts();
+  FreeRandomCellOrders();
+  FreeFadeBrushes();
+  GetDispModeInit().Release();
   ClearPictureFormatLists();
   EmptyImageCaches();
   return code;
