@@ -7,6 +7,7 @@
 #include "player/effect_blit.h"
 #include "player/playcodes.h"
 #include "player/playframe.h"
+#include "player/transition_paint.h"
 #include "player/transitions.h"
 #include "shapes/image_cache.h"
 #include "shapes/shape_media.h"
@@ -46,50 +47,54 @@ RECT PlayFRAME::PageTransitionArea(const EnterPAGE& record, bool leaving) const 
   return area;
 }
 
-void PlayFRAME::PaintPageTransition(HDC target, HDC source, uint32_t t, const EnterPAGE& record, bool leaving) {
-  if (!record.pageImage || !target || !source) return;
-  HGDIOBJ oldPicture = SelectObject(source, record.pageImage);
-  const RECT area = PageTransitionArea(record, leaving);
+void PaintEffectPicture(HDC target, HDC source, const RECT& area, int32_t a, int32_t D, int32_t effect, bool fade,
+                        int32_t blockRate) {
   const int32_t W = area.right - area.left, H = area.bottom - area.top;
-  const int32_t D = record.duration;
-  int32_t a = ClampElapsed(int64_t(int32_t(t - record.startTime)), D);
-  if (leaving) a = D - a;
-  const int32_t kind = DispModeKind(record.effect);
-  const DispModeDESC* row = FindDispMode(record.effect);
+  a = ClampElapsed(a, D);
+  const int32_t kind = DispModeKind(effect);
+  const DispModeDESC* row = FindDispMode(effect);
   EffectBlitSOURCE blit{target, source, nullptr, nullptr, area.left, area.top};
   auto whole = [&] { EffectBlitPiece(blit, area.left, area.top, W, H); };
   // An empty area, or none of the effect left: the whole picture at once.
-  if (kind == kDispKindImmediate || a >= D || D <= 0 || W <= 0 || H <= 0) {
-    whole();
-  } else {
-    blit.brush = record.fade ? FadeBrushAt(a, D) : nullptr;
-    switch (kind) {
-      case kDispKindRegion: {
-        HRGN region = row->region(a, D, area, record.blockRate);
-        {
-          const EffectClipSCOPE clip(target, region);
-          whole();
-        }
-        if (region) DeleteObject(region);
-        break;
+  if (kind == kDispKindImmediate || a >= D || D <= 0 || W <= 0 || H <= 0) return whole();
+  blit.brush = fade ? FadeBrushAt(a, D) : nullptr;
+  switch (kind) {
+    case kDispKindRegion: {
+      HRGN region = row->region(a, D, area, blockRate);
+      {
+        const EffectClipSCOPE clip(target, region);
+        whole();
       }
-      case kDispKindFill:
-        row->fill(a, D, area, record.blockRate,
-                  [&](int32_t x, int32_t y, int32_t w, int32_t h) { EffectBlitPiece(blit, x, y, w, h); });
-        break;
-      case kDispKindPieces: {
-        const DispPiecePTR pieces(row->pieces(a, D, area, record.blockRate));
-        if (!pieces) break;
-        for (const DispPIECE& piece : pieces->pieces) {
-          const ResolvedPIECE p = ResolvePiece(piece, area);
-          const EffectClipSCOPE clip(target, piece.region);
-          EffectBlitStretched(blit, p.x, p.y, p.width, p.height, p.sourceX, p.sourceY, p.sourceWidth, p.sourceHeight);
-        }
-        break;
-      }
-      default: break;  // kind 0: nothing until the duration is over
+      if (region) DeleteObject(region);
+      return;
     }
+    case kDispKindFill:
+      row->fill(a, D, area, blockRate,
+                [&](int32_t x, int32_t y, int32_t w, int32_t h) { EffectBlitPiece(blit, x, y, w, h); });
+      return;
+    case kDispKindPieces: {
+      const DispPiecePTR pieces(row->pieces(a, D, area, blockRate));
+      if (!pieces) return;
+      for (const DispPIECE& piece : pieces->pieces) {
+        const ResolvedPIECE p = ResolvePiece(piece, area);
+        const EffectClipSCOPE clip(target, piece.region);
+        EffectBlitStretched(blit, p.x, p.y, p.width, p.height, p.sourceX, p.sourceY, p.sourceWidth, p.sourceHeight);
+      }
+      return;
+    }
+    default: return;  // kind 0: nothing until the duration is over
   }
+}
+
+void PlayFRAME::PaintPageTransition(HDC target, HDC source, uint32_t t, const EnterPAGE& record, bool leaving) {
+  if (!record.pageImage || !target || !source) return;
+  HGDIOBJ oldPicture = SelectObject(source, record.pageImage);
+  const int32_t D = record.duration;
+  int32_t a = ClampElapsed(int64_t(int32_t(t - record.startTime)), D);
+  // Leaving runs the entering motion backward.
+  if (leaving) a = D - a;
+  PaintEffectPicture(target, source, PageTransitionArea(record, leaving), a, D, record.effect, record.fade != 0,
+                     record.blockRate);
   SelectObject(source, oldPicture);
 }
 

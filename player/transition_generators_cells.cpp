@@ -151,6 +151,3 @@ void Cross17(int32_t a, int32_t b, const RECT& r, int32_t, const EffectFILL& fil
 }
 
 }  // namespace disp
-
-// The card flip's order (not kept yet: the card flip plays as an immediate transition).
-void ReleaseCardFlipOrder() {}

@@ -8,8 +8,8 @@
 
 #include "script/builtins.h"
 
-// Rows in table order (not id order); a row whose kind has a generator but names none yet plays
-// as an immediate transition (see DispModeKind).
+// Rows in table order (not id order). A row of a generator kind that names no generator would
+// play as an immediate transition (see DispModeKind).
 const DispModeDESC DispModeTABLE[kDispModeCount] = {
     {0, kDispKindImmediate, nullptr, nullptr, nullptr, "直接显示", "直接消失"},
     {1, kDispKindRegion, disp::RegionWholeArea, nullptr, nullptr, "矩形显示", "矩形消失"},
@@ -56,8 +56,8 @@ const DispModeDESC DispModeTABLE[kDispModeCount] = {
     {85, kDispKindRegion, disp::Sweep85, nullptr, nullptr, "单向扇形渐开(7)", "单向扇形渐闭(7)"},
     {86, kDispKindRegion, disp::Sweep86, nullptr, nullptr, "单向扇形渐开(8)", "单向扇形渐闭(8)"},
     {25, kDispKindRegion, disp::Crack25, nullptr, nullptr, "裂痕关闭", "裂痕打开"},
-    {26, kDispKindRegion, nullptr, nullptr, nullptr, "顺时针旋转渐开", "顺时针旋转渐闭"},
-    {78, kDispKindRegion, nullptr, nullptr, nullptr, "逆时针旋转渐开", "逆时针旋转渐闭"},
+    {26, kDispKindRegion, disp::Spiral26, nullptr, nullptr, "顺时针旋转渐开", "顺时针旋转渐闭"},
+    {78, kDispKindRegion, disp::Spiral78, nullptr, nullptr, "逆时针旋转渐开", "逆时针旋转渐闭"},
     {27, kDispKindRegion, disp::Windmill27, nullptr, nullptr, "风车形渐开(1)", "风车形渐闭(1)"},
     {79, kDispKindRegion, disp::Windmill79, nullptr, nullptr, "风车形渐开(2)", "风车形渐闭(2)"},
     {28, kDispKindRegion, disp::Wedges28, nullptr, nullptr, "多角旋转渐开(1)", "多角旋转渐闭(1)"},
@@ -91,13 +91,13 @@ const DispModeDESC DispModeTABLE[kDispModeCount] = {
     {55, kDispKindPieces | kDispUsesBlockRate, nullptr, nullptr, disp::PageTurn55, "左至右翻页", "右至左翻页"},
     {56, kDispKindPieces | kDispUsesBlockRate, nullptr, nullptr, disp::PageTurn56, "上至下翻页", "下至上翻页"},
     {57, kDispKindPieces, nullptr, nullptr, disp::PageTurn57, "左上至右下翻页", "右下至左上翻页"},
-    {58, kDispKindPieces | kDispUsesBlockRate, nullptr, nullptr, nullptr, "多块旋转渐开", "多块旋转渐闭"},
-    {59, kDispKindPieces | kDispUsesBlockRate, nullptr, nullptr, nullptr, "分块旋转渐开", "分块旋转渐闭"},
-    {60, kDispKindPieces | kDispUsesBlockRate, nullptr, nullptr, nullptr, "分块顺序出现", "分块顺序消失"},
-    {61, kDispKindPieces | kDispUsesBlockRate, nullptr, nullptr, nullptr, "振动", "振动"},
-    {62, kDispKindRegion, nullptr, nullptr, nullptr, "擦玻璃(1)", "擦玻璃(1)"},
-    {63, kDispKindRegion, nullptr, nullptr, nullptr, "擦玻璃(2)", "擦玻璃(2)"},
-    {64, kDispKindPieces | kDispUsesBlockRate, nullptr, nullptr, nullptr, "翻牌", "翻牌"},
+    {58, kDispKindPieces | kDispUsesBlockRate, nullptr, nullptr, disp::Blocks58, "多块旋转渐开", "多块旋转渐闭"},
+    {59, kDispKindPieces | kDispUsesBlockRate, nullptr, nullptr, disp::Blocks59, "分块旋转渐开", "分块旋转渐闭"},
+    {60, kDispKindPieces | kDispUsesBlockRate, nullptr, nullptr, disp::Blocks60, "分块顺序出现", "分块顺序消失"},
+    {61, kDispKindPieces | kDispUsesBlockRate, nullptr, nullptr, disp::Shake61, "振动", "振动"},
+    {62, kDispKindRegion, disp::Wiping62, nullptr, nullptr, "擦玻璃(1)", "擦玻璃(1)"},
+    {63, kDispKindRegion, disp::Wiping63, nullptr, nullptr, "擦玻璃(2)", "擦玻璃(2)"},
+    {64, kDispKindPieces | kDispUsesBlockRate, nullptr, nullptr, disp::CardFlip64, "翻牌", "翻牌"},
     {87, kDispKindNothing, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -144,8 +144,6 @@ DispModeINIT::DispModeINIT() {
 
 DispModeINIT::~DispModeINIT() { Release(); }
 
-void ReleaseCardFlipOrder();  // transition_generators_blocks.cpp
-
 void DispModeINIT::Release() {
   for (HRGN& r : regions) {
     if (r) DeleteObject(r);
@@ -155,7 +153,8 @@ void DispModeINIT::Release() {
     FreeEffectPieces(p);
     p = nullptr;
   }
-  ReleaseCardFlipOrder();
+  std::vector<int32_t>().swap(cardFlipOrder);
+  cardFlipColumns = cardFlipRows = 0;
 }
 
 DispModeINIT& GetDispModeInit() {

@@ -86,6 +86,9 @@ struct DispModeINIT {
   int32_t idMap[kDispModeCount];
   HRGN regions[kDispModeCount] = {};
   DispPieceLIST* pieces[kDispModeCount] = {};
+  // The card flip's random order of its blocks, made again only when the grid changes.
+  std::vector<int32_t> cardFlipOrder;
+  int32_t cardFlipColumns = 0, cardFlipRows = 0;
 };
 DispModeINIT& GetDispModeInit();
 // Region cache slot of the spiral's accumulated region.
@@ -198,6 +201,17 @@ HRGN Curtain49(int32_t a, int32_t b, const RECT& r, int32_t);
 HRGN Curtain50(int32_t a, int32_t b, const RECT& r, int32_t);
 HRGN Star45(int32_t a, int32_t b, const RECT& r, int32_t);
 HRGN Crack25(int32_t a, int32_t b, const RECT& r, int32_t);
+// The spiral keeps its region between frames (region cache slot 4): each frame computes only the
+// slice between the previous and the current angle.
+HRGN Spiral26(int32_t a, int32_t b, const RECT& r, int32_t);
+HRGN Spiral78(int32_t a, int32_t b, const RECT& r, int32_t);
+HRGN Wiping62(int32_t a, int32_t b, const RECT& r, int32_t);
+HRGN Wiping63(int32_t a, int32_t b, const RECT& r, int32_t);
+DispPieceLIST* Blocks58(int32_t a, int32_t b, const RECT& r, int32_t blockRate);
+DispPieceLIST* Blocks59(int32_t a, int32_t b, const RECT& r, int32_t blockRate);
+DispPieceLIST* Blocks60(int32_t a, int32_t b, const RECT& r, int32_t blockRate);
+DispPieceLIST* Shake61(int32_t a, int32_t b, const RECT& r, int32_t blockRate);
+DispPieceLIST* CardFlip64(int32_t a, int32_t b, const RECT& r, int32_t blockRate);
 
 void Rows29(int32_t a, int32_t b, const RECT& r, int32_t blockRate, const EffectFILL& fill);
 void Columns30(int32_t a, int32_t b, const RECT& r, int32_t blockRate, const EffectFILL& fill);

@@ -117,21 +117,22 @@ TEST(DispModeTable, EveryIdOnceAndTheKindsOfTheRows) {
   }
 }
 
-// Ids whose generator is not built yet play as immediate transitions.
-TEST(DispModeTable, RowsWithoutGeneratorPlayAtOnce) {
-  const std::set<int32_t> notBuilt{26, 78, 58, 59, 60, 61, 62, 63, 64};
+// Every row of a generator kind names its generator.
+TEST(DispModeTable, EveryEffectRowHasItsGenerator) {
   for (const DispModeDESC& row : DispModeTABLE) {
     const int32_t kind = row.kind & 0xFF;
     if (kind == kDispKindImmediate || kind == kDispKindNothing) continue;
-    EXPECT_EQ(Built(row), !notBuilt.count(row.id)) << Name(row);
-    EXPECT_EQ(DispModeKind(row.id), Built(row) ? kind : kDispKindImmediate) << Name(row);
+    EXPECT_TRUE(Built(row)) << Name(row);
+    EXPECT_EQ(DispModeKind(row.id), kind) << Name(row);
   }
 }
 
 TEST(TransitionGenerators, WholeAreaAtTheEndNothingAtTheStart) {
   // The bricks start with a sliver: each cell's height is rounded up from the first millisecond.
   const std::set<int32_t> sliverAtStart{33};
-  const std::set<int32_t> wholeAtStart{1};
+  // The strips shake about the whole picture and calm down; the first card is upside down.
+  const std::set<int32_t> wholeAtStart{1, 61};
+  const std::set<int32_t> oneBlockAtStart{64};
   for (const int32_t D : {1000, 37}) {
     for (const int32_t blockRate : {0, 2, 9}) {
       for (const DispModeDESC& row : DispModeTABLE) {
@@ -142,6 +143,8 @@ TEST(TransitionGenerators, WholeAreaAtTheEndNothingAtTheStart) {
         const COVERAGE start = CoverageOf(row, 0, D, kArea, blockRate);
         if (wholeAtStart.count(row.id))
           EXPECT_EQ(start.Count(), int64_t(start.shown.size()));
+        else if (oneBlockAtStart.count(row.id))
+          EXPECT_LE(start.Count(), int64_t(start.shown.size()) / 2 + end.height);  // 2 blocks a row at least
         else if (sliverAtStart.count(row.id))
           // One pixel a row of bricks, of which there are about n / 2.
           EXPECT_LE(start.Count(), int64_t(end.width) * (GridSizeOf(blockRate) / 2 + 2));
@@ -160,9 +163,14 @@ TEST(TransitionGenerators, CoverageGrowsWithTheElapsedTime) {
       55, 56, 57,  // the folded strip moves with the fold
       33,  // the bricks of odd columns sit half a row lower
       29, 30,  // the row (column) being filled is one pixel longer than the done ones
+      60,  // each block flies in from the bottom-right corner
+      62, 63,  // the cloth's outline sticks out of the band it sweeps
   };
   // These do not even grow in count at every step: the windmill's blades turn through the area.
-  const std::set<int32_t> notGrowing{27, 79};
+  const std::set<int32_t> notGrowing{27, 79,
+                                     58,  // the blocks turn about the centre
+                                     61,  // the strips shake
+                                     64};  // the card turning shows its edge half-way
   constexpr int32_t D = 400;
   for (const DispModeDESC& row : DispModeTABLE) {
     if (!Built(row) || row.id == 1) continue;
@@ -332,4 +340,48 @@ TEST(TransitionFade, BrushSequence) {
     DeleteDC(dc);
   }
   DeleteDC(whiteDc);
+}
+
+namespace {
+// Pixels that differ from `fresh` only next to an edge of `fresh`.
+int InnerDifferences(const COVERAGE& kept, const COVERAGE& fresh) {
+  int inner = 0;
+  for (int32_t y = 0; y < fresh.height; ++y)
+    for (int32_t x = 0; x < fresh.width; ++x) {
+      const size_t i = size_t(y) * size_t(fresh.width) + size_t(x);
+      if (kept.shown[i] == fresh.shown[i]) continue;
+      bool edge = false;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int32_t nx = x + dx, ny = y + dy;
+          if (nx < 0 || ny < 0 || nx >= fresh.width || ny >= fresh.height) continue;
+          edge = edge || fresh.shown[size_t(ny) * size_t(fresh.width) + size_t(nx)] != fresh.shown[i];
+        }
+      inner += !edge;
+    }
+  return inner;
+}
+}  // namespace
+
+// The spiral keeps its region and adds or removes only the slice since the last frame; painted
+// at times out of order (a paint may come from an expose, a leaving page runs backward) it must
+// equal the spiral computed afresh, but along edges. Growing by wedges and shrinking by bands
+// between turns are not the same rasterization: a few single pixels where the arms are thin.
+TEST(TransitionGenerators, SpiralCacheEqualsFreshComputation) {
+  constexpr int32_t D = 1200;
+  const RECT area{5, 9, 5 + 120, 9 + 90};
+  const int32_t times[] = {0, 20, 50, 45, 90, 130, 110, 170, 240, 260, 230, 300, 380, 700,
+                           690, 720, 800, 760, 900, 1000, 950, 1100, 1190, 1150, 1000, 640, 500};
+  for (const int32_t id : {26, 78}) {
+    const DispModeDESC& row = *FindDispMode(id);
+    GetDispModeInit().Release();
+    for (const int32_t a : times) {
+      const COVERAGE kept = CoverageOf(row, a, D, area, 0);
+      GetDispModeInit().Release();
+      const COVERAGE fresh = CoverageOf(row, a, D, area, 0);
+      EXPECT_LE(InnerDifferences(kept, fresh), (area.right - area.left) * (area.bottom - area.top) / 1000)
+          << "id " << id << " a " << a;
+    }
+  }
+  GetDispModeInit().Release();
 }
