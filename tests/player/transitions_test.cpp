@@ -11,6 +11,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/surface.h"
 #include "player/effect_blit.h"
+#include "player/transition_paint.h"
 #include "player/transitions.h"
 #include "script/builtins.h"
 
@@ -384,4 +385,36 @@ TEST(TransitionGenerators, SpiralCacheEqualsFreshComputation) {
     }
   }
   GetDispModeInit().Release();
+}
+
+// A paint may come between an effect's end and the tick that retires it, or before its start:
+// the elapsed time is kept in [0, D], so a moving piece never gets a negative size and draws
+// mirrored outside its area.
+TEST(TransitionPaint, ElapsedTimeOutsideTheDurationIsClamped) {
+  const RECT area{20, 10, 60, 40};
+  platform::Surface picture(41, 31, platform::MakePixel(255, 0, 0));
+  for (int y = 0; y < 31; ++y) picture.row(y)[0] = platform::MakePixel(0, 0, 255);
+  HBITMAP bitmap = platform::CreateBitmapFromSurface(picture);
+  auto paint = [&](int32_t id, int32_t a) {
+    platform::Surface frame(80, 50, platform::MakePixel(255, 255, 255));
+    HDC target = platform::CreateSurfaceDC(&frame);
+    HDC source = CreateCompatibleDC(target);
+    HGDIOBJ old = SelectObject(source, bitmap);
+    PaintEffectPicture(target, source, area, a, 1000, id, false, 2);
+    SelectObject(source, old);
+    DeleteDC(source);
+    DeleteDC(target);
+    return frame;
+  };
+  auto same = [](const platform::Surface& x, const platform::Surface& y) {
+    for (int r = 0; r < x.height(); ++r)
+      for (int c = 0; c < x.width(); ++c)
+        if (x.row(r)[c] != y.row(r)[c]) return false;
+    return true;
+  };
+  for (const int32_t id : {3, 5, 65, 69, 55, 57, 61, 64}) {
+    EXPECT_TRUE(same(paint(id, 1700), paint(id, 1000))) << "id " << id;
+    EXPECT_TRUE(same(paint(id, -300), paint(id, 0))) << "id " << id;
+  }
+  DeleteObject(bitmap);
 }
