@@ -25,16 +25,19 @@ int32_t ClampElapsed(int64_t a, int32_t duration) { return int32_t(std::clamp<in
 // copy of the area first and copied back through the region.
 void PlayFRAME::DrawNodeThroughRegion(HDC target, PlayNODE* node, const RECT& area, HRGN region, HBRUSH brush) {
   DrawOBJ* shape = node->GetShape();
-  const int w = area.right - area.left, h = area.bottom - area.top;
-  if (!shape || w <= 0 || h <= 0) return;
+  // Only the part of the area being painted is copied: a title's object may be far larger than
+  // the window.
+  RECT clipBox{}, visible{};
+  if (!shape || GetClipBox(target, &clipBox) == RGN_ERROR || !IntersectRect(&visible, area, clipBox)) return;
+  const int w = visible.right - visible.left, h = visible.bottom - visible.top;
   const RECT box = NormalizedRect(shape->GetRectPixels());
   platform::Surface copy(w, h, platform::MakePixel(255, 255, 255));
   HDC copyDc = platform::CreateSurfaceDC(&copy);
-  BitBlt(copyDc, 0, 0, w, h, target, area.left, area.top, SRCCOPY);
-  DrawNode(copyDc, box.left - area.left, box.top - area.top, kPictureOwnSize, kPictureOwnSize, node, brush);
+  BitBlt(copyDc, 0, 0, w, h, target, visible.left, visible.top, SRCCOPY);
+  DrawNode(copyDc, box.left - visible.left, box.top - visible.top, kPictureOwnSize, kPictureOwnSize, node, brush);
   {
     const EffectClipSCOPE clip(target, region);
-    BitBlt(target, area.left, area.top, w, h, copyDc, 0, 0, SRCCOPY);
+    BitBlt(target, visible.left, visible.top, w, h, copyDc, 0, 0, SRCCOPY);
   }
   DeleteDC(copyDc);
 }
