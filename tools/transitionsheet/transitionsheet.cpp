@@ -31,6 +31,10 @@ platform::Pixel32 Leaving(int x, int y) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "--help") {
+    std::printf("usage: transitionsheet OUTPUT.png [BLOCKRATE]\n");
+    return 0;
+  }
   if (argc < 2 || argc > 3) {
     std::fprintf(stderr, "usage: transitionsheet OUTPUT.png [BLOCKRATE]\n");
     return 2;
