@@ -85,7 +85,8 @@ void PaintEffectPicture(HDC target, HDC source, const RECT& area, int32_t a, int
       }
       return;
     }
-    default: return;  // kind 0: nothing until the duration is over
+    default:
+      return;  // kind 0: nothing until the duration is over
   }
 }
 
@@ -182,7 +183,8 @@ void PlayFRAME::PaintObjectTransition(HDC target, PlayNODE* node, uint32_t t) {
     case kDispKindPieces: {
       const DispPiecePTR pieces(row->pieces(a, D, area, blockRate));
       if (!pieces) return;
-      HDC pictureDc = colour ? CreateCompatibleDC(target) : nullptr, maskDc = mask ? CreateCompatibleDC(target) : nullptr;
+      HDC pictureDc = colour ? CreateCompatibleDC(target) : nullptr,
+          maskDc = mask ? CreateCompatibleDC(target) : nullptr;
       HGDIOBJ oldColour = colour ? SelectObject(pictureDc, colour) : nullptr;
       HGDIOBJ oldMask = mask ? SelectObject(maskDc, mask) : nullptr;
       const EffectBlitSOURCE blit{target, pictureDc, maskDc, brush, int(origin.x), int(origin.y)};
@@ -209,6 +211,7 @@ void PlayFRAME::PaintObjectTransition(HDC target, PlayNODE* node, uint32_t t) {
       }
       return;
     }
-    default: return;  // kind 0: nothing until the duration is over
+    default:
+      return;  // kind 0: nothing until the duration is over
   }
 }

@@ -58,7 +58,8 @@ SpiralSTATE& Spiral() {
 POINT SpiralPoint(const RECT& r, int32_t th, int64_t reach, int32_t end) {
   const int64_t radius = end ? reach * th / end : 0;
   const double rad = th * kPi / 1800;
-  return POINT{FloorMidX(r) + int32_t(std::cos(rad) * double(radius)), FloorMidY(r) + int32_t(std::sin(rad) * double(radius))};
+  return POINT{FloorMidX(r) + int32_t(std::cos(rad) * double(radius)),
+               FloorMidY(r) + int32_t(std::sin(rad) * double(radius))};
 }
 
 HRGN SpiralRegion(int32_t a, int32_t b, const RECT& r, bool mirrored) {
@@ -66,7 +67,8 @@ HRGN SpiralRegion(int32_t a, int32_t b, const RECT& r, bool mirrored) {
   SpiralSTATE& s = Spiral();
   HRGN& kept = GetDispModeInit().regions[kSpiralRegionSlot];
   const int32_t A = S(a, 10800, b);
-  const bool sameArea = s.valid && s.area.left == r.left && s.area.top == r.top && s.area.right == r.right && s.area.bottom == r.bottom && s.mirrored == mirrored;
+  const bool sameArea = s.valid && s.area.left == r.left && s.area.top == r.top && s.area.right == r.right &&
+                        s.area.bottom == r.bottom && s.mirrored == mirrored;
   if (!sameArea || !kept || std::abs(A - s.angle) > 900) {
     const double W = Width(r), H = Height(r);
     s.reach = int32_t((std::sqrt(W * W + H * H) + 1) * 0.5);
@@ -100,7 +102,8 @@ HRGN SpiralRegion(int32_t a, int32_t b, const RECT& r, bool mirrored) {
     if (A >= 3600) {
       // The band between this turn and the one inside it.
       for (int32_t th : angles) p.push_back(SpiralPoint(r, th, int64_t(s.reach) * 105 / 100, s.end));
-      for (auto it = angles.rbegin(); it != angles.rend(); ++it) p.push_back(SpiralPoint(r, *it - 3600, s.reach, s.end));
+      for (auto it = angles.rbegin(); it != angles.rend(); ++it)
+        p.push_back(SpiralPoint(r, *it - 3600, s.reach, s.end));
     } else {
       p.push_back({FloorMidX(r), FloorMidY(r)});
       for (int32_t th : angles) p.push_back(SpiralPoint(r, th, int64_t(s.reach) * 105, s.end));

@@ -25,10 +25,18 @@ void Comet(int32_t a, int32_t b, const RECT& r, int32_t blockRate, const EffectF
   for (int32_t i = 0; i < count && i < int32_t(order.size()); ++i) {
     const int32_t c = order[size_t(i)];
     switch (axis) {
-      case CometAXIS::kRight: FillCell(fill, r, n, c / n, c % n); break;
-      case CometAXIS::kLeft: FillCell(fill, r, n, n - 1 - c / n, c % n); break;
-      case CometAXIS::kDown: FillCell(fill, r, n, c % n, c / n); break;
-      case CometAXIS::kUp: FillCell(fill, r, n, c % n, n - 1 - c / n); break;
+      case CometAXIS::kRight:
+        FillCell(fill, r, n, c / n, c % n);
+        break;
+      case CometAXIS::kLeft:
+        FillCell(fill, r, n, n - 1 - c / n, c % n);
+        break;
+      case CometAXIS::kDown:
+        FillCell(fill, r, n, c % n, c / n);
+        break;
+      case CometAXIS::kUp:
+        FillCell(fill, r, n, c % n, n - 1 - c / n);
+        break;
     }
   }
 }
@@ -72,7 +80,8 @@ void Blinds31(int32_t a, int32_t b, const RECT& r, int32_t blockRate, const Effe
   if (s <= 0) return FillClipped(fill, r, r.left, r.top, r.right, r.bottom);
   const int32_t count = (W + s - 1) / s, f = S(a, s, b);
   if (f > 0)
-    for (int32_t i = 0; i < count; ++i) FillClipped(fill, r, r.left + int64_t(s) * i, r.top, r.left + int64_t(s) * i + f, r.bottom);
+    for (int32_t i = 0; i < count; ++i)
+      FillClipped(fill, r, r.left + int64_t(s) * i, r.top, r.left + int64_t(s) * i + f, r.bottom);
 }
 
 void Blinds32(int32_t a, int32_t b, const RECT& r, int32_t blockRate, const EffectFILL& fill) {
@@ -80,7 +89,8 @@ void Blinds32(int32_t a, int32_t b, const RECT& r, int32_t blockRate, const Effe
   if (s <= 0) return FillClipped(fill, r, r.left, r.top, r.right, r.bottom);
   const int32_t count = (H + s - 1) / s, g = S(a, s, b);
   if (g > 0)
-    for (int32_t i = 0; i < count; ++i) FillClipped(fill, r, r.left, r.top + int64_t(s) * i, r.right, r.top + int64_t(s) * i + g);
+    for (int32_t i = 0; i < count; ++i)
+      FillClipped(fill, r, r.left, r.top + int64_t(s) * i, r.right, r.top + int64_t(s) * i + g);
 }
 
 void Slide35(int32_t a, int32_t b, const RECT& r, int32_t blockRate, const EffectFILL& fill) {
@@ -131,14 +141,30 @@ void RandomCells34(int32_t a, int32_t b, const RECT& r, int32_t blockRate, const
   }
 }
 
-void Comet37(int32_t a, int32_t b, const RECT& r, int32_t k, const EffectFILL& f) { Comet(a, b, r, k, f, CometAXIS::kRight); }
-void Comet38(int32_t a, int32_t b, const RECT& r, int32_t k, const EffectFILL& f) { Comet(a, b, r, k, f, CometAXIS::kLeft); }
-void Comet39(int32_t a, int32_t b, const RECT& r, int32_t k, const EffectFILL& f) { Comet(a, b, r, k, f, CometAXIS::kDown); }
-void Comet40(int32_t a, int32_t b, const RECT& r, int32_t k, const EffectFILL& f) { Comet(a, b, r, k, f, CometAXIS::kUp); }
-void Comet41(int32_t a, int32_t b, const RECT& r, int32_t k, const EffectFILL& f) { DiagonalComet(a, b, r, k, f, false, false); }
-void Comet42(int32_t a, int32_t b, const RECT& r, int32_t k, const EffectFILL& f) { DiagonalComet(a, b, r, k, f, true, true); }
-void Comet43(int32_t a, int32_t b, const RECT& r, int32_t k, const EffectFILL& f) { DiagonalComet(a, b, r, k, f, false, true); }
-void Comet44(int32_t a, int32_t b, const RECT& r, int32_t k, const EffectFILL& f) { DiagonalComet(a, b, r, k, f, true, false); }
+void Comet37(int32_t a, int32_t b, const RECT& r, int32_t k, const EffectFILL& f) {
+  Comet(a, b, r, k, f, CometAXIS::kRight);
+}
+void Comet38(int32_t a, int32_t b, const RECT& r, int32_t k, const EffectFILL& f) {
+  Comet(a, b, r, k, f, CometAXIS::kLeft);
+}
+void Comet39(int32_t a, int32_t b, const RECT& r, int32_t k, const EffectFILL& f) {
+  Comet(a, b, r, k, f, CometAXIS::kDown);
+}
+void Comet40(int32_t a, int32_t b, const RECT& r, int32_t k, const EffectFILL& f) {
+  Comet(a, b, r, k, f, CometAXIS::kUp);
+}
+void Comet41(int32_t a, int32_t b, const RECT& r, int32_t k, const EffectFILL& f) {
+  DiagonalComet(a, b, r, k, f, false, false);
+}
+void Comet42(int32_t a, int32_t b, const RECT& r, int32_t k, const EffectFILL& f) {
+  DiagonalComet(a, b, r, k, f, true, true);
+}
+void Comet43(int32_t a, int32_t b, const RECT& r, int32_t k, const EffectFILL& f) {
+  DiagonalComet(a, b, r, k, f, false, true);
+}
+void Comet44(int32_t a, int32_t b, const RECT& r, int32_t k, const EffectFILL& f) {
+  DiagonalComet(a, b, r, k, f, true, false);
+}
 
 void Cross17(int32_t a, int32_t b, const RECT& r, int32_t, const EffectFILL& fill) {
   if (a <= 0) return;

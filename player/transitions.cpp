@@ -255,7 +255,8 @@ void BuildRandomCellOrders() {
       const int32_t c = j % n, r = j / n;
       const int32_t d = RandomBiased(std::min(n / 3, n - r));
       const int32_t r2 = r + d;
-      const int32_t column = d > 0 ? int32_t(EffectRandomBelow(uint32_t(n))) : c + int32_t(EffectRandomBelow(uint32_t(n - c)));
+      const int32_t column =
+          d > 0 ? int32_t(EffectRandomBelow(uint32_t(n))) : c + int32_t(EffectRandomBelow(uint32_t(n - c)));
       // d < n - r keeps r2 inside the grid.
       std::swap(b[size_t(j)], b[size_t(column + n * r2)]);
     }
@@ -286,10 +287,10 @@ namespace {
 
 // Brush k keeps the target on (7 - k) / 8 of its pixels: a pixel is set (white, kept) where the
 // ordered-dither threshold is at least (k + 1) x 8.
-constexpr uint8_t kBayer8[8][8] = {
-    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
-    {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
-    {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21}};
+constexpr uint8_t kBayer8[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+                                   {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+                                   {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+                                   {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
 
 HBRUSH g_fadeBrushes[kFadeBrushCount] = {};
 

@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
       HRGN clip = CreateRectRgnIndirect(&area);
       SelectClipRgn(sheetDc, clip);
       DeleteObject(clip);
-      PaintEffectPicture(sheetDc, source, area, step * kDurationMs / (kSteps - 1), kDurationMs, mode.id, false, blockRate);
+      PaintEffectPicture(sheetDc, source, area, step * kDurationMs / (kSteps - 1), kDurationMs, mode.id, false,
+                         blockRate);
       SelectClipRgn(sheetDc, nullptr);
     }
   }
