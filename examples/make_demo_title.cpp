@@ -1,5 +1,6 @@
 // Writes the demo title demo.cvr and its pictures into the folder given: several pages with every
-// basic shape and fill, pictures and buttons of all kinds.
+// basic shape and fill (two of them appearing through transitions), pictures and buttons of all
+// kinds.
 // Usage: make_demo_title OUTPUT_FOLDER
 
 #include <cstdio>
@@ -54,6 +55,15 @@ void LinkTo(ObjectNODE& node, const std::string& pageName) {
   node.GetObjectScript()->LBUp.reset(action);
 }
 
+// The object last added appears through the transition `mode` over `tenths` of a second.
+void AppearThrough(PageNODE& page, int32_t mode, int32_t tenths, int32_t blockRate = 2) {
+  auto* enter = new EnterSCRIPT;
+  enter->Mode = mode;
+  enter->During = tenths;
+  enter->BlockRate = blockRate;
+  static_cast<ObjectNODE*>(page.GetLastChild())->GetObjectScript()->EnterScript.reset(enter);
+}
+
 void BackButton(TitleBUILDER& title, PageNODE& page) {
   auto back = Box<ShapeBUTTON>(660, 500, 780, 530);
   back->Caption = "Back";
@@ -80,6 +90,7 @@ void ShapesPage(TitleBUILDER& title) {
   Add(title, page, "RoundRect", kClassShapeRoundRECT, std::move(round));
   Add(title, page, "Ellipse", kClassShapeELLIPSE, Box<ShapeELLIPSE>(210, 140, 360, 230));
   Add(title, page, "Pie", kClassShapePIE, Box<ShapePIE>(400, 140, 550, 230));
+  AppearThrough(page, 83, 8);  // a clock sweep from 12 o'clock
   Add(title, page, "Arc", kClassShapeARC, Box<ShapeARC>(590, 140, 740, 230));
   auto line = std::make_unique<ShapeLINE>();
   line->X1 = 20 * 8;
@@ -96,6 +107,7 @@ void ShapesPage(TitleBUILDER& title) {
   polygon->Path = std::make_unique<IntARRAY>(IntARRAY{620 * 8, 260 * 8, 760 * 8, 280 * 8, 700 * 8, 380 * 8});
   polygon->CurveFlag = std::make_unique<IntARRAY>(IntARRAY{0, 0, 0});
   Add(title, page, "Polygon", kClassShapePOLYGON, std::move(polygon));
+  AppearThrough(page, 34, 10, 3);  // cells in random order, 20 to a side
   BackButton(title, page);
 }
 

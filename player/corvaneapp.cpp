@@ -20,6 +20,7 @@
 #include "player/mediacall.h"
 #include "player/playcodes.h"
 #include "player/playframe.h"
+#include "player/transitions.h"
 #include "shapes/image_cache.h"
 #include "shapes/media_draw.h"
 #include "parts/drawpart.h"
@@ -444,6 +445,8 @@ CorvaneApp::Start CorvaneApp::InitInstance(const StartOPTIONS& options) {
   }
   LoadDotFonts();
   SetUiLabelSizes(UiLabelSIZES{});
+  BuildRandomCellOrders();
+  BuildFadeBrushes();
 
   CorvaneDoc* document = nullptr;
   bool triedUnderSplash = false;
@@ -476,6 +479,9 @@ int CorvaneApp::ExitInstance(int code) {
     g_glyphs = nullptr;
   }
   FreeDotFonts();
+  FreeRandomCellOrders();
+  FreeFadeBrushes();
+  GetDispModeInit().Release();
   ClearPictureFormatLists();
   EmptyImageCaches();
   return code;

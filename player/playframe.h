@@ -154,6 +154,13 @@ class PlayFRAME {
   void PaintRect(HDC target, const RECT& rect);
   void DrawNodesInRect(HDC buffer, const RECT& area, uint32_t t, bool enteringBackground);
   void DrawNode(HDC buffer, int x, int y, int w, int h, PlayNODE* node, HBRUSH brush);
+  // The picture of a page entering or leaving as a whole, through its effect at play time t
+  // (`source` is a memory DC the picture is selected into); leaving runs the effect backward.
+  void PaintPageTransition(HDC target, HDC source, uint32_t t, const EnterPAGE& record, bool leaving);
+  RECT PageTransitionArea(const EnterPAGE& record, bool leaving) const;
+  // One node at play time t: through its appear or disappear effect while one runs, else plainly.
+  void PaintObjectTransition(HDC target, PlayNODE* node, uint32_t t);
+  void DrawNodeThroughRegion(HDC target, PlayNODE* node, const RECT& area, HRGN region, HBRUSH brush);
   void ClassifyNode(PlayNODE* node, int visible);
   void PrepareNodeBitmaps(PlayNODE* node, bool keep);
   RECT GetNodeRedrawRect(PlayNODE* node) const;

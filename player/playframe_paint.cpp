@@ -8,6 +8,7 @@
 #include "player/playerdc.h"
 #include "player/playcodes.h"
 #include "player/playframe.h"
+#include "player/transitions.h"
 #include "shapes/image_cache.h"
 #include "shapes/media_draw.h"
 
@@ -209,10 +210,21 @@ void PlayFRAME::PaintRect(HDC target, const RECT& rect) {
   if (!(wholeEntering && pages.entering->background))
     DrawNodesInRect(paint.backDC, area, t,
                     pages.entering && pages.entering->background && pages.entering->option > kSequenceWholePage);
-  // Transitions paint as immediate ones: a leaving page is gone at once, an entering one shown.
-  if (wholeEntering) {
-    if (pages.entering->background) blitBitmap(pages.entering->background, 0, 0);
-    blitBitmap(pages.entering->pageImage, pages.entering->bounds.left, pages.entering->bounds.top);
+  const bool wholeLeaving = pages.leaving && pages.leaving->option == kSequenceWholePage && pages.leaving->pageImage;
+  const bool enteringOverSnapshot = pages.entering && pages.entering->background;
+  // An entering page drawn at once over the whole of the leaving one hides it anyway.
+  const bool leavingCovered = wholeEntering && wholeLeaving &&
+                              DispModeKind(pages.entering->effect) == kDispKindImmediate &&
+                              EqualRect(UnionRect(pages.entering->bounds, pages.leaving->bounds), pages.entering->bounds);
+  if ((wholeLeaving && !enteringOverSnapshot && !leavingCovered) || wholeEntering) {
+    HDC source = CreateCompatibleDC(paint.backDC);
+    if (wholeLeaving && !enteringOverSnapshot && !leavingCovered)
+      PaintPageTransition(paint.backDC, source, t, *pages.leaving, true);
+    if (wholeEntering) {
+      if (pages.entering->background) blitBitmap(pages.entering->background, 0, 0);
+      PaintPageTransition(paint.backDC, source, t, *pages.entering, false);
+    }
+    DeleteDC(source);
   }
   if (target) {
     SelectClipRgn(paint.backDC, nullptr);
@@ -227,7 +239,7 @@ void PlayFRAME::PaintRect(HDC target, const RECT& rect) {
   SetImageClipRect(previousClip);
 }
 
-void PlayFRAME::DrawNodesInRect(HDC buffer, const RECT& area, uint32_t, bool enteringBackground) {
+void PlayFRAME::DrawNodesInRect(HDC buffer, const RECT& area, uint32_t t, bool enteringBackground) {
   bool snapshotDrawn = !enteringBackground;
   auto drawSnapshot = [&] {
     MemoryDC memory(buffer, pages.entering->background);
@@ -243,8 +255,7 @@ void PlayFRAME::DrawNodesInRect(HDC buffer, const RECT& area, uint32_t, bool ent
     DrawOBJ* shape = node->GetShape();
     if (!shape || !(node->flags & kNodeShown)) continue;
     if (!Meets(GetNodeRedrawRect(node), area)) continue;
-    const RECT box = NormalizedRect(shape->GetRectPixels());
-    DrawNode(buffer, box.left, box.top, kPictureOwnSize, kPictureOwnSize, node, nullptr);
+    PaintObjectTransition(buffer, node, t);
   }
   if (!snapshotDrawn && pages.entering && pages.entering->background) drawSnapshot();
 }
