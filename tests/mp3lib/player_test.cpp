@@ -424,7 +424,10 @@ TEST_F(PlayerNoticeTest, EndFramePassedEndsThePlay) {
 }
 
 // A seek while the end of the data is being played out goes on from its target. The 1.5 s
-// stream fits into the output at once, so its decode thread soon drains without the clock moving.
+// stream fits into the output's two halves of 32 frames; the second is handed over only once the
+// decode thread has reached the end of the data and drains. So a clock that has played past the
+// first half has waited for that hand-over, and a seek then comes during the drain. The clock is
+// moved by the test alone until the seek: no poll for notices, which would move it too.
 TEST_F(PlayerNoticeTest, SeekWhileDrainingPlaysOn) {
   static const std::string file = [] {
     std::string wav = (TempDir() / "short.wav").string();
@@ -434,18 +437,13 @@ TEST_F(PlayerNoticeTest, SeekWhileDrainingPlaysOn) {
     return std::system(cmd.c_str()) == 0 ? mp3 : std::string();
   }();
   ASSERT_FALSE(file.empty());
-  const int last = FrameCount(file) - 1;
+  const int frames = FrameCount(file);  // more than the first half, less than both
+  ASSERT_GT(frames, 32);
+  ASSERT_LT(frames, 64);
   WORD id = 0;
   ASSERT_TRUE(MP3PlaySound(window_, file.c_str(), 0, 0, 0, &id));
-  // Until the thread has shown the last multiple of 16, then the time for the rest of the frames.
-  const WPARAM last_notice = WPARAM(last / 16 * 16);
-  for (int waited = 0; waited < 5000; waited += 10) {
-    Collect();
-    if (!notices_.empty() && notices_.back() == (NOTICE{kMp3FrameNotice, last_notice, 0})) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  PlayMs(300);
+  PlayMs(1000);  // the first half is 0.84 s
+  ASSERT_EQ(platform::AudioFramesPlayed(), 44100u);
   ASSERT_TRUE(MP3SeekSound(id, 5, 0));  // 0.5 s: frame 19
   PlayMs(800);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -458,10 +456,15 @@ TEST_F(PlayerNoticeTest, SeekWhileDrainingPlaysOn) {
   ASSERT_LT(seek + 1, notices_.size());
   EXPECT_EQ(notices_[seek + 1], (NOTICE{kMp3FrameNotice, 19, 0}));
   std::vector<int16_t> heard = WavSamples(wav_);
+  std::vector<int16_t> from_start = DecodeFrom(file, 0);
   std::vector<int16_t> after_seek = DecodeFrom(file, 19);
-  const size_t at = 13230 * 2, n = 35280 * 2;  // 0.3 s on, 0.8 s long
+  const size_t at = 44100 * 2, n = 35280 * 2;  // 1 s on, 0.8 s long
   ASSERT_GE(heard.size(), at + n);
+  ASSERT_GE(from_start.size(), at);
   ASSERT_GE(after_seek.size(), n);
+  // The first second runs across the drain's hand-over without a gap; from the seek on only
+  // the target is heard, from its first sample.
+  for (size_t i = 0; i < at; ++i) ASSERT_EQ(heard[i], from_start[i]) << "at " << i;
   for (size_t i = 0; i < n; ++i) ASSERT_EQ(heard[at + i], after_seek[i]) << "at " << i;
 }
 
