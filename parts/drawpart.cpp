@@ -23,6 +23,13 @@ int32_t ExtentOf(const PartSHAPE& s, RescaleAxis axis) {
   return parts::Saturate(e);
 }
 
+// The end of the figure that starts at `start` (the next move, or the count).
+int FigureEnd(const BYTE* t, int start, int n) {
+  int end = start + 1;
+  while (end < n && t[end] != kPathMoveTo) ++end;
+  return end;
+}
+
 bool HasArea(const PartSHAPE& s) { return s.right != s.left && s.bottom != s.top; }
 
 int FrameOutline(const PartSHAPE& s, POINT* p, BYTE* t) {
@@ -207,7 +214,7 @@ RECT DrawPartT<Base>::MoveHandle(int handle, int32_t dx, int32_t dy, int mode) {
     PartSHAPE after = before;
     if (d.xParam >= 0) after.param[d.xParam] = parts::Saturate(int64_t(after.param[d.xParam]) + d.xSign * int64_t(dx));
     if (d.yParam >= 0) after.param[d.yParam] = parts::Saturate(int64_t(after.param[d.yParam]) + d.ySign * int64_t(dy));
-    if (kind_->ops->clamp) kind_->ops->clamp(after, handle);
+    if (kind_->ops->clamp && !kind_->ops->limitDragOnly) kind_->ops->clamp(after, handle);
     SetShape(after);
   }
   this->DropMaskCache();
@@ -260,10 +267,20 @@ void DrawPartT<Base>::Draw(DeviceCONTEXT* context, int maskPass, int) {
   POINT c = this->FrameCenter();
   RotatePoints(c.x, c.y, this->Angle, this->LeanAng, p, size_t(n));
   PartFill fill = kind_->ops ? kind_->ops->fill : PartFill::kIfArea;
+  PartPaint paint = kind_->ops ? kind_->ops->paint : PartPaint::kOutline;
   bool closed = kind_->ops ? kind_->ops->closed : true;
-  if (n > 0 && (fill == PartFill::kAlways || (fill == PartFill::kIfArea && HasArea(s))))
-    FillPathEighths(context, EngineColour(this->BrushColor1, maskPass), EngineColour(this->BrushColor2, maskPass),
-                    this->Fill.get(), nullptr, p, t, n, 0, nullptr);
+  uint32_t brush1 = EngineColour(this->BrushColor1, maskPass), brush2 = EngineColour(this->BrushColor2, maskPass);
+  if (n > 0 && (fill == PartFill::kAlways || (fill == PartFill::kIfArea && HasArea(s)))) {
+    if (paint == PartPaint::kEachFigure) {
+      for (int start = 0, end; start < n; start = end) {
+        end = FigureEnd(t, start, n);
+        FillPathEighths(context, brush1, brush2, this->Fill.get(), nullptr, p + start, t + start, end - start, 0,
+                        nullptr);
+      }
+    } else {
+      FillPathEighths(context, brush1, brush2, this->Fill.get(), nullptr, p, t, n, 0, nullptr);
+    }
+  }
   int32_t penWidth = this->GetPenWidth();
   StrokePathEighths(context, p, t, n, penWidth, 0, kModeCopyPen, EngineColour(this->PenColor, maskPass),
                     closed ? 1 : 0);
@@ -294,7 +311,7 @@ void DrawPartT<Base>::DrawResizeOutline(DeviceCONTEXT* context, int handle, int3
     HandleDRAG d = kind_->ops->drag(handle);
     if (d.xParam >= 0) after.param[d.xParam] = parts::Saturate(int64_t(after.param[d.xParam]) + d.xSign * int64_t(dx));
     if (d.yParam >= 0) after.param[d.yParam] = parts::Saturate(int64_t(after.param[d.yParam]) + d.ySign * int64_t(dy));
-    if (kind_->ops->clamp) kind_->ops->clamp(after, handle);
+    if (kind_->ops->clamp && !kind_->ops->limitDragOnly) kind_->ops->clamp(after, handle);
   }
   ShapePATH path(ShapePATH::kScratchPoints);
   int n = BuildOutline(after, path.points(), path.types());
