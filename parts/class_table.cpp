@@ -124,16 +124,16 @@ const PartKIND kPartKinds[] = {
     {521, 101, "DrawPART_101", -1, false, 1, 9, {RescaleAxis::kOwn}, {0}, -1, -1, -1, 0, 0, nullptr, kRoundWProps},  // scroll
     {522, 102, "DrawPART_102", -1, false, 1, 9, {RescaleAxis::kOwn}, {0}, -1, -1, -1, 0, 0, nullptr, kRoundHProps},  // scroll, second orientation
     {523, 103, "DrawPART_103", -1, false, 2, 10, {RescaleAxis::kX, RescaleAxis::kY}, {0, 0}, -1, -1, -1, 0, 0, nullptr, kRoundWRoundHProps},  // wave
-    {570, 150, "DrawPART_150", -1, false, 0, 8, {}, {}, -1, -1, -1, 0, 0, nullptr, {}},  // bow-tie
-    {571, 151, "DrawPART_151", -1, false, 0, 8, {}, {}, -1, -1, -1, 0, 0, nullptr, {}},  // diamond with a horizontal diagonal
-    {572, 152, "DrawPART_152", 151, false, 0, 8, {}, {}, -1, -1, -1, 0, 0, nullptr, {}},  // ellipse with its two diameters
-    {573, 153, "DrawPART_153", 151, false, 0, 8, {}, {}, -1, -1, -1, 0, 0, nullptr, {}},  // ellipse with two diagonals
-    {574, 154, "DrawPART_154", 150, false, 0, 8, {}, {}, -1, -1, -1, 0, 0, nullptr, {}},  // horizontal cylinder
-    {575, 155, "DrawPART_155", 150, false, 0, 8, {}, {}, -1, -1, -1, 0, 0, nullptr, {}},  // vertical cylinder
-    {576, 156, "DrawPART_156", -1, false, 3, 9, {RescaleAxis::kOwn, RescaleAxis::kOwn, RescaleAxis::kNone}, {0, 0, 1}, -1, 2, -1, 0, 0, nullptr, kDXDYBeginProps},  // rectangular balloon
-    {577, 157, "DrawPART_157", 156, false, 3, 9, {RescaleAxis::kOwn, RescaleAxis::kOwn, RescaleAxis::kNone}, {0, 0, 1}, -1, 2, -1, 0, 0, nullptr, kDXDYBeginProps},  // rounded-rectangle balloon
-    {578, 158, "DrawPART_158", 156, false, 3, 9, {RescaleAxis::kOwn, RescaleAxis::kOwn, RescaleAxis::kNone}, {0, 0, 1}, -1, 2, -1, 0, 0, nullptr, kDXDYBeginProps},  // oval balloon
-    {579, 159, "DrawPART_159", -1, false, 3, 9, {RescaleAxis::kOwn, RescaleAxis::kOwn, RescaleAxis::kNone}, {0, 0, 1}, -1, 2, -1, 0, 0, nullptr, kDXDYBeginProps},  // cloud balloon
+    {570, 150, "DrawPART_150", -1, false, 0, 8, {}, {}, -1, -1, -1, 0, 0, &kBowTieOps, {}},  // bow-tie
+    {571, 151, "DrawPART_151", -1, false, 0, 8, {}, {}, -1, -1, -1, 0, 0, &kDiamondOps, {}},  // diamond with a horizontal diagonal
+    {572, 152, "DrawPART_152", 151, false, 0, 8, {}, {}, -1, -1, -1, 0, 0, &kEllipseDiametersOps, {}},  // ellipse with its two diameters
+    {573, 153, "DrawPART_153", 151, false, 0, 8, {}, {}, -1, -1, -1, 0, 0, &kEllipseDiagonalsOps, {}},  // ellipse with two diagonals
+    {574, 154, "DrawPART_154", 150, false, 0, 8, {}, {}, -1, -1, -1, 0, 0, &kHorizontalCylinderOps, {}},  // horizontal cylinder
+    {575, 155, "DrawPART_155", 150, false, 0, 8, {}, {}, -1, -1, -1, 0, 0, &kVerticalCylinderOps, {}},  // vertical cylinder
+    {576, 156, "DrawPART_156", -1, false, 3, 9, {RescaleAxis::kOwn, RescaleAxis::kOwn, RescaleAxis::kNone}, {0, 0, 1}, -1, 2, -1, 0, 0, &kRectBalloonOps, kDXDYBeginProps},  // rectangular balloon
+    {577, 157, "DrawPART_157", 156, false, 3, 9, {RescaleAxis::kOwn, RescaleAxis::kOwn, RescaleAxis::kNone}, {0, 0, 1}, -1, 2, -1, 0, 0, &kRoundBalloonOps, kDXDYBeginProps},  // rounded-rectangle balloon
+    {578, 158, "DrawPART_158", 156, false, 3, 9, {RescaleAxis::kOwn, RescaleAxis::kOwn, RescaleAxis::kNone}, {0, 0, 1}, -1, 2, -1, 0, 0, &kOvalBalloonOps, kDXDYBeginProps},  // oval balloon
+    {579, 159, "DrawPART_159", -1, false, 3, 9, {RescaleAxis::kOwn, RescaleAxis::kOwn, RescaleAxis::kNone}, {0, 0, 1}, -1, 2, -1, 0, 0, &kCloudBalloonOps, kDXDYBeginProps},  // cloud balloon
 };
 // clang-format on
 

@@ -17,6 +17,8 @@ constexpr int kFrameHandles = 8;
 constexpr double kLineEndScale = 8.0;
 // ArrowHeadPoints' size table ends at 6.
 constexpr int32_t kLargestArrowSize = 6;
+// The cloud balloon's outline: 33 points of the cloud, 66 with its creases, then the bubbles.
+constexpr int kCloudOutlinePoints = 33, kCloudPoints = 66;
 
 int32_t ExtentOf(const PartSHAPE& s, RescaleAxis axis) {
   int64_t e = axis == RescaleAxis::kX ? int64_t(s.right) - s.left : int64_t(s.bottom) - s.top;
@@ -173,7 +175,8 @@ void DrawPartT<Base>::GetHandlePoints(int first, int count, POINT* out, int) {
 }
 
 template <class Base>
-void DrawPartT<Base>::RescaleParams(const PartSHAPE& before, PartSHAPE* after) const {
+void DrawPartT<Base>::RescaleParams(const PartSHAPE& before, PartSHAPE* after, bool keepTipOnPage) const {
+  if (kind_->beginParam >= 0) PlaceTip(before, after, keepTipOnPage);
   for (int i = 0; i < kind_->paramCount; ++i) {
     RescaleAxis axis = kind_->axis[i];
     if (axis != RescaleAxis::kX && axis != RescaleAxis::kY) continue;
@@ -188,9 +191,29 @@ void DrawPartT<Base>::RescaleParams(const PartSHAPE& before, PartSHAPE* after) c
   }
 }
 
+// A balloon's tip after a frame change: a balloon never drawn puts it below and to the left,
+// outside the new frame; otherwise it keeps its place on the page (frame handles) or moves with
+// the centre (SetGeometry).
+template <class Base>
+void DrawPartT<Base>::PlaceTip(const PartSHAPE& before, PartSHAPE* after, bool keepTipOnPage) const {
+  int32_t* tip = after->param;
+  if (after->param[kind_->beginParam]) {
+    tip[0] = parts::Saturate((int64_t(after->left) - after->right) * 13 / 32);
+    tip[1] = parts::Saturate((int64_t(after->bottom) - after->top) * 7 / 10);
+  } else if (keepTipOnPage) {
+    parts::FRAME b(before), a(*after);
+    tip[0] = parts::Saturate(tip[0] + b.cx - a.cx);
+    tip[1] = parts::Saturate(tip[1] + b.cy - a.cy);
+  }
+}
+
 template <class Base>
 void DrawPartT<Base>::Scale(int32_t ox, int32_t oy, int32_t numX, int32_t denX, int32_t numY, int32_t denY) {
   Base::Scale(ox, oy, numX, denX, numY, denY);
+  if (kind_->beginParam >= 0) {
+    if (denX != 0) param[0] = parts::Saturate(int64_t(param[0]) * numX / denX);
+    if (denY != 0) param[1] = parts::Saturate(int64_t(param[1]) * numY / denY);
+  }
   for (int i = 0; i < kind_->paramCount; ++i) {
     RescaleAxis axis = kind_->axis[i];
     int32_t num = axis == RescaleAxis::kX ? numX : numY, den = axis == RescaleAxis::kX ? denX : denY;
@@ -205,7 +228,7 @@ RECT DrawPartT<Base>::MoveHandle(int handle, int32_t dx, int32_t dy, int mode) {
   if (handle <= kFrameHandles) {
     RECT f = Base::MoveHandle(handle, dx, dy, mode);
     PartSHAPE after = Shape();
-    RescaleParams(before, &after);
+    RescaleParams(before, &after, true);
     SetShape(after);
     return f;
   }
@@ -244,7 +267,7 @@ void DrawPartT<Base>::SetGeometry(const ShapeGEOMETRY& g) {
   PartSHAPE before = Shape();
   Base::SetGeometry(g);
   PartSHAPE after = Shape();
-  RescaleParams(before, &after);
+  RescaleParams(before, &after, false);
   if (kind_->countParam >= 0)
     after.param[kind_->countParam] = std::clamp<int32_t>(g.vertexNumber, kind_->minCount, kind_->maxCount);
   SetShape(after);
@@ -255,6 +278,23 @@ template <class Base>
 void DrawPartT<Base>::GetGeometry(ShapeGEOMETRY* g) {
   Base::GetGeometry(g);
   if (kind_->countParam >= 0) g->vertexNumber = param[kind_->countParam];
+}
+
+// The cloud balloon: the cloud (its first figure) filled even-odd, the cloud and its creases
+// stroked open, then each bubble filled with the winding rule and stroked open.
+template <class Base>
+void DrawPartT<Base>::DrawCloud(DeviceCONTEXT* context, int maskPass, const POINT* p, const BYTE* t, int n) {
+  uint32_t brush1 = EngineColour(this->BrushColor1, maskPass), brush2 = EngineColour(this->BrushColor2, maskPass);
+  uint32_t pen = EngineColour(this->PenColor, maskPass);
+  int32_t penWidth = this->GetPenWidth();
+  int cloud = std::min(n, kCloudOutlinePoints), creases = std::min(n, kCloudPoints);
+  FillPathEighths(context, brush1, brush2, this->Fill.get(), nullptr, p, t, cloud, 0, nullptr);
+  StrokePathEighths(context, p, t, creases, penWidth, 0, kModeCopyPen, pen, 0);
+  for (int start = creases, end; start < n; start = end) {
+    end = FigureEnd(t, start, n);
+    FillPathEighths(context, brush1, brush2, this->Fill.get(), nullptr, p + start, t + start, end - start, 1, nullptr);
+    StrokePathEighths(context, p + start, t + start, end - start, penWidth, 0, kModeCopyPen, pen, 0);
+  }
 }
 
 template <class Base>
@@ -277,9 +317,16 @@ void DrawPartT<Base>::Draw(DeviceCONTEXT* context, int maskPass, int) {
         FillPathEighths(context, brush1, brush2, this->Fill.get(), nullptr, p + start, t + start, end - start, 0,
                         nullptr);
       }
+    } else if (paint == PartPaint::kCloud) {
+      DrawCloud(context, maskPass, p, t, n);
+      param[kind_->beginParam] = 0;
+      return;
     } else {
       FillPathEighths(context, brush1, brush2, this->Fill.get(), nullptr, p, t, n, 0, nullptr);
     }
+  } else if (paint == PartPaint::kCloud) {
+    param[kind_->beginParam] = 0;  // an empty cloud draws nothing at all, not even its outline
+    return;
   }
   int32_t penWidth = this->GetPenWidth();
   StrokePathEighths(context, p, t, n, penWidth, 0, kModeCopyPen, EngineColour(this->PenColor, maskPass),
@@ -306,7 +353,7 @@ void DrawPartT<Base>::DrawResizeOutline(DeviceCONTEXT* context, int handle, int3
   if (handle <= kFrameHandles) {
     RECT f = this->FrameWithHandleMoved(handle, dx, dy);
     after.left = f.left, after.top = f.top, after.right = f.right, after.bottom = f.bottom;
-    RescaleParams(before, &after);
+    RescaleParams(before, &after, true);
   } else if (handle <= kind_->handleCount && kind_->ops && kind_->ops->drag) {
     HandleDRAG d = kind_->ops->drag(handle);
     if (d.xParam >= 0) after.param[d.xParam] = parts::Saturate(int64_t(after.param[d.xParam]) + d.xSign * int64_t(dx));

@@ -146,12 +146,16 @@ class DrawPartT : public Base {
 
   // The unturned outline of a shape record (the kind's figure, or its frame).
   int BuildOutline(const PartSHAPE& s, POINT* points, BYTE* types) const;
-  // Parameter rescale after a frame change from `before` to the current frame.
-  void RescaleParams(const PartSHAPE& before, PartSHAPE* after) const;
+  // Parameter rescale after a frame change from `before` to `after`; a balloon's tip keeps its
+  // place on the page when asked (frame handles), else it moves with the centre.
+  void RescaleParams(const PartSHAPE& before, PartSHAPE* after, bool keepTipOnPage) const;
 
   int32_t param[kMaxPartParams] = {};
 
  private:
+  void PlaceTip(const PartSHAPE& before, PartSHAPE* after, bool keepTipOnPage) const;
+  void DrawCloud(DeviceCONTEXT* context, int maskPass, const POINT* points, const BYTE* types, int count);
+
   const PartKIND* kind_;
 };
 

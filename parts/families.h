@@ -15,3 +15,7 @@ extern const PartOPS kUpDownArrowOps, kLeftRightArrowOps, kUpArrowOps, kDownArro
 extern const PartOPS kRightArrowCalloutOps, kLeftArrowCalloutOps, kUpArrowCalloutOps, kDownArrowCalloutOps,
     kLeftRightArrowCalloutOps, kUpDownArrowCalloutOps, kFourWayArrowCalloutOps, kCurvedRightArrowOps,
     kCurvedDownArrowOps;
+
+// Symbols (kinds 150 to 155) and balloon callouts (156 to 159).
+extern const PartOPS kBowTieOps, kDiamondOps, kEllipseDiametersOps, kEllipseDiagonalsOps, kHorizontalCylinderOps,
+    kVerticalCylinderOps, kRectBalloonOps, kRoundBalloonOps, kOvalBalloonOps, kCloudBalloonOps;
