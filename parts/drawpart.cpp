@@ -51,9 +51,10 @@ bool FrameHit(const PartSHAPE& s, const RECT& r) {
 
 bool IsPointInPolygon(const POINT* p, int n, int32_t x, int32_t y) {
   int count = 0;
-  for (int i = 0; i < n; ++i) {
-    const POINT& a = p[i];
-    const POINT& b = p[(i + 1) % n];
+  // each edge from the point before (the last for the first), without a division per step
+  for (int i = 0, before = n - 1; i < n; before = i++) {
+    const POINT& a = p[before];
+    const POINT& b = p[i];
     int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
     if (dy == 0) continue;
     int64_t lo = std::min(a.y, b.y), hi = std::max(a.y, b.y);

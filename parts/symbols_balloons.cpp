@@ -337,8 +337,16 @@ BUBBLES GetBubbleRects(const BALLOON& a) {
 
 // The cloud's outline flattened into kFlatPoints points.
 void FlattenCloud(const POINT* p, POINT* flat) {
-  double headings[kSamplesPerPiece];
-  for (int i = 0; i < kCloudPieces; ++i) SampleQuadBezier(p[3 * i], p[3 * i + 1], p[3 * i + 2], flat + 9 * i, headings);
+  for (int i = 0; i < kCloudPieces; ++i)
+    SampleQuadBezier(p[3 * i], p[3 * i + 1], p[3 * i + 2], flat + kSamplesPerPiece * i, nullptr);
+}
+
+// A corner of rect inside the flattened cloud; the cloud's bounds first, as most clicks miss.
+bool CornerInCloud(const POINT* flat, const RECT& r) {
+  RECT b;
+  PathBounds(&b, flat, kFlatPoints);
+  if (r.right < b.left || r.left > b.right || r.bottom < b.top || r.top > b.bottom) return false;
+  return AnyCornerIn(flat, kFlatPoints, r);
 }
 
 // The 66 cloud points and, when the tip lies outside the cloud, the three bubbles after them.
@@ -364,7 +372,7 @@ bool HitCloudBalloon(const PartSHAPE& s, const RECT& r, int32_t) {
   for (int i = 0; i < kCloudPoints; ++i) p[i] = At(kCloudX[i] * a.W / 1000 + a.L, kCloudY[i] * a.H / 1000 + a.T);
   POINT flat[kFlatPoints];
   FlattenCloud(p, flat);
-  if (AnyCornerIn(flat, kFlatPoints, r)) return true;
+  if (CornerInCloud(flat, r)) return true;
   if (IsPointInPolygon(flat, kFlatPoints, parts::Limit(a.tx), parts::Limit(a.ty))) return false;
   BUBBLES b = GetBubbleRects(a);
   return RectTouchesEllipse(r, b.box[1]) || RectTouchesEllipse(r, b.box[2]) || RectTouchesEllipse(r, b.box[0]);
