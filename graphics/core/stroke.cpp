@@ -261,7 +261,7 @@ int CompoundBands(StrokeBAND* bands, int width, uint32_t style, int p) {
 void SnapQuad(POINT* q, uint32_t flags) {
   if (flags & kSnapVertical) {
     int32_t d = SnapAmount(q[0].x, q[2].x);
-    for (int i = 0; i < 4; ++i) q[i].x += d;
+    for (int i = 0; i < 4; ++i) q[i].x = Low32(int64_t(q[i].x) + d);
     if (flags & kSnapPrevY) {
       int32_t e = SnapAmount(q[0].y, q[1].y);
       q[0].y = MoveStop(q[0].y, e, q[3].y);
@@ -274,7 +274,7 @@ void SnapQuad(POINT* q, uint32_t flags) {
     }
   } else if (flags & kSnapHorizontal) {
     int32_t d = SnapAmount(q[0].y, q[2].y);
-    for (int i = 0; i < 4; ++i) q[i].y += d;
+    for (int i = 0; i < 4; ++i) q[i].y = Low32(int64_t(q[i].y) + d);
     if (flags & kSnapPrevX) {
       int32_t e = SnapAmount(q[0].x, q[1].x);
       q[0].x = MoveStop(q[0].x, e, q[3].x);
