@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/core/lines.h"
+#include "graphics/core/pathtypes.h"
 #include "graphics/core/softdevice.h"
 
 namespace {
@@ -157,9 +158,9 @@ class CairoRun {
       cairo_new_path(cr_);
       for (size_t i = 0; i < p.points.size(); ++i) {
         const POINT& q = p.points[i];
-        if (p.types[i] == 6) {
+        if (p.types[i] == kPathMoveTo) {
           cairo_move_to(cr_, X(q.x), X(q.y));
-        } else if (p.types[i] == 4) {
+        } else if (p.types[i] == kPathCubicTo) {
           cairo_curve_to(cr_, X(q.x), X(q.y), X(p.points[i + 1].x), X(p.points[i + 1].y),
                          X(p.points[i + 2].x), X(p.points[i + 2].y));
           i += 2;

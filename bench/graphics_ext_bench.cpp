@@ -15,6 +15,7 @@
 #include "graphics/gdi/uifont.h"
 #include "graphics/gdi/windc.h"
 #include "graphics/core/workarena.h"
+#include "platform/gdi/memorydc.h"
 
 namespace {
 
@@ -206,10 +207,8 @@ void BM_LabelTextGdi(benchmark::State& state) {
     return;
   }
   SetLabelTextServices(LabelTextSERVICES{ScanSingleByteRun, ScanDoubleByteRun, nullptr});
-  HDC mem = CreateCompatibleDC(nullptr);
-  HBITMAP bmp = CreateBitmap(1920, 1080, 1, 32, nullptr);
-  HGDIOBJ old = SelectObject(mem, bmp);
   {
+    MemoryDC mem(nullptr, CreateBitmap(1920, 1080, 1, 32, nullptr), MemoryDC::BitmapOwner::kContext);
     WinDC dc(mem, 1);
     const char* label = "Chapter 12: The quick brown fox jumps & runs";
     const uint32_t font = uint32_t(UiLabelFont());
@@ -227,9 +226,6 @@ void BM_LabelTextGdi(benchmark::State& state) {
       std::printf("bench graphics_label_text_gdi chars_per_s=%.0f\n", chars / s);
     }
   }
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
   SetLabelTextServices(LabelTextSERVICES{});
   ReleaseGdiCache();
   FreeDotFonts();

@@ -21,6 +21,7 @@
 #include "player/playframe.h"
 #include "shapes/image_cache.h"
 #include "shapes/shape_classes.h"
+#include "text/text_objects.h"
 #include "shapes/shape_lines.h"
 #include "shapes/shape_media.h"
 #include "shapes/shape_round.h"
@@ -119,6 +120,7 @@ struct PLAYER {
   explicit PLAYER(int idleNodes) {
     platform::SetBackend(&backend);
     RegisterShapeClasses();
+    RegisterTextClasses();
     const std::string folder = std::filesystem::temp_directory_path().string() + "/player_bench";
     std::filesystem::create_directories(folder);
     WriteBmpFile(folder + "/a.bmp", 200, 55, [](int x, int y) { return uint32_t(x * 0x010203 + y * 0x030201) & 0xFFFFFF; });

@@ -13,6 +13,10 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavut
 pkg_check_modules(FLUIDSYNTH REQUIRED IMPORTED_TARGET fluidsynth)
 pkg_check_modules(FFI REQUIRED IMPORTED_TARGET libffi)
 pkg_check_modules(MPG123 IMPORTED_TARGET libmpg123)
+pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+# giflib ships no pkg-config file.
+find_library(GIF_LIBRARY gif REQUIRED)
 
 if(CV_TESTS)
   find_package(GTest REQUIRED)

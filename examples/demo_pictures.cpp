@@ -49,3 +49,25 @@ bool WriteBmpFile(const std::string& path, int width, int height, const PictureP
   const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
   return std::fclose(f) == 0 && ok;
 }
+
+bool WriteTgaFile(const std::string& path, int width, int height, const PicturePIXEL& pixel) {
+  if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return false;
+  std::vector<uint8_t> b(18, 0);
+  b[2] = 2;  // true colour, no run coding
+  b[12] = uint8_t(width);
+  b[13] = uint8_t(width >> 8);
+  b[14] = uint8_t(height);
+  b[15] = uint8_t(height >> 8);
+  b[16] = 24;
+  for (int y = height - 1; y >= 0; --y)
+    for (int x = 0; x < width; ++x) {
+      const uint32_t p = pixel(x, y);
+      b.push_back(uint8_t(p));
+      b.push_back(uint8_t(p >> 8));
+      b.push_back(uint8_t(p >> 16));
+    }
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
+  return std::fclose(f) == 0 && ok;
+}

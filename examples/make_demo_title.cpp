@@ -162,7 +162,9 @@ int main(int argc, char** argv) {
         return dx * dx + dy * dy < 300 ? 0x00C00000u : 0x00FFFFFFu;
       }) &&
       WriteBmpFile(folder + "/up.bmp", 100, 30, [](int, int y) { return y < 15 ? 0x0080C080u : 0x00408040u; }) &&
-      WriteBmpFile(folder + "/down.bmp", 100, 30, [](int, int y) { return y < 15 ? 0x00408040u : 0x0080C080u; });
+      WriteBmpFile(folder + "/down.bmp", 100, 30, [](int, int y) { return y < 15 ? 0x00408040u : 0x0080C080u; }) &&
+      WriteTgaFile(folder + "/ramp.tga", 96, 64,
+                   [](int x, int y) { return uint32_t(x * 255 / 95) << 16 | uint32_t(y * 255 / 63) << 8 | 0x80u; });
   // Half a second of silence at 8 kHz for the sound object.
   bool sound = false;
   if (FILE* f = std::fopen((folder + "/chime.wav").c_str(), "wb")) {
@@ -202,6 +204,10 @@ int main(int argc, char** argv) {
   natural->DispAttr = 0;
   natural->Transparent = 1;
   Add(title, welcome, "Badge", kClassShapeIMAGE, std::move(natural));
+  auto targa = Box<ShapeIMAGE>(640, 230, 736, 294);
+  targa->FileName = "ramp.tga";
+  targa->DispAttr = 0;
+  Add(title, welcome, "Ramp", kClassShapeIMAGE, std::move(targa));
   auto push = Box<ShapeBUTTON>(480, 160, 600, 190);
   push->Caption = "Shapes";
   Add(title, welcome, "ToShapes", kClassShapeBUTTON, std::move(push));

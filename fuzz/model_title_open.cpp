@@ -10,6 +10,7 @@
 #include "model/propertydump.h"
 #include "parts/drawpart.h"
 #include "shapes/shape_classes.h"
+#include "text/text_objects.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool registered = [] {
     RegisterShapeClasses();
     RegisterShapePartClasses();
+    RegisterTextClasses();
     return RegisterClassCode(1200, [](uint16_t) -> ScriptBASE* { return new FuzzBOX; });
   }();
   (void)registered;

@@ -1,10 +1,9 @@
 #include "model/palette.h"
 
 #include "model/settings.h"
+#include "platform/gdi/palette.h"
 
 namespace {
-
-constexpr BYTE kLevels[6] = {0, 51, 102, 153, 204, 255};
 
 constexpr std::array<PaletteENTRY, 20> kStaticColours = {{
     {0, 0, 0, 0},       {128, 0, 0, 0},     {0, 128, 0, 0},     {128, 128, 0, 0},   {0, 0, 128, 0},
@@ -14,7 +13,8 @@ constexpr std::array<PaletteENTRY, 20> kStaticColours = {{
 }};
 
 constexpr PaletteENTRY CubeEntry(int i) {
-  return PaletteENTRY{kLevels[i / 36], kLevels[(i / 6) % 6], kLevels[i % 6], 0};
+  const platform::StaticColour c = platform::CubeColour(i);
+  return PaletteENTRY{c.red, c.green, c.blue, 0};
 }
 
 }  // namespace
@@ -27,7 +27,8 @@ void FillDefaultPalette(std::array<PaletteENTRY, 256>& table) {
   table[217] = {128, 128, 128, 0};
   // As a plain (red, green, blue, flags) entry like every other one.
   table[218] = {GetRValue(kHighlightColour), GetGValue(kHighlightColour), GetBValue(kHighlightColour), 0};
-  for (int i = 219; i < 236; ++i) table[size_t(i)] = {0, kLevels[(i / 6) % 6], kLevels[i % 6], 0};
+  // Cube entries 3 to 19 once more.
+  for (int i = 219; i < 236; ++i) table[size_t(i)] = CubeEntry(i - 216);
   for (int i = 0; i < 20; ++i) table[size_t(236 + i)] = kStaticColours[size_t(i)];
 }
 

@@ -4,11 +4,12 @@
 
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 
 namespace platform {
 
 namespace {
-constexpr int kMaxSide = 1 << 15;
+constexpr int kMaxPngSide = 1 << 15;
 
 struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
@@ -23,7 +24,9 @@ void SetError(std::string* error, const std::string& text) {
 Surface::Surface(int width, int height, Pixel32 fill) { Resize(width, height, fill); }
 
 void Surface::Resize(int width, int height, Pixel32 fill) {
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) width = height = 0;
+  if (width <= 0 || height <= 0) width = height = 0;
+  if (!SurfaceSizeFits(width, height))
+    throw std::length_error("surface of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is too large");
   width_ = width;
   height_ = height;
   pixels_.assign(size_t(width) * size_t(height), fill);
@@ -79,7 +82,7 @@ bool LoadPng(const std::string& path, Surface* surface, std::string* error) {
     SetError(error, "cannot read PNG " + path);
     return false;
   }
-  if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide) {
+  if (image.width == 0 || image.height == 0 || image.width > kMaxPngSide || image.height > kMaxPngSide) {
     png_image_free(&image);
     SetError(error, "PNG too large: " + path);
     return false;

@@ -18,12 +18,23 @@ constexpr uint8_t PixelR(Pixel32 p) { return uint8_t(p >> 16); }
 constexpr uint8_t PixelG(Pixel32 p) { return uint8_t(p >> 8); }
 constexpr uint8_t PixelB(Pixel32 p) { return uint8_t(p); }
 
+// The largest surface: the sides and the pixel count of the largest bitmap or DIB the platform
+// makes (a surface of that many pixels takes 1 GiB).
+constexpr int kMaxSurfaceSide = 1 << 20;
+constexpr int64_t kMaxSurfacePixels = int64_t(1) << 28;
+constexpr bool SurfaceSizeFits(int64_t width, int64_t height) {
+  return width <= kMaxSurfaceSide && height <= kMaxSurfaceSide && width * height <= kMaxSurfacePixels;
+}
+
 // Rows run top-down; stride is in pixels and is at least width.
 class Surface {
  public:
   Surface() = default;
   Surface(int width, int height, Pixel32 fill = 0);
 
+  // A width or height of 0 or less makes an empty surface. A size beyond SurfaceSizeFits throws
+  // std::length_error and leaves the surface as it was: callers with sizes of outside origin
+  // check them first.
   void Resize(int width, int height, Pixel32 fill = 0);
 
   int width() const { return width_; }

@@ -7,6 +7,7 @@
 
 #include "graphics/gdi/dotfont.h"
 #include "media/inittable.h"
+#include "media/rasterimport.h"
 #include "media/stub_media.h"
 #include "model/corvanedoc.h"
 #include "model/paths.h"
@@ -23,6 +24,8 @@
 #include "shapes/media_draw.h"
 #include "parts/drawpart.h"
 #include "shapes/shape_classes.h"
+#include "text/charset_driver.h"
+#include "text/text_objects.h"
 
 namespace {
 
@@ -329,6 +332,22 @@ std::string CorvaneApp::StateJson() {
 
 // ---- Start-up --------------------------------------------------------------------------------
 
+namespace {
+
+// The picture import decodes the raster formats of the picture caches (Windows bitmaps too: its
+// reader takes every bit depth and run coding).
+bool DecodeWithPictureImport(const std::string& nativePath, int32_t kind, PicturePIXELS* out) {
+  if (kind < 0 || kind >= kRasterReaderCount) return false;
+  DecodedPIXELS decoded;
+  if (DecodePictureFile(nativePath, kind, &decoded) != 0) return false;
+  out->width = decoded.width;
+  out->height = decoded.height;
+  out->pixels = std::move(decoded.pixels);
+  return true;
+}
+
+}  // namespace
+
 CorvaneDoc* CorvaneApp::OpenTitleDocument(const std::string& path) {
   // The character-code driver, the system font list and the typesetting defaults join here with
   // the text engine.
@@ -336,6 +355,7 @@ CorvaneDoc* CorvaneApp::OpenTitleDocument(const std::string& path) {
     g_glyphs = CreateButtonGlyphBitmap();
     SetButtonGlyphBitmap(g_glyphs);
   }
+  SetPictureDecoder(DecodeWithPictureImport);
   auto* document = new CorvaneDoc;
   const bool content = platform::AsciiLower(GetExtension(path)) == ".cvl";
   const int ok = content ? document->OpenTitle(path) : document->OpenRuntimeFile(path);
@@ -376,7 +396,15 @@ CorvaneApp::Start CorvaneApp::InitInstance(const StartOPTIONS& options) {
   SetUpScreen();
   RegisterShapeClasses();
   RegisterShapePartClasses();
+  RegisterTextClasses();
   InitScriptHosting();
+  // The character-code driver comes first: resource texts and titles are read through it.
+  const std::string charsetDriver = LoadUiStringOr(kCharsetDriverNameText, kCharsetDriverFile);
+  if (!LoadCharsetDriver(JoinPath(programFolder, charsetDriver))) {
+    const std::string text = "Can not load " + charsetDriver + "!";
+    MessageBox(nullptr, text.c_str(), "Error!\n", MB_OK | MB_ICONERROR);
+    return Start::Failed;
+  }
 
   std::string path = options.commandLine;
   SetupSTRUCT setup;

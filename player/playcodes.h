@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "text/text_objects.h"
+
 #include "platform/win/winmessages.h"
 
 // ---- Page entry ------------------------------------------------------------------------------
@@ -107,9 +109,6 @@ enum : int32_t {
   kButtonToggle = 1,  // each click turns it on or off
   kButtonRadio = 2,   // on, and the other radio buttons of its run off
 };
-
-// The class code of text frames (the text engine's; the player only tells them apart).
-constexpr uint16_t kClassShapeTxtFRAME = 320;
 
 // The state of a media node (PlayNODE::state): waiting to start, or started.
 constexpr int32_t kMediaWaiting = 0;

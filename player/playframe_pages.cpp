@@ -5,6 +5,7 @@
 #include "media/stub_media.h"
 #include "model/corvanedoc.h"
 #include "model/titlestream.h"
+#include "platform/gdi/memorydc.h"
 #include "player/playcodes.h"
 #include "player/playframe.h"
 #include "shapes/media_draw.h"
@@ -163,11 +164,8 @@ HBITMAP PlayFRAME::CopyBackground() const {
   const int w = std::max<int>(c.right, 1), h = std::max<int>(c.bottom, 1);
   HBITMAP copy = CreateBitmap(w, h, 1, 32, nullptr);
   if (!copy || !paint.backDC) return copy;
-  HDC memory = CreateCompatibleDC(paint.backDC);
-  HGDIOBJ old = SelectObject(memory, copy);
+  MemoryDC memory(paint.backDC, copy);
   BitBlt(memory, 0, 0, w, h, paint.backDC, 0, 0, SRCCOPY);
-  SelectObject(memory, old);
-  DeleteDC(memory);
   return copy;
 }
 
@@ -314,7 +312,10 @@ int64_t PlayFRAME::MakePageNodes(PlayPAGE* page, EnterPAGE* record, RECT* pageBo
 
 void PlayFRAME::ComposePageImage(EnterPAGE* record) {
   const RECT& pageBounds = record->bounds;
-  const int w = pageBounds.right - pageBounds.left + 1, h = pageBounds.bottom - pageBounds.top + 1;
+  const int64_t w64 = int64_t(pageBounds.right) - pageBounds.left + 1, h64 = int64_t(pageBounds.bottom) - pageBounds.top + 1;
+  // A page whose shapes reach beyond what a surface holds enters without a page image.
+  if (!platform::SurfaceSizeFits(w64, h64)) return;
+  const int w = int(w64), h = int(h64);
   platform::Surface image(w, h, platform::MakePixel(255, 255, 255));
   HDC imageDc = platform::CreateSurfaceDC(&image);
   if (paint.backDC) BitBlt(imageDc, 0, 0, w, h, paint.backDC, pageBounds.left, pageBounds.top, SRCCOPY);
@@ -600,11 +601,8 @@ int PlayFRAME::LeavePage(PlayPAGE** pagePtr) {
       const int w = clipped.right - clipped.left, h = clipped.bottom - clipped.top;
       record->pageImage = CreateBitmap(w, h, 1, 32, nullptr);
       if (record->pageImage && paint.backDC) {
-        HDC memory = CreateCompatibleDC(paint.backDC);
-        HGDIOBJ old = SelectObject(memory, record->pageImage);
+        MemoryDC memory(paint.backDC, record->pageImage);
         BitBlt(memory, 0, 0, w, h, paint.backDC, clipped.left, clipped.top, SRCCOPY);
-        SelectObject(memory, old);
-        DeleteDC(memory);
       }
     }
     if (pageExit) {

@@ -4,6 +4,7 @@
 
 #include "media/stub_media.h"
 #include "model/corvanedoc.h"
+#include "platform/gdi/memorydc.h"
 #include "player/playerdc.h"
 #include "player/playcodes.h"
 #include "player/playframe.h"
@@ -197,13 +198,10 @@ void PlayFRAME::PaintRect(HDC target, const RECT& rect) {
   const RECT* previousClip = SetImageClipRect(&area);
   FillRect(paint.backDC, &area, paint.backgroundBrush);
   auto blitBitmap = [&](HBITMAP bitmap, int x, int y) {
-    HDC memory = CreateCompatibleDC(paint.backDC);
-    HGDIOBJ old = SelectObject(memory, bitmap);
+    MemoryDC memory(paint.backDC, bitmap);
     BITMAP info{};
     GetObject(bitmap, sizeof info, &info);
     BitBlt(paint.backDC, x, y, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteDC(memory);
   };
   if (pages.nextBackground) blitBitmap(pages.nextBackground, 0, 0);
   const bool wholeEntering =
@@ -232,12 +230,9 @@ void PlayFRAME::PaintRect(HDC target, const RECT& rect) {
 void PlayFRAME::DrawNodesInRect(HDC buffer, const RECT& area, uint32_t, bool enteringBackground) {
   bool snapshotDrawn = !enteringBackground;
   auto drawSnapshot = [&] {
-    HDC memory = CreateCompatibleDC(buffer);
-    HGDIOBJ old = SelectObject(memory, pages.entering->background);
+    MemoryDC memory(buffer, pages.entering->background);
     BitBlt(buffer, area.left, area.top, area.right - area.left, area.bottom - area.top, memory, area.left, area.top,
            SRCCOPY);
-    SelectObject(memory, old);
-    DeleteDC(memory);
     snapshotDrawn = true;
   };
   for (PlayNODE* node = nodes.objects.First(); node; node = PlayLIST::Next(node)) {
@@ -309,9 +304,7 @@ void PlayFRAME::DrawNode(HDC buffer, int x, int y, int w, int h, PlayNODE* node,
         SetMinPenWidth(oldMin);
       }
     } else {
-      HDC colourDc = CreateCompatibleDC(buffer), maskDc = CreateCompatibleDC(buffer);
-      HGDIOBJ oldColour = SelectObject(colourDc, node->colourBitmap);
-      HGDIOBJ oldMask = SelectObject(maskDc, node->maskBitmap);
+      MemoryDC colourDc(buffer, node->colourBitmap), maskDc(buffer, node->maskBitmap);
       const RECT bounds = shape->GetBoundsPixels();
       const int bx = bounds.left + dx, by = bounds.top + dy;
       const int bw = bounds.right - bounds.left, bh = bounds.bottom - bounds.top;
@@ -321,10 +314,6 @@ void PlayFRAME::DrawNode(HDC buffer, int x, int y, int w, int h, PlayNODE* node,
       BitBlt(buffer, bx, by, bw, bh, colourDc, 0, 0, brush ? 0xA60706 : SRCINVERT);
       if (brush) SelectObject(buffer, oldBrush);
       if (node->flags & kNodeBlinkedInverted) BitBlt(buffer, bx, by, bw, bh, maskDc, 0, 0, 0x990066);
-      SelectObject(colourDc, oldColour);
-      SelectObject(maskDc, oldMask);
-      DeleteDC(colourDc);
-      DeleteDC(maskDc);
       drewMask = true;
     }
     if ((node->flags & kNodeBlinkedInverted) && !drewMask) PatBlt(buffer, x, y, w, h, DSTINVERT);

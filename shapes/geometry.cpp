@@ -20,19 +20,19 @@ struct Fixed24Matrix {
 };
 
 Fixed24Matrix RotationMatrix(double angle) {
-  int64_t r0 = SaturateToInt32(std::cos(angle) * kFixed24One);
-  int64_t r1 = SaturateToInt32(std::sin(angle) * kFixed24One);
+  int64_t r0 = SaturateToInt32(std::cos(angle) * kFix24One);
+  int64_t r1 = SaturateToInt32(std::sin(angle) * kFix24One);
   return {r0, r1, -r1, r0};
 }
 
-int64_t ShearFactor(double lean) { return lean == 0 ? 0 : SaturateToInt32(std::tan(lean) * kFixed24One); }
+int64_t ShearFactor(double lean) { return lean == 0 ? 0 : SaturateToInt32(std::tan(lean) * kFix24One); }
 
 void MapPoints(int32_t cx, int32_t cy, const Fixed24Matrix& m, POINT* points, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     int64_t x = int64_t(points[i].x) - cx;
     int64_t y = int64_t(points[i].y) - cy;
-    points[i].x = Wrap32(cx + ((x * m.m0 + y * m.m1 + (1 << 23)) >> 24));
-    points[i].y = Wrap32(cy + ((x * m.m2 + y * m.m3 + (1 << 23)) >> 24));
+    points[i].x = Wrap32(cx + RoundFix24(x * m.m0 + y * m.m1));
+    points[i].y = Wrap32(cy + RoundFix24(x * m.m2 + y * m.m3));
   }
 }
 
@@ -135,14 +135,14 @@ void RotatePoints(int32_t cx, int32_t cy, double angle, double lean, POINT* poin
   if (angle == 0 && lean == 0) return;
   Fixed24Matrix r = RotationMatrix(angle);
   int64_t s1 = ShearFactor(lean);
-  Fixed24Matrix m{r.m0, (r.m0 * s1 + r.m1 * kFixed24One) >> 24, r.m2, (r.m2 * s1 + r.m3 * kFixed24One) >> 24};
+  Fixed24Matrix m{r.m0, (r.m0 * s1 + r.m1 * kFix24One) >> 24, r.m2, (r.m2 * s1 + r.m3 * kFix24One) >> 24};
   MapPoints(cx, cy, m, points, count);
 }
 
 void RotatePointsInverse(int32_t cx, int32_t cy, double angle, double lean, POINT* points, size_t count) {
   if (angle == 0 && lean == 0) return;
   MapPoints(cx, cy, RotationMatrix(-angle), points, count);
-  if (lean != 0) MapPoints(cx, cy, {kFixed24One, ShearFactor(-lean), 0, kFixed24One}, points, count);
+  if (lean != 0) MapPoints(cx, cy, {kFix24One, ShearFactor(-lean), 0, kFix24One}, points, count);
 }
 
 void RectToPath(int32_t left, int32_t top, int32_t right, int32_t bottom, double angle, double lean,

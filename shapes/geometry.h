@@ -5,15 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "graphics/core/fixed.h"      // kFix24One, RoundFix24
+#include "graphics/core/pathtypes.h"  // the point types of outline paths
 #include "platform/win/wintypes.h"
 
-// Point types of an outline path, as the engine reads them.
-constexpr BYTE kPathMoveTo = 6;
-constexpr BYTE kPathLineTo = 2;
-constexpr BYTE kPathQuadTo = 8;
-
 constexpr int32_t kFullTurnTenThousandthDegrees = 3600000;
-constexpr int32_t kFixed24One = 0x1000000;  // 8.24 fixed point 1.0
 
 // Largest outline the arc builder writes; the rounded rectangle writes at most 26.
 constexpr int kMaxArcPoints = 27;

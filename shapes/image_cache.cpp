@@ -8,6 +8,7 @@
 #include "model/paths.h"
 #include "platform/asciicase.h"
 #include "platform/files.h"
+#include "platform/gdi/memorydc.h"
 #include "platform/win/winclock.h"
 
 namespace {
@@ -21,6 +22,8 @@ std::optional<PictureFormatLISTS>& CurrentLists() {
   static std::optional<PictureFormatLISTS> lists;
   return lists;
 }
+
+PictureDecodePROC g_pictureDecoder = nullptr;
 
 const RECT* g_imageClip = nullptr;
 RECT g_imageClipStore{};
@@ -47,8 +50,7 @@ bool PatternListsExtension(const std::string& pattern, const std::string& lowerE
 HBITMAP MakePlaceholderBitmap() {
   HBITMAP bitmap = CreateBitmap(kPlaceholderWidth + 1, kPlaceholderHeight + 1, 1, 32, nullptr);
   if (!bitmap) return nullptr;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, bitmap);
+  MemoryDC dc(nullptr, bitmap);
   PatBlt(dc, 0, 0, kPlaceholderWidth + 1, kPlaceholderHeight + 1, WHITENESS);
   HGDIOBJ pen = SelectObject(dc, GetStockObject(BLACK_PEN));
   HGDIOBJ brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
@@ -59,8 +61,6 @@ HBITMAP MakePlaceholderBitmap() {
   LineTo(dc, -1, kPlaceholderHeight);
   SelectObject(dc, pen);
   SelectObject(dc, brush);
-  SelectObject(dc, old);
-  DeleteDC(dc);
   return bitmap;
 }
 
@@ -159,6 +159,8 @@ int32_t ImageFormatOfPath(const char* extension) {
   return -1;
 }
 
+void SetPictureDecoder(PictureDecodePROC decoder) { g_pictureDecoder = decoder; }
+
 ImageBuffNODE* LoadCachedImage(const std::string& path, int32_t width, int32_t height, int32_t key) {
   const int32_t kind = ImageFormatOfPath(GetExtension(path).c_str());
   if (kind < 0) return nullptr;
@@ -169,9 +171,13 @@ ImageBuffNODE* LoadCachedImage(const std::string& path, int32_t width, int32_t h
   picture->refCount = 1;
 
   CDIB dib;
+  PicturePIXELS decodedPixels;
   const std::string native = platform::FindFile(path);
-  const bool decoded = kind == kPictureKindBmp && !native.empty() && dib.LoadFile(native) && dib.GetWidth() > 0 &&
-                       dib.GetHeight() > 0;
+  bool fromDecoder = !native.empty() && g_pictureDecoder && g_pictureDecoder(native, kind, &decodedPixels) &&
+                     decodedPixels.width > 0 && decodedPixels.height > 0 &&
+                     decodedPixels.pixels.size() == size_t(decodedPixels.width) * size_t(decodedPixels.height);
+  const bool decoded = fromDecoder || (kind == kPictureKindBmp && !native.empty() && dib.LoadFile(native) &&
+                                       dib.GetWidth() > 0 && dib.GetHeight() > 0);
   if (!decoded) {
     picture->kind = kPictureKindPlaceholder;
     picture->naturalWidth = picture->drawnWidth = kPlaceholderWidth;
@@ -184,8 +190,8 @@ ImageBuffNODE* LoadCachedImage(const std::string& path, int32_t width, int32_t h
     return picture;
   }
   picture->kind = kind;
-  picture->naturalWidth = dib.GetWidth();
-  picture->naturalHeight = dib.GetHeight();
+  picture->naturalWidth = fromDecoder ? decodedPixels.width : dib.GetWidth();
+  picture->naturalHeight = fromDecoder ? decodedPixels.height : dib.GetHeight();
   picture->drawnWidth = width > 0 ? width : picture->naturalWidth;
   picture->drawnHeight = height > 0 ? height : picture->naturalHeight;
   // The bitmap is one pixel larger each way, as the screen-depth sections of the cache are.
@@ -198,15 +204,25 @@ ImageBuffNODE* LoadCachedImage(const std::string& path, int32_t width, int32_t h
     delete picture;
     return nullptr;
   }
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, picture->colour);
-  PatBlt(dc, 0, 0, picture->drawnWidth + 1, picture->drawnHeight + 1, WHITENESS);
-  SetStretchBltMode(dc, COLORONCOLOR);
-  StretchDIBits(dc, 0, 0, picture->drawnWidth, picture->drawnHeight, 0, 0, picture->naturalWidth,
-                picture->naturalHeight, dib.Bits(), reinterpret_cast<const BITMAPINFO*>(dib.Header()), DIB_RGB_COLORS,
-                SRCCOPY);
-  SelectObject(dc, old);
-  DeleteDC(dc);
+  {
+    MemoryDC dc(nullptr, picture->colour);
+    PatBlt(dc, 0, 0, picture->drawnWidth + 1, picture->drawnHeight + 1, WHITENESS);
+    SetStretchBltMode(dc, COLORONCOLOR);
+    if (fromDecoder) {
+      BITMAPINFO info{};
+      info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+      info.bmiHeader.biWidth = decodedPixels.width;
+      info.bmiHeader.biHeight = -decodedPixels.height;  // top-down rows
+      info.bmiHeader.biPlanes = 1;
+      info.bmiHeader.biBitCount = 32;
+      StretchDIBits(dc, 0, 0, picture->drawnWidth, picture->drawnHeight, 0, 0, picture->naturalWidth,
+                    picture->naturalHeight, decodedPixels.pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    } else {
+      StretchDIBits(dc, 0, 0, picture->drawnWidth, picture->drawnHeight, 0, 0, picture->naturalWidth,
+                    picture->naturalHeight, dib.Bits(), reinterpret_cast<const BITMAPINFO*>(dib.Header()),
+                    DIB_RGB_COLORS, SRCCOPY);
+    }
+  }
   if (key != -1) picture->mask = MakeKeyMask(picture->colour, picture->drawnWidth, picture->drawnHeight, COLORREF(key));
   return picture;
 }
@@ -261,8 +277,7 @@ void DrawCachedImage(HDC dc, int x, int y, int w, int h, const ImageBuffNODE* pi
   if (!picture || !picture->colour || !dc) return;
   if (sw == kPictureOwnSize) sw = picture->drawnWidth;
   if (sh == kPictureOwnSize) sh = picture->drawnHeight;
-  HDC memory = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(memory, picture->colour);
+  MemoryDC memory(dc, picture->colour);
   HGDIOBJ oldBrush = brush ? SelectObject(dc, brush) : nullptr;
   // A 1-bit mask blits its 0 bits as the text colour and its 1 bits as the background colour.
   const COLORREF oldText = SetTextColor(dc, 0);
@@ -270,19 +285,14 @@ void DrawCachedImage(HDC dc, int x, int y, int w, int h, const ImageBuffNODE* pi
   const bool masked = (transparent && picture->mask) || picture->kind == kPictureKindWmf ||
                       picture->kind == kPictureKindEmf;
   if (masked && picture->mask) {
-    HDC maskDc = CreateCompatibleDC(dc);
-    HGDIOBJ oldMask = SelectObject(maskDc, picture->mask);
+    MemoryDC maskDc(dc, picture->mask);
     BlitClipped(dc, x, y, w, h, memory, sx, sy, sw, sh, stretch, brush ? 0xA60706 : SRCINVERT);
     BlitClipped(dc, x, y, w, h, maskDc, sx, sy, sw, sh, stretch, brush ? 0xA803A9 : SRCAND);
     BlitClipped(dc, x, y, w, h, memory, sx, sy, sw, sh, stretch, brush ? 0xA60706 : SRCINVERT);
-    SelectObject(maskDc, oldMask);
-    DeleteDC(maskDc);
   } else {
     BlitClipped(dc, x, y, w, h, memory, sx, sy, sw, sh, stretch, brush ? 0xAC0744 : SRCCOPY);
   }
   SetTextColor(dc, oldText);
   SetBkColor(dc, oldBack);
   if (brush) SelectObject(dc, oldBrush);
-  SelectObject(memory, old);
-  DeleteDC(memory);
 }

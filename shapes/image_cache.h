@@ -83,6 +83,17 @@ void ClearPictureFormatLists();  // back to the defaults
 // Picture kind of an extension with its dot, or -1. Extensions are compared whole, ignoring case.
 int32_t ImageFormatOfPath(const char* extension);
 
+// Decoding of the picture formats the cache cannot read itself. The drawing objects import no
+// picture import: the program registers it at start-up. A decoder answers whether it decoded the
+// file (a native path) of that picture kind into top-down rows of 0x00RRGGBB pixels; without one,
+// or when it declines, only Windows bitmaps are read.
+struct PicturePIXELS {
+  int32_t width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+using PictureDecodePROC = bool (*)(const std::string& nativePath, int32_t kind, PicturePIXELS* out);
+void SetPictureDecoder(PictureDecodePROC decoder);
+
 // A new picture (count 1) owned by the caller, or null: null for an unknown kind; width or height
 // of 0 or less means natural size; a picture that cannot be decoded gives the placeholder.
 ImageBuffNODE* LoadCachedImage(const std::string& path, int32_t width, int32_t height, int32_t key);

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "graphics/core/devicecontext.h"
+#include "graphics/core/pathtypes.h"
 #include "graphics/gdi/dotfont.h"
 #include "graphics/core/softdevice.h"
 #include "model/corvanedoc.h"
 #include "model/paths.h"
 #include "model/uistring.h"
+#include "platform/gdi/memorydc.h"
 #include "shapes/fill_render.h"
 #include "shapes/geometry.h"
 
@@ -38,11 +40,8 @@ void FillBlack(HDC dc, const RECT& r) { FillRect(dc, &r, static_cast<HBRUSH>(Get
 void CopyIcon(HDC dc, uint16_t classCode, int x, int y) {
   HBITMAP icon = GetObjectIconBitmap(classCode, 0);
   if (!icon || !dc) return;
-  HDC memory = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(memory, icon);
+  MemoryDC memory(dc, icon);
   BitBlt(dc, x, y, 16, 16, memory, 0, 0, SRCCOPY);
-  SelectObject(memory, old);
-  DeleteDC(memory);
 }
 
 // Fills a closed path given in eighths of a pixel.
@@ -116,8 +115,7 @@ HBITMAP GetButtonGlyphBitmap() { return g_buttonGlyphs; }
 HBITMAP CreateButtonGlyphBitmap() {
   HBITMAP bitmap = CreateBitmap(64, 32, 1, 32, nullptr);
   if (!bitmap) return nullptr;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, bitmap);
+  MemoryDC dc(nullptr, bitmap);
   PatBlt(dc, 0, 0, 64, 32, WHITENESS);
   HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
   for (int g = 0; g < 4; ++g) {
@@ -144,8 +142,6 @@ HBITMAP CreateButtonGlyphBitmap() {
         if (GetPixel(m, x + xx, yy + 16) != 0) SetPixel(m, x + xx, yy, 0);
   }
   SelectObject(dc, oldPen);
-  SelectObject(dc, old);
-  DeleteDC(dc);
   return bitmap;
 }
 
@@ -217,11 +213,8 @@ void ShapeIMAGE::Draw(DeviceCONTEXT* context, int maskPass, int) {
     return;
   }
   if ((Transparent || image->kind == kPictureKindWmf || image->kind == kPictureKindEmf) && image->mask) {
-    HDC memory = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(memory, image->mask);
+    MemoryDC memory(dc, image->mask);
     BlitClipped(dc, b.left, b.top, w, h, memory, 0, 0, image->drawnWidth, image->drawnHeight, 0, SRCAND);
-    SelectObject(memory, old);
-    DeleteDC(memory);
   } else {
     FillBlack(dc, b);
   }
@@ -406,16 +399,13 @@ void ShapeBUTTON::Draw(DeviceCONTEXT* context, int maskPass, int) {
   }
   if (ButtonType == 1 || ButtonType == 2) {
     HBITMAP glyphs = GetButtonGlyphBitmap();
-    HDC memory = glyphs ? CreateCompatibleDC(dc) : nullptr;
-    if (memory) {
-      HGDIOBJ old = SelectObject(memory, glyphs);
+    if (glyphs) {
+      MemoryDC memory(dc, glyphs);
       const int gw = std::min(16, rw), gh = std::min(16, rh);
       const int y = r.top + (rh - gh) / 2;
       const int x = (ButtonType == 1 ? 0 : 32) + (down ? 16 : 0);
       BitBlt(dc, r.left, y, gw, gh, memory, x, 16, SRCAND);
       if (!maskPass) BitBlt(dc, r.left, y, gw, gh, memory, x, 0, SRCPAINT);
-      SelectObject(memory, old);
-      DeleteDC(memory);
     }
     COLORREF oldText = GetTextColor(dc);
     DrawMediaLabel(context, r.left + 20, (r.top + r.bottom) / 2, Caption, 0x100003, EngineColour(PenColor, maskPass));
@@ -427,7 +417,8 @@ void ShapeBUTTON::Draw(DeviceCONTEXT* context, int maskPass, int) {
 
 void DrawFrameBevel(DeviceCONTEXT* context, const RECT& r, int32_t w, int maskPass, uint32_t colourA,
                     uint32_t colourB) {
-  static constexpr uint8_t kTypes[7] = {6, 2, 2, 2, 2, 2, 2};
+  static constexpr uint8_t kTypes[7] = {kPathMoveTo, kPathLineTo, kPathLineTo, kPathLineTo,
+                                         kPathLineTo, kPathLineTo, kPathLineTo};
   const POINT topLeft[7] = {{r.left, r.top},         {r.right, r.top},         {r.right - w, r.top + w},
                             {r.left + w, r.top + w}, {r.left + w, r.bottom - w}, {r.left, r.bottom},
                             {r.left, r.top}};

@@ -78,7 +78,9 @@ bool LoadFillPicture(const std::string& name, platform::Surface* out) {
   if (dib.LoadFile(native) && dib.HasImage()) {
     const DibInfoHeader* h = dib.Header();
     const int bits = h->bitCount;
-    if (h->width > 0 && h->height > 0 && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) {
+    // A picture larger than a surface holds is taken as missing.
+    if (h->width > 0 && h->height > 0 && platform::SurfaceSizeFits(h->width, h->height) &&
+        (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) {
       out->Resize(h->width, h->height);
       for (int y = 0; y < h->height; ++y)
         for (int x = 0; x < h->width; ++x) out->set(x, y, DibPixel(dib, x, y));

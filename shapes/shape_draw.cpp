@@ -3,6 +3,7 @@
 
 #include "graphics/core/devicecontext.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/region.h"
 #include "shapes/draw_paths.h"
 #include "shapes/geometry.h"
 #include "shapes/moving_track.h"
@@ -209,20 +210,15 @@ bool ShapePOLYGON::IntersectsRect(const RECT& r) {
   if (n < 2) return false;
   std::vector<POINT> pts = BuildPolylinePoints(Path->data(), n * 2, CurveFlag->data(), n, true);
   if (pts.size() < 2 || pts.size() > size_t(INT32_MAX)) return false;
-  HRGN region = CreatePolygonRgn(pts.data(), int(pts.size()), IsWinding ? WINDING : ALTERNATE);
-  if (!region) return false;
-  RECT q = NormalizedRect(r);
-  bool hit = RectInRegion(region, &q);
-  DeleteObject(region);
-  return hit;
+  // Only the rows the rectangle spans are made: a large polygon has hundreds of thousands.
+  return platform::Region::PolygonTouchesRect(pts.data(), int(pts.size()),
+                                              IsWinding ? platform::PolygonFillRule::Winding
+                                                        : platform::PolygonFillRule::Alternate,
+                                              NormalizedRect(r));
 }
 
 bool ShapeRoundRECT::IntersectsRect(const RECT& r) {
   RECT f = NormalizedRect(GetRect());
-  HRGN region = CreateRoundRectRgn(f.left, f.top, f.right, f.bottom, Round, Round);
-  if (!region) return false;
-  RECT q = NormalizedRect(r);
-  bool hit = RectInRegion(region, &q);
-  DeleteObject(region);
-  return hit;
+  // The region's rows are not made: a large shape has hundreds of thousands of them.
+  return platform::Region::RoundRectTouchesRect(f.left, f.top, f.right, f.bottom, Round, Round, NormalizedRect(r));
 }

@@ -6,11 +6,13 @@
 #include <new>
 
 #include "graphics/core/fixed.h"
+#include "graphics/core/pathtypes.h"
 #include "graphics/core/scanconv.h"
 #include "graphics/core/workarena.h"
 
 ClipBOUNDS g_clipBounds;
 
+// Never called: their addresses tell the clip record's kind.
 void ClipRectMarker(int, int, int, int, void*) {}
 void ClipRowMask(int, int, int, int, void*) {}
 
@@ -18,8 +20,6 @@ namespace {
 
 constexpr uint32_t kSpanBlockBytes = 32768;
 constexpr int kIntersectScratch = 640;  // values: 320 intervals
-
-int32_t Pix(int64_t v) { return Low32((v + 128) >> 8); }
 
 void InvalidateRows(DeviceCONTEXT* dc) {
   dc->clipSpans.firstRow = -1;
@@ -44,7 +44,8 @@ void FreeNode(ClipPathNODE* node) {
 
 bool IsRectanglePath(const POINT* p, const uint8_t* t, int count) {
   if (count != 4 || !t) return false;
-  if ((t[1] & 0xE) != 2 || (t[2] & 0xE) != 2 || (t[3] & 0xE) != 2) return false;
+  if (MaskedPathType(t, 1) != kPathLineTo || MaskedPathType(t, 2) != kPathLineTo || MaskedPathType(t, 3) != kPathLineTo)
+    return false;
   return (p[0].y == p[1].y && p[2].y == p[3].y && p[0].x == p[3].x && p[1].x == p[2].x) ||
          (p[0].x == p[1].x && p[2].x == p[3].x && p[0].y == p[3].y && p[1].y == p[2].y);
 }
@@ -63,7 +64,7 @@ const ClipBOUNDS& GetPathBounds(const POINT* p, const uint8_t* t, int count) {
     b.maxY = std::max(b.maxY, q.y);
   };
   for (int i = 1; i < count; ++i) {
-    if (t && t[i] == 4 && i + 2 < count) {
+    if (t && t[i] == kPathCubicTo && i + 2 < count) {
       POINT ten[10];
       SplitCubicThirds(ten, p[i - 1], p[i], p[i + 1], p[i + 2]);
       for (const POINT& q : ten) add(q);
@@ -91,7 +92,7 @@ int DeviceCONTEXT::PushClipPath(const POINT* points, const uint8_t* types, int c
   node->count = count;
   node->fillRule = fillRule ? 1 : 0;
   if (count) std::memcpy(node->points, points, size_t(count) * sizeof(POINT));
-  for (int i = 0; i < count; ++i) node->types[i] = types ? uint8_t(types[i] & 0xE) : (i ? 2 : 6);
+  for (int i = 0; i < count; ++i) node->types[i] = MaskedPathType(types, i);
   if (mapping) {
     const int32_t m[4] = {mapping->m0, mapping->m1, mapping->m2, mapping->m3};
     MapPointsFixed(node->points, m, mapping->ox, mapping->oy, mapping->dx, mapping->dy, count);
@@ -137,10 +138,11 @@ int DeviceCONTEXT::PushClipPath(const POINT* points, const uint8_t* types, int c
   RECT c;
   GetClipRect(&c, 0);
   const ClipBOUNDS& pb = GetPathBounds(node->points, node->types, count);
-  int32_t l = Pix(pb.minX), r = Pix(pb.maxX), t = Pix(pb.minY), b = Pix(pb.maxY);
+  int32_t l = PixelOf24(pb.minX), r = PixelOf24(pb.maxX), t = PixelOf24(pb.minY), b = PixelOf24(pb.maxY);
   if (count == 0 || r < c.left || c.right < l || b < c.top || c.bottom < t) {
-    node->left = node->right = c.left;
-    node->top = node->bottom = c.top;
+    // A path that misses the clip leaves nothing writable, not even one pixel.
+    node->left = node->top = 0;
+    node->right = node->bottom = -1;
   } else {
     node->left = std::max<int32_t>(c.left, l);
     node->top = std::max<int32_t>(c.top, t);

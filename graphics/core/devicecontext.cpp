@@ -7,6 +7,7 @@
 #include <new>
 
 #include "graphics/core/fixed.h"
+#include "graphics/core/pathtypes.h"
 
 namespace {
 
@@ -195,9 +196,9 @@ void DeviceCONTEXT::LogicalToDevice(POINT* p, int count) const {
   const int64_t vx = int64_t(viewportExtentX) * 256, vy = int64_t(viewportExtentY) * 256;
   const int64_t wx = windowExtentX ? windowExtentX : 1, wy = windowExtentY ? windowExtentY : 1;
   for (int i = 0; i < count; ++i) {
-    p[i].x = Low32((((int64_t(p[i].x) - windowOriginX) * vx / wx + 128) >> 8) + viewportOriginX +
+    p[i].x = Low32(int64_t(PixelOf24((int64_t(p[i].x) - windowOriginX) * vx / wx)) + viewportOriginX +
                    deviceOriginX);
-    p[i].y = Low32((((int64_t(p[i].y) - windowOriginY) * vy / wy + 128) >> 8) + viewportOriginY +
+    p[i].y = Low32(int64_t(PixelOf24((int64_t(p[i].y) - windowOriginY) * vy / wy)) + viewportOriginY +
                    deviceOriginY);
   }
 }
@@ -207,8 +208,8 @@ void DeviceCONTEXT::LogicalToDeviceInt(POINT* p, int count) const {
   const int64_t vx = int64_t(viewportExtentX) * 256, vy = int64_t(viewportExtentY) * 256;
   const int64_t wx = windowExtentX ? windowExtentX : 1, wy = windowExtentY ? windowExtentY : 1;
   for (int i = 0; i < count; ++i) {
-    p[i].x = Low32((((int64_t(p[i].x) - windowOriginX) * vx / wx + 128) >> 8) + viewportOriginX);
-    p[i].y = Low32((((int64_t(p[i].y) - windowOriginY) * vy / wy + 128) >> 8) + viewportOriginY);
+    p[i].x = Low32(int64_t(PixelOf24((int64_t(p[i].x) - windowOriginX) * vx / wx)) + viewportOriginX);
+    p[i].y = Low32(int64_t(PixelOf24((int64_t(p[i].y) - windowOriginY) * vy / wy)) + viewportOriginY);
   }
 }
 
@@ -351,31 +352,19 @@ void DeviceCONTEXT::PopState() {
   delete node;
 }
 
-namespace {
-
-// Types read as type & 0xE; a missing type array means 6 then 2s.
-uint8_t TypeAt(const uint8_t* types, int i) {
-  if (!types) return i == 0 ? 6 : 2;
-  return types[i] & 0xE;
-}
-
-bool IsSpline(uint8_t t) { return t == 8 || t == 10; }
-
-}  // namespace
-
 int CountCubicPathPoints(const uint8_t* types, int count, int close) {
   if (count <= 0) return 0;
   int64_t n = 1;
   for (int i = 1; i < count; ++i) {
-    uint8_t t = TypeAt(types, i);
-    if (t == 6) {
+    uint8_t t = MaskedPathType(types, i);
+    if (t == kPathMoveTo) {
       n += 1 + (close ? 3 : 0);
-    } else if (t == 4) {
+    } else if (t == kPathCubicTo) {
       n += 9;
       i += 2;
-    } else if (IsSpline(t)) {
+    } else if (IsQuadPathType(t)) {
       n += 3;
-      while (i + 1 < count && TypeAt(types, i + 1) == 8) {
+      while (i + 1 < count && MaskedPathType(types, i + 1) == kPathQuadTo) {
         n += 2;
         ++i;
       }
@@ -397,42 +386,42 @@ int PathToCubics(const POINT* p, const uint8_t* types, int count, int close, POI
     ++o;
   };
   auto line = [&](POINT a, POINT b) {
-    put({Low32((2 * int64_t(a.x) + b.x) / 3), Low32((2 * int64_t(a.y) + b.y) / 3)}, 4);
+    put({Low32((2 * int64_t(a.x) + b.x) / 3), Low32((2 * int64_t(a.y) + b.y) / 3)}, kPathCubicTo);
     put({Low32((int64_t(a.x) + 2 * int64_t(b.x)) / 3), Low32((int64_t(a.y) + 2 * int64_t(b.y)) / 3)},
-        4);
-    put(b, 4);
+        kPathCubicTo);
+    put(b, kPathCubicTo);
   };
   POINT start = p[0];
-  put(p[0], 6);
+  put(p[0], kPathMoveTo);
   for (int i = 1; i <= count; ++i) {
-    uint8_t t = i == count ? 6 : TypeAt(types, i);
-    if (t == 6) {
+    uint8_t t = i == count ? kPathMoveTo : MaskedPathType(types, i);
+    if (t == kPathMoveTo) {
       POINT last = op[o - 1];
       if (close && (last.x != start.x || last.y != start.y)) line(last, start);
       if (i == count) break;
       start = p[i];
-      put(p[i], 6);
-    } else if (t == 4 && i + 2 < count) {
+      put(p[i], kPathMoveTo);
+    } else if (t == kPathCubicTo && i + 2 < count) {
       POINT ten[10];
       SplitCubicThirds(ten, p[i - 1], p[i], p[i + 1], p[i + 2]);
-      for (int k = 1; k < 10; ++k) put(ten[k], 4);
+      for (int k = 1; k < 10; ++k) put(ten[k], kPathCubicTo);
       i += 2;
-    } else if (IsSpline(t)) {
+    } else if (IsQuadPathType(t)) {
       POINT prev = p[i];
-      put({Mid(p[i - 1].x, p[i].x), Mid(p[i - 1].y, p[i].y)}, 10);
-      while (i + 1 < count && TypeAt(types, i + 1) == 8) {
+      put({Mid(p[i - 1].x, p[i].x), Mid(p[i - 1].y, p[i].y)}, kPathQuadRunTo);
+      while (i + 1 < count && MaskedPathType(types, i + 1) == kPathQuadTo) {
         POINT cur = p[i + 1];
         put({Low32((3 * int64_t(prev.x) + cur.x + 2) >> 2), Low32((3 * int64_t(prev.y) + cur.y + 2) >> 2)},
-            8);
+            kPathQuadTo);
         put({Low32((3 * int64_t(cur.x) + prev.x + 2) >> 2), Low32((3 * int64_t(cur.y) + prev.y + 2) >> 2)},
-            8);
+            kPathQuadTo);
         prev = cur;
         ++i;
       }
       // A run of one point: its end is the point itself.
-      POINT before = i >= 2 && IsSpline(TypeAt(types, i - 1)) ? p[i - 1] : prev;
-      put({Mid(before.x, prev.x), Mid(before.y, prev.y)}, 8);
-      put(prev, 8);
+      POINT before = i >= 2 && IsQuadPathType(MaskedPathType(types, i - 1)) ? p[i - 1] : prev;
+      put({Mid(before.x, prev.x), Mid(before.y, prev.y)}, kPathQuadTo);
+      put(prev, kPathQuadTo);
     } else {
       line(op[o - 1], p[i]);
     }
@@ -461,7 +450,7 @@ int ApplyPointWarps(WarpNODE* newest, POINT** points, uint8_t** types, int count
   auto forCubics = [&](auto&& fn) {
     if (!t) return;
     for (int i = 1; i + 2 < count; ++i) {
-      if ((t[i] & 0xE) == 4) {
+      if ((t[i] & kPathTypeMask) == kPathCubicTo) {
         fn(p[i - 1], p[i], p[i + 1], p[i + 2]);
         i += 2;
       }
@@ -511,25 +500,4 @@ int DeviceCONTEXT::ImportValueRequest(int) { return 0; }
 int DeviceCONTEXT::ReservedRequest() { return 0; }
 void DeviceCONTEXT::DrawWideLineNative(int, int, int, int, int, int, uint32_t) {}
 
-// Placeholders until the image drawing and the glyph output are built (see deviceinfo.h).
-#if !__has_include("graphics/core/imagedraw.h")
-int DeviceCONTEXT::BeginImage(const RECT*, RECT*, const FixedXFORM*, int, uint32_t*,
-                              ImageBandINFO*) {
-  return 0;
-}
-void DeviceCONTEXT::DrawImageBand(const RECT*, int) {}
-void DeviceCONTEXT::EndImage() {}
-int DeviceCONTEXT::BeginScaledImage(const ImageTILE*, RECT*, int, uint32_t*, ImageBandINFO*) {
-  return 0;
-}
-void DeviceCONTEXT::DrawScaledImageBand(const RECT*, int) {}
-void DeviceCONTEXT::EndScaledImage() {}
-int DeviceCONTEXT::DrawImage(const ImageTILE*, const RECT*, ImageDrawFn, intptr_t) { return 0; }
-#endif
-#if !__has_include("graphics/glyphdraw.h")
-void DeviceCONTEXT::DrawChar(int, int, uint16_t) {}
-void DeviceCONTEXT::DrawOutlineGlyph(void*, const uint8_t*, POINT*, uint8_t*, int, int, int, int,
-                                     int, int, uint32_t) {}
-void DeviceCONTEXT::DrawBitmapGlyph(void*, const uint8_t*, const uint8_t*, int, int, int, int,
-                                    int, int, int, int, int) {}
-#endif
+// DrawChar and its glyph slots are in graphics/gdi/glyphdraw.cpp.

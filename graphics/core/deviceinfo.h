@@ -15,10 +15,11 @@
 //   extrude.h         side faces, colour steps, DrawExtrudedPath
 //   clippath.h        clip paths, ComputeClipRows, IntersectSpans, GetClipRowSpans
 //   softdevice.h      SoftDC: a context over a platform::Surface (memory bitmap)
-// The image slots of DeviceCONTEXT (BeginImage ... DrawImage) and the records ImageBandINFO and
-// ImageTILE belong to the image drawing (graphics/imagedraw.{h,cpp}); until graphics/core/imagedraw.h
-// exists devicecontext.cpp supplies do-nothing slots. The glyph slots (DrawChar,
-// DrawOutlineGlyph, DrawBitmapGlyph) are do-nothing until graphics/glyphdraw.h exists.
+//   imagedraw.h       the image slots of DeviceCONTEXT (BeginImage ... DrawImage), ImageBandINFO,
+//                     ImageTILE
+//   pathtypes.h       the point type bytes of paths
+// The glyph slots (DrawChar, DrawOutlineGlyph, DrawBitmapGlyph) belong to the text engine's glyph
+// output, which is not built yet: they draw nothing and say so.
 
 #include <cstdint>
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "graphics/core/fixed.h"
+#include "graphics/core/pathtypes.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ int QuadSideFace(POINT* out, uint8_t* types, const POINT* s, int32_t a, int32_t 
   const double c = a * (y1 - y0) - b * (x1 - x0);
   const double d = (x0 + x2 - 2 * x1) * b - (y0 + y2 - 2 * y1) * a;
   const bool inside = d != 0 && ((d < 0 && c < 0 && c > d) || (d > 0 && c > 0 && c <= d && c != d));
-  static const uint8_t kTypes[6] = {6, 8, 8, 2, 8, 8};
+  static const uint8_t kTypes[6] = {kPathMoveTo, kPathQuadTo, kPathQuadTo, kPathLineTo, kPathQuadTo, kPathQuadTo};
   if (!inside) {
     const POINT f[6] = {Moved(s[0], a, b), Moved(s[1], a, b), Moved(s[2], a, b), s[2], s[1], s[0]};
     for (int i = 0; i < 6; ++i) {
@@ -113,7 +114,8 @@ int CubicSideFace(POINT* out, uint8_t* types, const POINT* s, int32_t a, int32_t
       np = 3;
     }
   }
-  static const uint8_t kTypes[8] = {6, 4, 4, 4, 2, 4, 4, 4};
+  static const uint8_t kTypes[8] = {kPathMoveTo, kPathCubicTo, kPathCubicTo, kPathCubicTo,
+                                    kPathLineTo, kPathCubicTo, kPathCubicTo, kPathCubicTo};
   int w = 0;
   for (int k = 0; k < np; ++k) {
     const POINT* p = pieces[k];
@@ -197,8 +199,7 @@ void DeviceCONTEXT::DrawExtrudedPath(POINT* P, uint8_t* T, int n, int dx, int dy
   int g = PlanColorSteps(this, front, back, w, h, values, deltas);
   const bool fourChannel = g < 0;
   g = std::abs(g);
-  auto typeAt = [&](int i) -> uint8_t { return T ? uint8_t(T[i] & 0xE) : uint8_t(i == 0 ? 6 : 2); };
-  const int32_t m[4] = {xf ? xf->m0 : 0, xf ? xf->m1 : 0, xf ? xf->m2 : 0, xf ? xf->m3 : 0};
+    const int32_t m[4] = {xf ? xf->m0 : 0, xf ? xf->m1 : 0, xf ? xf->m2 : 0, xf ? xf->m3 : 0};
   auto mapped = [&](int i, POINT o) {
     POINT q = P[i];
     if (xf) MapPointsFixed(&q, m, xf->ox, xf->oy, xf->dx, xf->dy, 1);
@@ -224,23 +225,23 @@ void DeviceCONTEXT::DrawExtrudedPath(POINT* P, uint8_t* T, int n, int dx, int dy
     };
     int start = 0;
     for (int k = 1; k <= n; ++k) {
-      uint8_t t = k == n ? 6 : typeAt(k);
-      if (t == 6) {
+      uint8_t t = k == n ? kPathMoveTo : MaskedPathType(T, k);
+      if (t == kPathMoveTo) {
         if (close) quadFace(mapped(k - 1, o), mapped(start, o));
         start = k;
         continue;
       }
-      if (t == 4 && k + 2 < n) {
+      if (t == kPathCubicTo && k + 2 < n) {
         POINT seg[4] = {mapped(k - 1, o), mapped(k, o), mapped(k + 1, o), mapped(k + 2, o)};
         POINT face[24];
         uint8_t ft[24];
         int cnt = CubicSideFace(face, ft, seg, back2.x, back2.y);
         for (int f = cnt - 8; f >= 0; f -= 8) FillPath(face + f, ft + f, 8, mode, colour, 0);
         k += 2;
-      } else if (t == 8) {
+      } else if (t == kPathQuadTo) {
         // A quadratic run piece by piece; implied on-curve points between controls.
         int j = k;
-        while (j + 1 < n && typeAt(j + 1) == 8) ++j;
+        while (j + 1 < n && MaskedPathType(T, j + 1) == kPathQuadTo) ++j;
         if (j == k) {
           quadFace(mapped(k - 1, o), mapped(k, o));
           continue;

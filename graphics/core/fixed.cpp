@@ -1,4 +1,5 @@
 #include "graphics/core/fixed.h"
+#include "graphics/core/pathtypes.h"
 
 #include <algorithm>
 #include <utility>
@@ -99,8 +100,8 @@ void MapPointsFixed(POINT* p, const int32_t m[4], int32_t ox, int32_t oy, int32_
                     int count) {
   for (int i = 0; i < count; ++i) {
     int64_t x = int64_t(p[i].x) - ox, y = int64_t(p[i].y) - oy;
-    int64_t nx = Sar(x * m[0] + y * m[1] + (int64_t(1) << 23), 24);
-    int64_t ny = Sar(x * m[2] + y * m[3] + (int64_t(1) << 23), 24);
+    int64_t nx = RoundFix24(x * m[0] + y * m[1]);
+    int64_t ny = RoundFix24(x * m[2] + y * m[3]);
     p[i].x = Low32(px + nx);
     p[i].y = Low32(py + ny);
   }
@@ -137,10 +138,10 @@ void SwapSplineEndTypes(uint8_t* types, int count) {
   uint8_t previous = types[0];
   for (int i = 1; i < count; ++i) {
     uint8_t original = types[i];
-    if (original == 10) {
-      types[i] = 8;
-    } else if (original == 8 && previous == 10) {
-      types[i] = 10;
+    if (original == kPathQuadRunTo) {
+      types[i] = kPathQuadTo;
+    } else if (original == kPathQuadTo && previous == kPathQuadRunTo) {
+      types[i] = kPathQuadRunTo;
     }
     previous = original;
   }

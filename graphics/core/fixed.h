@@ -24,8 +24,11 @@ inline int64_t MulDivWide(int64_t a, int64_t b, int64_t c) {
   if (a > -kSmall && a < kSmall && b > -kSmall && b < kSmall) return a * b / c;
   return int64_t(__int128(a) * b / c);
 }
-// Pixel index of a 24.8 value.
-constexpr int32_t PixelOf24(int32_t v) { return Low32((int64_t(v) + 128) >> 8); }
+// Pixel index of a 24.8 value: (v + 128) >> 8 with an arithmetic shift, so halves round up
+// (−0.5 → 0, −1.5 → −1).
+constexpr int32_t PixelOf24(int64_t v) { return Low32((v + 128) >> 8); }
+// An 8.24 product back to whole units: (v + 2^23) >> 24, arithmetic, halves rounding up.
+constexpr int64_t RoundFix24(int64_t v) { return (v + (int64_t(1) << 23)) >> 24; }
 
 int32_t MulDiv64(int32_t a, int32_t b, int32_t c);             // a·b / c, toward zero
 int32_t MulDivRound64(int32_t a, int32_t b, int32_t c);        // half away from zero

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "graphics/core/fixed.h"
+#include "graphics/core/pathtypes.h"
 #include "graphics/core/rectfill.h"
 #include "graphics/core/scanconv.h"
 
@@ -14,8 +15,6 @@ PenSTATE g_pen;
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-
-int32_t Pix(int64_t v) { return Low32((v + 128) >> 8); }
 
 int32_t Trunc(double v) {
   if (!(v > -2147483648.0)) return INT32_MIN;
@@ -85,7 +84,7 @@ void DeviceCONTEXT::DrawLine(int x1, int y1, int x2, int y2, int mode, uint32_t 
                              int deviceUnits) {
   if (!deviceUnits && warpStack) {
     POINT p[2] = {{x1, y1}, {x2, y2}};
-    uint8_t t[2] = {6, 2};
+    uint8_t t[2] = {kPathMoveTo, kPathLineTo};
     StrokePath(p, t, 2, -1, 0, mode, colour, 0);
     return;
   }
@@ -95,7 +94,7 @@ void DeviceCONTEXT::DrawLine(int x1, int y1, int x2, int y2, int mode, uint32_t 
     if (outer && mappingOn && transformKind != kTransformNone) TransformPoints(p, worldTransform, 2);
     LogicalToDevice24(p, 2);
   }
-  int32_t c1 = Pix(p[0].x), r1 = Pix(p[0].y), c2 = Pix(p[1].x), r2 = Pix(p[1].y);
+  int32_t c1 = PixelOf24(p[0].x), r1 = PixelOf24(p[0].y), c2 = PixelOf24(p[1].x), r2 = PixelOf24(p[1].y);
   RECT clipRect;
   GetClipRect(&clipRect, 0);
   const bool outside = (r1 < clipRect.top && r2 < clipRect.top) ||
@@ -120,8 +119,27 @@ void DeviceCONTEXT::DrawLine(int x1, int y1, int x2, int y2, int mode, uint32_t 
       const bool yMajor = dx < dy;
       int64_t major = yMajor ? dy : dx, minor = yMajor ? dx : dy;
       int64_t err = 2 * minor - major, inc1 = 2 * minor, inc2 = 2 * minor - 2 * major;
-      const int64_t limit = std::min<int64_t>(major, int64_t(width) + height + 4 * 65536);
-      for (int64_t i = 0; i < limit; ++i) {
+      int64_t limit = std::min<int64_t>(major, int64_t(width) + height + 4 * 65536);
+      // Only the steps whose major coordinate lies inside the clip can write: the walk starts
+      // at the first of them and ends after the last. After k steps the minor coordinate has
+      // moved floor((2·minor·k + major) / (2·major)) times (this walk's rounding).
+      const int64_t from = yMajor ? r1 : c1, step = yMajor ? sy : sx;
+      const int64_t lo = yMajor ? clipRect.top : clipRect.left, hi = yMajor ? clipRect.bottom : clipRect.right;
+      const int64_t first = std::max<int64_t>(1, step > 0 ? lo - from : from - hi);
+      limit = std::min<int64_t>(limit, step > 0 ? hi - from : from - lo);
+      int64_t i = std::min(first - 1, std::max<int64_t>(limit, 0));
+      if (i > 0 && i < limit) {
+        const int64_t moved = (2 * minor * i + major) / (2 * major);
+        if (yMajor) {
+          y += sy * i;
+          x += sx * moved;
+        } else {
+          x += sx * i;
+          y += sy * moved;
+        }
+        err = 2 * minor * (i + 1) - major - 2 * major * moved;
+      }
+      for (; i < limit; ++i) {
         if (err >= 0) {
           if (yMajor) x += sx; else y += sy;
           err += inc2;
@@ -246,7 +264,7 @@ void DeviceCONTEXT::DrawStyledLine(int x1, int y1, int x2, int y2, int width,
   if (width == 0) return;
   if (warpStack) {
     POINT p[2] = {{x1, y1}, {x2, y2}};
-    uint8_t t[2] = {6, 2};
+    uint8_t t[2] = {kPathMoveTo, kPathLineTo};
     StrokePath(p, t, 2, width, style, mode, colour, 0);
     return;
   }
@@ -332,13 +350,13 @@ int BuildEllipsePath(POINT* p, uint8_t* t, int x1, int y1, int x2, int y2, int r
                            {x1 + kw, y2}, {x1, y2 - kh}, {x1, ym}};
     for (int i = 0; i < 13; ++i) {
       p[i] = pts[i];
-      t[i] = i == 0 ? 6 : 4;
+      t[i] = i == 0 ? kPathMoveTo : kPathCubicTo;
     }
     return 13;
   }
   if (r == 0) {
     p[0] = {x1, y1}; p[1] = {x2, y1}; p[2] = {x2, y2}; p[3] = {x1, y2};
-    t[0] = t[1] = t[2] = t[3] = 2;
+    t[0] = t[1] = t[2] = t[3] = kPathLineTo;
     return 4;
   }
   r = std::min({r, hw, hh});
@@ -350,7 +368,7 @@ int BuildEllipsePath(POINT* p, uint8_t* t, int x1, int y1, int x2, int y2, int r
                          {x1 + r, y2}, {x1 + kr, y2}, {x1, y2 - kr}, {x1, y2 - r}};
   for (int i = 0; i < 16; ++i) {
     p[i] = pts[i];
-    t[i] = (i % 4 == 0) ? 2 : 4;
+    t[i] = (i % 4 == 0) ? kPathLineTo : kPathCubicTo;
   }
   return 16;
 }
@@ -368,7 +386,7 @@ int BuildArcPath(POINT* p, uint8_t* t, int x1, int y1, int x2, int y2, int a, in
   int n = 0;
   auto [sx, sy] = offset(double(B));
   p[n] = {RoundUp(cx + sx), RoundUp(cy + sy)};
-  t[n++] = 6;
+  t[n++] = kPathMoveTo;
   int64_t f = B;
   while (f > A && n + 3 <= kMaxArcPathPoints) {
     int64_t e = ((f - 1) / 900000) * 900000;
@@ -383,7 +401,7 @@ int BuildArcPath(POINT* p, uint8_t* t, int x1, int y1, int x2, int y2, int a, in
     p[n] = {RoundUp(cx + N * fx + M * tx), RoundUp(cy + N * fy + M * ty)};
     p[n + 1] = {RoundUp(cx + N * ex + M * tx), RoundUp(cy + N * ey + M * ty)};
     p[n + 2] = {RoundUp(cx + ex), RoundUp(cy + ey)};
-    t[n] = t[n + 1] = t[n + 2] = 4;
+    t[n] = t[n + 1] = t[n + 2] = kPathCubicTo;
     n += 3;
     f = e;
   }
@@ -510,6 +528,8 @@ void DeviceCONTEXT::DrawArc(int x1, int y1, int x2, int y2, int a, int b, int wi
     if (xf) {
       POINT c{Low32(((int64_t(x1) + x2) >> 1) + xf->dx - xf->ox), Low32(((int64_t(y1) + y2) >> 1) + xf->dy - xf->oy)};
       LogicalToDevice(&c, 1);
+      // The radii are half the 24.8 box sides, (side + 128) >> 9: a half pixel of radius rounds
+      // up only from three quarters, unlike PixelOf24 of the half side.
       MidpointEllipse(c.x, c.y, Low32((X2 - X1 + 128) >> 9), Low32((Y2 - Y1 + 128) >> 9), this, mode, colour);
     } else {
       MidpointEllipse(Low32((X1 + X2 + 256) >> 9), Low32((Y1 + Y2 + 256) >> 9), Low32((X2 - X1 + 256) >> 9),
@@ -531,7 +551,7 @@ void DeviceCONTEXT::DrawArc(int x1, int y1, int x2, int y2, int a, int b, int wi
     if (warpStack) ApplyPointWarps(warpStack, &pp, &tt, n, 1, 0);
   }
   LogicalToDevice24(pts, n);
-  if (PutPixel) PutPixel(this, Pix(pts[0].x), Pix(pts[0].y), mode, colour);
+  if (PutPixel) PutPixel(this, PixelOf24(pts[0].x), PixelOf24(pts[0].y), mode, colour);
   DrawHairlineSpline(this, pts, n, mode, colour);
 }
 
@@ -551,7 +571,7 @@ void DeviceCONTEXT::DrawEllipse(int x1, int y1, int x2, int y2, const FixedXFORM
     uint8_t types[kMaxArcPoints + 2];
     int n = ArcPoints(pts, cx, cy, rx, ry, 0, kFullTurn, kMaxArcPoints, lineScale);
     ApplyXform(pts, n, xf);
-    for (int i = 0; i < n; ++i) types[i] = i == 0 ? 6 : 8;
+    for (int i = 0; i < n; ++i) types[i] = i == 0 ? kPathMoveTo : kPathQuadTo;
     if (transformHere) {
       if (transformKind != kTransformNone) TransformPoints(pts, worldTransform, n);
       POINT* pp = pts;

@@ -5,10 +5,9 @@
 #include <cmath>
 
 #include "graphics/core/fixed.h"
+#include "graphics/core/pathtypes.h"
 
 namespace {
-
-int32_t Pix(int64_t v) { return Low32((v + 128) >> 8); }
 
 // Ceiling division for a positive divisor.
 int64_t CeilDiv(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
@@ -40,7 +39,7 @@ LineSTEP SetupLineStep(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   s.inc2 = 4 * db;
   s.inc1 = s.inc2 - 4 * da;
   int32_t pa = Low32(a0 >> 8), pb = Low32(b0 >> 8);
-  int32_t ea = Pix(a2), eb = Pix(b2);
+  int32_t ea = PixelOf24(a2), eb = PixelOf24(b2);
   if (s.yMajor) {
     s.startY = pa; s.startX = pb; s.stepY = int32_t(sa); s.stepX = int32_t(sb); s.endY = ea; s.endX = eb;
   } else {
@@ -64,13 +63,13 @@ void ConvexRowsByDivision(DeviceCONTEXT* dc, const POINT* p, int n, int32_t top,
       if (y1 < ya || y0 > yb) continue;
       int32_t c0, c1;
       if (a.y == b.y) {
-        c0 = Pix(a.x);
-        c1 = Pix(b.x);
+        c0 = PixelOf24(a.x);
+        c1 = PixelOf24(b.x);
       } else {
         int64_t s = std::max(y0, ya), e = std::min(y1, yb);
         int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
-        c0 = Pix(a.x + MulDivWide(dx, s - a.y, dy));
-        c1 = Pix(a.x + MulDivWide(dx, e - a.y, dy));
+        c0 = PixelOf24(a.x + MulDivWide(dx, s - a.y, dy));
+        c1 = PixelOf24(a.x + MulDivWide(dx, e - a.y, dy));
       }
       lo = std::min({lo, c0, c1});
       hi = std::max({hi, c0, c1});
@@ -136,8 +135,8 @@ void FillConvexPolygon(DeviceCONTEXT* dc, const POINT* p, int n, int mode, uint3
   if (maxX < L || minX > R || maxY < T || minY > B) return;
   RECT c;
   dc->GetClipRect(&c, 0);
-  const int32_t top = std::max<int32_t>(Pix(minY), c.top);
-  const int32_t bottom = std::min<int32_t>(Pix(maxY), c.bottom);
+  const int32_t top = std::max<int32_t>(PixelOf24(minY), c.top);
+  const int32_t bottom = std::min<int32_t>(PixelOf24(maxY), c.bottom);
   // Products of coordinate differences must stay inside 64 bits.
   constexpr int64_t kNear = int64_t(1) << 29;
   if (minX < -kNear || maxX > kNear || minY < -kNear || maxY > kNear) {
@@ -161,10 +160,10 @@ void FillConvexPolygon(DeviceCONTEXT* dc, const POINT* p, int n, int mode, uint3
       const POINT& a = p[i];
       const POINT& b = p[i + 1 < n ? i + 1 : 0];
       const int64_t y0 = std::min<int64_t>(a.y, b.y), y1 = std::max<int64_t>(a.y, b.y);
-      const int32_t first = Pix(y0), last = Pix(y1);
+      const int32_t first = PixelOf24(y0), last = PixelOf24(y1);
       if (last < c0 || first > c1) continue;
       if (a.y == b.y) {
-        widen(first, Pix(a.x), Pix(b.x));
+        widen(first, PixelOf24(a.x), PixelOf24(b.x));
         continue;
       }
       const int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
@@ -172,7 +171,7 @@ void FillConvexPolygon(DeviceCONTEXT* dc, const POINT* p, int n, int mode, uint3
         if (r < c0 || r > c1) return;
         const int64_t ya = int64_t(r) * 256 - 128, yb = int64_t(r) * 256 + 127;
         const int64_t s = std::max(y0, ya), e = std::min(y1, yb);
-        widen(r, Pix(a.x + (dx * (s - a.y)) / dy), Pix(a.x + (dx * (e - a.y)) / dy));
+        widen(r, PixelOf24(a.x + (dx * (s - a.y)) / dy), PixelOf24(a.x + (dx * (e - a.y)) / dy));
       };
       endRow(first);
       if (last != first) endRow(last);
@@ -181,7 +180,7 @@ void FillConvexPolygon(DeviceCONTEXT* dc, const POINT* p, int n, int mode, uint3
       TruncStepper sa(a.x, dx, dy, int64_t(from) * 256 - 128 - a.y);
       TruncStepper sb(a.x, dx, dy, int64_t(from) * 256 + 127 - a.y);
       for (int32_t r = from;; ++r) {
-        widen(r, Pix(sa.X()), Pix(sb.X()));
+        widen(r, PixelOf24(sa.X()), PixelOf24(sb.X()));
         if (r == to) break;
         sa.Step();
         sb.Step();
@@ -268,7 +267,7 @@ void DeviceCONTEXT::DrawRectangle(int x1, int y1, int x2, int y2, const int32_t*
   if (warpStack || (transformKind != kTransformNone && mappingOn)) {
     auto build = [&](POINT* p, uint8_t* t) {
       p[0] = {x1, y1}; p[1] = {x2, y1}; p[2] = {x2, y2}; p[3] = {x1, y2};
-      t[0] = 6; t[1] = t[2] = t[3] = 2;
+      t[0] = kPathMoveTo; t[1] = t[2] = t[3] = kPathLineTo;
     };
     POINT p[4];
     uint8_t t[4];
@@ -300,16 +299,16 @@ void DeviceCONTEXT::DrawRectangle(int x1, int y1, int x2, int y2, const int32_t*
       return MulDiv64(base, ve, we ? we : 1);
     };
     auto pixels = [](int32_t m, int32_t t, int32_t* outer, int32_t* inner) {
-      int32_t u = std::max<int32_t>(Low32((int64_t(m) - t + 128) >> 8), 1);
+      int32_t u = std::max<int32_t>(PixelOf24(int64_t(m) - t), 1);
       int64_t sum = int64_t(m) + t;
       if (sum == 0) {
         *inner = -(u >> 1);
         *outer = u + *inner - 1;
       } else if (sum < 0) {
-        *outer = Low32((int64_t(m) + 128) >> 8);
+        *outer = PixelOf24(m);
         *inner = *outer - u + 1;
       } else {
-        *inner = Low32((int64_t(t) + 128) >> 8);
+        *inner = PixelOf24(t);
         *outer = u + *inner - 1;
       }
     };
@@ -353,12 +352,12 @@ void DeviceCONTEXT::FillEllipse(int x1, int y1, int x2, int y2, int mode, uint32
   int64_t Y1 = std::min(c[0].y, c[1].y), Y2 = std::max(c[0].y, c[1].y);
   RECT clipRect;
   GetClipRect(&clipRect, 0);
-  const int32_t first = std::max<int32_t>(Pix(Y1), clipRect.top);
-  const int32_t last = std::min<int32_t>(Pix(Y2), clipRect.bottom);
+  const int32_t first = std::max<int32_t>(PixelOf24(Y1), clipRect.top);
+  const int32_t last = std::min<int32_t>(PixelOf24(Y2), clipRect.bottom);
   const int64_t w = X2 - X1, h = Y2 - Y1, s = Y1 + Y2;
   if (h == 0) {
-    int32_t row = Pix(Y1);
-    if (row >= clipRect.top && row <= clipRect.bottom) PutSpan(this, Pix(X1), Pix(X2), row, mode, colour);
+    int32_t row = PixelOf24(Y1);
+    if (row >= clipRect.top && row <= clipRect.bottom) PutSpan(this, PixelOf24(X1), PixelOf24(X2), row, mode, colour);
     return;
   }
   for (int32_t i = first; i <= last; ++i) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/core/fixed.h"
+#include "graphics/core/pathtypes.h"
 #include "graphics/core/workarena.h"
 
 // Crossings of a band row: one 64-bit entry per crossing run, appended as the edges are walked
@@ -53,7 +54,6 @@ struct ScanState {
 ScanState g_scan;
 void* g_acquiredBlock = nullptr;
 
-int32_t Pix(int64_t v) { return Low32((v + 128) >> 8); }
 int32_t Sign(int64_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
 int64_t FloorDiv(int64_t a, int64_t b) {
@@ -110,12 +110,12 @@ struct EdgeStepper {
   }
   int64_t X() const { return x0 + q; }
   // Column of x where yb is reached.
-  int32_t Attained() const { return Pix(X()); }
+  int32_t Attained() const { return PixelOf24(X()); }
   // Column just before yb (yb itself belongs to the next row): a segment running to the lower
   // right that meets yb exactly on a column boundary has not yet entered that column.
   int32_t Limit() const {
     const int64_t x = X();
-    int32_t c = Pix(x);
+    int32_t c = PixelOf24(x);
     if (r == 0 && ((x + 128) & 255) == 0 && rightDown) --c;
     return c;
   }
@@ -291,8 +291,8 @@ void MoveTo(int32_t x, int32_t y) {
   SavedState& s = g_scan.s;
   s.curX = x;
   s.curY = y;
-  s.curRow = Pix(y);
-  s.curPixX = g_scan.unitMode ? x : Pix(x);
+  s.curRow = PixelOf24(y);
+  s.curPixX = g_scan.unitMode ? x : PixelOf24(x);
   s.runMin = s.runMax = s.firstRunMin = s.firstRunMax = s.curPixX;
   s.prevDir = s.firstDir = 0;
   g_scan.curDir = 0;
@@ -326,7 +326,7 @@ int32_t WalkRows(EdgeStepper& e, int32_t from, int32_t r, int32_t to, int32_t* e
   for (; k != r && (Dir > 0 ? k <= to : k >= to); k += Dir) {
     e.Step();
     const int64_t x = e.X();
-    const int32_t attained = Pix(x);
+    const int32_t attained = PixelOf24(x);
     const int32_t limit = attained - ((e.r == 0 && ((x + 128) & 255) == 0 && e.rightDown) ? 1 : 0);
     const int32_t exit = Dir > 0 ? limit : attained;
     const uint32_t idx = uint32_t(k - s.bandFirst);
@@ -407,7 +407,7 @@ void LineToInBand(int32_t x, int32_t y, int32_t r) {
     --q;
   }
   const int64_t bx = x0 + q;
-  const int32_t attained = Pix(bx);
+  const int32_t attained = PixelOf24(bx);
   const bool rightDown = dx != 0 && ((dx > 0) == (dy > 0));
   const int32_t limit = attained - ((rem == 0 && ((bx + 128) & 255) == 0 && rightDown) ? 1 : 0);
   int32_t runMin = std::min(s.runMin, dir > 0 ? limit : attained);
@@ -446,7 +446,7 @@ void LineToInBand(int32_t x, int32_t y, int32_t r) {
     else
       enter = dir > 0 ? WalkRowsInBand<1, false>(e, r0 + 1, r, enter) : WalkRowsInBand<-1, false>(e, r0 - 1, r, enter);
   }
-  const int32_t px = Pix(x);
+  const int32_t px = PixelOf24(x);
   s.runMin = std::min(enter, px);
   s.runMax = std::max(enter, px);
   s.curPixX = px;
@@ -458,13 +458,13 @@ void LineToInBand(int32_t x, int32_t y, int32_t r) {
 void LineTo(int32_t x, int32_t y) {
   SavedState& s = g_scan.s;
   const bool unit = g_scan.unitMode != 0;
-  const int32_t r = Pix(y);
+  const int32_t r = PixelOf24(y);
   if (!unit && r != s.curRow && uint32_t(r - s.bandFirst) < uint32_t(s.bandEnd - s.bandFirst) &&
       uint32_t(s.curRow - s.bandFirst) < uint32_t(s.bandEnd - s.bandFirst)) {
     LineToInBand(x, y, r);
     return;
   }
-  const int32_t px = unit ? x : Pix(x);
+  const int32_t px = unit ? x : PixelOf24(x);
   if (OutsideBand(s.curY, y)) {
     if (r != s.curRow) g_scan.curDir = Sign(int64_t(r) - s.curRow);
     s.curPixX = px;
@@ -659,10 +659,10 @@ void CloseSubpath() {
 // Walks a quadratic spline run starting at p[i]; returns the index of its last point.
 int QuadRun(const POINT* p, const uint8_t* t, int i, int count) {
   int j = i;
-  while (j + 1 < count && t[j + 1] == 8) ++j;
+  while (j + 1 < count && t[j + 1] == kPathQuadTo) ++j;
   if (j == i) {
     // One spline point: the next ordinary point ends it; otherwise it is a line.
-    if (i + 1 < count && t[i + 1] != 6 && t[i + 1] != 10 && t[i + 1] != 4) {
+    if (i + 1 < count && t[i + 1] != kPathMoveTo && t[i + 1] != kPathQuadRunTo && t[i + 1] != kPathCubicTo) {
       QuadTo(p[i].x, p[i].y, p[i + 1].x, p[i + 1].y);
       return i + 1;
     }
@@ -687,17 +687,17 @@ void WalkPath(const POINT* p, const uint8_t* t, int count) {
       start = i;
       move = false;
     } else {
-      uint8_t type = t ? t[i] : 2;
-      if (type == 4 && i + 2 < count) {
+      uint8_t type = t ? t[i] : kPathLineTo;
+      if (type == kPathCubicTo && i + 2 < count) {
         CubicTo(p[i], p[i + 1], p[i + 2]);
         i += 2;
-      } else if (type == 8 || type == 10) {
+      } else if (IsQuadPathType(type)) {
         i = QuadRun(p, t, i, count);
       } else {
         LineTo(p[i].x, p[i].y);
       }
     }
-    if (i + 1 >= count || (t && t[i + 1] == 6)) {
+    if (i + 1 >= count || (t && t[i + 1] == kPathMoveTo)) {
       LineTo(p[start].x, p[start].y);
       CloseSubpath();
       move = true;
@@ -868,9 +868,9 @@ void HairFlush() {
 
 void HairLineTo(int64_t x, int64_t y) {
   Hairline& h = g_hair;
-  int32_t r = Pix(y);
+  int32_t r = PixelOf24(y);
   if (r == h.row) {
-    int32_t c = Pix(x);
+    int32_t c = PixelOf24(x);
     h.runMin = std::min(h.runMin, c);
     h.runMax = std::max(h.runMax, c);
     h.x = x;
@@ -882,7 +882,7 @@ void HairLineTo(int64_t x, int64_t y) {
   auto xAt = [&](int64_t yb) { return x0 + MulDivWide(dx, yb - y0, dy); };
   auto boundary = [&](int32_t k) { return dir > 0 ? int64_t(k) * 256 + 128 : int64_t(k) * 256 - 128; };
   int64_t enter = xAt(boundary(h.row));
-  int32_t c = Pix(enter);
+  int32_t c = PixelOf24(enter);
   h.runMin = std::min(h.runMin, c);
   h.runMax = std::max(h.runMax, c);
   HairFlush();
@@ -895,7 +895,7 @@ void HairLineTo(int64_t x, int64_t y) {
     int64_t exit = xAt(boundary(k));
     // Rows outside the clip rows are skipped without drawing.
     if (k >= h.clipTop && k <= h.clipBottom) {
-      int32_t a = Pix(enter), b = Pix(exit);
+      int32_t a = PixelOf24(enter), b = PixelOf24(exit);
       HairPut(std::min(a, b), std::max(a, b), k);
     } else if ((dir > 0 && k > h.clipBottom) || (dir < 0 && k < h.clipTop)) {
       // Past the clip rows: jump to the end row.
@@ -904,7 +904,7 @@ void HairLineTo(int64_t x, int64_t y) {
     }
     enter = exit;
   }
-  int32_t a = Pix(enter), b = Pix(x);
+  int32_t a = PixelOf24(enter), b = PixelOf24(x);
   h.runMin = std::min(a, b);
   h.runMax = std::max(a, b);
   h.row = r;
@@ -970,8 +970,8 @@ void HairBegin(DeviceCONTEXT* dc, const POINT& p0, int mode, uint32_t colour) {
   h.colour = colour;
   h.x = p0.x;
   h.y = p0.y;
-  h.row = h.startRow = Pix(p0.y);
-  h.runMin = h.runMax = h.startCol = Pix(p0.x);
+  h.row = h.startRow = PixelOf24(p0.y);
+  h.runMin = h.runMax = h.startCol = PixelOf24(p0.x);
   h.firstRun = true;
 }
 
@@ -1027,8 +1027,8 @@ int DeviceCONTEXT::FillPath(POINT* points, uint8_t* types, int count, int mode, 
   int64_t top = std::max<int64_t>(box.top, (int64_t(clipRect.top) - 1) * 256);
   int ok = 1;
   if (right >= left && bottom >= top) {
-    int row = Pix(top);
-    const int lastRow = Pix(bottom);
+    int row = PixelOf24(top);
+    const int lastRow = PixelOf24(bottom);
     AcquireScanBuffer();
     while (row <= lastRow) {
       int next = ScanPathBand(row, lastRow, points, types, count, winding);
@@ -1066,7 +1066,7 @@ class PathCopy {
     }
     std::memcpy(points_, p, size_t(count) * sizeof(POINT));
     if (t) {
-      for (int i = 0; i < count; ++i) types_[i] = t[i] & 0xF;
+      for (int i = 0; i < count; ++i) types_[i] = t[i] & kPathTypeAndFlagMask;
     } else {
       types_ = nullptr;
     }

@@ -3,8 +3,8 @@
 // time, per-row span lists. Every pixel an edge passes through in a row belongs to the fill.
 // One process-wide state: an inner scan must be bracketed by SaveScanState/RestoreScanState.
 //
-// Path types: 6 starts a subpath, 2 a line to the point, 4 the three points of a cubic Bezier
-// segment, 8 and 10 quadratic spline points (10 opens a new run); anything else is a line.
+// Path types (graphics/core/pathtypes.h): a move-to starts a subpath; cubic and quadratic points
+// are curves; any other type byte is a line to the point.
 // Every subpath is closed for filling.
 
 #include <cstdint>

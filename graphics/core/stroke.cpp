@@ -7,12 +7,11 @@
 
 #include "graphics/core/fixed.h"
 #include "graphics/core/lines.h"
+#include "graphics/core/pathtypes.h"
 #include "graphics/core/rectfill.h"
 #include "graphics/core/scanconv.h"
 
 namespace {
-
-int32_t Pix(int64_t v) { return Low32((v + 128) >> 8); }
 
 int32_t RoundUp(double v) {
   v += 0.5;
@@ -36,8 +35,6 @@ Vec Unit(const POINT& from, const POINT& to) {
 }
 
 POINT Offset(double bx, double by, double o, Vec n) { return {RoundUp(bx + o * n.x), RoundUp(by + o * n.y)}; }
-
-uint8_t TypeOf(const uint8_t* t, int i) { return t ? t[i] : (i == 0 ? 6 : 2); }
 
 // The sum of two unit directions as a miter vector: normal (Sy, −Sx) / k.
 Vec ControlOffsetDir(Vec d, Vec t) {
@@ -111,7 +108,7 @@ Corners ComputeJoin(DeviceCONTEXT* dc, const POINT* A, const POINT& B, const POI
 // a pixel boundary); returns the amount.
 int32_t SnapAmount(int32_t a, int32_t b) {
   int64_t mid = (int64_t(a) + b + 1) >> 1;
-  int64_t dist = (std::llabs(int64_t(b) - a) + 128) >> 8;
+  int64_t dist = PixelOf24(std::llabs(int64_t(b) - a));
   int32_t target = (dist & 1) ? 0x80 : 0x00;
   return int32_t(int8_t(uint8_t(target - int32_t(mid & 0xFF))));
 }
@@ -121,7 +118,7 @@ int32_t MoveStop(int32_t v, int32_t d, int32_t limit) {
   int64_t n = int64_t(v) + d;
   if (v <= limit && n > limit) return limit;
   if (v >= limit && n < limit) return limit;
-  return Low32(n);
+  return Sat32(n);
 }
 
 void StrokeStraight(DeviceCONTEXT* dc, const POINT* prev, const POINT& a, const POINT& b,
@@ -199,9 +196,9 @@ void StrokeCubic(DeviceCONTEXT* dc, const POINT* prev, const POINT seg[4], const
     path[w++] = s.c[1];
     for (int i = 1; i <= 8; ++i) path[w++] = inner[i];
     path[w++] = e.c[1];
-    for (int i = 0; i < 20; ++i) types[i] = 4;
-    types[0] = 6;
-    types[10] = 2;
+    for (int i = 0; i < 20; ++i) types[i] = kPathCubicTo;
+    types[0] = kPathMoveTo;
+    types[10] = kPathLineTo;
     dc->FillPath(path, types, 20, mode, colour, 0);
   }
 }
@@ -240,7 +237,8 @@ void StrokeQuadPiece(DeviceCONTEXT* dc, const POINT* prev, const POINT& S, const
                    Offset(m2x, m2y, band.outer, n2),
                    Offset(m1x, m1y, band.outer, n1),
                    s.c[0]};
-  uint8_t types[8] = {6, 8, 8, 8, 2, 8, 8, 8};
+  uint8_t types[8] = {kPathMoveTo, kPathQuadTo, kPathQuadTo, kPathQuadTo,
+                      kPathLineTo, kPathQuadTo, kPathQuadTo, kPathQuadTo};
   dc->FillPath(path, types, 8, mode, colour, 0);
 }
 
@@ -261,7 +259,8 @@ int CompoundBands(StrokeBAND* bands, int width, uint32_t style, int p) {
 void SnapQuad(POINT* q, uint32_t flags) {
   if (flags & kSnapVertical) {
     int32_t d = SnapAmount(q[0].x, q[2].x);
-    for (int i = 0; i < 4; ++i) q[i].x = Low32(int64_t(q[i].x) + d);
+    // Corners are 24.8 values that may lie near the ends of the 32-bit range: they saturate.
+    for (int i = 0; i < 4; ++i) q[i].x = Sat32(int64_t(q[i].x) + d);
     if (flags & kSnapPrevY) {
       int32_t e = SnapAmount(q[0].y, q[1].y);
       q[0].y = MoveStop(q[0].y, e, q[3].y);
@@ -274,7 +273,7 @@ void SnapQuad(POINT* q, uint32_t flags) {
     }
   } else if (flags & kSnapHorizontal) {
     int32_t d = SnapAmount(q[0].y, q[2].y);
-    for (int i = 0; i < 4; ++i) q[i].y = Low32(int64_t(q[i].y) + d);
+    for (int i = 0; i < 4; ++i) q[i].y = Sat32(int64_t(q[i].y) + d);
     if (flags & kSnapPrevX) {
       int32_t e = SnapAmount(q[0].x, q[1].x);
       q[0].x = MoveStop(q[0].x, e, q[3].x);
@@ -323,7 +322,7 @@ int FixQuad(POINT* q) {
 }
 
 int NextDistinctIndex(const POINT* p, const uint8_t* t, int i, int n, int start) {
-  for (int j = i + 1; j < n && TypeOf(t, j) != 6; ++j)
+  for (int j = i + 1; j < n && StoredPathType(t, j) != kPathMoveTo; ++j)
     if (!Same(p[j], p[i])) return j;
   if (start >= 0)
     for (int j = start; j < i; ++j)
@@ -333,7 +332,7 @@ int NextDistinctIndex(const POINT* p, const uint8_t* t, int i, int n, int start)
 
 int LastDistinctIndex(const POINT* p, const uint8_t* t, int s, int e) {
   int last = s;
-  for (int j = s + 1; j < e && TypeOf(t, j) != 6; ++j)
+  for (int j = s + 1; j < e && StoredPathType(t, j) != kPathMoveTo; ++j)
     if (!Same(p[j], p[s])) last = j;
   return last;
 }
@@ -357,7 +356,7 @@ void DeviceCONTEXT::StrokePath(POINT* P, uint8_t* T, int n, int width, uint32_t 
     if (markers) {
       for (int s = 0; s < n;) {
         int e = s + 1;
-        while (e < n && TypeOf(T, e) != 6) ++e;
+        while (e < n && StoredPathType(T, e) != kPathMoveTo) ++e;
         ends.push_back(P[s]);
         ends.push_back(P[std::min(s + 1, e - 1)]);
         ends.push_back(P[std::max(e - 2, s)]);
@@ -369,11 +368,11 @@ void DeviceCONTEXT::StrokePath(POINT* P, uint8_t* T, int n, int width, uint32_t 
     SetScanBandRows(clipRect.top, clipRect.bottom);
     int start = 0, sub = 0;
     for (int i = 1; i <= n; ++i) {
-      uint8_t t = i == n ? 6 : TypeOf(T, i);
-      if (t == 6) {
+      uint8_t t = i == n ? kPathMoveTo : StoredPathType(T, i);
+      if (t == kPathMoveTo) {
         if (closed && !Same(P[i - 1], P[start])) DrawLine(P[i - 1].x, P[i - 1].y, P[start].x, P[start].y, mode, colour, 1);
         if (markers && size_t(sub) * 4 + 3 < ends.size()) {
-          if (PutPixel) PutPixel(this, Pix(P[start].x), Pix(P[start].y), mode, colour);
+          if (PutPixel) PutPixel(this, PixelOf24(P[start].x), PixelOf24(P[start].y), mode, colour);
           DrawPathEnds(this, ends.data() + sub * 4, 0, 4, mode, colour, width, style);
           SetScanBandRows(clipRect.top, clipRect.bottom);
         }
@@ -381,14 +380,14 @@ void DeviceCONTEXT::StrokePath(POINT* P, uint8_t* T, int n, int width, uint32_t 
         start = i;
         continue;
       }
-      if (t == 4 && i + 2 < n) {
+      if (t == kPathCubicTo && i + 2 < n) {
         int j = i;
-        while (j + 2 < n && TypeOf(T, j) == 4) j += 3;
+        while (j + 2 < n && StoredPathType(T, j) == kPathCubicTo) j += 3;
         DrawHairlineBezier(this, P + i - 1, j - i + 1, mode, colour);
         i = j - 1;
-      } else if (t == 8 || t == 10) {
+      } else if (IsQuadPathType(t)) {
         int j = i + 1;
-        while (j < n && TypeOf(T, j) == 8) ++j;
+        while (j < n && StoredPathType(T, j) == kPathQuadTo) ++j;
         DrawHairlineSpline(this, P + i - 1, j - i + 1, mode, colour);
         i = j - 1;
       } else {
@@ -407,8 +406,8 @@ void DeviceCONTEXT::StrokePath(POINT* P, uint8_t* T, int n, int width, uint32_t 
       return j == i ? nullptr : &P[j];
     };
     for (int i = 1; i <= n; ++i) {
-      uint8_t t = i == n ? 6 : TypeOf(T, i);
-      if (t == 6) {
+      uint8_t t = i == n ? kPathMoveTo : StoredPathType(T, i);
+      if (t == kPathMoveTo) {
         if (closed && !Same(P[i - 1], P[subStart])) {
           int after = NextDistinctIndex(P, T, subStart, n, -1);
           const POINT* nx = after != subStart ? &P[after] : nullptr;
@@ -422,7 +421,7 @@ void DeviceCONTEXT::StrokePath(POINT* P, uint8_t* T, int n, int width, uint32_t 
         if (prevIdx == i) prevIdx = -1;
         continue;
       }
-      if (t == 4 && i + 2 < n) {
+      if (t == kPathCubicTo && i + 2 < n) {
         const POINT seg[4] = {P[i - 1], P[i], P[i + 1], P[i + 2]};
         if ((Same(seg[1], seg[0]) && Same(seg[2], seg[0])) || (Same(seg[1], seg[3]) && Same(seg[2], seg[3]))) {
           StrokeStraight(this, prevPt(), seg[0], seg[3], nextPt(i + 2), bands, bandCount, style, mode, colour);
@@ -432,13 +431,13 @@ void DeviceCONTEXT::StrokePath(POINT* P, uint8_t* T, int n, int width, uint32_t 
           prevIdx = Same(seg[2], seg[3]) ? i : i + 1;
         }
         i += 2;
-      } else if (t == 8 || t == 10) {
+      } else if (IsQuadPathType(t)) {
         int j = i;
-        while (j + 1 < n && TypeOf(T, j + 1) == 8) ++j;
+        while (j + 1 < n && StoredPathType(T, j + 1) == kPathQuadTo) ++j;
         int endIdx = j;
         if (j == i) {
-          uint8_t after = i + 1 < n ? TypeOf(T, i + 1) : 6;
-          if (after == 6 || after == 10 || after == 4) {
+          uint8_t after = i + 1 < n ? StoredPathType(T, i + 1) : kPathMoveTo;
+          if (after == kPathMoveTo || after == kPathQuadRunTo || after == kPathCubicTo) {
             // A lone spline point: a straight piece.
             if (!Same(P[i - 1], P[i])) {
               StrokeStraight(this, prevPt(), P[i - 1], P[i], nextPt(i), bands, bandCount, style, mode, colour);

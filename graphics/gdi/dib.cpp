@@ -25,6 +25,15 @@ std::unique_ptr<uint8_t[]> ZeroBlock(size_t n) {
 
 bool ValidBitCount(int bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32; }
 
+// Bytes of `rows` rows of `rowBytes` each, or -1 beyond the limit. Each factor is held to the
+// limit before multiplying: a 32-bit width at 32 bits per pixel times a 32-bit height would
+// overflow even 64 bits and wrap negative.
+int64_t PixelBytesWithinLimit(int64_t rowBytes, int64_t rows) {
+  if (rowBytes <= 0 || rows <= 0 || rowBytes > kMaxPixelBytes || rows > kMaxPixelBytes) return -1;
+  const int64_t bytes = rowBytes * rows;
+  return bytes > kMaxPixelBytes ? -1 : bytes;
+}
+
 }  // namespace
 
 int DibColourCount(const uint8_t* header) {
@@ -107,8 +116,8 @@ int CDIB::Load(FILE* file) {
   if (int64_t(pixelOffset) < 14 + int64_t(headerSize)) return 0;
   int64_t rows = height < 0 ? -int64_t(height) : height;
   int64_t rowBytes = DibRowBytes(width, bits);
-  int64_t pixelBytes = rowBytes * rows;
-  if (pixelBytes > kMaxPixelBytes) return 0;
+  int64_t pixelBytes = PixelBytesWithinLimit(rowBytes, rows);
+  if (pixelBytes < 0) return 0;
 
   // Core headers carry no colour count: the default of the bit count.
   int n = core ? (PaletteSizeOfBits(bits) > 0 ? PaletteSizeOfBits(bits) : 0) : DibColourCount(h);
@@ -212,8 +221,8 @@ int CDIB::FromPackedDib(const uint8_t* info, const uint8_t* rows) {
   int32_t width = int32_t(Get32(info + 4)), height = int32_t(Get32(info + 8));
   int bits = Get16(info + 14);
   if (width <= 0 || height <= 0 || !ValidBitCount(bits)) return 0;
-  int64_t bytes = DibRowBytes(width, bits) * height;
-  if (bytes > kMaxPixelBytes) return 0;
+  int64_t bytes = PixelBytesWithinLimit(DibRowBytes(width, bits), height);
+  if (bytes < 0) return 0;
   size_t size = size_t(bytes) + kDibPixelOffset;
   auto block = ZeroBlock(size);
   if (!block) return 0;

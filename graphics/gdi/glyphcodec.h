@@ -32,7 +32,8 @@ enum class GlyphEncoding : uint8_t {
 constexpr uint8_t kGlyphCheckDirection = 0x08;
 constexpr int kDesignGrids[8] = {128, 96, 97, 64, 256, 512, 1024, 128};
 constexpr GlyphEncoding GlyphEncodingOf(uint8_t type) { return GlyphEncoding(type & 7); }
-constexpr int DesignGridOf(uint8_t type) { return kDesignGrids[type >> 4]; }
+// Eight grids for the field's 16 values: its top bit is not part of the choice.
+constexpr int DesignGridOf(uint8_t type) { return kDesignGrids[(type >> 4) & 7]; }
 constexpr uint8_t GlyphTypeByte(GlyphEncoding e, int gridIndex) { return uint8_t(int(e) | gridIndex << 4); }
 constexpr int kGrid1024 = 6;
 
@@ -92,3 +93,67 @@ constexpr uint32_t GetCoverageBit(uint32_t code) {
   }
   return bit;
 }
+
+// Byte contours (encodings 0-2) are Huffman coded with one fixed tree of 512 nodes: leaves are
+// the nodes 0-255 (the symbols), both of whose children are kHuffmanLeaf; the inner nodes are
+// 257-511, decoding starts at kHuffmanRoot, a 0 bit goes left and bits are taken from each
+// byte from the most significant down. The code is canonical over these lengths: the small
+// deltas of either sign (0-15, 0x81-0x90) take 6 bits, the next ones (16-31, 0x91-0xA0) 8
+// bits, every other byte 9 bits (32 x 2^-6 + 32 x 2^-8 + 192 x 2^-9 = 1: a complete code).
+constexpr uint16_t kHuffmanLeaf = 555;
+constexpr uint16_t kHuffmanRoot = 257;
+constexpr int kHuffmanNodes = 512;
+constexpr int HuffmanCodeLength(int symbol) {
+  if (symbol < 16 || (symbol >= 0x81 && symbol <= 0x90)) return 6;
+  if (symbol < 32 || (symbol >= 0x91 && symbol <= 0xA0)) return 8;
+  return 9;
+}
+struct HuffmanCODE {
+  uint16_t bits[256];    // the code of each symbol, in its low `length` bits, first bit highest
+  uint8_t length[256];
+};
+constexpr HuffmanCODE MakeHuffmanCode() {
+  HuffmanCODE c{};
+  uint32_t next = 0;
+  int lastLength = 0;
+  for (int len = 1; len <= 9; ++len)
+    for (int s = 0; s < 256; ++s)
+      if (HuffmanCodeLength(s) == len) {
+        next <<= (len - lastLength);
+        lastLength = len;
+        c.bits[s] = uint16_t(next++);
+        c.length[s] = uint8_t(len);
+      }
+  return c;
+}
+constexpr HuffmanCODE kHuffmanCode = MakeHuffmanCode();
+
+struct HuffmanTREE {
+  uint16_t left[kHuffmanNodes];
+  uint16_t right[kHuffmanNodes];
+};
+constexpr HuffmanTREE MakeHuffmanTree() {
+  HuffmanTREE t{};
+  for (int i = 0; i < kHuffmanNodes; ++i) t.left[i] = t.right[i] = kHuffmanLeaf;
+  uint16_t nextInner = kHuffmanRoot + 1;
+  for (int s = 0; s < 256; ++s) {
+    uint16_t node = kHuffmanRoot;
+    for (int b = kHuffmanCode.length[s] - 1; b >= 0; --b) {
+      uint16_t& child = (kHuffmanCode.bits[s] >> b) & 1 ? t.right[node] : t.left[node];
+      if (b == 0) child = uint16_t(s);
+      else if (child == kHuffmanLeaf) child = nextInner++;
+      node = child;
+    }
+  }
+  return t;
+}
+constexpr HuffmanTREE kHuffmanTree = MakeHuffmanTree();
+static_assert(kHuffmanTree.left[kHuffmanRoot] != kHuffmanLeaf && kHuffmanTree.right[kHuffmanRoot] != kHuffmanLeaf);
+
+// The symbol stream of byte contours: contour count; per contour kByteContourMarker, the point
+// count n and, when n > 0, the first point's two bytes and n - 1 pairs of deltas. A delta of
+// kHuffmanDeltaLong adds 0x80 keeping the running sign; a symbol above it flips the running sign
+// of its coordinate and adds (symbol & 0x7F); one below it adds itself with the current sign.
+constexpr uint8_t kByteContourMarker = 1;
+constexpr uint8_t kHuffmanDeltaLong = 0x80;
+constexpr uint8_t kByteContourGoesOn = 255;  // a contour of 255 points goes on in the next one

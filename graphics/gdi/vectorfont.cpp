@@ -46,7 +46,21 @@ struct WESTERN_DIRECTORY {
   std::vector<VectorFaceRECORD> records;
   std::vector<FontFileENTRY> index;
   uint32_t largestKerning = 0;
+  // The whole file, read at start-up when it is no larger than kWestFontInMemoryMax: glyphs
+  // are then copied out without a system call each.
+  std::vector<uint8_t> bytes;
 } g_west;
+constexpr uint64_t kWestFontInMemoryMax = 8u << 20;
+
+// Reads from "westfont.vct", from memory when it is held there.
+bool ReadWest(uint64_t offset, void* out, size_t n) {
+  if (!g_west.bytes.empty()) {
+    if (offset > g_west.bytes.size() || n > g_west.bytes.size() - offset) return false;
+    std::memcpy(out, g_west.bytes.data() + offset, n);
+    return true;
+  }
+  return ReadAt(g_west.fd, offset, out, n);
+}
 
 // Advances of codes 32..255 and kerning tables of the most recently used faces.
 struct ADVANCE_SLOT {
@@ -136,7 +150,7 @@ int64_t FaceGlyphIndex(const VectorFaceRECORD* face, uint32_t code) {
 bool ReadFaceWord(uint32_t table, int64_t index, uint16_t* out) {
   uint8_t b[2];
   if (index < 0 || uint64_t(table) + uint64_t(index) * 2 + 2 > g_west.fileSize) return false;
-  if (!ReadAt(g_west.fd, uint64_t(table) + uint64_t(index) * 2, b, 2)) return false;
+  if (!ReadWest(uint64_t(table) + uint64_t(index) * 2, b, 2)) return false;
   *out = Get16(b);
   return true;
 }
@@ -197,6 +211,10 @@ int LoadVectorFontDirectory() {
                    [](const FontFileENTRY& a, const FontFileENTRY& b) { return a.fontId < b.fontId; });
   g_west.fd = fd;
   g_west.fileSize = size;
+  if (size <= kWestFontInMemoryMax) {
+    g_west.bytes.resize(size_t(size));
+    if (!ReadAt(fd, 0, g_west.bytes.data(), g_west.bytes.size())) g_west.bytes.clear();
+  }
   for (KERNING_SLOT& s : g_kerningSlots) s.pairs.reserve(size_t(g_west.largestKerning) * 4);
   ResetCaches();
   if (!g_spcOpen) g_spcOpen = OpenVectorFontFile("spc.vct", &g_spc) >= 0;
@@ -221,7 +239,13 @@ const FontFileENTRY* VectorFaceIndex(int* count) {
   return g_west.index.data();
 }
 
-const VectorFontFILE* SpcFontFile() { return g_spcOpen ? &g_spc : nullptr; }
+VectorFontFILE* SpcFontFile() { return g_spcOpen ? &g_spc : nullptr; }
+
+const uint8_t* ComponentLibrary(size_t* size, int* components) {
+  *size = g_library.size();
+  *components = g_libraryComponents;
+  return g_library.data();
+}
 
 int OpenVectorFontFile(const char* name, VectorFontFILE* file) {
   *file = VectorFontFILE{};
@@ -508,11 +532,11 @@ int ReadWesternGlyph(const VectorFaceRECORD* face, uint32_t code) {
   const int64_t index = FaceGlyphIndex(face, code);
   const uint64_t at = uint64_t(face->glyphTable) + uint64_t(index) * 4;
   uint8_t e[4];
-  if (index < 0 || at + 4 > g_west.fileSize || !ReadAt(g_west.fd, at, e, 4)) return 0;
+  if (index < 0 || at + 4 > g_west.fileSize || !ReadWest(at, e, 4)) return 0;
   const uint32_t entry = Get32(e), offset = entry & kGlyphOffsetMask;
   if (entry == 0 || offset >= g_west.fileSize) return 0;
   const uint32_t length = uint32_t(std::min<uint64_t>(face->readSize, g_west.fileSize - offset));
-  if (length == 0 || !ReadAt(g_west.fd, offset, g_glyphScratch, length)) return 0;
+  if (length == 0 || !ReadWest(offset, g_glyphScratch, length)) return 0;
   g_glyph = {entry, g_glyphScratch, length, 0};
   return 1;
 }
@@ -643,7 +667,7 @@ int32_t GetKerningPair(uint32_t first, uint32_t second, const TextATTRIBUTES* a)
     slot->recordNumber = e->recordNumber;
     // The count was checked against the file when the directory was loaded.
     slot->pairs.resize(size_t(face->kerningCount) * 4);
-    if (!ReadAt(g_west.fd, face->kerningTable, slot->pairs.data(), slot->pairs.size())) slot->pairs.clear();
+    if (!ReadWest(face->kerningTable, slot->pairs.data(), slot->pairs.size())) slot->pairs.clear();
   }
   const uint16_t key = uint16_t(first + second * 256);
   size_t lo = 0, hi = slot->pairs.size() / 4;

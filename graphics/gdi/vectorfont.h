@@ -12,6 +12,7 @@
 
 #include "graphics/gdi/fontid.h"
 #include "graphics/gdi/glyphcodec.h"
+#include "platform/win/wintypes.h"
 
 // The glyph-related text attributes of a context, as the metric queries read them.
 struct TextATTRIBUTES {
@@ -82,8 +83,10 @@ struct TextOutlineMETRICS;
 struct WindowsFontHOOKS {
   int (*glyphExists)(const FontFaceENTRY* face, uint32_t code, uint32_t wantedId) = nullptr;
   int32_t (*advance)(const void* entry, uint32_t code, const TextATTRIBUTES* attributes) = nullptr;
-  int (*outline)(const void* entry, void* points, uint8_t* types, uint32_t code, const TextATTRIBUTES* attributes,
-                 TextOutlineMETRICS* metrics, int* flags, int32_t boxWidth, int32_t boxHeight) = nullptr;
+  // Writes at most capacity points and types; returns the count (0 = none).
+  int (*outline)(const void* entry, POINT* points, uint8_t* types, int capacity, uint32_t code,
+                 const TextATTRIBUTES* attributes, TextOutlineMETRICS* metrics, int* flags, int32_t boxWidth,
+                 int32_t boxHeight) = nullptr;
   int32_t (*kerning)(const FontFileENTRY* entry, uint32_t first, uint32_t second,
                      const TextATTRIBUTES* attributes) = nullptr;
 };
@@ -102,7 +105,9 @@ int OpenVectorFontFile(const char* name, VectorFontFILE* file);
 void CloseVectorFontFile(VectorFontFILE* file);
 VectorFontFILE* GetFaceFontFile(const FontFaceENTRY* face);
 void CloseCachedFontFiles();
-const VectorFontFILE* SpcFontFile();  // "spc.vct", or null when it could not be opened
+VectorFontFILE* SpcFontFile();  // "spc.vct", or null when it could not be opened
+// The component library of the CJK file opened last (empty when none) and its component count.
+const uint8_t* ComponentLibrary(size_t* size, int* components);
 
 void SetFontFaces(const FontFaceENTRY* entries, int count);
 void SetFontFiles(const FontFileENTRY* entries, int count);

@@ -11,6 +11,8 @@
 #include "graphics/core/imagedraw.h"
 #include "graphics/gdi/rowops.h"
 #include "graphics/core/scanconv.h"
+#include "platform/gdi/memorydc.h"
+#include "platform/gdi/palette.h"
 
 // Pattern raster operations (P = the brush).
 const DWORD kPatternRopOfMode[8] = {0x00A50065, 0x00A000C9, 0x00FA0089, 0x00F00021,
@@ -284,20 +286,16 @@ void ClipBlitTrimmedRows(WinDC* dc, int x, int y, int w, int h, const void* bits
 
 void BlitDibWithMode(WinDC* dc, int x, int y, int w, int rows, const void* bits, const BITMAPINFO* info, UINT usage,
                      int mode) {
-  HDC mem = CreateCompatibleDC(dc->hdc());
+  HBITMAP bmp = CreateDIBitmap(dc->hdc(), &info->bmiHeader, CBM_INIT, bits, info, usage);
+  MemoryDC mem(dc->hdc(), bmp, MemoryDC::BitmapOwner::kContext);
   // DIB_PAL_COLORS tables are read through the palette of the device they are made on.
   HPALETTE old = nullptr;
   if (usage == DIB_PAL_COLORS) {
     HPALETTE pal = dc->bitsPerPixel == 8 ? Palette219() : Palette16();
     old = SelectPalette(mem, pal, TRUE);
   }
-  HBITMAP bmp = CreateDIBitmap(dc->hdc(), &info->bmiHeader, CBM_INIT, bits, info, usage);
-  HGDIOBJ prev = SelectObject(mem, bmp);
   dc->blitBitmap(dc, x, y, w, rows, mem, 0, 0, kImageRopOfMode[mode & 7]);
-  SelectObject(mem, prev);
   if (old) SelectPalette(mem, old, TRUE);
-  DeleteDC(mem);
-  DeleteObject(bmp);
 }
 
 // ---- 1-bpp bands -----------------------------------------------------------------------------
@@ -335,6 +333,13 @@ uint32_t Ramp(const SmoothCHUNK& s, uint32_t start, uint32_t target, int count, 
   return c;
 }
 
+// The single letters are those of the smoothing's own description: K the ink colour; G and H
+// where the vertical and horizontal arms end; E and F the run lengths; A and B the colours
+// sampled beyond the arms; LX, LY (run limits) and MX, MY (arm limits) from the chunk's size.
+// The four corners are deliberately not mirror images of one another: only the above-left one
+// samples conditionally; the above-right and below-left runs stop a pixel short (F − 1, E − 1);
+// the below-left F is limited by LY, not LX; the above-right second run starts from the colour
+// the first one ended on.
 void SmoothCorner(const SmoothCHUNK& s, int cx, int cy, int kind, uint32_t K, int LX, int LY, int MX, int MY) {
   HDC h = s.dc->hdc();
   auto px = [&](int c, int r) { return GetPixel(h, s.x + c, s.y + r) & 0x00FFFFFF; };
@@ -478,17 +483,14 @@ void PutMonoBitmapGdi(DeviceINFO* d, int x, int y, const MonoBAND* band, int mod
         CopyRowsInverted(scratch + size_t(r) * size_t(padded), padded,
                          src + (size_t(done) + size_t(r)) * size_t(srcRowBytes), rowBytes, 1);
     }
-    HBITMAP bmp = CreateBitmap(width, rows, 1, 1, scratch);
-    HDC mem = CreateCompatibleDC(dc->hdc());
-    HGDIOBJ prev = SelectObject(mem, bmp);
-    dc->blitBitmap(dc, x, y, width, rows, mem, 0, 0, kMonoBandRopOfMode[mode & 7]);
-    if (g_gdi.smoothing && ((rows >= 25 && rows <= 255) || (width >= 25 && width <= 255))) {
-      ++g_gdi.smoothedChunks;
-      SmoothChunk(SmoothCHUNK{dc, scratch, padded, width, rows, x, y}, colour);
+    {
+      MemoryDC mem(dc->hdc(), CreateBitmap(width, rows, 1, 1, scratch), MemoryDC::BitmapOwner::kContext);
+      dc->blitBitmap(dc, x, y, width, rows, mem, 0, 0, kMonoBandRopOfMode[mode & 7]);
+      if (g_gdi.smoothing && ((rows >= 25 && rows <= 255) || (width >= 25 && width <= 255))) {
+        ++g_gdi.smoothedChunks;
+        SmoothChunk(SmoothCHUNK{dc, scratch, padded, width, rows, x, y}, colour);
+      }
     }
-    SelectObject(mem, prev);
-    DeleteDC(mem);
-    DeleteObject(bmp);
     y += rows;
     done += rows;
   }
@@ -724,9 +726,11 @@ HPALETTE Palette16() {
 
 HPALETTE Palette219() {
   if (!g_gdi.palette219) {
-    static constexpr BYTE kLevels[6] = {0x00, 0x33, 0x66, 0x99, 0xCC, 0xFF};
     std::vector<PALETTEENTRY> e(219);
-    for (int i = 0; i < 216; ++i) e[size_t(i)] = {kLevels[i / 36], kLevels[(i / 6) % 6], kLevels[i % 6], 0};
+    for (int i = 0; i < 216; ++i) {
+      const platform::StaticColour c = platform::CubeColour(i);
+      e[size_t(i)] = {c.red, c.green, c.blue, 0};
+    }
     e[216] = {192, 192, 192, 0};
     e[217] = {128, 128, 128, 0};
     const uint32_t hl = g_gdi.highlight;
@@ -765,7 +769,6 @@ HBRUSH MakeDitherBrush(uint32_t colour) {
     uint8_t rows[64];
   };
   static PackedDIB dib;
-  static constexpr uint32_t kLevels[6] = {0x00, 0x33, 0x66, 0x99, 0xCC, 0xFF};
   std::memset(&dib.header, 0, sizeof dib.header);
   dib.header.biSize = 40;
   dib.header.biWidth = 8;
@@ -774,7 +777,7 @@ HBRUSH MakeDitherBrush(uint32_t colour) {
   dib.header.biBitCount = 8;
   dib.header.biXPelsPerMeter = dib.header.biYPelsPerMeter = 4000;
   dib.header.biClrUsed = 216;
-  for (int i = 0; i < 216; ++i) dib.colours[i] = (kLevels[i / 36] << 16) | (kLevels[(i / 6) % 6] << 8) | kLevels[i % 6];
+  for (int i = 0; i < 216; ++i) dib.colours[i] = platform::CubeColourRgb(i);
   BuildCubeDitherPattern(dib.rows, colour);
   return CreateDIBPatternBrushPt(&dib, DIB_RGB_COLORS);
 }
@@ -838,17 +841,13 @@ void DrawMonoBitmap(WinDC* dc, const RECT* rect, const uint8_t* bits, int w, int
   t.colours[1] = background & 0xFFFFFF;
   SetTextColourCached(dc, foreground & 0xFFFFFF);
   SetBkColourCached(dc, background & 0xFFFFFF);
-  HBITMAP bmp = CreateDIBitmap(dc->hdc(), &t.header, CBM_INIT, bits, t.info(), DIB_RGB_COLORS);
-  HDC mem = CreateCompatibleDC(dc->hdc());
-  HGDIOBJ prev = SelectObject(mem, bmp);
+  MemoryDC mem(dc->hdc(), CreateDIBitmap(dc->hdc(), &t.header, CBM_INIT, bits, t.info(), DIB_RGB_COLORS),
+               MemoryDC::BitmapOwner::kContext);
   const int ox = 0, oy = 0;  // pattern origin
   const int r0 = FloorDiv(rect->top - oy, h), r1 = FloorDiv(rect->bottom - oy, h);
   const int c0 = FloorDiv(rect->left - ox, w), c1 = FloorDiv(rect->right - ox, w);
   for (int j = r0; j <= r1; ++j)
     for (int i = c0; i <= c1; ++i) dc->blitBitmap(dc, ox + w * i, oy + h * j, w, h, mem, 0, 0, kImageRopOfMode[mode & 7]);
-  SelectObject(mem, prev);
-  DeleteDC(mem);
-  DeleteObject(bmp);
 }
 
 // ---- WinDC -----------------------------------------------------------------------------------
@@ -1013,37 +1012,6 @@ void WinDC::EndMemory(WinDC* context) {
   DeleteDC(dc);
 }
 
-BitmapDC::~BitmapDC() {
-  if (saved_) SelectObject(hdc(), saved_);
-}
-
-int WinExDC::PushClipPath(const POINT* points, const uint8_t* types, int count, int fillRule,
-                          const FixedXFORM* mapping) {
-  WinDC::PushClipPath(points, types, count, fillRule, mapping);
-  return 1;
-}
-void WinExDC::PopClipPath() { WinDC::PopClipPath(); }
-void WinExDC::DrawLine(int x1, int y1, int x2, int y2, int mode, uint32_t colour, int deviceUnits) {
-  DeviceCONTEXT::DrawLine(x1, y1, x2, y2, mode, colour, deviceUnits);
-}
-void WinExDC::StrokePath(POINT* points, uint8_t* types, int count, int w, uint32_t style, int mode, uint32_t colour,
-                         int closed) {
-  DeviceCONTEXT::StrokePath(points, types, count, w, style, mode, colour, closed);
-}
-int WinExDC::FillPath(POINT* points, uint8_t* types, int count, int mode, uint32_t colour, int winding) {
-  return DeviceCONTEXT::FillPath(points, types, count, mode, colour, winding);
-}
-void WinExDC::DrawArc(int x1, int y1, int x2, int y2, int startAngle, int endAngle, int w, const FixedXFORM* xform,
-                      uint32_t style, int mode, uint32_t colour, int transformHere) {
-  DeviceCONTEXT::DrawArc(x1, y1, x2, y2, startAngle, endAngle, w, xform, style, mode, colour, transformHere);
-}
-void WinExDC::FillEllipse(int left, int top, int right, int bottom, int mode, uint32_t colour) {
-  DeviceCONTEXT::FillEllipse(left, top, right, bottom, mode, colour);
-}
-void WinExDC::DrawWideLineNative(int x1, int y1, int x2, int y2, int w, int mode, uint32_t colour) {
-  DeviceCONTEXT::DrawWideLineNative(x1, y1, x2, y2, w, mode, colour);
-}
-
 // ---- Screen DIB sections ---------------------------------------------------------------------
 
 HBITMAP CreateScreenDIBSection(HDC device, int width, int height, void** bits, BITMAPINFO* header) {
@@ -1062,9 +1030,8 @@ HBITMAP CreateScreenDIBSection(HDC device, int width, int height, void** bits, B
   InitHeader(&h, width, height, bitCount, bitCount == 8 ? 256 : 0);
   if (bitCount == 8) {
     // The default 256-colour table: the cube, then greys.
-    static constexpr uint8_t kLevels[6] = {0x00, 0x33, 0x66, 0x99, 0xCC, 0xFF};
     for (int i = 0; i < 256; ++i) {
-      if (i < 216) h.colours[i] = (uint32_t(kLevels[i / 36]) << 16) | (uint32_t(kLevels[(i / 6) % 6]) << 8) | kLevels[i % 6];
+      if (i < 216) h.colours[i] = platform::CubeColourRgb(i);
       else {
         const uint32_t g = uint32_t((i - 216) * 255 / 39);
         h.colours[i] = g * 0x010101u;

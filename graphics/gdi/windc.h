@@ -85,33 +85,6 @@ class WinDC : public DeviceCONTEXT {
   void InstallClipCallbacks(bool clipped);
 };
 
-// Never constructed in this system; the same operations as WinDC.
-class WinExDC : public WinDC {
- public:
-  using WinDC::WinDC;
-  int PushClipPath(const POINT* points, const uint8_t* types, int count, int fillRule,
-                   const FixedXFORM* mapping) override;
-  void PopClipPath() override;
-  void DrawLine(int x1, int y1, int x2, int y2, int mode, uint32_t colour, int deviceUnits) override;
-  void StrokePath(POINT* points, uint8_t* types, int count, int width, uint32_t style, int mode, uint32_t colour,
-                  int closed) override;
-  int FillPath(POINT* points, uint8_t* types, int count, int mode, uint32_t colour, int winding) override;
-  void DrawArc(int x1, int y1, int x2, int y2, int startAngle, int endAngle, int width, const FixedXFORM* xform,
-               uint32_t style, int mode, uint32_t colour, int transformHere) override;
-  void FillEllipse(int left, int top, int right, int bottom, int mode, uint32_t colour) override;
-  void DrawWideLineNative(int x1, int y1, int x2, int y2, int width, int mode, uint32_t colour) override;
-};
-
-// A WinDC whose destructor selects a saved bitmap back into the device; never constructed here.
-class BitmapDC : public WinDC {
- public:
-  BitmapDC(HDC device, int paletteManagement, HBITMAP saved) : WinDC(device, paletteManagement), saved_(saved) {}
-  ~BitmapDC() override;
-
- private:
-  HBITMAP saved_;
-};
-
 // Text and background colours through the device's caches (engine colours).
 void SetDeviceTextColour(WinDC* dc, uint32_t colour);
 void SetDeviceBackgroundColour(WinDC* dc, uint32_t colour);

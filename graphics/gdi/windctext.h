@@ -13,10 +13,16 @@
 
 class WinDC;
 
+// WindowsFontRECORD::flags. Bits 0 and 3 are read together: either lets a hook without a GDI
+// device of its own draw the font, and keeps the stored ascent instead of a measured one.
+constexpr uint8_t kFontRecordAnyDevice = 0x09;
+constexpr uint8_t kFontRecordYen = 0x02;        // a backslash shows as the Yen sign
+constexpr uint8_t kFontRecordHookKind = 0x04;   // passed on to the glyph hook (kGlyphKindFlagged)
+
 // An entry of the text engine's system font table.
 struct WindowsFontRECORD {
   LOGFONTA logFont;
-  uint8_t flags;            // bit 0, 3: always through GDI; bit 1: backslash shows as Yen; bit 2: kind bit 1
+  uint8_t flags;            // kFontRecord... bits
   int32_t referenceWidth;   // the width that logFont.lfWidth belongs to
   int32_t storedAscent;     // 16.16 fraction of the character height
   uint8_t baselineBytes[4];
@@ -30,7 +36,7 @@ struct WinTextSERVICES {
   // The Windows-font record that draws the code in the context's fonts, or null when the font
   // the engine would use is not a Windows font (the font directory's choice).
   const WindowsFontRECORD* (*findWindowsFont)(const DeviceCONTEXT* state, uint32_t code, uint32_t mapped) = nullptr;
-  // Placement kind (low four bits; 2 = not through GDI), bit 4 vertical face; offsets 16.16.
+  // Placement kind (kGlyphKind... bits) in, placement out (kGlyphPlacement... values); offsets 16.16.
   int (*glyphHook)(uint32_t code, uint32_t mapped, int kind, const DeviceCONTEXT* state, int32_t offsets[2],
                    const WindowsFontRECORD* font) = nullptr;
   // Advance of the code in the record's font, in the units of the given sizes.
@@ -41,6 +47,21 @@ struct WinTextSERVICES {
 };
 void SetWinTextServices(const WinTextSERVICES& services);
 const WinTextSERVICES& GetWinTextServices();
+
+// The glyph hook's kind argument.
+constexpr int kGlyphKindFixedPitch = 0x1;  // the record's font is fixed pitch
+constexpr int kGlyphKindFlagged = 0x2;     // the record has kFontRecordHookKind
+constexpr int kGlyphKindNoDevice = 0x4;    // a hook without a GDI device draws a kFontRecordAnyDevice font
+// The glyph hook's result: the quarter turns it takes off in the low four bits, or this value
+// for a character GDI must not draw; kGlyphVerticalFace asks for the vertical ('@') face.
+constexpr int kGlyphPlacementMask = 0xF;
+constexpr int kGlyphNotThroughGdi = 2;
+constexpr int kGlyphVerticalFace = 0x10;
+
+// WinDcTXT::flags: the caller's kTextHookGeometryChanged and kTextHookAttributesChanged,
+// remembered until a font is made, and this one.
+constexpr uint8_t kTextHookChanged = kTextHookGeometryChanged | kTextHookAttributesChanged;
+constexpr uint8_t kTextHookBatching = 0x80;
 
 constexpr int kTextBatchBytes = 255;
 
@@ -64,7 +85,7 @@ class WinDcTXT final : public DcTextHOOKER {
   uint8_t oblique = 0;
   uint8_t verticalFace = 0;
   uint8_t quarterTurns = 0;
-  uint8_t flags = 0;  // bits 1, 2: geometry and attributes changed; bit 7: batching on
+  uint8_t flags = 0;  // kTextHookChanged bits, kTextHookBatching
   const WindowsFontRECORD* fontRecord = nullptr;
   int32_t xResolution = 96, yResolution = 96;
   uint32_t lastColour = 0xFFFFFFFF;
@@ -74,6 +95,15 @@ class WinDcTXT final : public DcTextHOOKER {
   WinDC* owner = nullptr;
 
  private:
+  // The steps of DrawText.
+  const WindowsFontRECORD* FindFontRecord(const DeviceCONTEXT* state, uint32_t* code, uint32_t* mapped) const;
+  void TakeTextMatrix(const DeviceCONTEXT* state);
+  void SelectFont(const WindowsFontRECORD* rec, bool verticalFace, uint8_t quarterTurns, int32_t sizeAlong,
+                  int32_t sizeAcross);
+  int32_t FontWidth(const WindowsFontRECORD* rec, const LOGFONTA& lf, int32_t sizeAlong, int32_t height);
+  void UseTextColour(const DeviceCONTEXT* state);
+  void OutputCharacter(int x, int y, const char* bytes, int byteCount, uint32_t mapped, uint8_t quarterTurns);
+
   HFONT font_ = nullptr;  // the font this hook made and selected
 };
 

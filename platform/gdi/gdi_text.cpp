@@ -269,7 +269,7 @@ void Realize(FontObject* f) {
   tm.tmOverhang = 0;
   tm.tmPitchAndFamily = TMPF_TRUETYPE;
   if (face && !FT_IS_FIXED_WIDTH(face)) tm.tmPitchAndFamily |= TMPF_FIXED_PITCH;
-  tm.tmPitchAndFamily |= lf.lfPitchAndFamily & 0xF0;
+  tm.tmPitchAndFamily |= lf.lfPitchAndFamily & kFamilyMask;
   f->sizeY = FT_F26Dot6(std::max(1.0, ppem) * 64);
   f->sizeX = FT_F26Dot6(std::max(1.0, xppem) * 64);
   f->underlinePosition = Round(-double(f->underlinePosition) * ppem / upem);

@@ -65,6 +65,9 @@ constexpr BYTE SHIFTJIS_CHARSET = 128;
 constexpr BYTE HANGUL_CHARSET = 129;
 constexpr BYTE GB2312_CHARSET = 134;
 constexpr BYTE CHINESEBIG5_CHARSET = 136;
+// lfPitchAndFamily: the pitch in the low four bits, the family in the high four.
+constexpr BYTE kPitchMask = 0x0F;
+constexpr BYTE kFamilyMask = 0xF0;
 constexpr BYTE DEFAULT_PITCH = 0;
 constexpr BYTE FIXED_PITCH = 1;
 constexpr BYTE VARIABLE_PITCH = 2;

@@ -27,6 +27,18 @@ inline constexpr std::array<StaticColour, 16> kVgaColours = {{
     {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
 }};
 
+// The 6x6x6 colour cube at the start of 256-colour palettes: entry i (0..215) has red level
+// i / 36, green (i / 6) % 6 and blue i % 6, each level a step of 0x33.
+inline constexpr std::array<BYTE, 6> kCubeLevels = {0x00, 0x33, 0x66, 0x99, 0xCC, 0xFF};
+constexpr StaticColour CubeColour(int i) {
+  return {kCubeLevels[size_t(i / 36)], kCubeLevels[size_t((i / 6) % 6)], kCubeLevels[size_t(i % 6)]};
+}
+// The same as 0x00RRGGBB.
+constexpr uint32_t CubeColourRgb(int i) {
+  const StaticColour c = CubeColour(i);
+  return (uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | c.blue;
+}
+
 // Index of the entry nearest to the colour by squared RGB distance; the first of equals wins.
 int NearestEntry(const PALETTEENTRY* entries, int count, BYTE red, BYTE green, BYTE blue);
 

@@ -133,7 +133,11 @@ Region Region::FromRect(int32_t left, int32_t top, int32_t right, int32_t bottom
   return r;
 }
 
-Region Region::FromPolygons(const POINT* points, const int* counts, int polygonCount, PolygonFillRule rule) {
+namespace {
+
+// The bands of the polygons within rows first <= y < end.
+std::vector<RegionBand> PolygonBands(const POINT* points, const int* counts, int polygonCount, PolygonFillRule rule,
+                                     int64_t first, int64_t end) {
   std::vector<Edge> edges;
   const POINT* p = points;
   for (int k = 0; k < polygonCount; ++k) {
@@ -164,7 +168,8 @@ Region Region::FromPolygons(const POINT* points, const int* counts, int polygonC
   std::vector<RegionBand> bands;
   std::vector<const Edge*> active;
   for (size_t k = 0; k + 1 < events.size(); ++k) {
-    const int64_t y0 = events[k], y1 = events[k + 1];
+    const int64_t y0 = std::max(events[k], first), y1 = std::min(events[k + 1], end);
+    if (y0 >= y1) continue;
     active.clear();
     bool allVertical = true;
     for (const Edge& e : edges)
@@ -179,18 +184,41 @@ Region Region::FromPolygons(const POINT* points, const int* counts, int polygonC
     }
     for (int64_t y = y0; y < y1; ++y) bands.push_back({int32_t(y), int32_t(y + 1), RowSpans(active, y, rule)});
   }
-  return FromBands(std::move(bands));
+  return bands;
 }
 
-Region Region::FromRoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t cornerWidth,
-                             int32_t cornerHeight) {
-  if (left > right) std::swap(left, right);
-  if (top > bottom) std::swap(top, bottom);
-  const double l = Clamp(left), t = Clamp(top), r = Clamp(right), b = Clamp(bottom);
-  const double rx = std::min(std::fabs(double(cornerWidth)) / 2, (r - l) / 2);
-  const double ry = std::min(std::fabs(double(cornerHeight)) / 2, (b - t) / 2);
-  std::vector<RegionBand> bands;
-  for (int64_t y = int64_t(t); y < int64_t(b); ++y) {
+}  // namespace
+
+Region Region::FromPolygons(const POINT* points, const int* counts, int polygonCount, PolygonFillRule rule) {
+  return FromBands(PolygonBands(points, counts, polygonCount, rule, INT64_MIN, INT64_MAX));
+}
+
+bool Region::PolygonTouchesRect(const POINT* points, int count, PolygonFillRule rule, const RECT& rect) {
+  RECT q = rect;
+  if (q.left > q.right) std::swap(q.left, q.right);
+  if (q.top > q.bottom) std::swap(q.top, q.bottom);
+  if (q.left == q.right || q.top == q.bottom) return false;
+  return FromBands(PolygonBands(points, &count, 1, rule, q.top, q.bottom)).IntersectsRect(q);
+}
+
+namespace {
+
+// A rectangle with elliptic corners, clamped: its rows run from t to b.
+struct RoundRectROWS {
+  double l, t, r, b, rx, ry;
+  RoundRectROWS(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t cornerWidth, int32_t cornerHeight) {
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    l = double(Clamp(left));
+    t = double(Clamp(top));
+    r = double(Clamp(right));
+    b = double(Clamp(bottom));
+    rx = std::min(std::fabs(double(cornerWidth)) / 2, (r - l) / 2);
+    ry = std::min(std::fabs(double(cornerHeight)) / 2, (b - t) / 2);
+  }
+  // The covered columns [x1, x2) of row y (pixel centres inside); x2 <= x1 when none are.
+  // A row nearer the straight middle never covers less than one farther from it.
+  void Span(int64_t y, int64_t* x1, int64_t* x2) const {
     const double yc = double(y) + 0.5;
     double dy = 0;
     if (yc < t + ry)
@@ -199,15 +227,45 @@ Region Region::FromRoundRect(int32_t left, int32_t top, int32_t right, int32_t b
       dy = yc - (b - ry);
     double halfWidth = rx;
     if (dy > 0 && ry > 0) halfWidth = rx * std::sqrt(std::max(0.0, 1.0 - (dy / ry) * (dy / ry)));
-    const double xl = l + rx - halfWidth;
-    const double xr = r - rx + halfWidth;
-    const int64_t x1 = int64_t(std::ceil(xl - 0.5));
-    const int64_t x2 = int64_t(std::ceil(xr - 0.5));
+    *x1 = int64_t(std::ceil(l + rx - halfWidth - 0.5));
+    *x2 = int64_t(std::ceil(r - rx + halfWidth - 0.5));
+  }
+};
+
+}  // namespace
+
+Region Region::FromRoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t cornerWidth,
+                             int32_t cornerHeight) {
+  const RoundRectROWS rr(left, top, right, bottom, cornerWidth, cornerHeight);
+  std::vector<RegionBand> bands;
+  for (int64_t y = int64_t(rr.t); y < int64_t(rr.b); ++y) {
+    int64_t x1 = 0, x2 = 0;
+    rr.Span(y, &x1, &x2);
     RegionBand band{int32_t(y), int32_t(y + 1), {}};
     if (x2 > x1) band.spans.push_back({int32_t(x1), int32_t(x2)});
     bands.push_back(std::move(band));
   }
   return FromBands(std::move(bands));
+}
+
+bool Region::RoundRectTouchesRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t cornerWidth,
+                                  int32_t cornerHeight, const RECT& rect) {
+  RECT q = rect;
+  if (q.left > q.right) std::swap(q.left, q.right);
+  if (q.top > q.bottom) std::swap(q.top, q.bottom);
+  if (q.left == q.right || q.top == q.bottom) return false;
+  const RoundRectROWS rr(left, top, right, bottom, cornerWidth, cornerHeight);
+  const int64_t y0 = std::max<int64_t>(int64_t(rr.t), q.top), y1 = std::min<int64_t>(int64_t(rr.b), q.bottom) - 1;
+  if (y0 > y1) return false;
+  // Spans widen toward the straight middle rows, so the widest of the asked rows is at an end
+  // of them or at an end of the middle; its span holds every other row's.
+  const int64_t middle[2] = {int64_t(std::ceil(rr.t + rr.ry - 0.5)), int64_t(std::floor(rr.b - rr.ry - 0.5))};
+  for (int64_t y : {y0, y1, std::clamp(middle[0], y0, y1), std::clamp(middle[1], y0, y1)}) {
+    int64_t x1 = 0, x2 = 0;
+    rr.Span(y, &x1, &x2);
+    if (x2 > x1 && x1 < q.right && x2 > q.left) return true;
+  }
+  return false;
 }
 
 Region Region::FromEllipse(int32_t left, int32_t top, int32_t right, int32_t bottom) {

@@ -40,11 +40,16 @@ class Region {
   static Region FromPolygon(const POINT* points, int count, PolygonFillRule rule) {
     return FromPolygons(points, &count, 1, rule);
   }
+  // FromPolygon(...).IntersectsRect(rect), making only the rows the rectangle spans.
+  static bool PolygonTouchesRect(const POINT* points, int count, PolygonFillRule rule, const RECT& rect);
   // The rectangle with elliptic corners of the given full width and height (an ellipse when
   // they reach the rectangle's size), by the same pixel-centre rule.
   static Region FromRoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t cornerWidth,
                               int32_t cornerHeight);
   static Region FromEllipse(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // FromRoundRect(...).IntersectsRect(rect), without making the region's rows.
+  static bool RoundRectTouchesRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t cornerWidth,
+                                   int32_t cornerHeight, const RECT& rect);
 
   static Region Combine(const Region& a, const Region& b, RegionOp op);
 

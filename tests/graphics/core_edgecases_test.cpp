@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -351,6 +352,23 @@ TEST(CoreStrokeEdges, FixQuadCases) {
   EXPECT_EQ(FixQuad(folded), 3);
 }
 
+// Snapping moves a band's corners to pixel edges; corners at the end of the 32-bit range
+// saturate there instead of wrapping to the other end.
+TEST(CoreStrokeEdges, SnapQuadKeepsCornersInRange) {
+  POINT near[4] = {{300, 0}, {300, 2560}, {300, 2560}, {300, 0}};
+  SnapQuad(near, kSnapVertical);
+  for (const POINT& p : near) EXPECT_EQ(p.x, 256);
+  constexpr int32_t kEdge = INT32_MAX - 1;  // snaps by +2
+  POINT vertical[4] = {{kEdge, 0}, {kEdge, 2560}, {kEdge, 2560}, {kEdge, 0}};
+  SnapQuad(vertical, kSnapVertical);
+  for (const POINT& p : vertical) EXPECT_EQ(p.x, INT32_MAX);
+  POINT horizontal[4] = {{kEdge, kEdge}, {kEdge, kEdge}, {0, kEdge}, {0, kEdge}};
+  SnapQuad(horizontal, kSnapHorizontal | kSnapPrevX);
+  for (const POINT& p : horizontal) EXPECT_EQ(p.y, INT32_MAX);
+  EXPECT_EQ(horizontal[0].x, INT32_MAX);
+  EXPECT_EQ(horizontal[1].x, INT32_MAX);
+}
+
 // --- extrusion ---
 
 TEST(CoreExtrudeEdges, SideFaces) {
@@ -380,6 +398,28 @@ TEST(CoreExtrudeEdges, EqualColoursDrawOneLayer) {
   b.dc.DrawExtrudedPath(p, nullptr, 3, 8, 8, kModeCopy, 0x00FF00, 0x00FF00, 1, nullptr);
   EXPECT_FALSE(b.Lit().empty());
   for (auto [x, y] : b.Lit()) EXPECT_EQ(b.surface.at(x, y), 0x00FF00u);
+}
+
+// A line walked only where it crosses the clip: the pixels inside the clip are those of the
+// whole line, for every direction and slope.
+TEST(CoreLineEdges, ClippedLinesKeepTheWholeLinesPixels) {
+  const RECT kClip{150, 100, 220, 160};
+  int lines = 0;
+  for (int a = 0; a < 360; a += 7) {
+    const double t = a * 3.14159265358979 / 180;
+    const int x1 = 185 + int(170 * std::cos(t)), y1 = 130 + int(125 * std::sin(t));
+    const int x2 = 185 - int(160 * std::cos(t + 0.3)), y2 = 130 - int(120 * std::sin(t + 0.2));
+    Board whole(400, 300), clipped(400, 300);
+    clipped.dc.SetClipRect(kClip.left, kClip.top, kClip.right, kClip.bottom);
+    whole.dc.DrawLine(x1, y1, x2, y2, kModeCopy, 0xFFFFFF, 0);
+    clipped.dc.DrawLine(x1, y1, x2, y2, kModeCopy, 0xFFFFFF, 0);
+    PixelSet inside;
+    for (auto [x, y] : whole.Lit())
+      if (x >= kClip.left && x <= kClip.right && y >= kClip.top && y <= kClip.bottom) inside.insert({x, y});
+    EXPECT_EQ(clipped.Lit(), inside) << x1 << "," << y1 << " to " << x2 << "," << y2;
+    lines += !inside.empty();
+  }
+  EXPECT_GT(lines, 30);
 }
 
 // --- clip paths ---
@@ -425,18 +465,38 @@ TEST(CoreClipEdges, NestedRectanglesIntersect) {
   b.dc.PopClipPath();
 }
 
+// A clip path that misses the clip leaves an empty clip: not even the clip's first pixel is
+// writable, whether the path is a rectangle (written without row spans) or not.
 TEST(CoreClipEdges, PathOutsideClipDrawsNothing) {
-  Board b(100, 100);
-  b.dc.SetClipRect(20, 20, 60, 60);
   const POINT far[] = {{80, 80}, {95, 82}, {90, 95}};
-  const uint8_t t[] = {6, 2, 2};
-  ASSERT_EQ(b.dc.PushClipPath(far, t, 3, 0, nullptr), 1);
-  EXPECT_EQ(b.dc.clip->left, 20);
-  EXPECT_EQ(b.dc.clip->right, 20);
-  EXPECT_EQ(b.dc.clip->top, 20);
-  FillRect(&b.dc, {0, 0, 99, 99}, kModeCopy, 0xFFFFFF, 0);
-  EXPECT_TRUE(b.Lit().empty());
-  b.dc.PopClipPath();
+  const POINT farBox[] = {{70, 70}, {90, 70}, {90, 90}, {70, 90}};
+  const uint8_t t[] = {6, 2, 2, 2};
+  struct Miss {
+    const char* what;
+    const POINT* path;
+    int count;
+  };
+  for (const Miss& m : {Miss{"triangle", far, 3}, Miss{"rectangle", farBox, 4}}) {
+    Board b(100, 100);
+    b.dc.SetClipRect(20, 20, 60, 60);
+    ASSERT_EQ(b.dc.PushClipPath(m.path, t, m.count, 0, nullptr), 1) << m.what;
+    EXPECT_LT(b.dc.clip->right, b.dc.clip->left) << m.what;
+    EXPECT_LT(b.dc.clip->bottom, b.dc.clip->top) << m.what;
+    FillRect(&b.dc, {0, 0, 99, 99}, kModeCopy, 0xFFFFFF, 0);
+    b.dc.PutPixel(&b.dc, 20, 20, kModeCopy, 0xFFFFFF);
+    b.dc.DrawLine(0, 0, 99, 99, kModeCopy, 0xFFFFFF, 0);
+    EXPECT_TRUE(b.Lit().empty()) << m.what;
+    b.dc.PopClipPath();
+    EXPECT_EQ(b.dc.clip->left, 20) << m.what;
+    EXPECT_EQ(b.dc.clip->right, 60) << m.what;
+  }
+  // A device without pixels: any clip path misses it, and nothing is written through its rows.
+  platform::Surface none;
+  SoftDC dc(&none);
+  ASSERT_EQ(dc.PushClipPath(farBox, t, 4, 0, nullptr), 1);
+  FillRect(&dc, {0, 0, 99, 99}, kModeCopy, 0xFFFFFF, 0);
+  dc.PutPixel(&dc, 0, 0, kModeCopy, 0xFFFFFF);
+  dc.PopClipPath();
 }
 
 TEST(CoreClipEdges, RectangleClipWhollyOutsideLeavesNothing) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/core/pathtypes.h"
 #include "graphics/core/softdevice.h"
 #include "platform/surface.h"
 
@@ -46,16 +47,16 @@ inline void AddToCairo(cairo_t* cr, const Path& p, bool close) {
   for (int i = 0; i < n; ++i) {
     const uint8_t t = p.types[i];
     const POINT& q = p.points[i];
-    if (i == 0 || t == 6) {
+    if (i == 0 || t == kPathMoveTo) {
       if (i && close) cairo_close_path(cr);
       cairo_move_to(cr, X(q.x), X(q.y));
-    } else if (t == 4 && i + 2 < n) {
+    } else if (t == kPathCubicTo && i + 2 < n) {
       cairo_curve_to(cr, X(q.x), X(q.y), X(p.points[i + 1].x), X(p.points[i + 1].y),
                      X(p.points[i + 2].x), X(p.points[i + 2].y));
       i += 2;
-    } else if (t == 8) {
+    } else if (t == kPathQuadTo) {
       int j = i;
-      while (j + 1 < n && p.types[j + 1] == 8) ++j;
+      while (j + 1 < n && p.types[j + 1] == kPathQuadTo) ++j;
       for (int k = i; k < j; ++k) {
         cairo_get_current_point(cr, &cx, &cy);
         double kx = X(p.points[k].x), ky = X(p.points[k].y);

@@ -4,6 +4,7 @@
 #include "graphics/gdi/dib.h"
 #include "graphics/gdi/windc.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/memorydc.h"
 
 namespace {
 
@@ -30,17 +31,16 @@ TEST(DibGdi, FromBitmapAt24BitsAndDrawnBack) {
   // Bottom-up rows of blue, green, red.
   const uint8_t* top = dib.Bits() + size_t(DibRowBytes(13, 24)) * 6;
   EXPECT_EQ(platform::MakePixel(top[3 * 5 + 2], top[3 * 5 + 1], top[3 * 5]), src.at(5, 0));
-  HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP out = CreateBitmap(13, 7, 1, 32, nullptr);
-  HGDIOBJ old = SelectObject(dc, out);
-  EXPECT_EQ(dib.Draw(dc, 0, 0, -1, -1), 7);
-  EXPECT_EQ(GetStretchBltMode(dc), HALFTONE);
-  SelectObject(dc, old);
+  {
+    MemoryDC dc(nullptr, out);
+    EXPECT_EQ(dib.Draw(dc, 0, 0, -1, -1), 7);
+    EXPECT_EQ(GetStretchBltMode(dc), HALFTONE);
+  }
   const Surface back = platform::BitmapToSurface(out);
   for (int y = 0; y < 7; ++y)
     for (int x = 0; x < 13; ++x) EXPECT_EQ(back.at(x, y), src.at(x, y)) << x << "," << y;
   DeleteObject(out);
-  DeleteDC(dc);
   DeleteObject(bmp);
 }
 

@@ -1,4 +1,5 @@
 #include "graphics/gdi/dib.h"
+#include "tests/graphics_ext/file_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 
 bool HaveConvert() { return std::system("convert -version > /dev/null 2>&1") == 0; }
-
-std::vector<uint8_t> ReadAll(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const fs::path& p, const std::vector<uint8_t>& bytes) {
-  std::ofstream f(p, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 // ImageMagick's decode of a picture as packed 8-bit RGB, top row first.
 std::vector<uint8_t> MagickRgb(const fs::path& p) {
@@ -260,6 +251,40 @@ TEST(Dib, DamagedFilesAreRefused) {
   std::memcpy(&f[46], &used, 4);
   CDIB dib;
   EXPECT_EQ(dib.LoadFromMemory(f.data(), f.size()), 0);  // table of 256 would run past the file
+}
+
+// Dimensions whose row bytes times rows overflow even 64 bits (and wrap negative) are refused
+// by the size limit, not allocated; the current image stays.
+TEST(Dib, HugeDimensionsAreRefused) {
+  struct Huge {
+    int32_t width, height;
+    uint16_t bits;
+  };
+  const Huge kHuge[] = {
+      {0x7FFFFFFF, 0x7FFFFFFF, 32},  // 2^33 row bytes x 2^31 rows wraps to a negative product
+      {0x7FFFFFFF, -0x7FFFFFFF, 32},
+      {0x40000000, 0x40000000, 24},
+      {0x7FFFFFFF, 1, 8},            // one row over the limit
+      {1, 0x7FFFFFFF, 1},            // many rows of 4 bytes
+  };
+  for (const Huge& c : kHuge) {
+    std::vector<uint8_t> f(14 + 40 + 64, 0);
+    f[0] = 'B';
+    f[1] = 'M';
+    f[10] = 54;
+    f[14] = 40;
+    std::memcpy(&f[18], &c.width, 4);
+    std::memcpy(&f[22], &c.height, 4);
+    f[26] = 1;
+    std::memcpy(&f[28], &c.bits, 2);
+    CDIB dib;
+    EXPECT_EQ(dib.LoadFromMemory(f.data(), f.size()), 0) << c.width << " x " << c.height << " x " << c.bits;
+    EXPECT_EQ(dib.GetWidth(), 16);
+    if (c.height > 0) {
+      EXPECT_EQ(dib.FromPackedDib(&f[14], &f[54]), 0) << c.width << " x " << c.height << " x " << c.bits;
+      EXPECT_EQ(dib.GetWidth(), 16);
+    }
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "graphics/gdi/charcode.h"
 #include "graphics/core/devicecontext.h"
 #include "graphics/core/workarena.h"
+#include "tests/graphics_ext/file_bytes.h"
 
 namespace {
 
@@ -23,16 +24,6 @@ std::string g_fontDir;
 std::string InDir(const char* name) { return g_fontDir + "/" + name; }
 
 const std::string kGenerated = std::string(CV_BINARY_DIR) + "/player";
-
-std::vector<uint8_t> ReadAll(const std::string& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::string& p, const std::vector<uint8_t>& b) {
-  std::ofstream f(p, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
 
 class DotFonts : public ::testing::Test {
  protected:

@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 
+#include "platform/gdi/memorydc.h"
+
 namespace {
 
 struct AliasCase {
@@ -84,21 +86,10 @@ constexpr MetricCase kMetrics[] = {
 };
 
 struct Bitmap {
-  HDC dc;
-  HBITMAP bmp;
-  HGDIOBJ old;
-  Bitmap(int w, int h, platform::Pixel32 fill) {
-    dc = CreateCompatibleDC(nullptr);
-    platform::Surface s(w, h, fill);
-    bmp = platform::CreateBitmapFromSurface(s);
-    old = SelectObject(dc, bmp);
-  }
-  ~Bitmap() {
-    SelectObject(dc, old);
-    DeleteObject(bmp);
-    DeleteDC(dc);
-  }
-  platform::Surface pixels() const { return platform::BitmapToSurface(bmp); }
+  MemoryDC dc;
+  Bitmap(int w, int h, platform::Pixel32 fill)
+      : dc(nullptr, platform::CreateBitmapFromSurface(platform::Surface(w, h, fill)), MemoryDC::BitmapOwner::kContext) {}
+  platform::Surface pixels() const { return platform::BitmapToSurface(dc.bitmap()); }
 };
 
 TEST(GdiFonts, MetricsAsWindowsReportsThem) {

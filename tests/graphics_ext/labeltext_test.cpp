@@ -14,6 +14,7 @@
 #include "graphics/gdi/uifont.h"
 #include "graphics/gdi/windc.h"
 #include "graphics/core/workarena.h"
+#include "platform/gdi/memorydc.h"
 
 namespace {
 
@@ -24,20 +25,10 @@ const std::string kGenerated = std::string(CV_BINARY_DIR) + "/player";
 std::string InGenerated(const char* name) { return kGenerated + "/" + name; }
 
 struct Target {
-  HDC dc;
-  HBITMAP bmp;
-  HGDIOBJ old;
-  Target(int w, int h) {
-    dc = CreateCompatibleDC(nullptr);
-    bmp = platform::CreateBitmapFromSurface(Surface(w, h, 0xFFFFFF));
-    old = SelectObject(dc, bmp);
-  }
-  ~Target() {
-    SelectObject(dc, old);
-    DeleteObject(bmp);
-    DeleteDC(dc);
-  }
-  Surface pixels() const { return platform::BitmapToSurface(bmp); }
+  MemoryDC dc;
+  Target(int w, int h)
+      : dc(nullptr, platform::CreateBitmapFromSurface(Surface(w, h, 0xFFFFFF)), MemoryDC::BitmapOwner::kContext) {}
+  Surface pixels() const { return platform::BitmapToSurface(dc.bitmap()); }
 };
 
 bool Same(const Target& a, const Target& b) {
@@ -136,13 +127,8 @@ TEST_F(Labels, DisabledTextIsGreyOnOnePlaneAndEmbossedOnPlanarDevices) {
   {
     Target t(80, 30);
     platform::Surface black(80, 30, 0);
-    HBITMAP k = platform::CreateBitmapFromSurface(black);
-    HDC m = CreateCompatibleDC(nullptr);
-    HGDIOBJ o = SelectObject(m, k);
-    BitBlt(t.dc, 0, 0, 80, 30, m, 0, 0, SRCCOPY);
-    SelectObject(m, o);
-    DeleteDC(m);
-    DeleteObject(k);
+    BitBlt(t.dc, 0, 0, 80, 30, MemoryDC(nullptr, platform::CreateBitmapFromSurface(black), MemoryDC::BitmapOwner::kContext),
+           0, 0, SRCCOPY);
     DepthDC dc(t.dc, 1, 4);
     DrawLabelText(&dc, 5, 5, text, uiFont(), kGdiForm, 0xFFFFFFFF, nullptr);
     const Surface s = t.pixels();

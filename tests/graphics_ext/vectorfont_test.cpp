@@ -15,6 +15,7 @@
 
 #include "graphics/core/workarena.h"
 #include "graphics/gdi/dotfont.h"
+#include "tests/graphics_ext/file_bytes.h"
 
 namespace {
 
@@ -24,14 +25,6 @@ const std::string kGenerated = std::string(CV_BINARY_DIR) + "/player";
 std::string g_dir;
 std::string InDir(const char* name) { return g_dir + "/" + name; }
 
-std::vector<uint8_t> ReadAll(const std::string& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-void WriteAll(const std::string& p, const std::vector<uint8_t>& b) {
-  std::ofstream f(p, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
 void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
 }
@@ -72,7 +65,7 @@ constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 TEST_F(VectorFonts, DirectoryHoldsTheGeneratedFacesSortedById) {
   int n = 0;
   const FontFileENTRY* index = VectorFaceIndex(&n);
-  ASSERT_EQ(n, 7);
+  ASSERT_EQ(n, 8);
   for (int i = 1; i < n; ++i) EXPECT_LE(index[i - 1].fontId, index[i].fontId);
   for (const char* name : {"Liberation Sans", "Liberation Serif Bold", "DejaVu Sans", "Symbols"})
     EXPECT_NE(FaceNamed(name), nullptr) << name;

@@ -13,6 +13,7 @@
 #include "graphics/core/imagedraw.h"
 #include "graphics/gdi/rowops.h"
 #include "graphics/core/softdevice.h"
+#include "platform/gdi/memorydc.h"
 
 namespace {
 
@@ -20,20 +21,10 @@ using platform::Surface;
 
 // A memory bitmap in a memory DC, as the player's back buffer is made.
 struct MemoryTarget {
-  HDC dc = nullptr;
-  HBITMAP bitmap = nullptr;
-  HGDIOBJ previous = nullptr;
-  MemoryTarget(int w, int h, int bits = 32) {
-    dc = CreateCompatibleDC(nullptr);
-    bitmap = CreateBitmap(w, h, 1, UINT(bits), nullptr);
-    previous = SelectObject(dc, bitmap);
-  }
-  ~MemoryTarget() {
-    SelectObject(dc, previous);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-  }
-  Surface pixels() const { return platform::BitmapToSurface(bitmap); }
+  MemoryDC dc;
+  MemoryTarget(int w, int h, int bits = 32)
+      : dc(nullptr, CreateBitmap(w, h, 1, UINT(bits), nullptr), MemoryDC::BitmapOwner::kContext) {}
+  Surface pixels() const { return platform::BitmapToSurface(dc.bitmap()); }
 };
 
 // A test pattern under the drawing, so that every raster mode shows.
@@ -45,13 +36,8 @@ void Background(Surface* s) {
 void PaintBackground(MemoryTarget& t, int w, int h) {
   Surface s(w, h);
   Background(&s);
-  HBITMAP src = platform::CreateBitmapFromSurface(s);
-  HDC m = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(m, src);
+  MemoryDC m(nullptr, platform::CreateBitmapFromSurface(s), MemoryDC::BitmapOwner::kContext);
   BitBlt(t.dc, 0, 0, w, h, m, 0, 0, SRCCOPY);
-  SelectObject(m, old);
-  DeleteDC(m);
-  DeleteObject(src);
 }
 
 int CountDifferences(const Surface& a, const Surface& b, std::string* first) {

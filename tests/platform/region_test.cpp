@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -146,6 +147,57 @@ TEST(Region, EllipseAndRoundRectFollowTheCentreRule) {
   EXPECT_TRUE(rr.Contains(5, 0));
   EXPECT_TRUE(rr.Contains(20, 15));
   EXPECT_FALSE(rr.Contains(39, 29));
+}
+
+// The quick test agrees with the region's rows for every small rectangle around round
+// rectangles of several corner sizes (and turned-over corners).
+TEST(Region, RoundRectTouchesRectAgreesWithTheRegion) {
+  struct Shape {
+    int32_t l, t, r, b, cw, ch;
+  };
+  const Shape kShapes[] = {{0, 0, 40, 30, 10, 10}, {3, 2, 23, 14, 20, 12}, {0, 0, 9, 30, 40, 7},
+                           {20, 18, 2, 1, -9, 30}, {5, 5, 6, 17, 3, 3},  {0, 0, 30, 30, 0, 0}};
+  int checked = 0;
+  for (const Shape& s : kShapes) {
+    const Region region = Region::FromRoundRect(s.l, s.t, s.r, s.b, s.cw, s.ch);
+    for (int32_t top = -3; top < 34; top += 2)
+      for (int32_t left = -3; left < 44; left += 3)
+        for (auto [w, h] : {std::pair{1, 1}, {2, 5}, {7, 1}, {4, 3}, {0, 3}}) {
+          const RECT q{left, top, left + w, top + h};
+          ASSERT_EQ(Region::RoundRectTouchesRect(s.l, s.t, s.r, s.b, s.cw, s.ch, q), region.IntersectsRect(q))
+              << s.l << "," << s.t << "," << s.r << "," << s.b << " corners " << s.cw << "x" << s.ch << " rect "
+              << q.left << "," << q.top << " " << w << "x" << h;
+          ++checked;
+        }
+  }
+  EXPECT_GT(checked, 1000);
+  // A shape of hundreds of thousands of rows answers without them.
+  EXPECT_TRUE(Region::RoundRectTouchesRect(-1000000, -1000000, 1000000, 1000000, 4000000, 4000000, {-8, -8, 8, 8}));
+  EXPECT_FALSE(Region::RoundRectTouchesRect(0, 0, 1000000, 1000000, 1000000, 1000000, {0, 0, 8, 8}));
+}
+
+// Polygons tested against rectangles from the rows the rectangle spans agree with the whole
+// region, for both fill rules, slanted and upright edges.
+TEST(Region, PolygonTouchesRectAgreesWithTheRegion) {
+  const std::vector<std::vector<POINT>> kPolygons = {
+      {{2, 1}, {30, 6}, {8, 28}, {16, -2}, {26, 26}},  // a star: its middle differs by rule
+      {{0, 0}, {20, 0}, {20, 20}, {0, 20}},
+      {{5, 3}, {35, 3}, {35, 9}, {12, 9}, {12, 25}, {5, 25}},
+      {{40, 2}, {41, 30}, {-2, 15}}};
+  int checked = 0;
+  for (const std::vector<POINT>& poly : kPolygons)
+    for (PolygonFillRule rule : {PolygonFillRule::Alternate, PolygonFillRule::Winding}) {
+      const Region region = Region::FromPolygon(poly.data(), int(poly.size()), rule);
+      for (int32_t top = -3; top < 32; top += 2)
+        for (int32_t left = -3; left < 43; left += 3)
+          for (auto [w, h] : {std::pair{1, 1}, {3, 6}, {6, 2}, {2, 0}}) {
+            const RECT q{left, top, left + w, top + h};
+            ASSERT_EQ(Region::PolygonTouchesRect(poly.data(), int(poly.size()), rule, q), region.IntersectsRect(q))
+                << "polygon " << poly.size() << " rect " << q.left << "," << q.top << " " << w << "x" << h;
+            ++checked;
+          }
+    }
+  EXPECT_GT(checked, 1000);
 }
 
 TEST(Region, OffsetBoxAndComplexityThroughHandles) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
+#include <utility>
 
 #include "platform/surface.h"
 
@@ -19,7 +21,20 @@ TEST(Surface, PngRoundTripKeepsEveryPixel) {
   std::filesystem::remove(path);
 }
 
+// A size the surface cannot hold is refused loudly, never turned into some other size; a side
+// beyond 32768 pixels (the mask of a long thin shape) is still a size it holds.
 TEST(Surface, RefusesAbsurdSizes) {
-  platform::Surface s(1 << 20, 1 << 20);
+  EXPECT_THROW(platform::Surface(1 << 20, 1 << 20), std::length_error);
+  platform::Surface s(3, 2, 7);
+  for (auto [w, h] : {std::pair{(1 << 20) + 1, 1}, {1, (1 << 20) + 1}, {1 << 20, 1 << 9}, {1 << 30, 1 << 30}}) {
+    EXPECT_THROW(s.Resize(w, h), std::length_error) << w << " x " << h;
+    EXPECT_EQ(s.width(), 3);
+    EXPECT_EQ(s.height(), 2);
+    EXPECT_EQ(s.at(2, 1), 7u);
+  }
+  s.Resize(40000, 2);
+  EXPECT_EQ(s.width(), 40000);
+  EXPECT_EQ(s.height(), 2);
+  s.Resize(0, 5);
   EXPECT_TRUE(s.empty());
 }

@@ -13,6 +13,7 @@
 #include "examples/demo_pictures.h"
 #include "platform/surface.h"
 #include "shapes/shape_classes.h"
+#include "text/text_objects.h"
 #include "shapes/shape_media.h"
 #include "shapes/shaperect.h"
 #include "tools/titlewriter/titlewriter.h"
@@ -62,7 +63,10 @@ int Count(const std::string& text, const std::string& what) {
 
 class CvplayerRunTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { RegisterShapeClasses(); }
+  static void SetUpTestSuite() {
+    RegisterShapeClasses();
+    RegisterTextClasses();
+  }
   void SetUp() override {
     dir_ = ::testing::TempDir() + "cvplayer_run_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(dir_);

@@ -10,6 +10,7 @@
 #include "shapes/image_cache.h"
 #include "shapes/media_draw.h"
 #include "shapes/shape_classes.h"
+#include "text/text_objects.h"
 #include "shapes/shape_media.h"
 
 namespace {
@@ -40,7 +41,10 @@ TEST(ImageFormatOfPath, ListsFromTheResourcesReplaceTheDefaults) {
 
 class PictureCacheTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { RegisterShapeClasses(); }
+  static void SetUpTestSuite() {
+    RegisterShapeClasses();
+    RegisterTextClasses();
+  }
   void SetUp() override {
     folder_ = ::testing::TempDir() + "picture_cache";
     std::filesystem::create_directories(folder_);

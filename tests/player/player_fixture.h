@@ -19,6 +19,7 @@
 #include "player/playframe.h"
 #include "shapes/image_cache.h"
 #include "shapes/shape_classes.h"
+#include "text/text_objects.h"
 #include "shapes/shape_media.h"
 #include "tools/titlewriter/titlewriter.h"
 
@@ -30,6 +31,7 @@ class PlayerTest : public ::testing::Test {
     platform::SetBackend(&backend_);
     Reset();
     RegisterShapeClasses();
+    RegisterTextClasses();
     platform::SetIdleHandler([](LONG count) { return BOOL(CorvaneApp::OnIdle(count)); });
   }
   void TearDown() override {

@@ -146,7 +146,7 @@ TEST(Geometry, ArcToBezierFollowsTheTrueEllipse) {
     POINT prev = pts[0];
     for (int k = 1; k < n; ++k) {
       std::vector<std::pair<double, double>> samples;
-      if (types[k] == 8) {
+      if (types[k] == kPathQuadTo) {
         POINT c = pts[k], end = pts[k + 1];
         for (int j = 1; j <= 16; ++j) {
           double u = j / 16.0, v = 1 - u;

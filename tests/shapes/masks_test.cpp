@@ -119,6 +119,46 @@ TEST(ShapeMasks, MaskedDrawingOverNoiseEqualsDirectDrawing) {
   }
 }
 
+// Shapes far larger than the page: a side beyond 32768 pixels (once a surface silently made
+// empty, then written through a null row) and masks of millions of pixels. Only the part of the
+// masks the page shows is made, or the shape is drawn directly; the picture is the direct one.
+TEST(ShapeMasks, ShapesMuchLargerThanThePageGiveTheDirectPicture) {
+  struct Huge {
+    const char* name;
+    std::function<std::unique_ptr<DrawOBJ>()> make;
+    bool kept;  // whole masks made and kept with the shape
+  };
+  const Huge kHuge[] = {
+      {"ellipse 100000 wide",
+       [] { return std::unique_ptr<DrawOBJ>(std::make_unique<ShapeELLIPSE>(-50000, 10, 50000, 150)); }, false},
+      {"pie 40000 tall",
+       [] { return std::unique_ptr<DrawOBJ>(std::make_unique<ShapePIE>(-20, -20000, 180, 20000)); }, false},
+      {"rectangle 2000000 wide, 4 tall: no masks",
+       [] { return std::unique_ptr<DrawOBJ>(std::make_unique<ShapeRECT>(-1000000, 50, 1000000, 54)); }, false},
+      {"rectangle 40000 wide, 20 tall: whole masks",
+       [] { return std::unique_ptr<DrawOBJ>(std::make_unique<ShapeRECT>(-20000, 50, 20000, 70)); }, true},
+  };
+  std::mt19937 rng(11);
+  platform::Surface noise(kW, kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) noise.set(x, y, rng() & 0xFFFFFF);
+  for (const Huge& c : kHuge) {
+    std::unique_ptr<DrawOBJ> s = c.make();
+    Gradient(*s, kFillLinear);
+    platform::Surface direct = Drawn(*s, noise);
+    platform::Surface masked = noise;
+    {
+      SoftDC dc(&masked);
+      s->DrawMasked(&dc, 0);
+    }
+    EXPECT_EQ(bool(s->AndMask), c.kept) << c.name;
+    int differ = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) differ += direct.at(x, y) != masked.at(x, y);
+    EXPECT_EQ(differ, 0) << c.name;
+  }
+}
+
 TEST(ShapeMasks, PlainFillsDrawDirectlyWithoutMasks) {
   for (int32_t type : {kFillNone, kFillSolid, kFillPattern}) {
     ShapeRECT s(10, 10, 60, 40);

@@ -116,6 +116,19 @@ TEST_F(PictureFill, APictureTheReaderCannotOpenShowsThePlaceholder) {
   EXPECT_EQ(page.at(45, 20), kPage);
 }
 
+// A picture wider than a surface can hold (once a silently empty surface written through a
+// null row) shows the placeholder too.
+TEST_F(PictureFill, APictureTooLargeForASurfaceShowsThePlaceholder) {
+  const int wide = platform::kMaxSurfaceSide + 1;
+  WriteBmp(root_ / "title" / "Images" / "Wide.bmp", wide, 1, std::vector<uint32_t>(size_t(wide), kTile[0]));
+  platform::Surface page = Draw("Wide.bmp");
+  int drawn = 0;
+  for (int y = 10; y < 30; ++y)
+    for (int x = 10; x < 40; ++x) drawn += page.at(x, y) != kPage && page.at(x, y) != kTile[0];
+  EXPECT_GT(drawn, 0);
+  EXPECT_EQ(page.at(45, 20), kPage);
+}
+
 TEST_F(PictureFill, TheMaskPassFillsThePictureSolid) {
   ShapeRECT s(10, 10, 40, 30);
   s.Fill->Type = kFillPicture;

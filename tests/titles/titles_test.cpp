@@ -15,6 +15,7 @@
 #include "platform/surface.h"
 #include "parts/drawpart.h"
 #include "shapes/shape_classes.h"
+#include "text/text_objects.h"
 #include "tests/titles/json_value.h"
 #include "tests/titles/title_source.h"
 
@@ -341,6 +342,7 @@ class TitleCase : public ::testing::TestWithParam<std::string> {
   static void SetUpTestSuite() {
     RegisterShapeClasses();
     RegisterShapePartClasses();
+    RegisterTextClasses();
   }
 };
 

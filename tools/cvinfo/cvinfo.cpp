@@ -1,8 +1,10 @@
-// cvinfo TITLE: prints a title's settings, its page tree and every object with its properties.
+// cvinfo TITLE: prints a title's settings, its page tree, every object with its properties and the
+// plain text of each text object.
 // Exit status 1 when the title cannot be read (the reason on standard error), 2 on bad usage.
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "model/corvanedoc.h"
 #include "model/paths.h"
@@ -11,8 +13,57 @@
 #include "parts/drawpart.h"
 #include "platform/asciicase.h"
 #include "shapes/shape_classes.h"
+#include "text/text_objects.h"
 
 namespace {
+
+// UTF-8 of 16-bit text units inside double quotes: quote, backslash and control units escaped
+// (13, 10 as \r\n), a unit that is half of a surrogate pair as U+FFFD.
+std::string QuotedUnits(const uint16_t* units, size_t count) {
+  std::string out = "\"";
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t u = units[i];
+    if (u == '"' || u == '\\') {
+      out += '\\';
+      out += char(u);
+    } else if (u == 13) {
+      out += "\\r";
+    } else if (u == 10) {
+      out += "\\n";
+    } else if (u < 32) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\x%02X", unsigned(u));
+      out += esc;
+    } else {
+      if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
+      if (u < 0x80) {
+        out += char(u);
+      } else if (u < 0x800) {
+        out += char(0xC0 | (u >> 6));
+        out += char(0x80 | (u & 0x3F));
+      } else {
+        out += char(0xE0 | (u >> 12));
+        out += char(0x80 | ((u >> 6) & 0x3F));
+        out += char(0x80 | (u & 0x3F));
+      }
+    }
+  }
+  return out + "\"";
+}
+
+// The plain text of a text object, one line.
+void PrintObjectText(ScriptBASE* shape, std::string& out) {
+  if (auto* frame = dynamic_cast<ShapeTxtFRAME*>(shape)) {
+    if (const StringINFO* text = frame->Text()) {
+      std::vector<uint16_t> units = TextPlainUnits(*text);
+      out += "      Text " + QuotedUnits(units.data(), units.size()) + "\n";
+    } else {
+      out += "      Text none\n";
+    }
+  } else if (auto* graphic = dynamic_cast<GraphTEXT*>(shape)) {
+    out += "      Text " + QuotedUnits(graphic->Units(), size_t(graphic->UnitCount)) + "\n";
+  }
+}
 
 void PrintMessage(CorvaneDoc& document, unsigned id, const std::string& text) {
   std::fprintf(stderr, "cvinfo: message %u%s%s\n", id, text.empty() ? "" : ": ", text.c_str());
@@ -47,7 +98,10 @@ bool PrintPages(PageLIST& list, std::string& out) {
       char line[64];
       std::snprintf(line, sizeof line, " class=%u visible=0x%08X", object->classCode, object->visibilityMask);
       out += "   Object \"" + object->name + "\"" + line + "\n";
-      if (object->GetShapeRaw()) DumpProperties(*object->GetShapeRaw(), out, 6);
+      if (object->GetShapeRaw()) {
+        DumpProperties(*object->GetShapeRaw(), out, 6);
+        PrintObjectText(object->GetShapeRaw(), out);
+      }
     }
     if (loadedHere) page->UnloadContent();
     if (page->subPages && !PrintPages(*page->subPages, out)) return false;
@@ -59,7 +113,8 @@ bool PrintPages(PageLIST& list, std::string& out) {
 
 constexpr const char* kUsage =
     "usage: cvinfo TITLE.cvr|TITLE.cvl\n"
-    "Prints the title's settings, its page tree and every object with its properties.\n"
+    "Prints the title's settings, its page tree and every object with its properties, and the\n"
+    "plain text of each text object.\n"
     "A .cvl content file is read with the .idx index file beside it.\n"
     "exit status: 0 done, 1 the title cannot be read, 2 bad usage\n";
 
@@ -75,6 +130,7 @@ int main(int argc, char** argv) {
   }
   RegisterShapeClasses();
   RegisterShapePartClasses();
+  RegisterTextClasses();
   SetTitleMessageSink(&PrintMessage);
   CorvaneDoc doc;
   std::string path = argv[1];

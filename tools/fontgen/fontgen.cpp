@@ -245,8 +245,10 @@ std::map<uint32_t, std::vector<uint32_t>> ReadVariants(const std::string& path, 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 10) {
-    std::fprintf(stderr, "usage: fontgen OUTDIR MONO SANS SANS_BOLD WESTERN CJK UNIFONT16 SERIF SERIF_BOLD [UNIHAN_VARIANTS]\n");
+  if (argc < 11) {
+    std::fprintf(stderr,
+                 "usage: fontgen OUTDIR MONO SANS SANS_BOLD WESTERN CJK UNIFONT16 SERIF SERIF_BOLD CFF_SANS "
+                 "[UNIHAN_VARIANTS]\n");
     return 2;
   }
   std::string out = argv[1];
@@ -279,10 +281,12 @@ int main(int argc, char** argv) {
 
   const std::vector<VECTOR_SOURCE> vectorFaces = {{"Liberation Sans", argv[3]},       {"Liberation Sans Bold", argv[4]},
                                                   {"Liberation Serif", argv[8]},      {"Liberation Serif Bold", argv[9]},
-                                                  {"Liberation Mono", argv[2]},       {"DejaVu Sans", argv[5]}};
-  if (!WriteVectorFonts(g_ft, out, vectorFaces, {"Symbols", argv[5]}, g_manifest)) return 1;
+                                                  {"Liberation Mono", argv[2]},       {"DejaVu Sans", argv[5]},
+                                                  {"Nimbus Sans", argv[10]}};
+  if (!WriteVectorFonts(g_ft, out, vectorFaces, {"Symbols", argv[5]}, {"WenQuanYi Zen Hei", argv[6]}, g_manifest))
+    return 1;
 
-  std::string unihan = argc > 10 ? argv[10] : "";
+  std::string unihan = argc > 11 ? argv[11] : "";
   std::map<uint32_t, std::vector<uint32_t>> none;
   auto simp = unihan.empty() ? none : ReadVariants(unihan, "kSimplifiedVariant");
   auto trad = unihan.empty() ? none : ReadVariants(unihan, "kTraditionalVariant");

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -35,6 +36,7 @@ struct GLYPH {
   OUTLINE outline;
   int advance = 0;  // 1/256 em
   bool present = false;
+  bool cubic = false;  // from a CFF outline: off-curve points are cubic controls
 };
 
 // Design units of a font-unit value, rounded half away from zero.
@@ -58,6 +60,7 @@ GLYPH LoadGlyph(FT_Face f, uint32_t code, double scale = 1.0, int dx = 0, int dy
   for (int c = 0; c < o.n_contours; ++c) {
     const int last = o.contours[c], n = last - first + 1;
     auto onCurve = [&](int i) { return (FT_CURVE_TAG(o.tags[i]) == FT_CURVE_TAG_ON); };
+    auto cubicControl = [&](int i) { return (FT_CURVE_TAG(o.tags[i]) == FT_CURVE_TAG_CUBIC); };
     CONTOUR out;
     int start = -1;
     for (int i = first; i <= last; ++i)
@@ -70,7 +73,9 @@ GLYPH LoadGlyph(FT_Face f, uint32_t code, double scale = 1.0, int dx = 0, int dy
       const int i = first + ((start < 0 ? 0 : start - first) + k) % n;
       const int prev = first + (i - first + n - 1) % n;
       const bool off = !onCurve(i);
-      if (off && !out.empty() && out.back().off) out.push_back(at(prev, i));
+      if (cubicControl(i)) g.cubic = true;
+      // Two quadratic controls in a row imply the on-curve point between them.
+      if (off && !cubicControl(i) && !out.empty() && out.back().off) out.push_back(at(prev, i));
       DPOINT p = at(i, i);
       p.off = off;
       out.push_back(p);
@@ -127,7 +132,8 @@ uint32_t AppendGlyph(std::vector<uint8_t>& file, const GLYPH& g, uint32_t* readS
   if (!g.present || g.outline.empty() || !InRange(g.outline)) return 0;
   std::vector<uint8_t> data = EncodeWordContours(g.outline);
   if (data.size() > kMaxGlyphBytes || file.size() > kGlyphOffsetMask) return 0;
-  const uint32_t entry = GlyphEntry(GlyphTypeByte(GlyphEncoding::kWordQuadratic, kGrid1024), uint32_t(file.size()));
+  const GlyphEncoding encoding = g.cubic ? GlyphEncoding::kWordCubic : GlyphEncoding::kWordQuadratic;
+  const uint32_t entry = GlyphEntry(GlyphTypeByte(encoding, kGrid1024), uint32_t(file.size()));
   ScrambleGlyph(data.data(), data.size(), entry);
   file.insert(file.end(), data.begin(), data.end());
   *readSize = std::max(*readSize, uint32_t(data.size()));
@@ -346,10 +352,179 @@ std::vector<uint8_t> MakeSpcFont(FT_Face f) {
   return file;
 }
 
+// --- the byte-contour test file ---
+// A VCT3 file of Huffman-coded byte contours (design grid 256) for the decoder's tests: the
+// glyphs of a few characters flattened to polygons (each quadratic piece by its midpoint, each
+// cubic by its thirds), and a circle of 300 points whose contour goes on past 255 points.
+
+constexpr int kByteGrid = 256, kByteGridIndex = 4, kByteBaseline = 51;
+
+struct BIT_WRITER {
+  std::vector<uint8_t> bytes;
+  int used = 8;
+  void Put(int symbol) {
+    for (int b = kHuffmanCode.length[symbol] - 1; b >= 0; --b) {
+      if (used == 8) {
+        bytes.push_back(0);
+        used = 0;
+      }
+      if ((kHuffmanCode.bits[symbol] >> b) & 1) bytes.back() |= uint8_t(0x80 >> used);
+      ++used;
+    }
+  }
+};
+
+// The symbol for a step from one coordinate byte to the next, keeping the running sign.
+int DeltaSymbol(uint8_t from, uint8_t to, bool* negative) {
+  const int d = int8_t(uint8_t(to - from));
+  if (d == -128) return kHuffmanDeltaLong;
+  if (d == 0) return 0;
+  const bool wantNegative = d < 0;
+  if (wantNegative == *negative) return std::abs(d);
+  *negative = wantNegative;
+  return 0x80 | std::abs(d);
+}
+
+using BYTE_CONTOUR = std::vector<std::pair<uint8_t, uint8_t>>;  // (v, h)
+
+std::vector<uint8_t> EncodeByteContours(const std::vector<BYTE_CONTOUR>& contours) {
+  // Contours of more than 255 points go on in further contours of the stream.
+  std::vector<BYTE_CONTOUR> pieces;
+  for (const BYTE_CONTOUR& c : contours)
+    for (size_t at = 0; at < c.size(); at += kByteContourGoesOn)
+      pieces.emplace_back(c.begin() + long(at), c.begin() + long(std::min(c.size(), at + kByteContourGoesOn)));
+  BIT_WRITER w;
+  w.Put(int(pieces.size()));
+  for (const BYTE_CONTOUR& c : pieces) {
+    w.Put(kByteContourMarker);
+    w.Put(int(c.size()));
+    if (c.empty()) continue;
+    w.Put(c[0].first);
+    w.Put(c[0].second);
+    bool negV = false, negH = false;
+    for (size_t i = 1; i < c.size(); ++i) {
+      w.Put(DeltaSymbol(c[i - 1].first, c[i].first, &negV));
+      w.Put(DeltaSymbol(c[i - 1].second, c[i].second, &negH));
+    }
+  }
+  return w.bytes;
+}
+
+uint8_t ByteCoord(double v) { return uint8_t(std::clamp<long>(std::lround(v), 0, 255)); }
+
+struct FLATTEN {
+  std::vector<BYTE_CONTOUR> contours;
+  double scale;
+  FT_Vector last;
+  void Add(double x, double y) {
+    contours.back().push_back({ByteCoord(y * scale + kByteBaseline), ByteCoord(x * scale)});
+  }
+};
+
+std::vector<BYTE_CONTOUR> FlattenGlyph(FT_Face f, uint32_t code) {
+  FLATTEN fl{{}, double(kByteGrid) / f->units_per_EM, {}};
+  if (FT_Load_Char(f, code, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return {};
+  FT_Outline_Funcs funcs{};
+  funcs.move_to = [](const FT_Vector* to, void* u) {
+    auto* fl = static_cast<FLATTEN*>(u);
+    fl->contours.emplace_back();
+    fl->Add(to->x, to->y);
+    fl->last = *to;
+    return 0;
+  };
+  funcs.line_to = [](const FT_Vector* to, void* u) {
+    auto* fl = static_cast<FLATTEN*>(u);
+    fl->Add(to->x, to->y);
+    fl->last = *to;
+    return 0;
+  };
+  funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* u) {
+    auto* fl = static_cast<FLATTEN*>(u);
+    fl->Add((fl->last.x + 2.0 * c->x + to->x) / 4, (fl->last.y + 2.0 * c->y + to->y) / 4);
+    fl->Add(to->x, to->y);
+    fl->last = *to;
+    return 0;
+  };
+  funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* u) {
+    auto* fl = static_cast<FLATTEN*>(u);
+    for (double t : {1.0 / 3, 2.0 / 3}) {
+      const double s = 1 - t;
+      fl->Add(s * s * s * fl->last.x + 3 * s * s * t * c1->x + 3 * s * t * t * c2->x + t * t * t * to->x,
+              s * s * s * fl->last.y + 3 * s * s * t * c1->y + 3 * s * t * t * c2->y + t * t * t * to->y);
+    }
+    fl->Add(to->x, to->y);
+    fl->last = *to;
+    return 0;
+  };
+  FT_Outline_Decompose(&f->glyph->outline, &funcs, &fl);
+  // The closing line of each contour is implied: a last point equal to the first is dropped.
+  for (BYTE_CONTOUR& c : fl.contours)
+    if (c.size() > 1 && c.back() == c.front()) c.pop_back();
+  return fl.contours;
+}
+
+std::vector<uint8_t> MakeByteContourFont(FT_Face f) {
+  const size_t header = kVct3HeaderGap, table = header + kVct3HeaderBytes;
+  const size_t count = kByteTestText.size() + 1;
+  const uint32_t last = kByteTestFirstCode + uint32_t(count) - 1;
+  std::vector<uint8_t> file(table + 4 * (count + 1), 0);
+  for (int i = 0; i < 4; ++i) file[size_t(i)] = kVct3Signature[i];
+  Put32(file, header + 0, kByteTestFirstCode);
+  Put32(file, header + 4, last);
+  Put32(file, header + 16, uint32_t(table));
+  Put32(file, header + 40, 1u << 20);
+  auto append = [&](size_t slot, const std::vector<BYTE_CONTOUR>& contours, GlyphEncoding e) {
+    std::vector<uint8_t> data = EncodeByteContours(contours);
+    const uint32_t entry = GlyphEntry(GlyphTypeByte(e, kByteGridIndex), uint32_t(file.size()));
+    ScrambleGlyph(data.data(), data.size(), entry);
+    Put32(file, table + 4 * slot, entry);
+    file.insert(file.end(), data.begin(), data.end());
+  };
+  for (size_t i = 0; i < kByteTestText.size(); ++i)
+    append(i, FlattenGlyph(f, uint8_t(kByteTestText[i])),
+           kByteTestText[i] == 'O' ? GlyphEncoding::kHuffmanMirrored1 : GlyphEncoding::kHuffman);
+  BYTE_CONTOUR circle;
+  for (int i = 0; i < kByteTestCirclePoints; ++i) {
+    const double a = 2 * M_PI * i / kByteTestCirclePoints;
+    circle.push_back({ByteCoord(128 + 100 * std::sin(a)), ByteCoord(128 + 100 * std::cos(a))});
+  }
+  append(kByteTestText.size(), {circle}, GlyphEncoding::kHuffman);
+  Put32(file, table + 4 * count, uint32_t(file.size()));
+  return file;
+}
+
+// --- the CJK file ---
+// "cjkss.vct": the ideographs U+4E00..U+9FA5 of a CJK face in word contours (set 1), the em
+// square on the design grid with the baseline where the face's descent puts it.
+
+constexpr uint32_t kCjkFirst = 0x4E00, kCjkLast = 0x9FA5;
+
+std::vector<uint8_t> MakeCjkFont(FT_Face f, int* dropped) {
+  const size_t header = kVct3HeaderGap, table = header + kVct3HeaderBytes;
+  const size_t count = kCjkLast - kCjkFirst + 1;
+  std::vector<uint8_t> file(table + 4 * (count + 1), 0);
+  for (int i = 0; i < 4; ++i) file[size_t(i)] = kVct3Signature[i];
+  Put32(file, header + 0, kCjkFirst);
+  Put32(file, header + 4, kCjkLast);
+  Put32(file, header + 16, uint32_t(table));
+  Put32(file, header + 40, 1u << 20);
+  const int baseline = -ToDesign(f->descender, f->units_per_EM);
+  uint32_t readSize = 0;
+  *dropped = 0;
+  for (uint32_t code = kCjkFirst; code <= kCjkLast; ++code) {
+    const GLYPH g = LoadGlyph(f, code, 1.0, 0, baseline);
+    const uint32_t entry = AppendGlyph(file, g, &readSize);
+    if (g.present && !g.outline.empty() && entry == 0) ++*dropped;
+    Put32(file, table + 4 * (code - kCjkFirst), entry);
+  }
+  Put32(file, table + 4 * count, uint32_t(file.size()));
+  return file;
+}
+
 }  // namespace
 
 bool WriteVectorFonts(FT_Library ft, const std::string& outDir, const std::vector<VECTOR_SOURCE>& faces,
-                      const VECTOR_SOURCE& symbols, std::ostream& manifest) {
+                      const VECTOR_SOURCE& symbols, const VECTOR_SOURCE& cjk, std::ostream& manifest) {
   std::vector<FACE_OUT> out;
   for (const VECTOR_SOURCE& src : faces) {
     FT_Face f = nullptr;
@@ -365,6 +540,21 @@ bool WriteVectorFonts(FT_Library ft, const std::string& outDir, const std::vecto
   manifest << "vface " << std::hex << out.back().fontId << std::dec << ' ' << symbols.path << " 0 Symbols\n";
   manifest << "vbaseline " << kBaselineV << ' ' << kGrid << '\n';
   bool ok = Write(outDir + "/westfont.vct", MakeWestFont(out)) && Write(outDir + "/spc.vct", MakeSpcFont(sym));
+  FT_Face sans = nullptr;
+  if (ok && FT_New_Face(ft, faces.front().path.c_str(), 0, &sans) == 0) {
+    std::filesystem::create_directories(outDir + "/fonttest");
+    ok = Write(outDir + "/fonttest/bytecontours.vct", MakeByteContourFont(sans));
+    FT_Done_Face(sans);
+  }
+  FT_Face cjkFace = nullptr;
+  if (ok && FT_New_Face(ft, cjk.path.c_str(), 0, &cjkFace) == 0) {
+    int dropped = 0;
+    ok = Write(outDir + "/cjkss.vct", MakeCjkFont(cjkFace, &dropped));
+    manifest << "vcjk " << cjk.path << " dropped " << dropped << '\n';
+    FT_Done_Face(cjkFace);
+  } else {
+    ok = false;
+  }
   FT_Done_Face(sym);
   return ok;
 }

@@ -7,6 +7,7 @@
 
 #include "platform/backends/sdl/backend_sdl.h"
 #include "platform/win/win.h"
+#include "tests/platform/sdl/sdl_wait.h"
 
 namespace {
 
@@ -29,18 +30,6 @@ LRESULT Paint(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     return 0;
   }
   return DefWindowProc(w, m, wp, lp);
-}
-
-bool WaitFor(UINT message, MSG* out) {
-  for (int i = 0; i < 2000; ++i) {
-    if (PeekMessage(out, nullptr, 0, 0, PM_REMOVE)) {
-      DispatchMessage(out);
-      if (out->message == message) return true;
-    } else {
-      SDL_Delay(1);
-    }
-  }
-  return false;
 }
 
 // Lets the window system and the back end catch up (a resize is answered by the X server).

@@ -6,6 +6,7 @@
 
 #include "platform/backends/sdl/backend_sdl.h"
 #include "platform/win/win.h"
+#include "tests/platform/sdl/sdl_wait.h"
 
 namespace {
 
@@ -26,19 +27,6 @@ LRESULT Paint(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     return 0;
   }
   return DefWindowProc(w, m, wp, lp);
-}
-
-// Takes messages until one of `message` comes (or gives up).
-bool WaitFor(UINT message, MSG* out) {
-  for (int i = 0; i < 2000; ++i) {
-    if (PeekMessage(out, nullptr, 0, 0, PM_REMOVE)) {
-      DispatchMessage(out);
-      if (out->message == message) return true;
-    } else {
-      SDL_Delay(1);
-    }
-  }
-  return false;
 }
 
 }  // namespace

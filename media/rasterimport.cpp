@@ -1,0 +1,162 @@
+#include "media/rasterimport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "text/dbcs.h"
+
+namespace {
+
+struct ReaderSLOT {
+  int32_t index = -2;  // -2: none loaded
+  std::unique_ptr<RasterREADER> reader;
+};
+
+ReaderSLOT& Slot() {
+  static ReaderSLOT slot;
+  return slot;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  bool ok = std::fseek(f, 0, SEEK_END) == 0;
+  const long length = ok ? std::ftell(f) : -1;
+  ok = ok && length >= 0 && length <= kMaxPictureFileBytes && std::fseek(f, 0, SEEK_SET) == 0;
+  if (ok) {
+    bytes->resize(size_t(length));
+    ok = std::fread(bytes->data(), 1, bytes->size(), f) == bytes->size();
+  }
+  std::fclose(f);
+  return ok;
+}
+
+// 8-bit value of a 16-bit word, as the colour records round it.
+constexpr uint8_t HighByte(uint32_t word) { return uint8_t(word >> 8); }
+constexpr uint32_t Word(uint8_t v) { return uint32_t(v) * 0x101; }
+
+uint32_t PaletteColour(const RasterREADER& reader, uint8_t index) {
+  const uint8_t* e = reader.palette + size_t(index) * 4;
+  return uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0];
+}
+
+}  // namespace
+
+int32_t LoadRasterReader(int32_t index) {
+  ReaderSLOT& slot = Slot();
+  if (index < 0 || index >= kRasterReaderCount) return kLoadReaderNoSuchIndex;
+  if (slot.index == index && slot.reader) return kLoadReaderOk;
+  slot.reader = MakeRasterReader(index);
+  slot.index = index;
+  return kLoadReaderOk;
+}
+
+RasterREADER* CurrentRasterReader() { return Slot().reader.get(); }
+
+uint32_t CmykToPixel(uint8_t c, uint8_t m, uint8_t y, uint8_t k) {
+  // Each ink covers what black leaves: x = C (1 - K) + K, the light left is 1 - x.
+  const uint32_t K = Word(k);
+  auto light = [K](uint8_t ink) {
+    const uint32_t x = Word(ink) * (0xFFFF - K) / 0xFFFF + K;
+    return x < 0xFFFF ? 0xFFFF - x : 0u;
+  };
+  return uint32_t(HighByte(light(c))) << 16 | uint32_t(HighByte(light(m))) << 8 | HighByte(light(y));
+}
+
+void BandRowToPixels(const RasterREADER& reader, const uint8_t* row, int32_t left, int32_t count, uint32_t* out) {
+  switch (reader.format) {
+    case BandFormat::Bilevel:
+      for (int32_t i = 0; i < count; ++i) {
+        const int32_t x = left + i;
+        out[i] = (row[x >> 3] >> (7 - (x & 7))) & 1 ? 0x000000 : 0xFFFFFF;
+      }
+      break;
+    case BandFormat::Colours16:
+      for (int32_t i = 0; i < count; ++i) out[i] = PaletteColour(reader, row[left + i] & 15);
+      break;
+    case BandFormat::Colours256:
+      for (int32_t i = 0; i < count; ++i) out[i] = PaletteColour(reader, row[left + i]);
+      break;
+    case BandFormat::Rgb:
+      for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* p = row + size_t(left + i) * 3;
+        out[i] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+      }
+      break;
+    case BandFormat::Cmyk:
+      for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* p = row + size_t(left + i) * 4;
+        out[i] = CmykToPixel(p[0], p[1], p[2], p[3]);
+      }
+      break;
+  }
+}
+
+int32_t GetPictureInfo(PictureINFO* info, const std::string& nativePath, int32_t index) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(nativePath, &bytes)) return -1;
+  if (LoadRasterReader(index) != kLoadReaderOk) return -1;
+  RasterREADER* reader = CurrentRasterReader();
+  const int32_t e = reader->Open(bytes);
+  reader->End();
+  if (e) return e;
+  *info = {int32_t(reader->format), reader->width, reader->height, reader->xInfo, reader->yInfo,
+           int32_t(std::min<size_t>(bytes.size(), INT32_MAX))};
+  return 0;
+}
+
+int32_t DecodePictureBytes(std::span<const uint8_t> file, int32_t index, DecodedPIXELS* out, size_t bandBytes) {
+  *out = {};
+  if (LoadRasterReader(index) != kLoadReaderOk) return -1;
+  RasterREADER& reader = *CurrentRasterReader();
+  reader.result = kReaderOk;
+  if (int32_t e = reader.Open(file); e) {
+    reader.End();
+    return e;
+  }
+  std::vector<uint8_t> band(std::max(bandBytes, size_t(reader.rowBytes)));
+  reader.bandBuffer = band.data();
+  reader.bandBufferSize = band.size();
+  if (int32_t e = reader.BeginDecode(); e) {
+    reader.End();
+    reader.bandBuffer = nullptr;
+    return e;
+  }
+  out->width = reader.width;
+  out->height = reader.height;
+  // White where no band reaches, as a page shows through a picture cut short.
+  out->pixels.assign(size_t(reader.width) * size_t(reader.height), 0xFFFFFF);
+  BandRECT r;
+  while (reader.NextBand(&r) > 0) {
+    // A band outside the picture is the reader's fault; it is clipped, never written past.
+    const int32_t top = std::max(r.top, 0), bottom = std::min(r.bottom, reader.height - 1);
+    const int32_t left = std::max(r.left, 0), right = std::min(r.right, reader.width - 1);
+    for (int32_t y = top; y <= bottom && left <= right; ++y)
+      BandRowToPixels(reader, band.data() + size_t(y - r.top) * reader.rowBytes, left, right - left + 1,
+                      out->pixels.data() + size_t(y) * reader.width + left);
+  }
+  const int32_t result = reader.result;
+  reader.End();
+  reader.bandBuffer = nullptr;
+  return result;
+}
+
+int32_t DecodePictureFile(const std::string& nativePath, int32_t index, DecodedPIXELS* out) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(nativePath, &bytes)) return -1;
+  return DecodePictureBytes(bytes, index, out);
+}
+
+std::string MakePreviewName(const std::string& path) {
+  const char* start = path.c_str();
+  const char* dot = StrRChrDBCS(start, '.');
+  // A dot in a folder name is no extension.
+  const char* slash = std::max<const char*>(StrRChrDBCS(start, '\\'), std::strrchr(start, '/'));
+  if (!dot || (slash && dot < slash)) return path + ".prv";
+  const size_t at = size_t(dot - start) + 1;
+  const std::string extension = path.substr(at);
+  if (extension.empty()) return path + "prv";
+  if (extension.size() < 3) return path.substr(0, at) + "_" + extension;
+  return path.substr(0, at) + "_" + extension[0] + extension.substr(2);
+}

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "media/rasterimport.h"
+
+namespace {
+
+void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  b[at] = uint8_t(v);
+  b[at + 1] = uint8_t(v >> 8);
+}
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  Put16(b, at, v & 0xFFFF);
+  Put16(b, at + 2, v >> 16);
+}
+
+// A BMP of the given header fields and pixel bytes (colour table of `colours` entries, grey ramp).
+std::vector<uint8_t> Bmp(int32_t w, int32_t h, uint16_t bits, uint32_t compression, int colours,
+                         const std::vector<uint8_t>& pixels) {
+  const size_t offset = 54 + size_t(colours) * 4;
+  std::vector<uint8_t> b(offset + pixels.size(), 0);
+  b[0] = 'B';
+  b[1] = 'M';
+  Put32(b, 2, uint32_t(b.size()));
+  Put32(b, 10, uint32_t(offset));
+  Put32(b, 14, 40);
+  Put32(b, 18, uint32_t(w));
+  Put32(b, 22, uint32_t(h));
+  Put16(b, 26, 1);
+  Put16(b, 28, bits);
+  Put32(b, 30, compression);
+  Put32(b, 46, uint32_t(colours));
+  for (int i = 0; i < colours; ++i) std::memset(&b[54 + size_t(i) * 4], i * 255 / std::max(colours - 1, 1), 3);
+  if (!pixels.empty()) std::memcpy(b.data() + offset, pixels.data(), pixels.size());
+  return b;
+}
+
+TEST(RasterImport, ReaderSlotKeepsItsReaderForAnIndexOutsideTheTable) {
+  ASSERT_EQ(LoadRasterReader(2), kLoadReaderOk);
+  RasterREADER* bmp = CurrentRasterReader();
+  EXPECT_EQ(LoadRasterReader(8), kLoadReaderNoSuchIndex);
+  EXPECT_EQ(LoadRasterReader(-5), kLoadReaderNoSuchIndex);
+  EXPECT_EQ(CurrentRasterReader(), bmp);
+  EXPECT_EQ(LoadRasterReader(2), kLoadReaderOk);
+  EXPECT_EQ(CurrentRasterReader(), bmp);
+}
+
+TEST(RasterImport, EveryReaderAnswersAForeignFileAsNotItsOwn) {
+  const std::vector<uint8_t> text(200, 'x');
+  DecodedPIXELS out;
+  for (int32_t index = 0; index < kRasterReaderCount; ++index)
+    EXPECT_EQ(DecodePictureBytes(text, index, &out), kReaderNotMine) << "reader " << index;
+}
+
+// Headers that claim more than the memory limit or lie about their data are refused before any
+// picture memory is taken.
+TEST(RasterImport, OversizedAndShortPicturesAreRefused) {
+  DecodedPIXELS out;
+  EXPECT_EQ(DecodePictureBytes(Bmp(60000, 60000, 24, 0, 0, {}), 2, &out), kReaderOutOfMemory);
+  EXPECT_EQ(DecodePictureBytes(Bmp(10, 10, 24, 0, 0, std::vector<uint8_t>(100)), 2, &out), kReaderDamaged);
+  EXPECT_EQ(DecodePictureBytes(Bmp(0, 10, 24, 0, 0, std::vector<uint8_t>(100)), 2, &out), kReaderDamaged);
+  // A GIF screen of 65535 x 65535.
+  std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, ';'};
+  EXPECT_EQ(DecodePictureBytes(gif, 4, &out), kReaderOutOfMemory);
+  // A TGA of 65535 x 65535 true colour.
+  std::vector<uint8_t> tga(18, 0);
+  tga[2] = 2;
+  Put16(tga, 12, 0xFFFF);
+  Put16(tga, 14, 0xFFFF);
+  tga[16] = 24;
+  EXPECT_EQ(DecodePictureBytes(tga, 5, &out), kReaderOutOfMemory);
+  EXPECT_TRUE(out.pixels.empty());
+}
+
+// RLE4 and RLE8 with every code: runs, literals (odd lengths padded), end of line, delta, end of
+// picture; pixels no code reaches are index 0. Checked against bmptopnm when it is installed.
+TEST(RasterImport, RunCodedBitmaps) {
+  const std::vector<uint8_t> rle8 = {3, 200, 0, 3, 10, 20, 30, 0, 0, 0, 0, 2, 1, 0, 2, 40, 0, 1};
+  const std::vector<uint8_t> rle4 = {5, 0x12, 0, 3, 0x34, 0x50, 0, 0, 0, 2, 1, 1, 1, 0xF0, 0, 1};
+  struct CASE {
+    std::vector<uint8_t> file;
+    std::vector<uint8_t> indices;  // top-down
+    bool judged;                   // bmptopnm reads no delta codes
+  };
+  const CASE cases[] = {
+      {Bmp(6, 3, 8, 1, 256, rle8), {0, 0, 0, 0, 0, 0, 0, 40, 40, 0, 0, 0, 200, 200, 200, 10, 20, 30}, false},
+      {Bmp(5, 3, 4, 2, 16, rle4), {0, 15, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 1, 2, 1}, false},
+      {Bmp(6, 3, 8, 1, 256, {3, 200, 0, 3, 10, 20, 30, 0, 0, 0, 6, 40, 0, 0, 1, 7, 5, 0, 0, 1}),
+       {7, 0, 0, 0, 0, 0, 40, 40, 40, 40, 40, 40, 200, 200, 200, 10, 20, 30}, true},
+      {Bmp(5, 3, 4, 2, 16, {5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 2, 0, 0, 0, 2, 0xF0, 3, 0, 0, 1}),
+       {15, 0, 0, 0, 0, 3, 4, 5, 0, 0, 1, 2, 1, 2, 1}, true},
+  };
+  for (const CASE& c : cases) {
+    DecodedPIXELS out;
+    ASSERT_EQ(DecodePictureBytes(c.file, 2, &out), 0);
+    std::vector<uint8_t> grey;
+    const int colours = c.file[28] == 8 ? 256 : 16;
+    for (uint32_t p : out.pixels) grey.push_back(uint8_t((p & 255) * (colours - 1) / 255));
+    EXPECT_EQ(grey, c.indices);
+    if (!c.judged || std::system("command -v bmptopnm >/dev/null 2>&1") != 0) continue;
+    const std::string path = std::filesystem::temp_directory_path() / "cv_rle_case.bmp";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.file.data()), c.file.size());
+    const std::string ref = path + ".pgm";
+    ASSERT_EQ(std::system(("bmptopnm " + path + " 2>/dev/null | ppmtopgm > " + ref).c_str()), 0);
+    std::ifstream in(ref, std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, maxval = 0;
+    in >> magic >> w >> h >> maxval;
+    in.get();
+    ASSERT_TRUE(in && w == out.width && h == out.height) << magic;
+    std::vector<uint8_t> theirs(size_t(w) * h);
+    in.read(reinterpret_cast<char*>(theirs.data()), std::streamsize(theirs.size()));
+    std::vector<uint8_t> ours;
+    for (uint32_t p : out.pixels) ours.push_back(uint8_t(p & 255));
+    EXPECT_EQ(ours, theirs);
+    std::filesystem::remove(path);
+    std::filesystem::remove(ref);
+  }
+}
+
+TEST(RasterImport, CompositeCmykConversion) {
+  EXPECT_EQ(CmykToPixel(0, 0, 0, 0), 0xFFFFFFu);
+  EXPECT_EQ(CmykToPixel(0, 0, 0, 255), 0x000000u);
+  EXPECT_EQ(CmykToPixel(0, 255, 255, 0), 0xFF0000u);
+  EXPECT_EQ(CmykToPixel(128, 0, 0, 128) >> 16, (255u - 128) * (255 - 128) / 255);
+}
+
+// The examples of the rule: the extension becomes '_', its first character and its third onward.
+TEST(RasterImport, PreviewNames) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"pic.bmp", "pic._bp"},       {"pic.tiff", "pic._tff"}, {"pic.ab", "pic._ab"},
+      {"pic.a", "pic._a"},          {"pic", "pic.prv"},       {"pic.", "pic.prv"},
+      {"dir.x\\pic", "dir.x\\pic.prv"}, {"C:\\a.b\\c.jpeg", "C:\\a.b\\c._jeg"},
+  };
+  for (const auto& [path, preview] : cases) EXPECT_EQ(MakePreviewName(path), preview) << path;
+}
+
+}  // namespace
