@@ -56,11 +56,12 @@ double CrossingAngle(int64_t k, int64_t h1, bool sine) {
 
 int32_t ToTenThousandths(double radians) { return TruncToInt32(radians * kHalf / kPi); }
 
-// 1 - 4 a^2 / (2 e)^2 with the squares in floating point; negative for e = 0.
+// 1 - 4 a^2 / (2 e)^2, negative for e = 0. The squares are formed in floating point: exact (so
+// equal to the integer squares) below 2^26, and without overflow beyond.
 double Chord(int64_t a, int64_t e) {
   if (e == 0) return -1.0;
-  double r = double(a) / double(2 * e);
-  return 1.0 - 4.0 * r * r;
+  double da = double(a), de = double(2 * e);
+  return 1.0 - 4.0 * (da * da) / (de * de);
 }
 
 CURVE Right(const PartSHAPE& s) {
@@ -288,7 +289,7 @@ int32_t ClampHeadHeight(int64_t A1, int64_t A2, int64_t A3, int64_t extent, int6
 int32_t ClampHeadLength(int64_t A2, int64_t span, int64_t d, int64_t h1) {
   int64_t bound = span;
   if (h1 != 0) {
-    double r = double(d) / double(h1), D2 = 1.0 - 4.0 * r * r;
+    double dd = double(d), dh = double(h1), D2 = 1.0 - 4.0 * (dd * dd) / (dh * dh);
     if (D2 >= 0) bound = int64_t(double(span) * std::sqrt(D2));
   }
   return ClampBetween(A2, 0, bound);
