@@ -126,23 +126,26 @@ void MediaPage(TitleBUILDER& title) {
 }
 
 
-// Shape parts: the brackets and block arrows, some turned and some mirrored, each given the
-// proportions a fresh frame gets from its handle.
+// Shape parts: brackets, block arrows, arrow callouts, curved arrows, symbols and balloons,
+// every third one mirrored and every third turned, each given the proportions a fresh frame
+// gets from its handle (a balloon's tip below and to the left).
 void PartsPage(TitleBUILDER& title) {
   PageNODE& page = title.AddPage("Parts");
-  const uint16_t codes[] = {426, 427, 428, 429, 470, 471, 472, 473, 474, 475,
-                            476, 477, 478, 479, 480, 481, 491, 492};
+  const uint16_t codes[] = {426, 427, 428, 429, 470, 471, 472, 473, 474, 475, 476, 477, 478,
+                            479, 480, 481, 491, 492, 482, 483, 484, 485, 486, 487, 488, 489,
+                            490, 570, 571, 572, 573, 574, 575, 576, 577, 578, 579};
+  constexpr int kColumns = 9, kWidth = 58, kHeight = 50;
   int i = 0;
   for (uint16_t code : codes) {
-    const int col = i % 6, row = i / 6;
-    const int l = 30 + col * 125, t = 30 + row * 150;
+    const int col = i % kColumns, row = i / kColumns;
+    const int l = 20 + col * 72, t = 20 + row * 95;
     POINT at{l, t};
     std::unique_ptr<DrawOBJ> made(CreateDrawPART(code, &at));
     auto* part = static_cast<ShapeRECT*>(made.get());
-    const bool mirrored = row == 2 && col % 2 == 1;
-    part->MoveHandle(4, mirrored ? -8 * 100 : 8 * 100, 8 * 110, 0);
-    if (mirrored) part->Offset(8 * 100, 0);
-    if (row == 1 && col % 2 == 0) part->Angle = 0.35;
+    const bool mirrored = i % 3 == 1;
+    part->MoveHandle(4, 8 * (mirrored ? -kWidth : kWidth), 8 * kHeight, 0);
+    if (mirrored) part->Offset(8 * kWidth, 0);
+    if (i % 3 == 2) part->Angle = 0.35;
     part->PenLineType = 2;
     part->BrushColor1 = 0x0040A0F0 + 0x1000 * uint32_t(i);
     part->SetEnd(code <= 429 ? 3 : 0);

@@ -109,31 +109,31 @@ const PartKIND kPartKinds[] = {
     {479, 59, "DrawPART_59", 58, false, 1, 9, {RescaleAxis::kX}, {0}, -1, -1, -1, 0, 0, &kChevronOps, kRoundWProps},  // chevron
     {480, 60, "DrawPART_60", 55, false, 2, 9, {RescaleAxis::kX, RescaleAxis::kY}, {0, 0}, -1, -1, -1, 0, 0, &kNotchedRightArrowOps, kRoundWRoundHProps},  // notched right arrow
     {481, 61, "DrawPART_61", 55, false, 2, 9, {RescaleAxis::kX, RescaleAxis::kY}, {0, 0}, -1, -1, -1, 0, 0, &kStripedRightArrowOps, kRoundWRoundHProps},  // striped right arrow
-    {482, 62, "DrawPART_62", -1, false, 4, 11, {RescaleAxis::kX, RescaleAxis::kY, RescaleAxis::kX, RescaleAxis::kY}, {0, 0, 0, 0}, -1, -1, -1, 0, 0, nullptr, kRoundWRoundHRoundW1RoundH1Props},  // callout with an arrow to the right
-    {483, 63, "DrawPART_63", -1, false, 4, 11, {RescaleAxis::kX, RescaleAxis::kY, RescaleAxis::kX, RescaleAxis::kY}, {0, 0, 0, 0}, -1, -1, -1, 0, 0, nullptr, kRoundWRoundHRoundW1RoundH1Props},  // callout with an arrow to the left
-    {484, 64, "DrawPART_64", -1, false, 4, 11, {RescaleAxis::kX, RescaleAxis::kY, RescaleAxis::kX, RescaleAxis::kY}, {0, 0, 0, 0}, -1, -1, -1, 0, 0, nullptr, kRoundWRoundHRoundW1RoundH1Props},  // callout with an arrow upward
-    {485, 65, "DrawPART_65", -1, false, 4, 11, {RescaleAxis::kX, RescaleAxis::kY, RescaleAxis::kX, RescaleAxis::kY}, {0, 0, 0, 0}, -1, -1, -1, 0, 0, nullptr, kRoundWRoundHRoundW1RoundH1Props},  // callout with an arrow downward
-    {486, 66, "DrawPART_66", -1, false, 3, 11, {RescaleAxis::kY, RescaleAxis::kX, RescaleAxis::kY}, {0, 0, 0}, -1, -1, -1, 0, 0, nullptr, kArrowHArrowWAscendProps},  // curved right arrow
-    {487, 67, "DrawPART_67", 66, false, 3, 11, {RescaleAxis::kX, RescaleAxis::kY, RescaleAxis::kX}, {0, 0, 0}, -1, -1, -1, 0, 0, nullptr, kArrowHArrowWAscendProps},  // curved down arrow
-    {488, 68, "DrawPART_68", -1, false, 4, 11, {RescaleAxis::kX, RescaleAxis::kY, RescaleAxis::kX, RescaleAxis::kY}, {0, 0, 0, 0}, -1, -1, -1, 0, 0, nullptr, kRoundWRoundHRoundW1RoundH1Props},  // callout with arrows left and right
-    {489, 69, "DrawPART_69", -1, false, 4, 11, {RescaleAxis::kX, RescaleAxis::kY, RescaleAxis::kX, RescaleAxis::kY}, {0, 0, 0, 0}, -1, -1, -1, 0, 0, nullptr, kRoundWRoundHRoundW1RoundH1Props},  // callout with arrows up and down
-    {490, 70, "DrawPART_70", -1, false, 4, 11, {RescaleAxis::kX, RescaleAxis::kY, RescaleAxis::kX, RescaleAxis::kY}, {0, 0, 0, 0}, -1, -1, -1, 0, 0, nullptr, kRoundWRoundHRoundW1RoundH1Props},  // callout with four arrows
+    {482, 62, "DrawPART_62", -1, false, 4, 11, {RescaleAxis::kX, RescaleAxis::kY, RescaleAxis::kX, RescaleAxis::kY}, {0, 0, 0, 0}, -1, -1, -1, 0, 0, &kRightArrowCalloutOps, kRoundWRoundHRoundW1RoundH1Props},  // callout with an arrow to the right
+    {483, 63, "DrawPART_63", -1, false, 4, 11, {RescaleAxis::kX, RescaleAxis::kY, RescaleAxis::kX, RescaleAxis::kY}, {0, 0, 0, 0}, -1, -1, -1, 0, 0, &kLeftArrowCalloutOps, kRoundWRoundHRoundW1RoundH1Props},  // callout with an arrow to the left
+    {484, 64, "DrawPART_64", -1, false, 4, 11, {RescaleAxis::kX, RescaleAxis::kY, RescaleAxis::kX, RescaleAxis::kY}, {0, 0, 0, 0}, -1, -1, -1, 0, 0, &kUpArrowCalloutOps, kRoundWRoundHRoundW1RoundH1Props},  // callout with an arrow upward
+    {485, 65, "DrawPART_65", -1, false, 4, 11, {RescaleAxis::kX, RescaleAxis::kY, RescaleAxis::kX, RescaleAxis::kY}, {0, 0, 0, 0}, -1, -1, -1, 0, 0, &kDownArrowCalloutOps, kRoundWRoundHRoundW1RoundH1Props},  // callout with an arrow downward
+    {486, 66, "DrawPART_66", -1, false, 3, 11, {RescaleAxis::kY, RescaleAxis::kX, RescaleAxis::kY}, {0, 0, 0}, -1, -1, -1, 0, 0, &kCurvedRightArrowOps, kArrowHArrowWAscendProps},  // curved right arrow
+    {487, 67, "DrawPART_67", 66, false, 3, 11, {RescaleAxis::kX, RescaleAxis::kY, RescaleAxis::kX}, {0, 0, 0}, -1, -1, -1, 0, 0, &kCurvedDownArrowOps, kArrowHArrowWAscendProps},  // curved down arrow
+    {488, 68, "DrawPART_68", -1, false, 4, 11, {RescaleAxis::kX, RescaleAxis::kY, RescaleAxis::kX, RescaleAxis::kY}, {0, 0, 0, 0}, -1, -1, -1, 0, 0, &kLeftRightArrowCalloutOps, kRoundWRoundHRoundW1RoundH1Props},  // callout with arrows left and right
+    {489, 69, "DrawPART_69", -1, false, 4, 11, {RescaleAxis::kX, RescaleAxis::kY, RescaleAxis::kX, RescaleAxis::kY}, {0, 0, 0, 0}, -1, -1, -1, 0, 0, &kUpDownArrowCalloutOps, kRoundWRoundHRoundW1RoundH1Props},  // callout with arrows up and down
+    {490, 70, "DrawPART_70", -1, false, 4, 11, {RescaleAxis::kX, RescaleAxis::kY, RescaleAxis::kX, RescaleAxis::kY}, {0, 0, 0, 0}, -1, -1, -1, 0, 0, &kFourWayArrowCalloutOps, kRoundWRoundHRoundW1RoundH1Props},  // callout with four arrows
     {491, 71, "DrawPART_71", -1, false, 3, 10, {RescaleAxis::kX, RescaleAxis::kY, RescaleAxis::kX}, {0, 0, 0}, -1, -1, -1, 0, 0, &kBentUpArrowOps, kRoundWRoundHRoundW1Props},  // bent-up arrow
     {492, 72, "DrawPART_72", 71, false, 3, 10, {RescaleAxis::kX, RescaleAxis::kY, RescaleAxis::kX}, {0, 0, 0}, -1, -1, -1, 0, 0, &kTwoHeadedBentArrowOps, kRoundWRoundHRoundW1Props},  // two-headed bent arrow
     {520, 100, "DrawPART_100", -1, false, 3, 9, {RescaleAxis::kNone, RescaleAxis::kX, RescaleAxis::kY}, {5, 0, 0}, -1, -1, 0, 2, 90, nullptr, kPointCountsRoundWRoundHProps},  // star
     {521, 101, "DrawPART_101", -1, false, 1, 9, {RescaleAxis::kOwn}, {0}, -1, -1, -1, 0, 0, nullptr, kRoundWProps},  // scroll
     {522, 102, "DrawPART_102", -1, false, 1, 9, {RescaleAxis::kOwn}, {0}, -1, -1, -1, 0, 0, nullptr, kRoundHProps},  // scroll, second orientation
     {523, 103, "DrawPART_103", -1, false, 2, 10, {RescaleAxis::kX, RescaleAxis::kY}, {0, 0}, -1, -1, -1, 0, 0, nullptr, kRoundWRoundHProps},  // wave
-    {570, 150, "DrawPART_150", -1, false, 0, 8, {}, {}, -1, -1, -1, 0, 0, nullptr, {}},  // bow-tie
-    {571, 151, "DrawPART_151", -1, false, 0, 8, {}, {}, -1, -1, -1, 0, 0, nullptr, {}},  // diamond with a horizontal diagonal
-    {572, 152, "DrawPART_152", 151, false, 0, 8, {}, {}, -1, -1, -1, 0, 0, nullptr, {}},  // ellipse with its two diameters
-    {573, 153, "DrawPART_153", 151, false, 0, 8, {}, {}, -1, -1, -1, 0, 0, nullptr, {}},  // ellipse with two diagonals
-    {574, 154, "DrawPART_154", 150, false, 0, 8, {}, {}, -1, -1, -1, 0, 0, nullptr, {}},  // horizontal cylinder
-    {575, 155, "DrawPART_155", 150, false, 0, 8, {}, {}, -1, -1, -1, 0, 0, nullptr, {}},  // vertical cylinder
-    {576, 156, "DrawPART_156", -1, false, 3, 9, {RescaleAxis::kOwn, RescaleAxis::kOwn, RescaleAxis::kNone}, {0, 0, 1}, -1, 2, -1, 0, 0, nullptr, kDXDYBeginProps},  // rectangular balloon
-    {577, 157, "DrawPART_157", 156, false, 3, 9, {RescaleAxis::kOwn, RescaleAxis::kOwn, RescaleAxis::kNone}, {0, 0, 1}, -1, 2, -1, 0, 0, nullptr, kDXDYBeginProps},  // rounded-rectangle balloon
-    {578, 158, "DrawPART_158", 156, false, 3, 9, {RescaleAxis::kOwn, RescaleAxis::kOwn, RescaleAxis::kNone}, {0, 0, 1}, -1, 2, -1, 0, 0, nullptr, kDXDYBeginProps},  // oval balloon
-    {579, 159, "DrawPART_159", -1, false, 3, 9, {RescaleAxis::kOwn, RescaleAxis::kOwn, RescaleAxis::kNone}, {0, 0, 1}, -1, 2, -1, 0, 0, nullptr, kDXDYBeginProps},  // cloud balloon
+    {570, 150, "DrawPART_150", -1, false, 0, 8, {}, {}, -1, -1, -1, 0, 0, &kBowTieOps, {}},  // bow-tie
+    {571, 151, "DrawPART_151", -1, false, 0, 8, {}, {}, -1, -1, -1, 0, 0, &kDiamondOps, {}},  // diamond with a horizontal diagonal
+    {572, 152, "DrawPART_152", 151, false, 0, 8, {}, {}, -1, -1, -1, 0, 0, &kEllipseDiametersOps, {}},  // ellipse with its two diameters
+    {573, 153, "DrawPART_153", 151, false, 0, 8, {}, {}, -1, -1, -1, 0, 0, &kEllipseDiagonalsOps, {}},  // ellipse with two diagonals
+    {574, 154, "DrawPART_154", 150, false, 0, 8, {}, {}, -1, -1, -1, 0, 0, &kHorizontalCylinderOps, {}},  // horizontal cylinder
+    {575, 155, "DrawPART_155", 150, false, 0, 8, {}, {}, -1, -1, -1, 0, 0, &kVerticalCylinderOps, {}},  // vertical cylinder
+    {576, 156, "DrawPART_156", -1, false, 3, 9, {RescaleAxis::kOwn, RescaleAxis::kOwn, RescaleAxis::kNone}, {0, 0, 1}, -1, 2, -1, 0, 0, &kRectBalloonOps, kDXDYBeginProps},  // rectangular balloon
+    {577, 157, "DrawPART_157", 156, false, 3, 9, {RescaleAxis::kOwn, RescaleAxis::kOwn, RescaleAxis::kNone}, {0, 0, 1}, -1, 2, -1, 0, 0, &kRoundBalloonOps, kDXDYBeginProps},  // rounded-rectangle balloon
+    {578, 158, "DrawPART_158", 156, false, 3, 9, {RescaleAxis::kOwn, RescaleAxis::kOwn, RescaleAxis::kNone}, {0, 0, 1}, -1, 2, -1, 0, 0, &kOvalBalloonOps, kDXDYBeginProps},  // oval balloon
+    {579, 159, "DrawPART_159", -1, false, 3, 9, {RescaleAxis::kOwn, RescaleAxis::kOwn, RescaleAxis::kNone}, {0, 0, 1}, -1, 2, -1, 0, 0, &kCloudBalloonOps, kDXDYBeginProps},  // cloud balloon
 };
 // clang-format on
 

@@ -17,10 +17,19 @@ constexpr int kFrameHandles = 8;
 constexpr double kLineEndScale = 8.0;
 // ArrowHeadPoints' size table ends at 6.
 constexpr int32_t kLargestArrowSize = 6;
+// The cloud balloon's outline: 33 points of the cloud, 66 with its creases, then the bubbles.
+constexpr int kCloudOutlinePoints = 33, kCloudPoints = 66;
 
 int32_t ExtentOf(const PartSHAPE& s, RescaleAxis axis) {
   int64_t e = axis == RescaleAxis::kX ? int64_t(s.right) - s.left : int64_t(s.bottom) - s.top;
   return parts::Saturate(e);
+}
+
+// The end of the figure that starts at `start` (the next move, or the count).
+int FigureEnd(const BYTE* t, int start, int n) {
+  int end = start + 1;
+  while (end < n && t[end] != kPathMoveTo) ++end;
+  return end;
 }
 
 bool HasArea(const PartSHAPE& s) { return s.right != s.left && s.bottom != s.top; }
@@ -42,9 +51,10 @@ bool FrameHit(const PartSHAPE& s, const RECT& r) {
 
 bool IsPointInPolygon(const POINT* p, int n, int32_t x, int32_t y) {
   int count = 0;
-  for (int i = 0; i < n; ++i) {
-    const POINT& a = p[i];
-    const POINT& b = p[(i + 1) % n];
+  // each edge from the point before (the last for the first), without a division per step
+  for (int i = 0, before = n - 1; i < n; before = i++) {
+    const POINT& a = p[before];
+    const POINT& b = p[i];
     int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
     if (dy == 0) continue;
     int64_t lo = std::min(a.y, b.y), hi = std::max(a.y, b.y);
@@ -166,7 +176,8 @@ void DrawPartT<Base>::GetHandlePoints(int first, int count, POINT* out, int) {
 }
 
 template <class Base>
-void DrawPartT<Base>::RescaleParams(const PartSHAPE& before, PartSHAPE* after) const {
+void DrawPartT<Base>::RescaleParams(const PartSHAPE& before, PartSHAPE* after, bool keepTipOnPage) const {
+  if (kind_->beginParam >= 0) PlaceTip(before, after, keepTipOnPage);
   for (int i = 0; i < kind_->paramCount; ++i) {
     RescaleAxis axis = kind_->axis[i];
     if (axis != RescaleAxis::kX && axis != RescaleAxis::kY) continue;
@@ -181,9 +192,29 @@ void DrawPartT<Base>::RescaleParams(const PartSHAPE& before, PartSHAPE* after) c
   }
 }
 
+// A balloon's tip after a frame change: a balloon never drawn puts it below and to the left,
+// outside the new frame; otherwise it keeps its place on the page (frame handles) or moves with
+// the centre (SetGeometry).
+template <class Base>
+void DrawPartT<Base>::PlaceTip(const PartSHAPE& before, PartSHAPE* after, bool keepTipOnPage) const {
+  int32_t* tip = after->param;
+  if (after->param[kind_->beginParam]) {
+    tip[0] = parts::Saturate((int64_t(after->left) - after->right) * 13 / 32);
+    tip[1] = parts::Saturate((int64_t(after->bottom) - after->top) * 7 / 10);
+  } else if (keepTipOnPage) {
+    parts::FRAME b(before), a(*after);
+    tip[0] = parts::Saturate(tip[0] + b.cx - a.cx);
+    tip[1] = parts::Saturate(tip[1] + b.cy - a.cy);
+  }
+}
+
 template <class Base>
 void DrawPartT<Base>::Scale(int32_t ox, int32_t oy, int32_t numX, int32_t denX, int32_t numY, int32_t denY) {
   Base::Scale(ox, oy, numX, denX, numY, denY);
+  if (kind_->beginParam >= 0) {
+    if (denX != 0) param[0] = parts::Saturate(int64_t(param[0]) * numX / denX);
+    if (denY != 0) param[1] = parts::Saturate(int64_t(param[1]) * numY / denY);
+  }
   for (int i = 0; i < kind_->paramCount; ++i) {
     RescaleAxis axis = kind_->axis[i];
     int32_t num = axis == RescaleAxis::kX ? numX : numY, den = axis == RescaleAxis::kX ? denX : denY;
@@ -198,7 +229,7 @@ RECT DrawPartT<Base>::MoveHandle(int handle, int32_t dx, int32_t dy, int mode) {
   if (handle <= kFrameHandles) {
     RECT f = Base::MoveHandle(handle, dx, dy, mode);
     PartSHAPE after = Shape();
-    RescaleParams(before, &after);
+    RescaleParams(before, &after, true);
     SetShape(after);
     return f;
   }
@@ -207,7 +238,7 @@ RECT DrawPartT<Base>::MoveHandle(int handle, int32_t dx, int32_t dy, int mode) {
     PartSHAPE after = before;
     if (d.xParam >= 0) after.param[d.xParam] = parts::Saturate(int64_t(after.param[d.xParam]) + d.xSign * int64_t(dx));
     if (d.yParam >= 0) after.param[d.yParam] = parts::Saturate(int64_t(after.param[d.yParam]) + d.ySign * int64_t(dy));
-    if (kind_->ops->clamp) kind_->ops->clamp(after, handle);
+    if (kind_->ops->clamp && !kind_->ops->limitDragOnly) kind_->ops->clamp(after, handle);
     SetShape(after);
   }
   this->DropMaskCache();
@@ -237,7 +268,7 @@ void DrawPartT<Base>::SetGeometry(const ShapeGEOMETRY& g) {
   PartSHAPE before = Shape();
   Base::SetGeometry(g);
   PartSHAPE after = Shape();
-  RescaleParams(before, &after);
+  RescaleParams(before, &after, false);
   if (kind_->countParam >= 0)
     after.param[kind_->countParam] = std::clamp<int32_t>(g.vertexNumber, kind_->minCount, kind_->maxCount);
   SetShape(after);
@@ -250,6 +281,23 @@ void DrawPartT<Base>::GetGeometry(ShapeGEOMETRY* g) {
   if (kind_->countParam >= 0) g->vertexNumber = param[kind_->countParam];
 }
 
+// The cloud balloon: the cloud (its first figure) filled even-odd, the cloud and its creases
+// stroked open, then each bubble filled with the winding rule and stroked open.
+template <class Base>
+void DrawPartT<Base>::DrawCloud(DeviceCONTEXT* context, int maskPass, const POINT* p, const BYTE* t, int n) {
+  uint32_t brush1 = EngineColour(this->BrushColor1, maskPass), brush2 = EngineColour(this->BrushColor2, maskPass);
+  uint32_t pen = EngineColour(this->PenColor, maskPass);
+  int32_t penWidth = this->GetPenWidth();
+  int cloud = std::min(n, kCloudOutlinePoints), creases = std::min(n, kCloudPoints);
+  FillPathEighths(context, brush1, brush2, this->Fill.get(), nullptr, p, t, cloud, 0, nullptr);
+  StrokePathEighths(context, p, t, creases, penWidth, 0, kModeCopyPen, pen, 0);
+  for (int start = creases, end; start < n; start = end) {
+    end = FigureEnd(t, start, n);
+    FillPathEighths(context, brush1, brush2, this->Fill.get(), nullptr, p + start, t + start, end - start, 1, nullptr);
+    StrokePathEighths(context, p + start, t + start, end - start, penWidth, 0, kModeCopyPen, pen, 0);
+  }
+}
+
 template <class Base>
 void DrawPartT<Base>::Draw(DeviceCONTEXT* context, int maskPass, int) {
   PartSHAPE s = Shape();
@@ -260,10 +308,27 @@ void DrawPartT<Base>::Draw(DeviceCONTEXT* context, int maskPass, int) {
   POINT c = this->FrameCenter();
   RotatePoints(c.x, c.y, this->Angle, this->LeanAng, p, size_t(n));
   PartFill fill = kind_->ops ? kind_->ops->fill : PartFill::kIfArea;
+  PartPaint paint = kind_->ops ? kind_->ops->paint : PartPaint::kOutline;
   bool closed = kind_->ops ? kind_->ops->closed : true;
-  if (n > 0 && (fill == PartFill::kAlways || (fill == PartFill::kIfArea && HasArea(s))))
-    FillPathEighths(context, EngineColour(this->BrushColor1, maskPass), EngineColour(this->BrushColor2, maskPass),
-                    this->Fill.get(), nullptr, p, t, n, 0, nullptr);
+  uint32_t brush1 = EngineColour(this->BrushColor1, maskPass), brush2 = EngineColour(this->BrushColor2, maskPass);
+  if (n > 0 && (fill == PartFill::kAlways || (fill == PartFill::kIfArea && HasArea(s)))) {
+    if (paint == PartPaint::kEachFigure) {
+      for (int start = 0, end; start < n; start = end) {
+        end = FigureEnd(t, start, n);
+        FillPathEighths(context, brush1, brush2, this->Fill.get(), nullptr, p + start, t + start, end - start, 0,
+                        nullptr);
+      }
+    } else if (paint == PartPaint::kCloud) {
+      DrawCloud(context, maskPass, p, t, n);
+      param[kind_->beginParam] = 0;
+      return;
+    } else {
+      FillPathEighths(context, brush1, brush2, this->Fill.get(), nullptr, p, t, n, 0, nullptr);
+    }
+  } else if (paint == PartPaint::kCloud) {
+    param[kind_->beginParam] = 0;  // an empty cloud draws nothing at all, not even its outline
+    return;
+  }
   int32_t penWidth = this->GetPenWidth();
   StrokePathEighths(context, p, t, n, penWidth, 0, kModeCopyPen, EngineColour(this->PenColor, maskPass),
                     closed ? 1 : 0);
@@ -289,12 +354,12 @@ void DrawPartT<Base>::DrawResizeOutline(DeviceCONTEXT* context, int handle, int3
   if (handle <= kFrameHandles) {
     RECT f = this->FrameWithHandleMoved(handle, dx, dy);
     after.left = f.left, after.top = f.top, after.right = f.right, after.bottom = f.bottom;
-    RescaleParams(before, &after);
+    RescaleParams(before, &after, true);
   } else if (handle <= kind_->handleCount && kind_->ops && kind_->ops->drag) {
     HandleDRAG d = kind_->ops->drag(handle);
     if (d.xParam >= 0) after.param[d.xParam] = parts::Saturate(int64_t(after.param[d.xParam]) + d.xSign * int64_t(dx));
     if (d.yParam >= 0) after.param[d.yParam] = parts::Saturate(int64_t(after.param[d.yParam]) + d.ySign * int64_t(dy));
-    if (kind_->ops->clamp) kind_->ops->clamp(after, handle);
+    if (kind_->ops->clamp && !kind_->ops->limitDragOnly) kind_->ops->clamp(after, handle);
   }
   ShapePATH path(ShapePATH::kScratchPoints);
   int n = BuildOutline(after, path.points(), path.types());

@@ -42,6 +42,13 @@ enum class PartFill : uint8_t {
   kNever,   // open figures
 };
 
+// How Draw paints a built outline.
+enum class PartPaint : uint8_t {
+  kOutline,     // one fill of the whole outline, then its stroke
+  kEachFigure,  // each figure filled by a call of its own (a later one over an earlier), then one stroke
+  kCloud,       // the cloud balloon: its cloud, its creases and its bubbles
+};
+
 // A parameter handle's drag: which parameter each delta changes and with which sign.
 struct HandleDRAG {
   int8_t xParam = -1, xSign = 0;  // -1: dx changes nothing
@@ -67,6 +74,10 @@ struct PartOPS {
   bool (*hit)(const PartSHAPE& s, const RECT& r, int32_t penLineType);
   // Pixel bounds before rotation are widened by this (line ends, tips); null: the common form.
   RECT (*bounds)(const DrawOBJ& shape, const PartSHAPE& s);
+  PartPaint paint = PartPaint::kOutline;
+  // MoveHandle and the resize preview apply a handle's change as dragged; only
+  // ConstrainHandleDrag keeps it within the clamp's range.
+  bool limitDragOnly = false;
 };
 
 // One row of the class table.
@@ -135,12 +146,16 @@ class DrawPartT : public Base {
 
   // The unturned outline of a shape record (the kind's figure, or its frame).
   int BuildOutline(const PartSHAPE& s, POINT* points, BYTE* types) const;
-  // Parameter rescale after a frame change from `before` to the current frame.
-  void RescaleParams(const PartSHAPE& before, PartSHAPE* after) const;
+  // Parameter rescale after a frame change from `before` to `after`; a balloon's tip keeps its
+  // place on the page when asked (frame handles), else it moves with the centre.
+  void RescaleParams(const PartSHAPE& before, PartSHAPE* after, bool keepTipOnPage) const;
 
   int32_t param[kMaxPartParams] = {};
 
  private:
+  void PlaceTip(const PartSHAPE& before, PartSHAPE* after, bool keepTipOnPage) const;
+  void DrawCloud(DeviceCONTEXT* context, int maskPass, const POINT* points, const BYTE* types, int count);
+
   const PartKIND* kind_;
 };
 

@@ -1,5 +1,7 @@
-// Block arrows drawn through the engine against cairo filling (even-odd) and stroking the same
-// turned outline: ours must cover cairo's pixels of the fill and of a pen one pixel narrower
+// Block arrows, arrow callouts, curved arrows, symbols and balloons drawn through the engine
+// against cairo filling (even-odd; the curved arrows' two figures one after the other, the
+// cloud's bubbles with the winding rule) and stroking the same turned outline, its quadratic
+// pieces as cairo's equal cubics: ours must cover cairo's pixels of the fill and of a pen one pixel narrower
 // (without antialiasing) and stay within the pixels cairo's full-width drawing touches, widened
 // by one; so the two differ only along edges. Away from the edges the hit test agrees with the
 // drawn coverage.
@@ -20,22 +22,62 @@ constexpr int kSize = 200;
 constexpr uint32_t kBackground = 0xFFFFFF;
 using Mask = std::vector<uint8_t>;
 
-Mask Cairo(const std::vector<POINT>& p, double penWidth, cairo_antialias_t aa) {
+// The recorded path: moves start figures (each closed), lines, and quadratic pieces as the
+// pairs of control and end points the builders write. Curves become cairo's cubics exactly.
+void AddPath(cairo_t* cr, const std::vector<POINT>& p, const std::vector<BYTE>& t, size_t from, size_t to,
+             bool closed = true) {
+  auto X = [&](size_t i) { return p[i].x / 8.0 + 0.5; };
+  auto Y = [&](size_t i) { return p[i].y / 8.0 + 0.5; };
+  for (size_t i = from; i < to; ++i) {
+    if (t[i] == kPathMoveTo) {
+      if (i != from && closed) cairo_close_path(cr);
+      cairo_move_to(cr, X(i), Y(i));
+    } else if (t[i] == kPathQuadTo && i + 1 < to) {
+      double x0, y0;
+      cairo_get_current_point(cr, &x0, &y0);
+      double cx = X(i), cy = Y(i), x1 = X(i + 1), y1 = Y(i + 1);
+      cairo_curve_to(cr, x0 + 2.0 / 3 * (cx - x0), y0 + 2.0 / 3 * (cy - y0), x1 + 2.0 / 3 * (cx - x1),
+                     y1 + 2.0 / 3 * (cy - y1), x1, y1);
+      ++i;
+    } else {
+      cairo_line_to(cr, X(i), Y(i));
+    }
+  }
+  if (closed) cairo_close_path(cr);
+}
+
+// How the kind fills: the whole path even-odd; each figure by itself (the curved arrows); or
+// the cloud balloon's cloud (its first 33 points) and then each bubble after its 66 points.
+enum class Paint { kWhole, kEachFigure, kCloud, kStrokeOnly };
+
+void FillFigures(cairo_t* cr, const std::vector<POINT>& p, const std::vector<BYTE>& t, size_t from) {
+  for (size_t start = from, end; start < p.size(); start = end) {
+    for (end = start + 1; end < p.size() && t[end] != kPathMoveTo;) ++end;
+    AddPath(cr, p, t, start, end);
+    cairo_fill(cr);
+  }
+}
+
+// Fills as the kind does, then strokes the whole path (open figures left open).
+Mask Cairo(const std::vector<POINT>& p, const std::vector<BYTE>& t, double penWidth, cairo_antialias_t aa,
+           Paint paint = Paint::kWhole, bool closed = true) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, kSize, kSize);
   cairo_t* cr = cairo_create(s);
   cairo_set_antialias(cr, aa);
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-  auto path = [&] {
-    for (size_t i = 0; i < p.size(); ++i) {
-      double x = p[i].x / 8.0 + 0.5, y = p[i].y / 8.0 + 0.5;
-      i == 0 ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
-    }
-    cairo_close_path(cr);
-  };
-  path();
-  cairo_fill(cr);
+  if (paint == Paint::kEachFigure) {
+    FillFigures(cr, p, t, 0);
+  } else if (paint == Paint::kCloud) {
+    AddPath(cr, p, t, 0, 33);
+    cairo_fill(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    FillFigures(cr, p, t, 66);
+  } else if (paint == Paint::kWhole) {
+    AddPath(cr, p, t, 0, p.size());
+    cairo_fill(cr);
+  }
   if (penWidth > 0) {
-    path();
+    AddPath(cr, p, t, 0, p.size(), closed);
     cairo_set_line_width(cr, penWidth);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
     cairo_set_miter_limit(cr, 5);
@@ -64,8 +106,10 @@ Mask Grow(const Mask& m, int by) {
   return out;
 }
 
-TEST(BlockArrowCairo, EngineAndCairoDifferOnlyAlongEdges) {
-  const uint16_t codes[] = {470, 471, 472, 473, 474, 475, 476, 478, 479, 480, 491, 492};
+TEST(ShapePartCairo, EngineAndCairoDifferOnlyAlongEdges) {
+  const uint16_t codes[] = {426, 427, 428, 429, 477, 470, 471, 472, 473, 474, 475, 476, 478, 479, 480, 482, 483,
+                            484, 485, 486, 487, 488, 489, 490, 491, 492, 570, 571, 572,
+                            573, 574, 575, 576, 577, 578, 579};
   for (uint16_t code : codes)
     for (double angle : {0.0, 0.52, 2.2})
       for (int lineType : {1, 3}) {
@@ -79,6 +123,7 @@ TEST(BlockArrowCairo, EngineAndCairoDifferOnlyAlongEdges) {
         std::vector<POINT> p(kPartPathPoints);
         std::vector<BYTE> t(kPartPathPoints);
         p.resize(size_t(part->BuildOutline(part->Shape(), p.data(), t.data())));
+        t.resize(p.size());
         POINT c = part->FrameCenter();
         RotatePoints(c.x, c.y, angle, 0, p.data(), p.size());
 
@@ -86,8 +131,14 @@ TEST(BlockArrowCairo, EngineAndCairoDifferOnlyAlongEdges) {
         SoftDC dc(&surface);
         part->Draw(&dc, 0, 0);
         int w = part->GetPenWidth();
-        Mask inner = Cairo(p, w - 1, CAIRO_ANTIALIAS_NONE);
-        Mask outer = Grow(Cairo(p, w, CAIRO_ANTIALIAS_GOOD), 1);
+        bool bracket = code >= 426 && code <= 429;
+        Paint paint = code == 486 || code == 487 ? Paint::kEachFigure
+                      : code == 579              ? Paint::kCloud
+                      : bracket                  ? Paint::kStrokeOnly
+                                                 : Paint::kWhole;
+        bool open = (code >= 571 && code <= 573) || code == 579 || bracket;
+        Mask inner = Cairo(p, t, w - 1, CAIRO_ANTIALIAS_NONE, paint, !open);
+        Mask outer = Grow(Cairo(p, t, w, CAIRO_ANTIALIAS_GOOD, paint, !open), 1);
         int missing = 0, extra = 0;
         for (int y = 0; y < kSize; ++y)
           for (int x = 0; x < kSize; ++x) {
@@ -97,11 +148,12 @@ TEST(BlockArrowCairo, EngineAndCairoDifferOnlyAlongEdges) {
             extra += ours && !outer[i];
           }
         // the click test at pixels three or more pixels away from every edge
-        Mask fill = Cairo(p, 0, CAIRO_ANTIALIAS_NONE), outside(fill.size());
+        Mask fill = Cairo(p, t, 0, CAIRO_ANTIALIAS_NONE, paint), outside(fill.size());
         for (size_t i = 0; i < fill.size(); ++i) outside[i] = !fill[i];
         Mask nearInside = Grow(outside, 3), nearOutside = Grow(fill, 3);
         int hitWrong = 0;
-        for (int y = 0; y < kSize; y += 2)
+        // (the brackets' click test follows their strokes, not a fill)
+        for (int y = 0; y < kSize && !bracket; y += 2)
           for (int x = 0; x < kSize; x += 2) {
             size_t i = size_t(y) * kSize + x;
             bool deepIn = !nearInside[i], farOut = !nearOutside[i];

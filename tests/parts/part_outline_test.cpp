@@ -152,7 +152,8 @@ TEST(BlockArrowHandles, AFreshFrameGivesTheFreshProportions) {
 // allows, and stays within the range (in both frame orientations).
 TEST(PartHandles, DraggedHandlesFollowTheConstrainedDelta) {
   const uint16_t codes[] = {426, 427, 428, 429, 470, 471, 472, 473, 474, 475, 476, 477,
-                            478, 479, 480, 481, 491, 492};
+                            478, 479, 480, 481, 482, 483, 484, 485, 486, 487, 488, 489, 490, 491, 492,
+                            576, 577, 578, 579};
   const POINT drags[] = {{40, 24}, {-64, 96}, {800, -800}, {-3000, 5000}, {0, -17}};
   for (uint16_t code : codes)
     for (bool mirrored : {false, true}) {

@@ -12,6 +12,7 @@
 #include "model/classfactory.h"
 #include "model/pagetree.h"
 #include "model/scriptarray.h"
+#include "parts/drawpart.h"
 #include "shapes/shaperect.h"
 
 namespace {
@@ -274,6 +275,8 @@ class SourceREADER {
     if (verb == "window") return Window(words, error);
     if (verb == "page") return Page(words, error);
     if (const uint16_t code = CodeOf(kObjectKinds, verb)) return Object(code, words, error);
+    for (const PartKIND& kind : PartClassTable())
+      if (verb == kind.className) return Object(kind.code, words, error);
     *error = "unknown line: " + verb;
     return false;
   }

@@ -15,7 +15,8 @@
 //                                        an object on the page above: its box in pixels, the
 //                                        page states it shows in (default all), properties of
 //                                        its shape or else of its ObjectSCRIPT
-//                                        (kinds: rect roundrect ellipse image sound button frame)
+//                                        (kinds: rect roundrect ellipse image sound button frame,
+//                                        and the shape parts by class name, DrawPART_0 ...)
 //
 // A property is the model's own name, with "." into an owned object (made when first named)
 // and "[i]" into a script array (an element is made when i is the array's size):
