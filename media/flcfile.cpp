@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "media/animframe.h"
 #include "platform/files.h"
 #include "platform/gdi/palette.h"
 #include "platform/win/win.h"
@@ -361,7 +362,7 @@ int ResultOf(int thrown) { return thrown == kThrowEndOfData ? kFlcEndOfData : kF
 
 }  // namespace
 
-uint32_t FlcRowBytes(uint32_t width) { return (width * 8 + 31) / 32 * 4; }
+uint32_t FlcRowBytes(uint32_t width) { return AnimRowBytes(width); }
 uint32_t flcFILE::RowBytes() const { return FlcRowBytes(header.width); }
 
 uint8_t NearestPaletteIndex(const PALETTEENTRY* palette, COLORREF colour) {
@@ -389,7 +390,8 @@ flcFILE* flcOpen(const char* path, uint32_t bufferBytes, bool maskWanted, int32_
   f->header.speed = Le32(h + 16);
   // An empty frame has no pixels to show and its size would divide the placement by zero.
   if ((f->header.type != kFlicTypeFli && f->header.type != kFlicTypeFlc) || f->header.width == 0 ||
-      f->header.height == 0 || length <= 0 || length > 0x7FFFFFFF) {
+      f->header.height == 0 || uint64_t(f->header.width) * f->header.height > kAnimMaxFramePixels || length <= 0 ||
+      length > 0x7FFFFFFF) {
     flcClose(f);
     return nullptr;
   }
