@@ -464,6 +464,8 @@ int GifFILE::Rewind(RECT* changed) {
   return result;
 }
 
+void GifFILE::RestartFrameTime() { frameStart_ = GetTickCount(); }
+
 int32_t GifFILE::FrameTimeOut() const {
   uint32_t delayMs = delay_ < kGifShortestDelay ? kGifShortDelayMs : uint32_t(delay_) * 10;
   if (speedPercent_ != 0 && speedPercent_ != 100) delayMs = uint32_t(uint64_t(delayMs) * 100 / uint32_t(speedPercent_));

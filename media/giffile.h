@@ -136,6 +136,8 @@ class GifFILE {
   bool Ended() const { return ended_; }
   uint16_t DelayHundredths() const { return delay_; }
   void SetSpeedPercent(int32_t percent) { speedPercent_ = percent; }
+  // The current image starts its delay again now (a paused animation builds up no lateness).
+  void RestartFrameTime();
   uint8_t KeyIndex() const { return keyIndex_; }
 
  private:

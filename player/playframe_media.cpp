@@ -125,7 +125,8 @@ bool PlayFRAME::StartMovieNode(MciNODE* node, uint32_t t) {
   if (!movie) return false;
   const std::string path = document ? document->ResolveMediaPath(3, movie->FileName) : movie->FileName;
   try {
-    node->device = MediaOpenAnim(path, node->kind, window_);
+    const RECT box = NormalizedRect(movie->GetRectPixels());
+    node->device = MediaOpenAnim(path, node->kind, window_, &box);
     MediaPlayAnim(node->device, node->kind, 0, 0, 0, kMciNotify, window_);
   } catch (const MciEXPECTION&) {
     if (node->device != kNoMediaDevice) MediaCloseAnim(node->device, node->kind);
