@@ -54,8 +54,6 @@ const uint8_t* FlcReadBytes(flcFILE* f, size_t n) {
   return f->buffer.data();
 }
 
-uint8_t ReadU8(flcFILE* f) { return *FlcReadBytes(f, 1); }
-uint16_t ReadU16(flcFILE* f) { return Le16(FlcReadBytes(f, 2)); }
 
 // ---- Pixels and the mask ---------------------------------------------------------------------
 
@@ -131,16 +129,17 @@ class FrameWRITER {
 // ---- Chunks ----------------------------------------------------------------------------------
 
 // COLOR_256 and COLOR_64: packets of (skip, count) and that many RGB triplets.
-void DecodeColour(flcFILE* f, bool sixBit) {
-  const uint16_t packets = ReadU16(f);
+template <class SOURCE>
+void DecodeColour(flcFILE* f, SOURCE& in, bool sixBit) {
+  const uint16_t packets = in.U16();
   int index = 0;
   for (int p = 0; p < packets; ++p) {
-    index += ReadU8(f);
-    int count = ReadU8(f);
+    index += in.U8();
+    int count = in.U8();
     if (count == 0) count = 256;
     // A run past the last entry is damaged data, not a palette to write beyond.
     if (index + count > 256) throw kThrowBadData;
-    const uint8_t* rgb = FlcReadBytes(f, size_t(count) * 3);
+    const uint8_t* rgb = in.Bytes(size_t(count) * 3);
     for (int i = 0; i < count; ++i) {
       PALETTEENTRY& e = f->palette[index + i];
       const int shift = sixBit ? 2 : 0;
@@ -156,15 +155,16 @@ void DecodeColour(flcFILE* f, bool sixBit) {
 }
 
 // DELTA_FLC: word-oriented line deltas.
-void DecodeDeltaFlc(flcFILE* f, ChangedAREA& area) {
+template <class SOURCE>
+void DecodeDeltaFlc(flcFILE* f, SOURCE& in, ChangedAREA& area) {
   FrameWRITER w(f);
-  const uint16_t lines = ReadU16(f);
+  const uint16_t lines = in.U16();
   int y = 0;
   for (int l = 0; l < lines; ++l) {
     int lastByte = -1;
     uint16_t packets = 0;
     for (;;) {
-      const uint16_t word = ReadU16(f);
+      const uint16_t word = in.U16();
       const uint16_t opcode = word & 0xC000;
       if (opcode == 0xC000) {
         y += -int16_t(word);
@@ -181,15 +181,15 @@ void DecodeDeltaFlc(flcFILE* f, ChangedAREA& area) {
     int x = 0;
     int minX = INT32_MAX, maxX = INT32_MIN;
     for (int p = 0; p < packets; ++p) {
-      x += ReadU8(f);
-      const int8_t count = int8_t(ReadU8(f));
+      x += in.U8();
+      const int8_t count = int8_t(in.U8());
       if (count > 0) {
-        w.Copy(x, y, FlcReadBytes(f, size_t(count) * 2), 2 * count);
+        w.Copy(x, y, in.Bytes(size_t(count) * 2), 2 * count);
         minX = std::min(minX, x);
         x += 2 * count;
         maxX = std::max(maxX, x);
       } else if (count < 0) {
-        const uint8_t* pair = FlcReadBytes(f, 2);
+        const uint8_t* pair = in.Bytes(2);
         w.FillPairs(x, y, pair[0], pair[1], -count);
         minX = std::min(minX, x);
         x += -2 * count;
@@ -207,19 +207,20 @@ void DecodeDeltaFlc(flcFILE* f, ChangedAREA& area) {
 }
 
 // DELTA_FLI: byte-oriented line deltas from a first line.
-void DecodeDeltaFli(flcFILE* f, ChangedAREA& area) {
+template <class SOURCE>
+void DecodeDeltaFli(flcFILE* f, SOURCE& in, ChangedAREA& area) {
   FrameWRITER w(f);
-  int y = ReadU16(f);
-  const uint16_t lines = ReadU16(f);
+  int y = in.U16();
+  const uint16_t lines = in.U16();
   for (int l = 0; l < lines; ++l, ++y) {
-    const uint8_t packets = ReadU8(f);
+    const uint8_t packets = in.U8();
     int x = 0;
     int minX = INT32_MAX, maxX = INT32_MIN;
     for (int p = 0; p < packets; ++p) {
-      x += ReadU8(f);
-      const int8_t count = int8_t(ReadU8(f));
-      if (count > 0) w.Copy(x, y, FlcReadBytes(f, size_t(count)), count);
-      else if (count < 0) w.Fill(x, y, ReadU8(f), -count);
+      x += in.U8();
+      const int8_t count = int8_t(in.U8());
+      if (count > 0) w.Copy(x, y, in.Bytes(size_t(count)), count);
+      else if (count < 0) w.Fill(x, y, in.U8(), -count);
       const int n = count > 0 ? count : -count;
       if (n) {
         minX = std::min(minX, x);
@@ -246,18 +247,19 @@ void DecodeBlack(flcFILE* f, ChangedAREA& area) {
 
 // BYTE_RUN: each line run-length coded to its full width; the packet count byte is not relied
 // on (wide frames need more than 255 packets). A count of 0 copies nothing.
-void DecodeByteRun(flcFILE* f, ChangedAREA& area) {
+template <class SOURCE>
+void DecodeByteRun(flcFILE* f, SOURCE& in, ChangedAREA& area) {
   FrameWRITER w(f);
   for (int y = 0; y < w.Height(); ++y) {
-    ReadU8(f);
+    in.U8();
     int x = 0;
     while (x < w.Width()) {
-      const int8_t count = int8_t(ReadU8(f));
+      const int8_t count = int8_t(in.U8());
       if (count < 0) {
-        w.Copy(x, y, FlcReadBytes(f, size_t(-count)), -count);
+        w.Copy(x, y, in.Bytes(size_t(-count)), -count);
         x += -count;
       } else if (count > 0) {
-        w.Fill(x, y, ReadU8(f), count);
+        w.Fill(x, y, in.U8(), count);
         x += count;
       }
     }
@@ -265,30 +267,74 @@ void DecodeByteRun(flcFILE* f, ChangedAREA& area) {
   area.Add(0, 0, w.Width(), w.Height());
 }
 
-void DecodeLiteral(flcFILE* f, ChangedAREA& area) {
+template <class SOURCE>
+void DecodeLiteral(flcFILE* f, SOURCE& in, ChangedAREA& area) {
   FrameWRITER w(f);
-  for (int y = 0; y < w.Height(); ++y) w.Copy(0, y, FlcReadBytes(f, w.Width()), w.Width());
+  for (int y = 0; y < w.Height(); ++y) w.Copy(0, y, in.Bytes(w.Width()), w.Width());
   area.Add(0, 0, w.Width(), w.Height());
 }
 
-// One chunk; `fullImageOnly` (scanning) decodes only the chunks that set every pixel.
-bool FlcDecodeChunks(flcFILE* f, uint16_t type, ChangedAREA& area, bool fullImageOnly) {
-  switch (FlcChunkType(type)) {
-    case FlcChunkType::Black: DecodeBlack(f, area); return true;
-    case FlcChunkType::Literal: DecodeLiteral(f, area); return true;
-    default: break;
+// Where a chunk's data come from: the read buffer (a chunk larger than the buffer) or, usually,
+// the whole chunk held in it, which the decoders then read without a call per byte. Neither
+// reads past the chunk's end.
+struct StreamSOURCE {
+  flcFILE* f;
+  uint32_t left;
+  const uint8_t* Bytes(size_t n) {
+    if (n > left) throw kThrowBadData;
+    left -= uint32_t(n);
+    return FlcReadBytes(f, n);
   }
-  if (fullImageOnly) return false;
-  switch (FlcChunkType(type)) {
-    case FlcChunkType::Color256: DecodeColour(f, false); break;
-    case FlcChunkType::Color64: DecodeColour(f, true); break;
-    case FlcChunkType::DeltaFlc: DecodeDeltaFlc(f, area); break;
-    case FlcChunkType::DeltaFli: DecodeDeltaFli(f, area); break;
-    case FlcChunkType::ByteRun: DecodeByteRun(f, area); break;
+  uint8_t U8() { return *Bytes(1); }
+  uint16_t U16() { return Le16(Bytes(2)); }
+};
+
+struct SpanSOURCE {
+  const uint8_t* p;
+  const uint8_t* end;
+  const uint8_t* Bytes(size_t n) {
+    if (size_t(end - p) < n) throw kThrowBadData;
+    const uint8_t* r = p;
+    p += n;
+    return r;
+  }
+  uint8_t U8() {
+    if (p == end) throw kThrowBadData;
+    return *p++;
+  }
+  uint16_t U16() { return Le16(Bytes(2)); }
+};
+
+template <class SOURCE>
+void DecodeChunk(flcFILE* f, SOURCE& in, FlcChunkType type, ChangedAREA& area) {
+  switch (type) {
+    case FlcChunkType::Color256: DecodeColour(f, in, false); break;
+    case FlcChunkType::Color64: DecodeColour(f, in, true); break;
+    case FlcChunkType::DeltaFlc: DecodeDeltaFlc(f, in, area); break;
+    case FlcChunkType::DeltaFli: DecodeDeltaFli(f, in, area); break;
+    case FlcChunkType::ByteRun: DecodeByteRun(f, in, area); break;
+    case FlcChunkType::Literal: DecodeLiteral(f, in, area); break;
+    case FlcChunkType::Black: DecodeBlack(f, area); break;
     case FlcChunkType::PostageStamp: break;
     default: throw kThrowBadData;
   }
-  return false;
+}
+
+// One chunk of `payload` bytes after its header; `fullImageOnly` (scanning) decodes only the
+// chunks that set every pixel. True when the chunk set every pixel.
+bool FlcDecodeChunks(flcFILE* f, uint16_t type, uint32_t payload, ChangedAREA& area, bool fullImageOnly) {
+  const auto t = FlcChunkType(type);
+  const bool fullImage = t == FlcChunkType::Black || t == FlcChunkType::Literal;
+  if (fullImageOnly && !fullImage) return false;
+  if (payload <= f->buffer.size()) {
+    const uint8_t* data = FlcReadBytes(f, payload);
+    SpanSOURCE in{data, data + payload};
+    DecodeChunk(f, in, t, area);
+  } else {
+    StreamSOURCE in{f, payload};
+    DecodeChunk(f, in, t, area);
+  }
+  return fullImage;
 }
 
 struct FrameHEADER {
@@ -321,7 +367,7 @@ bool FlcDecodeFrame(flcFILE* f, const FrameHEADER& frame, RECT* changed, bool fu
       const uint32_t size = Le32(p);
       const uint16_t type = Le16(p + 4);
       if (size < kFlicChunkHeaderBytes || uint64_t(start) + size > f->fileLength) throw kThrowBadData;
-      fullImage |= FlcDecodeChunks(f, type, area, fullImageOnly);
+      fullImage |= FlcDecodeChunks(f, type, size - uint32_t(kFlicChunkHeaderBytes), area, fullImageOnly);
       FlcSeekBuffered(f, start + size);
     }
   } catch (int error) {

@@ -103,6 +103,7 @@ int GifDECODER::Start() {
   line_ = 0;
   pass_ = 0;
   imageFull_ = image_.width == 0 || image_.height == 0;
+  if (!imageFull_) SetRow();
   ResetTable();
   return kGifOk;
 }
@@ -137,34 +138,54 @@ int GifDECODER::ReadCode() {
   return code;
 }
 
+void GifDECODER::SetRow() {
+  const int y = image_.top + line_;
+  rowVisible_ = y < target_.screenHeight && image_.left < target_.screenWidth;
+  visibleWidth_ = rowVisible_ ? std::min<int>(image_.width, target_.screenWidth - image_.left) : 0;
+  const size_t at = rowVisible_ ? size_t(target_.screenHeight - 1 - y) * target_.rowBytes + image_.left : 0;
+  row_ = target_.pixels + at;
+  maskRow_ = target_.mask ? target_.mask + at : nullptr;
+}
+
 void GifDECODER::NextLine() {
   column_ = 0;
   if (!(image_.flags & kInterlaceFlag)) {
     if (++line_ >= image_.height) imageFull_ = true;
-    return;
-  }
-  line_ += kPassStep[pass_];
-  // A pass whose first line lies past a short image's last line is left out.
-  while (line_ >= image_.height) {
-    if (++pass_ >= 4) {
-      imageFull_ = true;
-      return;
+  } else {
+    line_ += kPassStep[pass_];
+    // A pass whose first line lies past a short image's last line is left out.
+    while (line_ >= image_.height) {
+      if (++pass_ >= 4) {
+        imageFull_ = true;
+        break;
+      }
+      line_ = kPassStart[pass_];
     }
-    line_ = kPassStart[pass_];
   }
+  if (!imageFull_) SetRow();
 }
 
+// Writes the string (held backwards on the stack) along the image's lines; pixels of an image
+// reaching past the logical screen are dropped, and so are pixels past the image's end.
 int GifDECODER::EmitStack(int count) {
-  for (int i = count - 1; i >= 0 && !imageFull_; --i) {
-    const uint8_t pixel = stack_[i];
-    const int x = image_.left + column_, y = image_.top + line_;
-    // Pixels of an image reaching past the logical screen are dropped.
-    if (x < target_.screenWidth && y < target_.screenHeight) {
-      const size_t at = size_t(target_.screenHeight - 1 - y) * target_.rowBytes + size_t(x);
-      if (pixel != transparentIndex_) target_.pixels[at] = pixel;
-      if (target_.mask) target_.mask[at] = target_.pixels[at] == keyIndex_ ? 1 : 0;
+  int i = count - 1;
+  while (i >= 0 && !imageFull_) {
+    const int run = std::min(i + 1, image_.width - column_);
+    const int visible = std::max(0, std::min(run, visibleWidth_ - column_));
+    uint8_t* out = row_ + column_;
+    if (transparentIndex_ < 0 && !maskRow_) {
+      for (int k = 0; k < visible; ++k) out[k] = stack_[i - k];
+    } else {
+      uint8_t* mask = maskRow_ ? maskRow_ + column_ : nullptr;
+      for (int k = 0; k < visible; ++k) {
+        const uint8_t pixel = stack_[i - k];
+        if (pixel != transparentIndex_) out[k] = pixel;
+        if (mask) mask[k] = out[k] == keyIndex_ ? 1 : 0;
+      }
     }
-    if (++column_ >= image_.width) NextLine();
+    i -= run;
+    column_ += run;
+    if (column_ >= image_.width) NextLine();
   }
   return kGifOk;
 }

@@ -85,6 +85,7 @@ class GifDECODER {
   int ReadCode();  // the next code, -1 at the image's end, -2 at the end of the data
   int EmitStack(int count);
   void NextLine();
+  void SetRow();  // the output row of the current line
 
   GifREADER* reader_;
   GifTARGET target_;
@@ -105,6 +106,10 @@ class GifDECODER {
   // Output position inside the image.
   int column_ = 0, line_ = 0, pass_ = 0;
   bool imageFull_ = false;
+  uint8_t* row_ = nullptr;      // the frame pixel under column 0 of the current line
+  uint8_t* maskRow_ = nullptr;  // the same in the mask; null without one
+  bool rowVisible_ = false;
+  int visibleWidth_ = 0;        // columns of the line inside the screen
 };
 
 class GifFILE {

@@ -113,6 +113,8 @@ inline Bytes DeltaFliChunk(const Image& from, const Image& to) {
       }
       int n = 0;
       while (x + n < to.width && n < 120 && from.At(x + n, y) != to.At(x + n, y)) ++n;
+      // A skip beyond a byte goes as empty packets of 255.
+      for (; x - pos > 255; pos += 255, ++packets) line.insert(line.end(), {255, 0});
       line.push_back(uint8_t(x - pos));
       bool same = n >= 2;
       for (int i = 1; i < n; ++i) same = same && to.At(x + i, y) == to.At(x, y);
@@ -165,6 +167,7 @@ inline Bytes DeltaFlcChunk(const Image& from, const Image& to) {
       bool same = pairs >= 2;
       for (int i = 1; i < pairs; ++i)
         same = same && to.At(x + 2 * i, y) == to.At(x, y) && to.At(x + 2 * i + 1, y) == to.At(x + 1, y);
+      for (; x - pos > 255; pos += 255, ++packets) packetsBytes.insert(packetsBytes.end(), {255, 0});
       packetsBytes.push_back(uint8_t(x - pos));
       if (same) {
         packetsBytes.push_back(uint8_t(-pairs));
