@@ -1,5 +1,6 @@
 #include "examples/demo_pictures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -50,6 +51,17 @@ bool WriteBmpFile(const std::string& path, int width, int height, const PictureP
   return std::fclose(f) == 0 && ok;
 }
 
+namespace {
+
+bool WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
 bool WriteTgaFile(const std::string& path, int width, int height, const PicturePIXEL& pixel) {
   if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return false;
   std::vector<uint8_t> b(18, 0);
@@ -66,8 +78,107 @@ bool WriteTgaFile(const std::string& path, int width, int height, const PictureP
       b.push_back(uint8_t(p >> 8));
       b.push_back(uint8_t(p >> 16));
     }
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
-  return std::fclose(f) == 0 && ok;
+  return WriteAll(path, b);
+}
+
+namespace {
+
+// One FLIC chunk or frame: a 32-bit size counting its own header, then the type.
+void SizedBlock(std::vector<uint8_t>& out, uint16_t type, const std::vector<uint8_t>& header,
+                const std::vector<uint8_t>& body) {
+  Put32(out, uint32_t(6 + header.size() + body.size()));
+  Put16(out, type);
+  out.insert(out.end(), header.begin(), header.end());
+  out.insert(out.end(), body.begin(), body.end());
+}
+
+}  // namespace
+
+bool WriteFlcFile(const std::string& path, int width, int height, int frames, int delayMs,
+                  const uint32_t (&palette)[16], const FramePIXEL& pixel) {
+  std::vector<uint8_t> file(128, 0), body;
+  for (int f = 0; f <= frames; ++f) {
+    const int shown = f == frames ? 0 : f;  // the ring frame shows frame 0 again
+    std::vector<uint8_t> chunks;
+    uint16_t count = 1;
+    if (f == 0) {
+      std::vector<uint8_t> colours{1, 0, 0, 16};
+      for (uint32_t c : palette) colours.insert(colours.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+      SizedBlock(chunks, 4, {}, colours);
+      ++count;
+    }
+    // BYTE_RUN: every line as literal runs of up to 127 pixels.
+    std::vector<uint8_t> runs;
+    for (int y = 0; y < height; ++y) {
+      runs.push_back(uint8_t((width + 126) / 127));
+      for (int x = 0; x < width; x += 127) {
+        const int n = std::min(127, width - x);
+        runs.push_back(uint8_t(-n));
+        for (int i = 0; i < n; ++i) runs.push_back(pixel(shown, x + i, y));
+      }
+    }
+    SizedBlock(chunks, 15, {}, runs);
+    std::vector<uint8_t> frameHeader;
+    Put16(frameHeader, count);
+    frameHeader.resize(10, 0);
+    SizedBlock(body, 0xF1FA, frameHeader, chunks);
+  }
+  std::vector<uint8_t> h;
+  Put32(h, uint32_t(128 + body.size()));
+  Put16(h, 0xAF12);
+  Put16(h, uint32_t(frames));
+  Put16(h, uint32_t(width));
+  Put16(h, uint32_t(height));
+  Put16(h, 8);
+  Put16(h, 0);
+  Put32(h, uint32_t(delayMs));
+  std::copy(h.begin(), h.end(), file.begin());
+  file.insert(file.end(), body.begin(), body.end());
+  return WriteAll(path, file);
+}
+
+bool WriteGifFile(const std::string& path, int width, int height, int frames, int delayHundredths,
+                  const uint32_t (&palette)[16], const FramePIXEL& pixel) {
+  std::vector<uint8_t> b{'G', 'I', 'F', '8', '9', 'a'};
+  Put16(b, uint32_t(width));
+  Put16(b, uint32_t(height));
+  b.insert(b.end(), {0xF3, 0, 0});  // a global table of 16 colours
+  for (uint32_t c : palette) b.insert(b.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+  for (int f = 0; f < frames; ++f) {
+    b.insert(b.end(), {'!', 0xF9, 4, 1 << 2});
+    Put16(b, uint32_t(delayHundredths));
+    b.insert(b.end(), {0, 0, ','});
+    Put16(b, 0);
+    Put16(b, 0);
+    Put16(b, uint32_t(width));
+    Put16(b, uint32_t(height));
+    b.push_back(0);
+    // LZW with 5-bit codes, one pixel a code and a clear code often enough that the table never
+    // grows the code size.
+    constexpr int kMinimum = 4, kClear = 1 << kMinimum, kSize = kMinimum + 1, kRun = kClear - 3;
+    std::vector<uint8_t> data;
+    uint32_t bits = 0;
+    int count = 0;
+    const auto put = [&](int code) {
+      bits |= uint32_t(code) << count;
+      for (count += kSize; count >= 8; count -= 8, bits >>= 8) data.push_back(uint8_t(bits));
+    };
+    int n = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x, ++n) {
+        if (n % kRun == 0) put(kClear);
+        put(pixel(f, x, y) & 15);
+      }
+    put(kClear + 1);
+    if (count > 0) data.push_back(uint8_t(bits));
+    b.push_back(kMinimum);
+    for (size_t at = 0; at < data.size(); at += 255) {
+      const size_t len = std::min<size_t>(255, data.size() - at);
+      b.push_back(uint8_t(len));
+      b.insert(b.end(), data.begin() + long(at), data.begin() + long(at + len));
+    }
+    b.push_back(0);
+  }
+  b.push_back(';');
+  return WriteAll(path, b);
 }

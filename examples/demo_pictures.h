@@ -11,3 +11,12 @@ using PicturePIXEL = std::function<uint32_t(int x, int y)>;
 bool WriteBmpFile(const std::string& path, int width, int height, const PicturePIXEL& pixel);
 // An uncompressed true-colour Targa (type 2), rows bottom-up.
 bool WriteTgaFile(const std::string& path, int width, int height, const PicturePIXEL& pixel);
+
+// An FLC animation of `frames` frames (and the ring frame) at `delayMs`, each frame a full
+// byte-run picture of 8-bit indexes through the 0x00RRGGBB colours of `palette`.
+using FramePIXEL = std::function<uint8_t(int frame, int x, int y)>;
+bool WriteFlcFile(const std::string& path, int width, int height, int frames, int delayMs,
+                  const uint32_t (&palette)[16], const FramePIXEL& pixel);
+// A GIF89a of `frames` images with the same pixels, `delayHundredths` each.
+bool WriteGifFile(const std::string& path, int width, int height, int frames, int delayHundredths,
+                  const uint32_t (&palette)[16], const FramePIXEL& pixel);

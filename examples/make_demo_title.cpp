@@ -122,6 +122,15 @@ void MediaPage(TitleBUILDER& title) {
   auto frame = Box<ObjectFRAME>(340, 80, 700, 400);
   frame->Style = 1;
   Add(title, page, "SunkenFrame", kClassObjectFRAME, std::move(frame));
+  // Animations played by the program's own FLC and GIF players, looping.
+  auto ball = Box<ObjectANIMATE>(340, 420, 436, 484);
+  ball->FileName = "ball.flc";
+  ball->Times = 1000000;
+  Add(title, page, "BallFlc", kClassObjectMOVIE, std::move(ball));
+  auto wheel = Box<ObjectANIMATE>(460, 420, 524, 484);
+  wheel->FileName = "wheel.gif";
+  wheel->Times = 1000000;
+  Add(title, page, "WheelGif", kClassObjectMOVIE, std::move(wheel));
   BackButton(title, page);
 }
 
@@ -188,7 +197,25 @@ int main(int argc, char** argv) {
     sound = std::fwrite(header, 1, sizeof header, f) == sizeof header && std::fwrite(silence, 1, sizeof silence, f) == sizeof silence;
     sound = std::fclose(f) == 0 && sound;
   }
-  if (!pictures || !sound) {
+  // A ball crossing a striped floor (12 frames of 80 ms) and a turning four-colour wheel (8
+  // images of 0.15 s).
+  static const uint32_t kColours[16] = {0x00202840, 0x00F0F0F0, 0x00E04020, 0x0040A040, 0x002060E0, 0x00F0C020,
+                                        0x00808080, 0x00000000, 0x00FFFFFF, 0x00FF00FF, 0x0000FFFF, 0x00FFFF00,
+                                        0x00800000, 0x00008000, 0x00000080, 0x00404040};
+  const bool animations =
+      WriteFlcFile(folder + "/ball.flc", 96, 64, 12, 80, kColours,
+                   [](int f, int x, int y) {
+                     const int cx = 8 + f * 7, cy = 30 - (f % 6 < 3 ? f % 6 : 6 - f % 6) * 6;
+                     if ((x - cx) * (x - cx) + (y - cy) * (y - cy) < 64) return uint8_t(2);
+                     return uint8_t(y > 50 ? ((x / 8) & 1 ? 3 : 6) : 0);
+                   }) &&
+      WriteGifFile(folder + "/wheel.gif", 64, 64, 8, 15, kColours, [](int f, int x, int y) {
+        const int dx = x - 32, dy = y - 32;
+        if (dx * dx + dy * dy > 900) return uint8_t(1);
+        const int quadrant = (dx >= 0 ? 0 : 1) ^ (dy >= 0 ? 0 : 3);
+        return uint8_t(2 + (quadrant + f) % 4);
+      });
+  if (!pictures || !sound || !animations) {
     std::fprintf(stderr, "make_demo_title: cannot write the pictures into %s\n", folder.c_str());
     return 1;
   }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <map>
 
+#include "media/flcdevice.h"
+#include "media/gifdevice.h"
 #include "platform/asciicase.h"
 #include "platform/files.h"
 #include "platform/win/win.h"
@@ -85,6 +87,48 @@ uint32_t RangeMs(const OpenMEDIA& m, int32_t from, int32_t to, uint32_t flags) {
   return toMs > fromMs ? uint32_t(toMs - fromMs) : 0;
 }
 
+// ---- The own FLC and GIF players --------------------------------------------------------------
+// Until the media device layer is built, these few functions are its animation rows for kinds 0
+// and 1: the device id is 0x8000 or 0x9000 + slot, a non-zero result is thrown.
+
+std::map<int32_t, int32_t>& OwnAnimations() {  // device id -> kind
+  static std::map<int32_t, int32_t> open;
+  return open;
+}
+
+bool IsOwnAnimation(int32_t device, int32_t kind) {
+  return (kind == 0 || kind == 1) && OwnAnimations().count(device) && OwnAnimations()[device] == kind;
+}
+
+int SlotOfDevice(int32_t device, int32_t kind) { return device - int32_t(kind == 0 ? kFlcDeviceBase : kGifDeviceBase); }
+
+bool IsRectEmptyOf(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+void Check(int result) {
+  if (result != 0) throw MciEXPECTION{uint32_t(result)};
+}
+
+int32_t OpenOwnAnimation(const std::string& native, int32_t kind, HWND parent, const RECT* placement) {
+  int slot = -1;
+  // Flags 2 as the layer passes them, with the device's own child window on a parent.
+  const uint32_t flags = kAnimWait | (parent ? kAnimOwnWindow : 0);
+  if (kind == 0) Check(mciFlcOpen(native.c_str(), flags, WS_CHILD, parent, -1, &slot));
+  else Check(mciGifOpen(native.c_str(), flags, WS_CHILD, parent, -1, &slot));
+  const int32_t id = int32_t(kind == 0 ? kFlcDeviceBase : kGifDeviceBase) + slot;
+  OwnAnimations()[id] = kind;
+  HWND window = nullptr;
+  if (kind == 0) mciFlcGetHwnd(slot, &window);
+  else mciGifGetHwnd(slot, &window);
+  if (window && placement && !IsRectEmptyOf(*placement)) {
+    const RECT frames{0, 0, placement->right - placement->left, placement->bottom - placement->top};
+    MoveWindow(window, placement->left, placement->top, frames.right, frames.bottom, FALSE);
+    if (kind == 0) mciFlcPut(slot, &frames, kAnimWhereDestination);
+    else mciGifPut(slot, &frames, kAnimWhereDestination);
+  }
+  if (window) ShowWindow(window, SW_SHOWNA);
+  return id;
+}
+
 }  // namespace
 
 int32_t AnimKindOfExtension(const std::string& extension) {
@@ -150,9 +194,10 @@ void MediaResumeSound(int32_t device) {
 
 void MediaCloseSound(int32_t device) { Open().erase(device); }
 
-int32_t MediaOpenAnim(const std::string& path, int32_t kind, HWND) {
+int32_t MediaOpenAnim(const std::string& path, int32_t kind, HWND parent, const RECT* placement) {
   const std::string native = platform::FindFile(path);
   if (native.empty()) throw MciEXPECTION{kMciErrorFileNotFound};
+  if (kind == 0 || kind == 1) return OpenOwnAnimation(native, kind, parent, placement);
   OpenMEDIA m;
   m.path = path;
   m.kind = kind;
@@ -186,29 +231,70 @@ int32_t MediaOpenAnim(const std::string& path, int32_t kind, HWND) {
   return id;
 }
 
-void MediaGetAnimSize(int32_t device, int32_t, int32_t* width, int32_t* height) {
+void MediaGetAnimSize(int32_t device, int32_t kind, int32_t* width, int32_t* height) {
+  if (IsOwnAnimation(device, kind)) {
+    RECT r{};
+    const int slot = SlotOfDevice(device, kind);
+    Check(kind == 0 ? mciFlcWhere(slot, &r, kAnimWhereSource) : mciGifWhere(slot, &r, kAnimWhereSource));
+    *width = r.right - r.left;
+    *height = r.bottom - r.top;
+    return;
+  }
   const OpenMEDIA& m = Find(device);
   *width = m.width;
   *height = m.height;
 }
 
-void MediaPlayAnim(int32_t device, int32_t, int32_t, int32_t, int32_t, uint32_t flags, HWND notify) {
+void MediaPlayAnim(int32_t device, int32_t kind, int32_t from, int32_t to, int32_t speed, uint32_t flags, HWND notify) {
+  if (IsOwnAnimation(device, kind)) {
+    const int slot = SlotOfDevice(device, kind);
+    Check(kind == 0 ? mciFlcScaleSpeed(slot, speed) : mciGifScaleSpeed(slot, speed));
+    Check(kind == 0 ? mciFlcPlay(slot, from, to, flags, notify) : mciGifPlay(slot, from, to, flags, notify));
+    return;
+  }
   OpenMEDIA& m = Find(device);
   StartPlay(m, notify, m.lengthMs, flags);
 }
 
-void MediaPauseAnim(int32_t device, int32_t) {
+void MediaPauseAnim(int32_t device, int32_t kind) {
+  if (IsOwnAnimation(device, kind)) {
+    const int slot = SlotOfDevice(device, kind);
+    Check(kind == 0 ? mciFlcPause(slot) : mciGifPause(slot));
+    return;
+  }
   Find(device);
   MediaPauseSound(device);
 }
-void MediaResumeAnim(int32_t device, int32_t) {
+void MediaResumeAnim(int32_t device, int32_t kind) {
+  if (IsOwnAnimation(device, kind)) {
+    const int slot = SlotOfDevice(device, kind);
+    Check(kind == 0 ? mciFlcResume(slot) : mciGifResume(slot));
+    return;
+  }
   Find(device);
   MediaResumeSound(device);
 }
-int MediaCloseAnim(int32_t device, int32_t) { return Open().erase(device) ? 1 : 0; }
-void MediaUpdateAnim(int32_t device, int32_t, void*, const RECT&) { Find(device); }
+int MediaCloseAnim(int32_t device, int32_t kind) {
+  if (IsOwnAnimation(device, kind)) {
+    OwnAnimations().erase(device);
+    const int slot = SlotOfDevice(device, kind);
+    return (kind == 0 ? mciFlcClose(slot) : mciGifClose(slot)) == 0 ? 1 : 0;
+  }
+  return Open().erase(device) ? 1 : 0;
+}
+
+void MediaUpdateAnim(int32_t device, int32_t kind, void* dc, const RECT& rect) {
+  if (IsOwnAnimation(device, kind)) {
+    const int slot = SlotOfDevice(device, kind);
+    Check(kind == 0 ? mciFlcUpdate(slot, HDC(dc), &rect) : mciGifUpdate(slot, HDC(dc), &rect));
+    return;
+  }
+  Find(device);
+}
 
 void MediaIdle() {
+  OnFlcIdle();
+  OnGifIdle();
   const uint32_t now = GetTickCount();
   for (auto& [id, m] : Open()) {
     if (!m.playing || m.paused || int32_t(now - m.endTick) < 0) continue;
@@ -217,7 +303,7 @@ void MediaIdle() {
   }
 }
 
-int MediaOpenCount() { return int(Open().size()); }
+int MediaOpenCount() { return int(Open().size() + OwnAnimations().size()); }
 
 void MediaShowError(const MciEXPECTION& error, HWND owner) {
   char text[64];

@@ -1,7 +1,9 @@
 #pragma once
-// The media device layer's stand-in: sounds, animations and movies are "opened" by checking
-// their files and "played" on the clock without any output; each play posts its end notice
-// (MM_MCINOTIFY, success) to the window that asked once its length has passed. Media ids follow
+// The media device layer's stand-in: sounds and movies are "opened" by checking their files and
+// "played" on the clock without any output; each play posts its end notice (MM_MCINOTIFY,
+// success) to the window that asked once its length has passed. FLC/FLI and GIF animations play
+// for real through the own players (media/flcdevice.h, media/gifdevice.h), as the layer will
+// route them. Media ids follow
 // the real layer's ranges. The outside movie library is reported as not installed.
 
 #include <cstdint>
@@ -42,15 +44,19 @@ void MediaResumeSound(int32_t device);
 void MediaCloseSound(int32_t device);
 
 // Animations and movies.
-int32_t MediaOpenAnim(const std::string& path, int32_t kind, HWND parent);
+// FLC/FLI and GIF animations with a parent window play in a child window of their own at the
+// placement (stretched to it), shown at once; without a parent the caller draws them with
+// MediaUpdateAnim when 0x4C8 tells it a frame changed.
+int32_t MediaOpenAnim(const std::string& path, int32_t kind, HWND parent, const RECT* placement = nullptr);
 void MediaGetAnimSize(int32_t device, int32_t kind, int32_t* width, int32_t* height);
 void MediaPlayAnim(int32_t device, int32_t kind, int32_t from, int32_t to, int32_t speed, uint32_t flags, HWND notify);
 void MediaPauseAnim(int32_t device, int32_t kind);
 void MediaResumeAnim(int32_t device, int32_t kind);
 int MediaCloseAnim(int32_t device, int32_t kind);
+// Draws the current frame clipped to `rect` (own players: into the destination rectangle).
 void MediaUpdateAnim(int32_t device, int32_t kind, void* dc, const RECT& rect);
 
-// Posts the end notices that are due.
+// Steps the own players (OnFlcIdle, OnGifIdle) and posts the end notices that are due.
 void MediaIdle();
 // How many media are open now (for leak checks in tests).
 int MediaOpenCount();

@@ -135,8 +135,9 @@ bool PlayFRAME::StartMovieNode(MciNODE* node, uint32_t t) {
   if (!movie) return false;
   const std::string path =
       title.document ? title.document->ResolveMediaPath(kMediaFolderVideo, movie->FileName) : movie->FileName;
+  const RECT box = NormalizedRect(movie->GetRectPixels());
   if (!MediaCallOk([&] {
-        node->device = MediaOpenAnim(path, node->kind, window_);
+        node->device = MediaOpenAnim(path, node->kind, window_, &box);
         MediaPlayAnim(node->device, node->kind, 0, 0, 0, kMciNotify, window_);
       }))
     return FailedMediaNode(node);

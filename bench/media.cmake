@@ -1,0 +1,5 @@
+# Animation readers against ffmpeg's FLIC decoder and giflib.
+find_library(GIFLIB_LIBRARY gif)
+if(GIFLIB_LIBRARY)
+  cv_bench(media_anim_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/media_anim_bench.cpp LIBS cv_media PkgConfig::FFMPEG ${GIFLIB_LIBRARY})
+endif()
