@@ -5,6 +5,14 @@
 #include <vector>
 
 namespace {
+
+bool WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
 void Put16(std::vector<uint8_t>& b, uint32_t v) {
   b.push_back(uint8_t(v));
   b.push_back(uint8_t(v >> 8));
@@ -13,6 +21,7 @@ void Put32(std::vector<uint8_t>& b, uint32_t v) {
   Put16(b, v & 0xFFFF);
   Put16(b, v >> 16);
 }
+
 }  // namespace
 
 bool WriteBmpFile(const std::string& path, int width, int height, const PicturePIXEL& pixel) {
@@ -45,22 +54,8 @@ bool WriteBmpFile(const std::string& path, int width, int height, const PictureP
     }
     for (uint32_t pad = uint32_t(width) * 3; pad < rowBytes; ++pad) b.push_back(0);
   }
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
-  return std::fclose(f) == 0 && ok;
+  return WriteAll(path, b);
 }
-
-namespace {
-
-bool WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
-
-}  // namespace
 
 bool WriteTgaFile(const std::string& path, int width, int height, const PicturePIXEL& pixel) {
   if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return false;

@@ -71,7 +71,7 @@ TEST_F(PlayerAnimationsTest, FlcAndGifFramesAdvanceAndEnd) {
   AddShown(title, page, "Spin", kClassObjectMOVIE, std::move(gif));
   PlayFRAME* frame = Play(OpenBuilt(title, folder + "/title.cvr"));
   ASSERT_NE(frame, nullptr);
-  MciNODE* walk = frame->animations.First();
+  MciNODE* walk = frame->media.animations.First();
   ASSERT_NE(walk, nullptr);
   MciNODE* spin = MciLIST::Next(walk);
   ASSERT_NE(spin, nullptr);
