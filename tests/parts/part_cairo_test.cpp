@@ -15,6 +15,7 @@
 #include "graphics/core/softdevice.h"
 #include "parts/drawpart.h"
 #include "shapes/geometry.h"
+#include "tests/shapes/cairo_mask.h"
 
 namespace {
 
@@ -83,15 +84,7 @@ Mask Cairo(const std::vector<POINT>& p, const std::vector<BYTE>& t, double penWi
     cairo_set_miter_limit(cr, 5);
     cairo_stroke(cr);
   }
-  cairo_surface_flush(s);
-  Mask m(size_t(kSize) * kSize);
-  const uint8_t* data = cairo_image_surface_get_data(s);
-  int stride = cairo_image_surface_get_stride(s);
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) m[size_t(y) * kSize + x] = data[y * stride + x] ? 1 : 0;
-  cairo_destroy(cr);
-  cairo_surface_destroy(s);
-  return m;
+  return TakeCairoCoverage(cr, s, kSize);
 }
 
 Mask Grow(const Mask& m, int by) {

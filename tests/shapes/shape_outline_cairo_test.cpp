@@ -17,6 +17,7 @@
 #include "graphics/core/softdevice.h"
 #include "shapes/shape_lines.h"
 #include "shapes/shape_round.h"
+#include "tests/shapes/cairo_mask.h"
 
 namespace {
 
@@ -114,15 +115,7 @@ Mask DrawCairo(const Reference& ref, double penWidth, bool withFill, cairo_antia
       cairo_stroke(cr);
     }
   }
-  cairo_surface_flush(s);
-  Mask m(size_t(kSize) * kSize);
-  const uint8_t* data = cairo_image_surface_get_data(s);
-  int stride = cairo_image_surface_get_stride(s);
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) m[size_t(y) * kSize + x] = data[y * stride + x] ? 1 : 0;
-  cairo_destroy(cr);
-  cairo_surface_destroy(s);
-  return m;
+  return TakeCairoCoverage(cr, s, kSize);
 }
 
 Mask Widened(const Mask& m) {
