@@ -108,7 +108,9 @@ void BlitCore(DeviceContextObject& dst, int x, int y, int w, int h, const BlitSo
   const int rEnd = int(std::min<int64_t>(h, int64_t(target.height) - y));
   if (iStart >= iEnd || rStart >= rEnd) return;
   // Column map and the range of target columns whose source column exists.
-  std::vector<int> columnMap(size_t(iEnd - iStart));
+  // The maps are kept per thread: the transition painters make thousands of small blits a frame.
+  static thread_local std::vector<int> columnMap;
+  columnMap.resize(size_t(iEnd - iStart));
   int firstColumn = iEnd, endColumn = iStart;
   for (int i = iStart; i < iEnd; ++i) {
     int j = stretch ? NearestIndex(i, w, sw) : i;
@@ -147,7 +149,8 @@ void BlitCore(DeviceContextObject& dst, int x, int y, int w, int h, const BlitSo
   const bool sameForm = usesSource && source.mono == target.mono;
   const bool direct = sameForm && !stretch && !SameMemory(source, target);
   const bool gather = sameForm && stretch && !halftone;
-  std::vector<Pixel32> sourceRowStore(size_t(iEnd - iStart));
+  static thread_local std::vector<Pixel32> sourceRowStore;
+  sourceRowStore.resize(size_t(iEnd - iStart));
   // A blit within one surface must read each source row before it is overwritten.
   const bool bottomUp = usesSource && !stretch && SameMemory(source, target) && sy < y;
   for (int k = rStart; k < rEnd; ++k) {
