@@ -2,6 +2,8 @@
 // play time, through its generator (player/transitions.h).
 
 #include <algorithm>
+#include <tuple>
+#include <vector>
 
 #include "model/corvanedoc.h"
 #include "player/effect_blit.h"
@@ -18,6 +20,47 @@ namespace {
 // end and the tick that retires it (a > D), or before its start (a < 0); a kind-3 generator
 // would then give negative sizes and draw mirrored outside the area.
 int32_t ClampElapsed(int64_t a, int32_t duration) { return int32_t(std::clamp<int64_t>(a, 0, duration)); }
+
+// Joins rectangles that share both vertical (or both horizontal) edges and touch or overlap
+// along the other axis. Every raster operation of the effect blits gives the same pixel however
+// often it is applied from the same place of the picture, so the fewer, joined rectangles copy
+// the same pixels as the generator's cells at a fraction of the blits.
+void JoinAlong(std::vector<RECT>* rects, bool vertical) {
+  if (rects->size() < 2) return;
+  auto key = [vertical](const RECT& r) {
+    return vertical ? std::tuple(r.left, r.right, r.top, r.bottom) : std::tuple(r.top, r.bottom, r.left, r.right);
+  };
+  std::sort(rects->begin(), rects->end(), [&](const RECT& a, const RECT& b) { return key(a) < key(b); });
+  size_t out = 0;
+  for (size_t i = 1; i < rects->size(); ++i) {
+    RECT& last = (*rects)[out];
+    const RECT& r = (*rects)[i];
+    if (vertical && r.left == last.left && r.right == last.right && r.top <= last.bottom) {
+      last.bottom = std::max(last.bottom, r.bottom);
+    } else if (!vertical && r.top == last.top && r.bottom == last.bottom && r.left <= last.right) {
+      last.right = std::max(last.right, r.right);
+    } else {
+      (*rects)[++out] = r;
+    }
+  }
+  rects->resize(out + 1);
+}
+
+// The rectangles of a kind-2 generator, joined, each copied by EffectBlitPiece. The list is kept
+// between frames: a 60 x 60 grid names up to 3600 cells a frame.
+void FillJoined(const DispModeDESC* row, int32_t a, int32_t D, const RECT& area, int32_t blockRate,
+                const EffectBlitSOURCE& blit) {
+  static thread_local std::vector<RECT> rects;
+  rects.clear();
+  row->fill(a, D, area, blockRate,
+            [&](int32_t x, int32_t y, int32_t w, int32_t h) { rects.push_back(RECT{x, y, x + w, y + h}); });
+  // Columns of cells first (the comets fill column by column), then rows of those, then the
+  // columns the joined rows leave.
+  JoinAlong(&rects, true);
+  JoinAlong(&rects, false);
+  JoinAlong(&rects, true);
+  for (const RECT& r : rects) EffectBlitPiece(blit, r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
 
 }  // namespace
 
@@ -72,8 +115,7 @@ void PaintEffectPicture(HDC target, HDC source, const RECT& area, int32_t a, int
       return;
     }
     case kDispKindFill:
-      row->fill(a, D, area, blockRate,
-                [&](int32_t x, int32_t y, int32_t w, int32_t h) { EffectBlitPiece(blit, x, y, w, h); });
+      FillJoined(row, a, D, area, blockRate, blit);
       return;
     case kDispKindPieces: {
       const DispPiecePTR pieces(row->pieces(a, D, area, blockRate));
@@ -170,8 +212,7 @@ void PlayFRAME::PaintObjectTransition(HDC target, PlayNODE* node, uint32_t t) {
       HDC pictureDc = CreateCompatibleDC(target), maskDc = mask ? CreateCompatibleDC(target) : nullptr;
       HGDIOBJ oldColour = SelectObject(pictureDc, colour), oldMask = mask ? SelectObject(maskDc, mask) : nullptr;
       const EffectBlitSOURCE blit{target, pictureDc, maskDc, brush, int(origin.x), int(origin.y)};
-      row->fill(a, D, area, blockRate,
-                [&](int32_t x, int32_t y, int32_t w, int32_t h) { EffectBlitPiece(blit, x, y, w, h); });
+      FillJoined(row, a, D, area, blockRate, blit);
       SelectObject(pictureDc, oldColour);
       DeleteDC(pictureDc);
       if (maskDc) {
