@@ -35,11 +35,20 @@ inline HRGN PolygonRegion(const Polygon& p, int fillMode = WINDING) {
   HRGN r = CreatePolygonRgn(p.data(), int(p.size()), fillMode);
   return r ? r : EmptyRegion();
 }
-// Each polygon filled on its own, the results united.
+// Each polygon filled on its own, the results united pairwise (neighbours, then neighbouring
+// pairs, ...): a union costs the size of both sides, so this stays near n log n where one
+// growing region would be n^2 (the wiping cloth unites some fifty polygons).
 inline HRGN PolygonsRegion(const std::vector<Polygon>& polygons, int fillMode = WINDING) {
-  HRGN all = EmptyRegion();
-  for (const Polygon& p : polygons) UniteInto(all, PolygonRegion(p, fillMode));
-  return all;
+  std::vector<HRGN> parts;
+  parts.reserve(polygons.size());
+  for (const Polygon& p : polygons) parts.push_back(PolygonRegion(p, fillMode));
+  if (parts.empty()) return EmptyRegion();
+  for (size_t step = 1; step < parts.size(); step *= 2)
+    for (size_t i = 0; i + step < parts.size(); i += 2 * step) {
+      UniteInto(parts[i], parts[i + step]);
+      parts[i + step] = nullptr;
+    }
+  return parts[0];
 }
 
 inline void MirrorX(Polygon* p, const RECT& r) {
