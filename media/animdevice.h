@@ -42,9 +42,22 @@ constexpr UINT kAnimTimerMs = 60;
 constexpr uint32_t kFlcDeviceBase = 0x8000;
 constexpr uint32_t kGifDeviceBase = 0x9000;
 
-// The part of a slot that does not depend on the reader.
+// The part of a slot that does not depend on the reader; the reader's side comes in through
+// the virtual steps.
 struct AnimSLOT {
   virtual ~AnimSLOT() = default;
+  // The timer step: whether the slot plays, and a paused slot's clock, so that it builds up
+  // no lateness.
+  virtual bool Playing() const = 0;
+  virtual void RestartFrameTime() = 0;
+  // Decodes the frames that are due and posts the end notice to `notify` (with `device`) when
+  // the play ends; returns the changed area in frame pixels.
+  virtual RECT Advance(uint32_t device) = 0;
+  // Update: false while there is nothing to draw; the reader's own device-context settings;
+  // the drawing of `source` (frame pixels) into `destination`.
+  virtual bool ReadyToDraw() { return true; }
+  virtual void SetUpDc(HDC) {}
+  virtual void Draw(HDC dc, const RECT& destination, const RECT& source) = 0;
   bool ownWindowFlag = false;
   HWND parent = nullptr;
   HWND notify = nullptr;
@@ -71,6 +84,8 @@ class AnimSLOTS {
   // Destroys the own window, frees the slot; the last close stops the timer.
   void Remove(int slot);
   bool MakeOwnWindow(int slot, AnimSLOT* s);
+  // An own window that was destroyed is made again (before play); false if that fails.
+  bool KeepOwnWindow(int slot, AnimSLOT* s);
   void StartTimer();
   bool IsTimer(UINT_PTR id) const { return id == timerId_; }
   uint32_t DeviceId(int slot) const { return deviceBase_ + uint32_t(slot); }
@@ -82,12 +97,26 @@ class AnimSLOTS {
   // Sends 0x4C8 with the mapped rectangle to the notify window.
   void SendFrameNotice(int slot, const RECT* frame);
 
+  // The operations both devices carry out alike. Open's tail takes a slot whose reader is open
+  // and whose frame size is set: on failure the slot is deleted.
+  int Open(int index, AnimSLOT* s, uint32_t flags, DWORD style, HWND parent, int* slot);
+  int Close(int slot);
+  int Where(int slot, RECT* rect, uint32_t flags) const;
+  int Put(int slot, const RECT* rect, uint32_t flags);
+  int Update(int slot, HDC dc, const RECT* clip) const;
+  int Window(int slot, HWND window, int16_t showCommand, const char* caption);
+  int GetHwnd(int slot, HWND* window) const;
+  // Play's start once the first frame (`first`) is decoded and the slot marked playing: shows it,
+  // and with kAnimNotify takes `notify`, starts the timer and tells it. Null when the notify
+  // window closed the slot meanwhile.
+  AnimSLOT* StartPlay(int slot, const RECT& first, uint32_t flags, HWND notify);
+  // One timer step for the next playing slot, round robin.
+  void TimerStep();
+
+ private:
   // The timer step's guard against running inside itself (0x4C8 lets the notify window run).
   bool Enter() { return busy_++ == 0; }
   void Leave() { --busy_; }
-  int& RoundRobin() { return roundRobin_; }
-
- private:
   static LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   bool RegisterClassOnce();
 

@@ -6,15 +6,80 @@
 
 namespace {
 
+uint32_t BaseDelayMs(const flcFILE* f) {
+  return f->header.type == kFlicTypeFli ? uint32_t(uint64_t(f->header.speed) * 1000 / 70) : f->header.speed;
+}
+
+// The bitmap's colour table from the logical palette (quads store blue first).
+void RefreshColourTable(flcFILE* f) {
+  for (int i = 0; i < 256; ++i) f->colours[i] = RGBQUAD{f->palette[i].peBlue, f->palette[i].peGreen, f->palette[i].peRed, 0};
+}
+
 struct FlcSLOT : AnimSLOT {
   ~FlcSLOT() override {
     if (created) DeleteObject(created);
     flcClose(reader);
   }
+  bool Playing() const override { return reader->playing; }
+  void RestartFrameTime() override { reader->frameStart = GetTickCount(); }
+  RECT Advance(uint32_t device) override;
+  bool ReadyToDraw() override {
+    if (!reader->paletteLoaded) return false;
+    if (reader->paletteChanged) RebuildPalette();
+    return true;
+  }
+  void SetUpDc(HDC dc) override { SetStretchBltMode(dc, COLORONCOLOR); }
+  void Draw(HDC dc, const RECT& destination, const RECT& source) override {
+    AnimBlitFrame(dc, destination, source, reinterpret_cast<const BITMAPINFO*>(reader->bitmapHeader), reader->pixels,
+                  reader->maskHeader ? reinterpret_cast<const BITMAPINFO*>(reader->maskHeader) : nullptr,
+                  reader->maskPixels);
+  }
+  void RebuildPalette();
+
   flcFILE* reader = nullptr;
   HPALETTE reported = nullptr;  // what mciFlcPalette answers
   HPALETTE created = nullptr;   // made by the device from the reader's palette
 };
+
+void FlcSLOT::RebuildPalette() {
+  flcFILE* f = reader;
+  std::vector<uint8_t> storage(sizeof(LOGPALETTE) + 256 * sizeof(PALETTEENTRY));
+  auto* log = reinterpret_cast<LOGPALETTE*>(storage.data());
+  log->palVersion = f->paletteVersion;
+  log->palNumEntries = 256;
+  for (int i = 0; i < 256; ++i) log->palPalEntry[i] = f->palette[i];
+  if (reported == created) reported = nullptr;
+  if (created) DeleteObject(created);
+  created = CreatePalette(log);
+  RefreshColourTable(f);
+  f->paletteChanged = false;
+  if (!reported) reported = created;
+}
+
+RECT FlcSLOT::Advance(uint32_t device) {
+  flcFILE* f = reader;
+  RECT update = f->currentFrame <= from + 1 ? RECT{0, 0, frameWidth, frameHeight} : RECT{0, 0, 0, 0};
+  for (int32_t late; (late = flcFrameTimeOut(f)) > 0;) {
+    if (f->currentFrame > to) {
+      f->playing = false;
+      if (notify) PostMessage(notify, MM_MCINOTIFY, kAnimNotifySuccessful, LPARAM(device));
+      break;
+    }
+    RECT changed{};
+    const int result = flcNextFrame(f, uint32_t(late), &changed);
+    AnimUnionRect(&update, changed);
+    if (result < 0) {
+      // A frame that cannot be decoded ends the play as the end of the data does; stepping on
+      // would fail (and tell) again on every step.
+      f->playing = false;
+      if (notify)
+        PostMessage(notify, MM_MCINOTIFY, result == kFlcEndOfData ? kAnimNotifySuccessful : kAnimNotifyFailure,
+                    LPARAM(device));
+      break;
+    }
+  }
+  return update;
+}
 
 void FlcTimerProc(HWND, UINT, UINT_PTR id, DWORD);
 
@@ -25,89 +90,8 @@ AnimSLOTS& Slots() {
 
 FlcSLOT* SlotOf(int slot) { return static_cast<FlcSLOT*>(Slots().Find(slot)); }
 
-uint32_t BaseDelayMs(const flcFILE* f) {
-  return f->header.type == kFlicTypeFli ? uint32_t(uint64_t(f->header.speed) * 1000 / 70) : f->header.speed;
-}
-
-// The bitmap's colour table from the logical palette (quads store blue first).
-void RefreshColourTable(flcFILE* f) {
-  for (int i = 0; i < 256; ++i) f->colours[i] = RGBQUAD{f->palette[i].peBlue, f->palette[i].peGreen, f->palette[i].peRed, 0};
-}
-
-void RebuildPalette(FlcSLOT* s) {
-  flcFILE* f = s->reader;
-  std::vector<uint8_t> storage(sizeof(LOGPALETTE) + 256 * sizeof(PALETTEENTRY));
-  auto* log = reinterpret_cast<LOGPALETTE*>(storage.data());
-  log->palVersion = f->paletteVersion;
-  log->palNumEntries = 256;
-  for (int i = 0; i < 256; ++i) log->palPalEntry[i] = f->palette[i];
-  if (s->reported == s->created) s->reported = nullptr;
-  if (s->created) DeleteObject(s->created);
-  s->created = CreatePalette(log);
-  RefreshColourTable(f);
-  f->paletteChanged = false;
-  if (!s->reported) s->reported = s->created;
-}
-
-// Runs one timer step for the next playing slot.
-void FlcTimerStep() {
-  AnimSLOTS& slots = Slots();
-  if (!slots.Enter()) {
-    slots.Leave();
-    return;
-  }
-  int found = -1;
-  for (int k = 0; k < kAnimSlots; ++k) {
-    const int i = (slots.RoundRobin() + k) % kAnimSlots;
-    FlcSLOT* s = SlotOf(i);
-    if (!s) continue;
-    if (s->reader->playing) {
-      found = i;
-      break;
-    }
-    // A paused animation builds up no lateness.
-    s->reader->frameStart = GetTickCount();
-  }
-  if (found < 0) {
-    slots.RoundRobin() = 0;
-    slots.Leave();
-    return;
-  }
-  FlcSLOT* s = SlotOf(found);
-  flcFILE* f = s->reader;
-  const uint32_t device = slots.DeviceId(found);
-  RECT update = f->currentFrame <= s->from + 1 ? RECT{0, 0, s->frameWidth, s->frameHeight} : RECT{0, 0, 0, 0};
-  for (int32_t late; (late = flcFrameTimeOut(f)) > 0;) {
-    if (f->currentFrame > s->to) {
-      f->playing = false;
-      if (s->notify) PostMessage(s->notify, MM_MCINOTIFY, kAnimNotifySuccessful, LPARAM(device));
-      break;
-    }
-    RECT changed{};
-    const int result = flcNextFrame(f, uint32_t(late), &changed);
-    AnimUnionRect(&update, changed);
-    if (result < 0) {
-      // A frame that cannot be decoded ends the play as the end of the data does; stepping on
-      // would fail (and tell) again on every step.
-      f->playing = false;
-      if (s->notify)
-        PostMessage(s->notify, MM_MCINOTIFY, result == kFlcEndOfData ? kAnimNotifySuccessful : kAnimNotifyFailure,
-                    LPARAM(device));
-      break;
-    }
-  }
-  if (!AnimRectEmpty(update)) {
-    if (s->window) slots.RepaintWindow(found, &update);
-    else if (s->notify) slots.SendFrameNotice(found, &update);
-  }
-  // The notify window may have closed the slot while it handled 0x4C8: nothing of it is used
-  // past this point.
-  slots.RoundRobin() = found + 1;
-  slots.Leave();
-}
-
 void FlcTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
-  if (Slots().IsTimer(id)) FlcTimerStep();
+  if (Slots().IsTimer(id)) Slots().TimerStep();
 }
 
 }  // namespace
@@ -124,69 +108,23 @@ int mciFlcOpen(const char* path, uint32_t flags, DWORD style, HWND parent, int32
   if (!reader) return kAnimErrorFileNotFound;
   auto* s = new FlcSLOT;
   s->reader = reader;
-  s->parent = parent;
-  s->style = style;
   s->frameWidth = reader->header.width;
   s->frameHeight = reader->header.height;
-  s->destination = RECT{0, 0, s->frameWidth, s->frameHeight};
-  if ((flags & kAnimOwnWindow) && !Slots().MakeOwnWindow(index, s)) {
-    delete s;
-    return kAnimErrorDeviceNotReady;
-  }
-  Slots().Install(index, s);
-  *slot = index;
-  return 0;
+  return Slots().Open(index, s, flags, style, parent, slot);
 }
 
-int mciFlcClose(int slot) {
-  if (!SlotOf(slot)) return kAnimErrorInvalidDevice;
-  Slots().Remove(slot);
-  return 0;
-}
+int mciFlcClose(int slot) { return Slots().Close(slot); }
 
-int mciFlcWhere(int slot, RECT* rect, uint32_t flags) {
-  FlcSLOT* s = SlotOf(slot);
-  if (!s) return kAnimErrorInvalidDevice;
-  if (flags & kAnimWhereSource) *rect = RECT{0, 0, s->frameWidth, s->frameHeight};
-  else if (flags & kAnimWhereDestination) *rect = s->destination;
-  return 0;
-}
+int mciFlcWhere(int slot, RECT* rect, uint32_t flags) { return Slots().Where(slot, rect, flags); }
 
-int mciFlcPut(int slot, const RECT* rect, uint32_t flags) {
-  FlcSLOT* s = SlotOf(slot);
-  if (!s) return kAnimErrorInvalidDevice;
-  if ((flags & kAnimWhereDestination) && rect) s->destination = *rect;
-  return 0;
-}
+int mciFlcPut(int slot, const RECT* rect, uint32_t flags) { return Slots().Put(slot, rect, flags); }
 
-int mciFlcUpdate(int slot, HDC dc, const RECT* clip) {
-  FlcSLOT* s = SlotOf(slot);
-  if (!s) return kAnimErrorInvalidDevice;
-  flcFILE* f = s->reader;
-  if (!f->paletteLoaded) return 0;
-  if (f->paletteChanged) RebuildPalette(s);
-  if (clip && AnimRectEmpty(*clip)) return 0;
-  SetBkMode(dc, OPAQUE);
-  SetBkColor(dc, RGB(255, 255, 255));
-  SetTextColor(dc, RGB(0, 0, 0));
-  SetStretchBltMode(dc, COLORONCOLOR);
-  const RECT& d = s->destination;
-  RECT destination = d, source{0, 0, s->frameWidth, s->frameHeight};
-  if (d.right - d.left == s->frameWidth && d.bottom - d.top == s->frameHeight) {
-    destination = clip ? AnimIntersectRect(d, *clip) : d;
-    if (AnimRectEmpty(destination)) return 0;
-    source = RECT{destination.left - d.left, destination.top - d.top, destination.right - d.left,
-                  destination.bottom - d.top};
-  }
-  AnimBlitFrame(dc, destination, source, reinterpret_cast<const BITMAPINFO*>(f->bitmapHeader), f->pixels,
-                f->maskHeader ? reinterpret_cast<const BITMAPINFO*>(f->maskHeader) : nullptr, f->maskPixels);
-  return 0;
-}
+int mciFlcUpdate(int slot, HDC dc, const RECT* clip) { return Slots().Update(slot, dc, clip); }
 
 int mciFlcPlay(int slot, int32_t from, int32_t to, uint32_t flags, HWND notify) {
   FlcSLOT* s = SlotOf(slot);
   if (!s) return kAnimErrorInvalidDevice;
-  if (s->ownWindowFlag && !IsWindow(s->ownWindow) && !Slots().MakeOwnWindow(slot, s)) return kAnimErrorDeviceNotReady;
+  if (!Slots().KeepOwnWindow(slot, s)) return kAnimErrorDeviceNotReady;
   flcFILE* f = s->reader;
   const int32_t frames = int32_t(f->header.frames);
   RECT last{};
@@ -209,13 +147,7 @@ int mciFlcPlay(int slot, int32_t from, int32_t to, uint32_t flags, HWND notify) 
   }
   s->to = to;
   f->playing = true;
-  if (s->window) Slots().RepaintWindow(slot, &last);
-  if (flags & kAnimNotify) {
-    s->notify = notify;
-    Slots().StartTimer();
-    Slots().SendFrameNotice(slot, &last);
-    if (!(s = SlotOf(slot))) return 0;  // closed by the notify window
-  }
+  if (!Slots().StartPlay(slot, last, flags, notify)) return 0;  // closed by the notify window
   if (flags & kAnimWait) {
     RECT all{};
     while (f->currentFrame <= s->to) {
@@ -249,22 +181,10 @@ int mciFlcStop(int slot) {
 }
 
 int mciFlcWindow(int slot, HWND window, int16_t showCommand, const char* caption) {
-  FlcSLOT* s = SlotOf(slot);
-  if (!s) return kAnimErrorInvalidDevice;
-  if (!window || !IsWindow(window)) return kAnimErrorNoWindow;
-  s->window = window;
-  ShowWindow(window, showCommand);
-  SetWindowText(window, caption ? caption : "");
-  if (IsWindowVisible(window)) Slots().RepaintWindow(slot, nullptr);
-  return 0;
+  return Slots().Window(slot, window, showCommand, caption);
 }
 
-int mciFlcGetHwnd(int slot, HWND* window) {
-  FlcSLOT* s = SlotOf(slot);
-  if (!s) return kAnimErrorInvalidDevice;
-  *window = s->window;
-  return 0;
-}
+int mciFlcGetHwnd(int slot, HWND* window) { return Slots().GetHwnd(slot, window); }
 
 int mciFlcStatus(int slot, uint32_t item, int32_t* value) {
   FlcSLOT* s = SlotOf(slot);
@@ -349,4 +269,4 @@ int mciFlcPopulorColor(int slot, COLORREF* colour) {
   return 0;
 }
 
-void OnFlcIdle() { FlcTimerStep(); }
+void OnFlcIdle() { Slots().TimerStep(); }
