@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 
+#include "media/previewreader.h"
 #include "text/dbcs.h"
 
 namespace {
@@ -45,9 +48,12 @@ uint32_t PaletteColour(const RasterREADER& reader, uint8_t index) {
 
 int32_t LoadRasterReader(int32_t index) {
   ReaderSLOT& slot = Slot();
-  if (index < 0 || index >= kRasterReaderCount) return kLoadReaderNoSuchIndex;
+  if (index < kPreviewReaderIndex || index >= kRasterReaderCount) return kLoadReaderNoSuchIndex;
   if (slot.index == index && slot.reader) return kLoadReaderOk;
-  slot.reader = MakeRasterReader(index);
+  if (index == kPreviewReaderIndex)
+    slot.reader = std::make_unique<PreviewREADER>();
+  else
+    slot.reader = MakeRasterReader(index);
   slot.index = index;
   return kLoadReaderOk;
 }
@@ -159,4 +165,49 @@ std::string MakePreviewName(const std::string& path) {
   if (extension.empty()) return path + "prv";
   if (extension.size() < 3) return path.substr(0, at) + "_" + extension;
   return path.substr(0, at) + "_" + extension[0] + extension.substr(2);
+}
+
+uint32_t DosFileTime(const std::string& nativePath) {
+  std::error_code e;
+  const auto written = std::filesystem::last_write_time(nativePath, e);
+  if (e) return 0;
+  const std::time_t t = std::chrono::system_clock::to_time_t(
+      std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(written)));
+  std::tm local{};
+  if (!localtime_r(&t, &local)) return 0;
+  const uint32_t year = uint32_t(std::clamp(local.tm_year + 1900 - 1980, 0, 127));
+  return year << 25 | uint32_t(local.tm_mon + 1) << 21 | uint32_t(local.tm_mday) << 16 |
+         uint32_t(local.tm_hour) << 11 | uint32_t(local.tm_min) << 5 | uint32_t(local.tm_sec / 2);
+}
+
+int32_t CompareFileTimes(uint32_t a, uint32_t b) {
+  // Year, month, day, hour, minute, seconds / 2: the fields from the top bits down.
+  static constexpr struct {
+    int shift;
+    uint32_t mask;
+  } kFields[] = {{25, 127}, {21, 15}, {16, 31}, {11, 31}, {5, 63}, {0, 31}};
+  for (const auto& f : kFields) {
+    const int32_t d = int32_t((a >> f.shift) & f.mask) - int32_t((b >> f.shift) & f.mask);
+    if (d) return d;
+  }
+  return 0;
+}
+
+int32_t OpenPictureOrPreview(const std::string& nativePath, int32_t* type, bool pageDrawing,
+                             std::vector<uint8_t>* bytes) {
+  bytes->clear();
+  if (nativePath.empty() || !ReadWholeFile(nativePath, bytes)) return -1;
+  if (pageDrawing && kPictureDisplayMode != kPictureDisplayPreviews) return 0;
+  std::vector<uint8_t> preview;
+  const std::string previewPath = MakePreviewName(nativePath);
+  // A preview older than its picture shows a picture that has since changed.
+  if (!ReadWholeFile(previewPath, &preview) || preview.size() < 4 ||
+      CompareFileTimes(DosFileTime(previewPath), DosFileTime(nativePath)) < 0)
+    return 0;
+  const uint32_t signature = uint32_t(preview[0]) | uint32_t(preview[1]) << 8 | uint32_t(preview[2]) << 16 |
+                             uint32_t(preview[3]) << 24;
+  if (signature != kPreviewSignature) return 0;
+  *type = kPreviewReaderIndex;
+  *bytes = std::move(preview);
+  return 0;
 }

@@ -14,6 +14,13 @@ constexpr int32_t kPictureIndexWmf = 50;
 constexpr int32_t kPictureIndexEmf = 51;
 constexpr int32_t kPreviewReaderIndex = -1;
 
+// Picture display mode: 0 placeholders, 1 previews read and written, 2 full pictures (previews
+// only stand in where a quick draw is asked for, and none is written).
+constexpr int32_t kPictureDisplayPlaceholders = 0;
+constexpr int32_t kPictureDisplayPreviews = 1;
+constexpr int32_t kPictureDisplayFull = 2;
+constexpr int32_t kPictureDisplayMode = kPictureDisplayFull;
+
 // Results of LoadRasterReader.
 constexpr int32_t kLoadReaderOk = 0;
 constexpr int32_t kLoadReaderNoSuchIndex = 1;
@@ -21,8 +28,9 @@ constexpr int32_t kLoadReaderNoSuchIndex = 1;
 // Files larger than this are not read: no picture a reader accepts needs more.
 constexpr int64_t kMaxPictureFileBytes = int64_t(512) << 20;
 
-// Makes the reader of a format index current (kept while the same index is asked again). An index
-// outside 0-7 answers kLoadReaderNoSuchIndex and keeps the current reader.
+// Makes the reader of a format index current (kept while the same index is asked again);
+// kPreviewReaderIndex selects the built-in preview reader. An index outside -1..7 answers
+// kLoadReaderNoSuchIndex and keeps the current reader.
 int32_t LoadRasterReader(int32_t index);
 // The current reader (null when none is loaded).
 RasterREADER* CurrentRasterReader();
@@ -63,3 +71,16 @@ uint32_t CmykToPixel(uint8_t c, uint8_t m, uint8_t y, uint8_t k);
 // "a._bp", "a.tiff" "a._tff"); an extension shorter than three becomes '_' and the extension ("x.ab"
 // gives "x._ab").
 std::string MakePreviewName(const std::string& path);
+
+// The DOS form of a file's local modification time (seconds / 2 in bits 0-4, minute 5-10, hour
+// 11-15, day 16-20, month 21-24, year - 1980 in 25-31); 0 when the file has none.
+uint32_t DosFileTime(const std::string& nativePath);
+// The difference of the first unequal field of two DOS times, year first; positive when a is newer.
+int32_t CompareFileTimes(uint32_t a, uint32_t b);
+
+// Reads the file to decode for a picture: 0 with its bytes, or -1 when the picture cannot be read.
+// Where page drawing is off (or previews are on), an up-to-date preview beside the picture
+// (MakePreviewName, not older than the picture, plain preview signature) stands in: its bytes are
+// given and type becomes kPreviewReaderIndex. Otherwise type is left as the caller's.
+int32_t OpenPictureOrPreview(const std::string& nativePath, int32_t* type, bool pageDrawing,
+                             std::vector<uint8_t>* bytes);

@@ -46,6 +46,7 @@ TEST(RasterImport, ReaderSlotKeepsItsReaderForAnIndexOutsideTheTable) {
   RasterREADER* bmp = CurrentRasterReader();
   EXPECT_EQ(LoadRasterReader(8), kLoadReaderNoSuchIndex);
   EXPECT_EQ(LoadRasterReader(-5), kLoadReaderNoSuchIndex);
+  EXPECT_EQ(LoadRasterReader(-2), kLoadReaderNoSuchIndex);
   EXPECT_EQ(CurrentRasterReader(), bmp);
   EXPECT_EQ(LoadRasterReader(2), kLoadReaderOk);
   EXPECT_EQ(CurrentRasterReader(), bmp);
