@@ -271,7 +271,7 @@ int main(int argc, char** argv) {
   imaged->DownImageFile = "down.bmp";
   Add(title, welcome, "ImageButton", kClassShapeBUTTON, std::move(imaged));
 
-  auto parts = Box<ShapeBUTTON>(620, 280, 740, 310);
+  auto parts = Box<ShapeBUTTON>(620, 310, 740, 340);
   parts->Caption = "Parts";
   Add(title, welcome, "ToParts", kClassShapeBUTTON, std::move(parts));
   LinkTo(*static_cast<ObjectNODE*>(welcome.GetLastChild()), "Parts");
