@@ -5,17 +5,13 @@
 #include "platform/codepage.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_text.h"
+#include "platform/win/uicolours.h"
 
 namespace platform {
 
 namespace {
 
-constexpr COLORREF kFace = RGB(240, 240, 240);
-constexpr COLORREF kFrame = RGB(150, 150, 150);
-constexpr COLORREF kText = RGB(0, 0, 0);
 constexpr COLORREF kGreyText = RGB(140, 140, 140);
-constexpr COLORREF kHot = RGB(0, 102, 204);
-constexpr COLORREF kHotText = RGB(255, 255, 255);
 
 // The character set whose fonts read texts of a code page.
 BYTE CharSetOf(unsigned codePage) {
@@ -118,31 +114,31 @@ void MenuPainter::Paint(const MenuTracker& tracker, Surface* area) {
   const MenuStyle& style = tracker.style();
 
   MenuPanel bar = tracker.Bar();
-  Fill(dc, RECT{0, 0, area->width(), style.barHeight}, kFace);
+  Fill(dc, RECT{0, 0, area->width(), style.barHeight}, kUiFace);
   for (size_t i = 0; i < bar.entries.size(); ++i) {
     const MenuEntry& e = bar.entries[i];
     bool hot = int(i) == tracker.BarHot();
-    if (hot) Fill(dc, e.box, kHot);
-    SetTextColor(dc, hot ? kHotText : e.enabled() ? kText : kGreyText);
+    if (hot) Fill(dc, e.box, kUiHot);
+    SetTextColor(dc, hot ? kUiHotText : e.enabled() ? kUiText : kGreyText);
     TextOutA(dc, e.box.left + style.barPadding, TextTop(dc, e.box), e.label.data(), int(e.label.size()));
   }
 
   const auto& popups = tracker.Popups();
   for (size_t level = 0; level < popups.size(); ++level) {
     const MenuPanel& p = popups[level];
-    Fill(dc, p.box, kFace);
-    Frame(dc, p.box, kFrame);
+    Fill(dc, p.box, kUiFace);
+    Frame(dc, p.box, kUiFrame);
     int hot = level < tracker.PopupHot().size() ? tracker.PopupHot()[level] : -1;
     for (size_t i = 0; i < p.entries.size(); ++i) {
       const MenuEntry& e = p.entries[i];
       if (e.separator()) {
         int y = (e.box.top + e.box.bottom) / 2;
-        Fill(dc, RECT{e.box.left + 2, y, e.box.right - 2, y + 1}, kFrame);
+        Fill(dc, RECT{e.box.left + 2, y, e.box.right - 2, y + 1}, kUiFrame);
         continue;
       }
       bool lit = int(i) == hot;
-      if (lit) Fill(dc, e.box, kHot);
-      COLORREF ink = lit ? kHotText : e.enabled() ? kText : kGreyText;
+      if (lit) Fill(dc, e.box, kUiHot);
+      COLORREF ink = lit ? kUiHotText : e.enabled() ? kUiText : kGreyText;
       SetTextColor(dc, ink);
       int top = TextTop(dc, e.box);
       TextOutA(dc, e.box.left + style.checkMargin, top, e.label.data(), int(e.label.size()));

@@ -17,19 +17,15 @@
 #include "platform/gdi/gdi_text.h"
 #include "platform/win/menupaint.h"
 #include "platform/win/winwindow.h"
+#include "platform/win/uicolours.h"
 
 namespace platform {
 
 namespace {
 
-constexpr COLORREF kFace = RGB(240, 240, 240);
 constexpr COLORREF kField = RGB(255, 255, 255);
-constexpr COLORREF kFrame = RGB(150, 150, 150);
-constexpr COLORREF kText = RGB(0, 0, 0);
 constexpr COLORREF kHintText = RGB(100, 100, 100);
 constexpr COLORREF kErrorText = RGB(190, 0, 0);
-constexpr COLORREF kHot = RGB(0, 102, 204);
-constexpr COLORREF kHotText = RGB(255, 255, 255);
 constexpr COLORREF kFolderIcon = RGB(230, 190, 80);
 constexpr COLORREF kTrack = RGB(225, 225, 225);
 constexpr COLORREF kThumb = RGB(170, 170, 170);
@@ -161,14 +157,14 @@ bool SdlBackend::AskTexts(HWND owner, const std::vector<std::string>& prompts, s
     return RECT{kMargin, top, d.width() - kMargin, top + fieldHeight};
   };
   auto draw = [&] {
-    d.Fill(RECT{0, 0, d.width(), d.height()}, kFace);
+    d.Fill(RECT{0, 0, d.width(), d.height()}, kUiFace);
     for (size_t row = 0; row < prompts.size(); ++row) {
-      d.Text(kMargin, kMargin + int(row) * rowPitch, prompts[row], kText, d.width() - kMargin);
+      d.Text(kMargin, kMargin + int(row) * rowPitch, prompts[row], kUiText, d.width() - kMargin);
       RECT box = fieldBox(row);
       d.Fill(box, kField);
-      d.Frame(box, row == active ? kHot : kFrame);
-      int end = d.Text(box.left + 4, box.top + 1, Utf8ToCodePage(typed[row]), kText, box.right - 4);
-      if (row == active && end < box.right - 4) d.Fill(RECT{end + 1, box.top + 3, end + 2, box.bottom - 3}, kText);
+      d.Frame(box, row == active ? kUiHot : kUiFrame);
+      int end = d.Text(box.left + 4, box.top + 1, Utf8ToCodePage(typed[row]), kUiText, box.right - 4);
+      if (row == active && end < box.right - 4) d.Fill(RECT{end + 1, box.top + 3, end + 2, box.bottom - 3}, kUiText);
     }
     d.Text(kMargin, d.height() - kMargin - kRowHeight, "Return: OK    Tab: next row    Escape: Cancel", kHintText);
     d.Show();
@@ -248,26 +244,26 @@ bool SdlBackend::AskOpenFile(HWND owner, const OpenFileRequest& request, std::st
     if (sel >= 0 && sel < scroll) scroll = sel;
     if (sel >= scroll + visible) scroll = sel - visible + 1;
     clampScroll();
-    d.Fill(RECT{0, 0, d.width(), d.height()}, kFace);
-    d.TextUtf8(kMargin, kMargin, chooser.folder(), kText, d.width() - kMargin);
+    d.Fill(RECT{0, 0, d.width(), d.height()}, kUiFace);
+    d.TextUtf8(kMargin, kMargin, chooser.folder(), kUiText, d.width() - kMargin);
     d.Fill(list, kField);
-    d.Frame(list, kFrame);
+    d.Frame(list, kUiFrame);
     for (int i = 0; i < visible && scroll + i < total(); ++i) {
       const FolderEntry& e = chooser.entries()[size_t(scroll + i)];
       RECT row{list.left + 2, list.top + 2 + i * kRowHeight, bar.left - 1, list.top + 2 + (i + 1) * kRowHeight};
       bool lit = scroll + i == sel;
-      if (lit) d.Fill(row, kHot);
+      if (lit) d.Fill(row, kUiHot);
       if (e.folder) d.Fill(RECT{row.left + 3, row.top + 5, row.left + 14, row.top + 14}, kFolderIcon);
-      d.TextUtf8(row.left + 20, row.top, e.name, lit ? kHotText : kText, row.right - 2);
+      d.TextUtf8(row.left + 20, row.top, e.name, lit ? kUiHotText : kUiText, row.right - 2);
     }
     d.Fill(bar, kTrack);
     ScrollTHUMB t = thumb();
     d.Fill(RECT{bar.left + 2, bar.top + t.offset, bar.right - 2, bar.top + t.offset + t.length}, kThumb);
-    d.Text(kMargin, field.top + 2, "File name:", kText);
+    d.Text(kMargin, field.top + 2, "File name:", kUiText);
     d.Fill(field, kField);
-    d.Frame(field, kHot);
-    int end = d.TextUtf8(field.left + 4, field.top + 1, typed, kText, field.right - 4);
-    if (end < field.right - 4) d.Fill(RECT{end + 1, field.top + 3, end + 2, field.bottom - 3}, kText);
+    d.Frame(field, kUiHot);
+    int end = d.TextUtf8(field.left + 4, field.top + 1, typed, kUiText, field.right - 4);
+    if (end < field.right - 4) d.Fill(RECT{end + 1, field.top + 3, end + 2, field.bottom - 3}, kUiText);
     if (!chooser.error().empty())
       d.TextUtf8(hintLine.left, hintLine.top, chooser.error(), kErrorText, hintLine.right);
     else
