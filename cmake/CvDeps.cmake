@@ -15,6 +15,8 @@ pkg_check_modules(FFI REQUIRED IMPORTED_TARGET libffi)
 pkg_check_modules(MPG123 IMPORTED_TARGET libmpg123)
 pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+# CUPS ships no pkg-config file; CMake's own module finds it.
+find_package(Cups REQUIRED)
 # giflib ships no pkg-config file.
 find_library(GIF_LIBRARY gif REQUIRED)
 

@@ -276,6 +276,31 @@ int main(int argc, char** argv) {
   Add(title, welcome, "ToParts", kClassShapeBUTTON, std::move(parts));
   LinkTo(*static_cast<ObjectNODE*>(welcome.GetLastChild()), "Parts");
 
+  // Leaving the player: a web address in the desktop's browser, and the page on the printer.
+  auto web = Box<ShapeBUTTON>(480, 360, 600, 390);
+  web->Caption = "Web page";
+  Add(title, welcome, "ToWeb", kClassShapeBUTTON, std::move(web));
+  {
+    auto* action = new FeedbackSCRIPT;
+    auto* link = new LinkSCRIPT;
+    link->Type = 12;
+    link->WWWAddress = "https://www.debian.org/";
+    action->LinkScript.reset(link);
+    static_cast<ObjectNODE*>(welcome.GetLastChild())->GetObjectScript()->LBUp.reset(action);
+  }
+  auto print = Box<ShapeBUTTON>(620, 360, 740, 390);
+  print->Caption = "Print";
+  Add(title, welcome, "Print", kClassShapeBUTTON, std::move(print));
+  {
+    auto* action = new FeedbackSCRIPT;
+    action->EffectScript.reset(new EffectSCRIPT);
+    action->EffectScript->Effects = std::make_unique<ScriptARRAY>(kClassSimpleEFFECT);
+    auto* step = new SimpleEFFECT;
+    step->Switch.SetCode(kClassSimplePRINT);
+    action->EffectScript->Effects->Add(step);
+    static_cast<ObjectNODE*>(welcome.GetLastChild())->GetObjectScript()->LBUp.reset(action);
+  }
+
   ShapesPage(title);
   MediaPage(title);
   PartsPage(title);

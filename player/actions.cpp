@@ -413,10 +413,11 @@ void PlayFRAME::StartActionStep(EffectNODE*, ActionSTEP* state, SimpleEFFECT* st
     case kClassSimpleDELAY: return;  // the step's start time is all it needs
     case kClassSimpleCOMMAND: return QueueCommandStep(this, state, *static_cast<SimpleCOMMAND*>(simple), page);
     case kClassSimpleROTATE: return StartRotateStep(this, state, *static_cast<SimpleROTATE*>(simple), page, t);
-    case kClassSimplePRINT:
-      // Printing comes with the printing support; the step ends at once.
-      NoteNotSupportedYet("the print step");
+    case kClassSimplePRINT: {
+      const auto& p = *static_cast<SimplePRINT*>(simple);
+      PrintPageOrObject(p.PrintOption ? StepObject(page, p.ObjectName) : nullptr, p.NeedFullText);
       return FinishStep(state);
+    }
     default: return FinishStep(state);
   }
 }

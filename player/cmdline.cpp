@@ -60,6 +60,7 @@ const char* UsageText() {
          "  --frames DIR         write a PNG after every repaint into DIR\n"
          "  --audio-out FILE     write all sound produced as a WAV file, in virtual time\n"
          "  --dump-state FILE    write the player's state at the end as JSON\n"
+         "  --print-to DIR       print into PDF files in DIR (A4, 300 dpi) instead of the default printer\n"
          "\n"
          "exit status: 0 normal end, 1 the title cannot be opened or start-up failed, 2 bad usage\n"
          "(also an output file or folder that cannot be written, checked before the title starts)\n";
@@ -78,7 +79,7 @@ CommandLineAction ParseCommandLine(int argc, const char* const* argv, CommandLin
   static constexpr PathOption kPathOptions[] = {
       {"--events", &CommandLine::eventsFile},         {"--screenshot", &CommandLine::screenshotFile},
       {"--frames", &CommandLine::framesDir},          {"--audio-out", &CommandLine::audioOutFile},
-      {"--dump-state", &CommandLine::dumpStateFile},
+      {"--dump-state", &CommandLine::dumpStateFile},  {"--print-to", &CommandLine::printDir},
   };
   bool help = false, version = false, titleGiven = false, optionsEnded = false;
   for (int i = 1; i < argc; ++i) {

@@ -19,6 +19,7 @@ struct CommandLine {
   std::string framesDir;
   std::string audioOutFile;
   std::string dumpStateFile;
+  std::string printDir;  // documents print into PDF files here instead of the default printer
   std::string title;  // one argument, as given; empty when none
 };
 

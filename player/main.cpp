@@ -15,6 +15,7 @@
 #include "player/events_file.h"
 #include "platform/win/scripted_input.h"
 #include "platform/files.h"
+#include "platform/printer.h"
 #include "platform/audio.h"
 #include "player/json_writer.h"
 #include "platform/version.h"
@@ -78,6 +79,10 @@ bool CheckOutputs(const cvplayer::CommandLine& options, std::string* error) {
     *error = "--frames: cannot write into " + options.framesDir + ": " + why;
     return false;
   }
+  if (!options.printDir.empty() && !platform::CheckWritableFolder(options.printDir, &why)) {
+    *error = "--print-to: cannot write into " + options.printDir + ": " + why;
+    return false;
+  }
   return true;
 }
 
@@ -115,7 +120,7 @@ int main(int argc, char** argv) {
   // Start-up makes the program folder the current one: output files named on the command line
   // are taken relative to where the player was started.
   for (std::string* file : {&options.eventsFile, &options.screenshotFile, &options.framesDir, &options.audioOutFile,
-                            &options.dumpStateFile}) {
+                            &options.dumpStateFile, &options.printDir}) {
     std::error_code ec;
     if (!file->empty()) *file = std::filesystem::absolute(*file, ec).string();
   }
@@ -130,6 +135,7 @@ int main(int argc, char** argv) {
     return cvplayer::kExitBadUsage;
   }
   if (!options.framesDir.empty()) WarnOfEarlierFrames(options.framesDir);
+  if (!options.printDir.empty()) platform::SetPrintFolder(options.printDir);
 
   SIZE screen{options.screenWidth, options.screenHeight};
   std::unique_ptr<platform::Backend> backend;

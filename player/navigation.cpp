@@ -69,14 +69,13 @@ void PlayFRAME::DoLinkAction(PlayPAGE* page, const LinkSCRIPT* link) {
     case kLinkExit: ExitPlaying(); break;
     case kLinkOtherTitle: PlayOtherTitle(l.TitleName, l.NewWindow, l.PageName, state); break;
     case kLinkProgram:
-    case kLinkWebAddress: {
-      // Starting programs and opening web addresses come with the external-programs support.
-      const std::string request =
-          l.Type == kLinkProgram ? "program \"" + l.ProgramName + "\"" : "web address \"" + l.WWWAddress + "\"";
-      std::fprintf(stderr, "cvplayer: link to %s not started\n", request.c_str());
-      actions.externalRequests.push_back(request);
+      actions.externalRequests.push_back("program \"" + l.ProgramName + "\"");
+      ExecuteProgram(l.ProgramName, l.bWaitForEnd);
       break;
-    }
+    case kLinkWebAddress:
+      actions.externalRequests.push_back("web address \"" + l.WWWAddress + "\"");
+      InternetWWW(l.WWWAddress);
+      break;
     default: break;
   }
 }

@@ -87,7 +87,7 @@ struct FrameACTIONS {
   EffectLIST effects;
   CommandLIST commands;
   int32_t timedLinksOn = 1;  // page links on a timer run (not while a program runs)
-  // Start-program and web-address links asked for; nothing is started.
+  // Start-program and web-address links in the order they ran (for the state dump and tests).
   std::vector<std::string> externalRequests;
 };
 
@@ -284,6 +284,13 @@ class PlayFRAME {
   void ExitPlaying();
   void PlayOtherTitle(const std::string& titleName, int32_t newWindow, const std::string& pageName,
                       int32_t pageState);
+  // External programs, web addresses and printing.
+  void ExecuteProgram(const std::string& programText, int32_t wait);
+  void InternetWWW(const std::string& address);
+  void PrintPage();
+  // Prints the whole page (no object) or the object alone, continued over as many sheets as it
+  // needs; a text frame with fullText is first laid out to the height of its whole text.
+  void PrintPageOrObject(ObjectNODE* object, int32_t fullText);
   CorvaneDoc* OpenContentTitle(const std::string& path, bool* alreadyOpen, bool* fromCallback);
   CorvaneDoc* OpenRuntimeTitle(const std::string& path, bool* alreadyOpen);
   void ReplaceDocument(CorvaneDoc* newDocument, int owns);

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/associations.h"
+#include "platform/process.h"
 
 #include "model/corvanedoc.h"
 #include "model/titlefile.h"
@@ -33,6 +38,9 @@ class PlayerTest : public ::testing::Test {
     RegisterShapeClasses();
     RegisterTextClasses();
     platform::SetIdleHandler([](LONG count) { return BOOL(CorvaneApp::OnIdle(count)); });
+    // Titles under test start no program of this machine and read no desktop association.
+    platform::SetProcessStarter([](const std::vector<std::string>&, bool) { return false; });
+    platform::SetClassRegistry(&noAssociations_);
   }
   void TearDown() override {
     if (frame_ && IsWindow(frame_->Window())) DestroyWindow(frame_->Window());
@@ -41,6 +49,8 @@ class PlayerTest : public ::testing::Test {
     Reset();
     platform::SetIdleHandler(nullptr);
     platform::SetBackend(nullptr);
+    platform::SetProcessStarter(nullptr);
+    platform::SetClassRegistry(nullptr);
   }
   static void Reset() {
     platform::ResetWindowsForTests();
@@ -81,6 +91,7 @@ class PlayerTest : public ::testing::Test {
   }
 
   platform::HeadlessBackend backend_;
+  const std::map<std::string, std::string> noAssociations_;
   PlayFRAME* frame_ = nullptr;
 };
 

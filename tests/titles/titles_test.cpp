@@ -116,7 +116,9 @@ RunOUTPUT RunPlayer(const fs::path& dir, const std::string& title, int ticks, bo
   out.shotPath = stem + "_shot.png";
   const std::string errPath = stem + "_stderr.txt";
   for (const std::string& p : {out.dumpPath, out.shotPath, errPath}) fs::remove(p);
-  std::string command = Quoted(kPlayer) + " --headless";
+  // PATH names no folder, so that the names test titles give their probe links never start a
+  // program of this machine.
+  std::string command = "PATH=/nonexistent " + Quoted(kPlayer) + " --headless";
   if (ticks >= 0) command += " --ticks " + std::to_string(ticks);
   if (events) command += " --events " + Quoted((dir / "events.txt").string());
   command += " --dump-state " + Quoted(out.dumpPath) + " --screenshot " + Quoted(out.shotPath) + " " +
@@ -128,10 +130,10 @@ RunOUTPUT RunPlayer(const fs::path& dir, const std::string& title, int ticks, bo
   return out;
 }
 
-// The programs the run's links asked to start, in order: the player only logs them, and test
-// titles use such links as probes of which action ran.
+// The programs the run's links asked to start, in order: none of them exists, so the player says
+// each cannot be started, and test titles use such links as probes of which action ran.
 std::vector<std::string> ProgramsAskedFor(const std::vector<std::string>& log) {
-  const std::string head = "cvplayer: link to program \"", tail = "\" not started";
+  const std::string head = "cvplayer: program \"", tail = "\" cannot be started";
   std::vector<std::string> names;
   for (const std::string& line : log)
     if (line.rfind(head, 0) == 0 && line.size() >= head.size() + tail.size() &&
