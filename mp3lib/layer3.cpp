@@ -473,18 +473,33 @@ void Layer3DECODER::DecodeHuffman(BitREADER& reader, int ch, size_t part2_3_end)
       continue;
     }
     const int linbits = tree.linbits;
+    if (!linbits) {
+      // Without escapes a pair takes at most 21 bits (a code of 19 and two signs), so one refill
+      // serves two pairs.
+      for (; line < limit; line += 2) {
+        find_band(line);
+        bits.Ensure(21);
+        const uint32_t v = tree.DecodeValue(bits);
+        const int x = int(v >> 4), y = int(v & 15);
+        out[line] = x ? requantize(x, bits.Get1Bit()) : 0.0f;
+        out[line + 1] = y ? requantize(y, bits.Get1Bit()) : 0.0f;
+      }
+      continue;
+    }
+    // A code of 19 bits, two escapes and two signs: at most 47 bits with the widest escapes.
+    const int pair_bits = 21 + 2 * linbits;
     for (; line < limit; line += 2) {
       find_band(line);
-      bits.Ensure(47);  // a code of 19 bits, two escapes of 13 and two signs
+      bits.Ensure(pair_bits);
       uint32_t v = tree.DecodeValue(bits);
       int x = int(v >> 4), y = int(v & 15);
       float fx = 0.0f, fy = 0.0f;
       if (x) {
-        if (linbits && x == 15) x += int(bits.Get(linbits));
+        if (x == 15) x += int(bits.Get(linbits));
         fx = requantize(x, bits.Get1Bit());
       }
       if (y) {
-        if (linbits && y == 15) y += int(bits.Get(linbits));
+        if (y == 15) y += int(bits.Get(linbits));
         fy = requantize(y, bits.Get1Bit());
       }
       out[line] = fx;
@@ -492,16 +507,34 @@ void Layer3DECODER::DecodeHuffman(BitREADER& reader, int ch, size_t part2_3_end)
     }
   }
   const HuffmanTREE& quad = HuffmanTREE::Table(32 + g.count1table_select);
+  // Lines of a quad that runs past this granule's bits are written and then cleared with the rest
+  // below: they are not part of the data.
   while (line + 4 <= 576 && bits.Position() < part2_3_end) {
-    bits.Ensure(10);
-    uint32_t q = quad.DecodeValue(bits);
-    float f[4];
-    for (int i = 0; i < 4; ++i) {
-      find_band(line + i);
-      f[i] = (q >> (3 - i)) & 1 ? requantize(1, bits.Get1Bit()) : 0.0f;
+    bits.Ensure(10);  // a code of 6 bits and four signs
+    const uint32_t q = quad.DecodeValue(bits);
+    find_band(line);
+    if (line + 4 <= band_end) {
+      // One band: each line is 0 or +-|1| x scale, with a sign bit only where it is not 0; no
+      // branch on the bits, which are as good as random.
+      const float one = pow43[1] * scale;
+      for (int i = 0; i < 4; ++i) {
+        const uint32_t nonzero = (q >> (3 - i)) & 1;
+        const uint32_t sign = bits.Peek(1) & nonzero;
+        bits.Skip(int(nonzero));
+        float x = one * float(nonzero);
+        uint32_t u;
+        std::memcpy(&u, &x, sizeof u);
+        u ^= sign << 31;
+        std::memcpy(&x, &u, sizeof u);
+        out[line + i] = x;
+      }
+    } else {
+      for (int i = 0; i < 4; ++i) {
+        find_band(line + i);
+        out[line + i] = (q >> (3 - i)) & 1 ? requantize(1, bits.Get1Bit()) : 0.0f;
+      }
     }
-    if (bits.Position() > part2_3_end) break;  // ran past this granule's bits: not part of the data
-    for (int i = 0; i < 4; ++i) out[line + i] = f[i];
+    if (bits.Position() > part2_3_end) break;
     line += 4;
   }
   significant_[ch] = line;
