@@ -142,8 +142,8 @@ struct FT_READ {
   }
 };
 
-CONTOURS FreeTypeContours(FT_Face f, uint32_t code, int baseline = kBaselineV) {
-  FT_READ r{{}, double(kGrid) / f->units_per_EM, {}, baseline};
+CONTOURS FreeTypeContours(FT_Face f, uint32_t code, int baseline = kBaselineV, int grid = kGrid) {
+  FT_READ r{{}, double(grid) / f->units_per_EM, {}, baseline};
   EXPECT_EQ(FT_Load_Char(f, code, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), 0);
   FT_Outline_Funcs funcs{};
   funcs.move_to = [](const FT_Vector* to, void* u) {
@@ -290,6 +290,34 @@ TEST_F(GlyphOutlines, CjkFaceDrawsTheSourceOutlinesWithinOneUnit) {
   EXPECT_EQ(GetGlyphOutline(&o, 0x9FA6, &a, nullptr, nullptr, 0, 0), 0);  // past the file's last code
   FT_Done_Face(f);
   SetFontFaces(nullptr, 0);
+}
+
+// A quarter-turned glyph (style bit 4) stands centred in its advance (the full width): along the
+// advance its ink lies as far from the cell's one end as from the other.
+TEST_F(GlyphOutlines, QuarterTurnedGlyphsAreCentredInTheAdvance) {
+  constexpr int kSize = 200;
+  GlyphOUTLINE o;
+  for (uint8_t style : {uint8_t(0x10), uint8_t(0x30), uint8_t(0x00)}) {
+    TextATTRIBUTES a = Attributes("Liberation Sans", kSize);
+    a.style = style;
+    TextOutlineMETRICS m;
+    int flags = 0;
+    ASSERT_GT(GetGlyphOutline(&o, 'r', &a, &m, &flags, 0, 0), 0);
+    // Turned, the design's horizontal runs down the device; a turned glyph's advance is the
+    // full width.
+    int32_t lo[2] = {INT32_MAX, INT32_MAX}, hi[2] = {INT32_MIN, INT32_MIN};
+    for (const POINT& c : m.corners) {
+      lo[0] = std::min(lo[0], c.x), hi[0] = std::max(hi[0], c.x);
+      lo[1] = std::min(lo[1], c.y), hi[1] = std::max(hi[1], c.y);
+    }
+    const int axis = (style & 0x10) ? 1 : 0;
+    const double cell = (lo[axis] + hi[axis]) / 2.0 / 256, ink = (axis ? m.minY + m.maxY : m.minX + m.maxX) / 2.0 / 256;
+    if (style & 0x10) {
+      EXPECT_NEAR(ink, cell, 1.0) << int(style);
+    } else {
+      EXPECT_GT(std::fabs(ink - cell), 3.0);  // upright, 'r' keeps its side bearings
+    }
+  }
 }
 
 TEST_F(GlyphOutlines, NoOutlineBelow33AndForTheIdeographicSpace) {
