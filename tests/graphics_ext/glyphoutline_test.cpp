@@ -292,6 +292,41 @@ TEST_F(GlyphOutlines, CjkFaceDrawsTheSourceOutlinesWithinOneUnit) {
   SetFontFaces(nullptr, 0);
 }
 
+// The ideographs U+4E01..U+4E2C of "cjkss.vct" are composed of the file's library components
+// (a 256-unit grid); drawn at one pixel per unit they are the source outlines within a unit.
+TEST_F(GlyphOutlines, ComponentGlyphsDrawTheSourceOutlinesWithinOneUnit) {
+  if (!fs::exists(kGenerated + "/cjkss.vct")) GTEST_SKIP() << "cjkss.vct not generated";
+  const FontFaceENTRY faces[] = {{0x40500000, {0, 0}, "cjkss.vct", 0x4E00, 0x9FA5}};
+  SetFontFaces(faces, 1);
+  FT_Face f = Open(kZenHei);
+  constexpr int kComponentGrid = 256;
+  const int baseline = int(std::lround(std::lround(-double(f->descender) * kGrid / f->units_per_EM) / 4.0));
+  TextATTRIBUTES a;
+  a.charWidth = a.charHeight = kComponentGrid;
+  a.fontId = 0x40500000;
+  GlyphOUTLINE o;
+  int compared = 0;
+  for (uint32_t code = 0x4E01; code <= 0x4E2C; code += 3) {
+    TextOutlineMETRICS m;
+    int flags = 0;
+    ASSERT_GT(GetGlyphOutline(&o, code, &a, &m, &flags, 0, 0), 0) << std::hex << code;
+    ASSERT_EQ(GlyphEncodingOf(LastGlyphData().TypeByte()), GlyphEncoding::kComponents) << std::hex << code;
+    const CONTOURS ours = ReadPath(o), theirs = FreeTypeContours(f, code, baseline, kComponentGrid);
+    ASSERT_EQ(ours.size(), theirs.size()) << std::hex << code;
+    for (size_t k = 0; k < ours.size(); ++k)
+      EXPECT_TRUE(SameContour(ours[k], theirs[k], 1.0)) << "U+" << std::hex << code << " contour " << k;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 15);
+  size_t size = 0;
+  int components = 0;
+  ASSERT_NE(ComponentLibrary(&size, &components), nullptr);
+  EXPECT_GE(components, 44);  // at least one per glyph
+  EXPECT_LE(size, 20480u);
+  FT_Done_Face(f);
+  SetFontFaces(nullptr, 0);
+}
+
 // A quarter-turned glyph (style bit 4) stands centred in its advance (the full width): along the
 // advance its ink lies as far from the cell's one end as from the other.
 TEST_F(GlyphOutlines, QuarterTurnedGlyphsAreCentredInTheAdvance) {
