@@ -277,19 +277,23 @@ void DeviceCONTEXT::DrawChar(int x, int y, uint16_t code) {
   // The reference corner of the cell goes to the position, moved by the offset vector.
   const POINT corner = m.corners[referenceCorner & 3];
   const int32_t originX = at.x + offsetX, originY = at.y + offsetY;
-  for (int i = 0; i < n; ++i) {
-    g_outline.points[size_t(i)].x -= corner.x;
-    g_outline.points[size_t(i)].y -= corner.y;
-  }
+  int32_t box[4] = {m.minX - corner.x, m.minY - corner.y, m.maxX - corner.x, m.maxY - corner.y};
+  POINT shift = corner;  // taken off every point below, with the box's top-left
   if (warpStack) {
+    for (int i = 0; i < n; ++i) {
+      g_outline.points[size_t(i)].x -= corner.x;
+      g_outline.points[size_t(i)].y -= corner.y;
+    }
     n = WarpGlyph(this, originX, originY, n);
     if (n <= 0) return;
-  }
-  int32_t box[4] = {g_outline.points[0].x, g_outline.points[0].y, g_outline.points[0].x, g_outline.points[0].y};
-  for (int i = 1; i < n; ++i) {
-    const POINT& p = g_outline.points[size_t(i)];
-    box[0] = std::min(box[0], p.x), box[1] = std::min(box[1], p.y);
-    box[2] = std::max(box[2], p.x), box[3] = std::max(box[3], p.y);
+    shift = {0, 0};
+    box[0] = box[2] = g_outline.points[0].x;
+    box[1] = box[3] = g_outline.points[0].y;
+    for (int i = 1; i < n; ++i) {
+      const POINT& p = g_outline.points[size_t(i)];
+      box[0] = std::min(box[0], p.x), box[1] = std::min(box[1], p.y);
+      box[2] = std::max(box[2], p.x), box[3] = std::max(box[3], p.y);
+    }
   }
   const int32_t* ext = glyphCache + 4;
   const int32_t minX = box[0] - ext[0], minY = box[1] - ext[1];
@@ -301,9 +305,10 @@ void DeviceCONTEXT::DrawChar(int x, int y, uint16_t code) {
   if (width <= 0 || height <= 0 || originX + left > clip.right || originY + top > clip.bottom ||
       originX + left + width <= clip.left || originY + top + height <= clip.top)
     return;
+  const int32_t dx = shift.x + left * 256 - 128, dy = shift.y + top * 256 - 128;
   for (int i = 0; i < n; ++i) {
-    g_outline.points[size_t(i)].x -= left * 256 - 128;
-    g_outline.points[size_t(i)].y -= top * 256 - 128;
+    g_outline.points[size_t(i)].x -= dx;
+    g_outline.points[size_t(i)].y -= dy;
   }
   const int rowBytes = (width + 7) >> 3;
   DrawOutlineGlyph(nullptr, layers, g_outline.points.data(), g_outline.types.data(), n, rowBytes, height, 0,
