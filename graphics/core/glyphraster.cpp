@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "graphics/core/extrude.h"
 #include "graphics/core/fixed.h"
 
 // The outline is first flattened into lines (curves split at their midpoints until the control
@@ -73,10 +74,11 @@ void FlattenCubic(const POINT& a, const POINT& c1, const POINT& c2, const POINT&
   FlattenCubic(m, bcd, cd, b, depth + 1);
 }
 
-// The path as lines, read as the scan converter reads it (spline runs, cubic triples, every
-// subpath closed).
-void FlattenPath(const POINT* p, const uint8_t* t, int n) {
-  g_raster.lines.clear();
+// Walks the path's segments as the scan converter reads it (spline runs with their implied
+// on-curve midpoints, cubic triples, every subpath closed by a line): line(a, b),
+// quad(a, control, b), cubic(a, c1, c2, b).
+template <typename LINE_FN, typename QUAD_FN, typename CUBIC_FN>
+void WalkPath(const POINT* p, const uint8_t* t, int n, LINE_FN&& line, QUAD_FN&& quad, CUBIC_FN&& cubic) {
   POINT start{}, cur{};
   bool move = true;
   for (int i = 0; i < n; ++i) {
@@ -86,7 +88,7 @@ void FlattenPath(const POINT* p, const uint8_t* t, int n) {
     } else {
       const uint8_t type = t ? t[i] : 2;
       if (type == 4 && i + 2 < n) {
-        FlattenCubic(cur, p[i], p[i + 1], p[i + 2], 0);
+        cubic(cur, p[i], p[i + 1], p[i + 2]);
         cur = p[i + 2];
         i += 2;
       } else if (type == 8 || type == 10) {
@@ -94,31 +96,40 @@ void FlattenPath(const POINT* p, const uint8_t* t, int n) {
         while (j + 1 < n && t[j + 1] == 8) ++j;
         if (j == i) {
           if (i + 1 < n && t[i + 1] != 6 && t[i + 1] != 10 && t[i + 1] != 4) {
-            FlattenQuad(cur, p[i], p[i + 1], 0);
+            quad(cur, p[i], p[i + 1]);
             cur = p[i + 1];
             ++i;
           } else {
-            AddLine(cur, p[i]);
+            line(cur, p[i]);
             cur = p[i];
           }
         } else {
           for (int k = i; k < j; ++k) {
             const POINT e = k + 1 == j ? p[j] : POINT{Mid(p[k].x, p[k + 1].x), Mid(p[k].y, p[k + 1].y)};
-            FlattenQuad(cur, p[k], e, 0);
+            quad(cur, p[k], e);
             cur = e;
           }
           i = j;
         }
       } else {
-        AddLine(cur, p[i]);
+        line(cur, p[i]);
         cur = p[i];
       }
     }
     if (i + 1 >= n || (t && t[i + 1] == 6)) {
-      AddLine(cur, start);
+      line(cur, start);
       move = true;
     }
   }
+}
+
+// The path as lines.
+void FlattenPath(const POINT* p, const uint8_t* t, int n) {
+  g_raster.lines.clear();
+  WalkPath(
+      p, t, n, [](const POINT& a, const POINT& b) { AddLine(a, b); },
+      [](const POINT& a, const POINT& c, const POINT& b) { FlattenQuad(a, c, b, 0); },
+      [](const POINT& a, const POINT& c1, const POINT& c2, const POINT& b) { FlattenCubic(a, c1, c2, b, 0); });
 }
 
 void PutRun(uint8_t* row, int rowBytes, int x1, int x2, bool clear) {
@@ -254,17 +265,46 @@ void FillLines(uint8_t* bits, int rowBytes, int first, int end, const std::vecto
   if (dropouts) ApplyDropouts(bits, rowBytes, first, end, ownLower, dropoutClear);
 }
 
-// Each line swept along the vector: the quadrilateral between it and its moved copy.
-void SweepLines(uint8_t* bits, int rowBytes, int first, int end, const std::vector<LINE>& lines, int32_t vx,
-                int32_t vy, bool clear) {
-  std::vector<LINE> lines4;
-  for (const LINE& l : lines) {
-    if (l.x0 == l.x1 && l.y0 == l.y1) continue;
-    const POINT q[4] = {{l.x0, l.y0}, {l.x1, l.y1}, {l.x1 + vx, l.y1 + vy}, {l.x0 + vx, l.y0 + vy}};
-    lines4.clear();
-    for (int k = 0; k < 4; ++k) lines4.push_back({q[k].x, q[k].y, q[(k + 1) % 4].x, q[(k + 1) % 4].y});
-    FillLines(bits, rowBytes, first, end, lines4, true, clear, false, false, false, false);
-  }
+// Each segment swept along the vector, as the faces it passes over: a line the quadrilateral
+// between it and its moved copy, a curve the side faces of QuadSideFace and CubicSideFace
+// (split where the curve turns against the vector, so that no face folds over itself); each
+// face is filled by itself.
+void SweepPath(uint8_t* bits, int rowBytes, int first, int end, const POINT* p, const uint8_t* t, int n, int32_t vx,
+               int32_t vy, bool clear) {
+  if (vx == 0 && vy == 0) return;
+  std::vector<LINE>& faceLines = g_raster.face;
+  auto fillFace = [&](const POINT* f, const uint8_t* ft, int count) {
+    g_raster.lines.clear();
+    WalkPath(
+        f, ft, count, [](const POINT& a, const POINT& b) { AddLine(a, b); },
+        [](const POINT& a, const POINT& c, const POINT& b) { FlattenQuad(a, c, b, 0); },
+        [](const POINT& a, const POINT& c1, const POINT& c2, const POINT& b) { FlattenCubic(a, c1, c2, b, 0); });
+    faceLines.swap(g_raster.lines);
+    FillLines(bits, rowBytes, first, end, faceLines, true, clear, false, false, false, false);
+  };
+  const POINT v{vx, vy};
+  WalkPath(
+      p, t, n,
+      [&](const POINT& a, const POINT& b) {
+        if (a.x == b.x && a.y == b.y) return;
+        const POINT q[4] = {a, b, {b.x + v.x, b.y + v.y}, {a.x + v.x, a.y + v.y}};
+        static constexpr uint8_t kQuadTypes[4] = {6, 2, 2, 2};
+        fillFace(q, kQuadTypes, 4);
+      },
+      [&](const POINT& a, const POINT& c, const POINT& b) {
+        const POINT seg[3] = {a, c, b};
+        POINT face[12];
+        uint8_t ft[12];
+        const int count = QuadSideFace(face, ft, seg, v.x, v.y);
+        for (int f = 0; f < count; f += 6) fillFace(face + f, ft + f, 6);
+      },
+      [&](const POINT& a, const POINT& c1, const POINT& c2, const POINT& b) {
+        const POINT seg[4] = {a, c1, c2, b};
+        POINT face[24];
+        uint8_t ft[24];
+        const int count = CubicSideFace(face, ft, seg, v.x, v.y);
+        for (int f = 0; f < count; f += 8) fillFace(face + f, ft + f, 8);
+      });
 }
 
 }  // namespace
@@ -273,7 +313,9 @@ int RasterizeGlyphLayers(uint8_t* bits, int rowBytes, int firstRow, int endRow, 
                          const uint8_t* types, int count, uint32_t glyphFlags, const GlyphLAYER* layers) {
   if (!bits || rowBytes <= 0 || endRow <= firstRow || count <= 0 || !layers) return 0;
   FlattenPath(points, types, count);
-  const std::vector<LINE>& lines = g_raster.lines;
+  // The outline's lines stay here while sweeps flatten their faces.
+  std::vector<LINE> lines;
+  lines.swap(g_raster.lines);
   int passes = 0;
   bool strokesOrSweeps = false;
   for (const GlyphLAYER* l = layers; l->flags != kLayerListEnd; ++l) {
@@ -285,7 +327,7 @@ int RasterizeGlyphLayers(uint8_t* bits, int rowBytes, int firstRow, int endRow, 
   for (const GlyphLAYER* l = layers; l->flags != kLayerListEnd; ++l) {
     const int32_t f = l->flags & kPassFlagsMask;
     const bool penClears = (f & kPassPenClears) != 0;
-    if (f & kPassSweep) SweepLines(bits, rowBytes, firstRow, endRow, lines, l->sweepX, l->sweepY, penClears);
+    if (f & kPassSweep) SweepPath(bits, rowBytes, firstRow, endRow, points, types, count, l->sweepX, l->sweepY, penClears);
     if (f & kPassStroke) StrokeLines(bits, rowBytes, firstRow, endRow, lines, l->penWidth, l->penHeight, penClears);
     if (f & kPassFill) {
       const bool ownLower = winding && !(f & kPassStroke);
@@ -293,5 +335,6 @@ int RasterizeGlyphLayers(uint8_t* bits, int rowBytes, int firstRow, int endRow, 
                 penClears);
     }
   }
+  g_raster.lines.swap(lines);
   return endRow - firstRow;
 }

@@ -62,6 +62,42 @@ void EffectExtents(const DeviceCONTEXT* dc, int32_t ext[4]) {
   }
 }
 
+// Whether the style has a layer drawn displaced (code 6) or extruded (code 7).
+bool StyleHasShadowLayers(uint32_t style) {
+  if (style >= kTextEffectRows) return false;
+  for (uint8_t layer : TextEffectTABLE[style]) {
+    if (layer == 0) break;
+    if (LayerCode(layer) == kLayerCodeShadow || LayerCode(layer) == kLayerCodeExtrusion) return true;
+  }
+  return false;
+}
+
+// The glyph box cache (pixels from the character position: left, top, right, bottom) and the
+// effect extents after it: the cell taken three times over around its reference corner,
+// mapped by the text matrix, widened by the extents and moved by the offset vector. A glyph
+// lies well inside it whatever its face.
+void UpdateGlyphBox(DeviceCONTEXT* dc) {
+  int32_t* box = dc->glyphCache;
+  int32_t* ext = dc->glyphCache + 4;
+  EffectExtents(dc, ext);
+  static constexpr int kCornerU[4] = {0, 1, 1, 0}, kCornerV[4] = {0, 0, 1, 1};
+  const int corner = dc->referenceCorner & 3;
+  const int32_t* m = dc->textMatrix;
+  int64_t lo[2] = {INT64_MAX, INT64_MAX}, hi[2] = {INT64_MIN, INT64_MIN};
+  for (int c = 0; c < 4; ++c) {
+    const int64_t u = 3 * int64_t(kCornerU[c] - kCornerU[corner]) * dc->charWidth;
+    const int64_t v = 3 * int64_t(kCornerV[c] - kCornerV[corner]) * dc->charHeight;
+    const int64_t x = (u * m[0] + v * m[2]) >> 16, y = (u * m[1] + v * m[3]) >> 16;
+    lo[0] = std::min(lo[0], x), hi[0] = std::max(hi[0], x);
+    lo[1] = std::min(lo[1], y), hi[1] = std::max(hi[1], y);
+  }
+  auto pixels = [](int64_t v) { return Sat32(v); };
+  box[0] = pixels(lo[0] - ((int64_t(ext[0]) + 255) >> 8) + dc->offsetX);
+  box[1] = pixels(lo[1] - ((int64_t(ext[1]) + 255) >> 8) + dc->offsetY);
+  box[2] = pixels(hi[0] + ((int64_t(ext[2]) + 255) >> 8) + dc->offsetX);
+  box[3] = pixels(hi[1] + ((int64_t(ext[3]) + 255) >> 8) + dc->offsetY);
+}
+
 int32_t RoundPixels(int32_t v24) { return Low32((int64_t(v24) + 128) >> 8); }
 
 // Codes the unifont bitmaps serve when bitmap glyphs are chosen.
@@ -121,6 +157,38 @@ void DrawUnifontChar(DeviceCONTEXT* dc, POINT at, uint16_t code, const TextATTRI
   g_cache.valid = false;
 }
 
+// The glyph's points (24.8 from the position) through the warp stack, taken relative to the
+// device origin as the warps see every other path; the path comes back as cubic segments.
+int WarpGlyph(DeviceCONTEXT* dc, int32_t originX, int32_t originY, int n) {
+  const int64_t bx = (int64_t(originX) - dc->deviceOriginX) * 256, by = (int64_t(originY) - dc->deviceOriginY) * 256;
+  for (int i = 0; i < n; ++i) {
+    POINT& p = g_outline.points[size_t(i)];
+    p = {Low32(p.x + bx), Low32(p.y + by)};
+  }
+  POINT* points = g_outline.points.data();
+  uint8_t* types = g_outline.types.data();
+  const POINT* own = points;
+  n = ApplyPointWarps(dc->warpStack, &points, &types, n, 1, 1);
+  if (n <= 0) {
+    FreeWarpedPath(points, own);
+    return 0;
+  }
+  if (points != own) {
+    if (g_outline.points.size() < size_t(n)) {
+      g_outline.points.resize(size_t(n));
+      g_outline.types.resize(size_t(n));
+    }
+    std::memcpy(g_outline.points.data(), points, size_t(n) * sizeof(POINT));
+    std::memcpy(g_outline.types.data(), types, size_t(n));
+    FreeWarpedPath(points, own);
+  }
+  for (int i = 0; i < n; ++i) {
+    POINT& p = g_outline.points[size_t(i)];
+    p = {Low32(p.x - bx), Low32(p.y - by)};
+  }
+  g_outline.count = n;
+  return n;
+}
 
 }  // namespace
 
@@ -144,6 +212,7 @@ void DeviceCONTEXT::DrawChar(int x, int y, uint16_t code) {
     bool large = false;
     for (int32_t m : textMatrix) large |= m > 0x10000 || m < -0x10000;
     if (!large) fine[0] = fine[1] = 0;
+    UpdateGlyphBox(this);
     textStateFlags &= uint8_t(~kTextStateGeometryChanged);
     ForgetGlyphCache();
   }
@@ -152,25 +221,37 @@ void DeviceCONTEXT::DrawChar(int x, int y, uint16_t code) {
     if (ChoosesBitmapGlyphs(this)) textStateFlags |= kTextStateBitmapGlyphs;
     ForgetGlyphCache();
   }
+  const uint32_t style = textEffectStyle;
+  // Displaced and extruded layers mark the device for the time of drawing.
+  const bool shadows = StyleHasShadowLayers(style);
+  struct SHADOW_MARK {
+    DeviceCONTEXT* dc;
+    bool on;
+    ~SHADOW_MARK() {
+      if (on) dc->flags &= uint16_t(~kDevInDrawChar);
+    }
+  } mark{this, shadows && !(flags & kDevInDrawChar)};
+  if (mark.on) flags |= kDevInDrawChar;
   // The device's own fonts first (no warps: they would bend what GDI cannot).
   if (textHooker && !warpStack) {
-    // A character wholly outside the clip only tells the hook of the attribute changes.
+    // A character wholly outside the clip only tells the hook of the attribute changes. The clip
+    // reaches against the shadow vector so that a shadow falling inside still counts.
     RECT clip;
     GetClipRect(&clip, 0);
-    int32_t ext[4];
-    EffectExtents(this, ext);
-    const int64_t cellX = (std::abs(int64_t(textMatrix[0])) * charWidth + std::abs(int64_t(textMatrix[2])) * charHeight) >> 16;
-    const int64_t cellY = (std::abs(int64_t(textMatrix[1])) * charWidth + std::abs(int64_t(textMatrix[3])) * charHeight) >> 16;
-    const int64_t cx = int64_t(at.x) + offsetX, cy = int64_t(at.y) + offsetY;
-    if (cx + 3 * cellX + (ext[2] >> 8) < clip.left || cx - 3 * cellX - (ext[0] >> 8) > clip.right ||
-        cy + 3 * cellY + (ext[3] >> 8) < clip.top || cy - 3 * cellY - (ext[1] >> 8) > clip.bottom) {
+    if (flags & kDevInDrawChar) {
+      const int32_t sx = RoundPixels(effectSizes[2]), sy = RoundPixels(effectSizes[3]);
+      if (sx > 0) clip.left -= sx; else clip.right -= sx;
+      if (sy > 0) clip.top -= sy; else clip.bottom -= sy;
+    }
+    const int64_t cx = at.x, cy = at.y;
+    if (cx + glyphCache[2] < clip.left || cx + glyphCache[0] > clip.right || cy + glyphCache[3] < clip.top ||
+        cy + glyphCache[1] > clip.bottom) {
       textHooker->DrawText(at.x, at.y, this, 0, changes);
       return;
     }
     if (textHooker->DrawText(at.x, at.y, this, code, changes)) return;
     textHooker->FlushTextBatch();
   }
-  const uint32_t style = textEffectStyle;
   if (style >= kTextEffectRows) return;
   const uint8_t* layers = TextEffectTABLE[style];
   const bool singleLayer = layers[1] == 0 && LayerCode(layers[0]) != kLayerCodeExtrusion;
@@ -183,11 +264,12 @@ void DeviceCONTEXT::DrawChar(int x, int y, uint16_t code) {
                     reinterpret_cast<const MonoBAND*>(g_cache.band.data()), 3, g_cache.colour);
     return;
   }
+  g_cache.valid = false;
   TextATTRIBUTES a = TextAttributesOf(this);
   TextOutlineMETRICS m;
   int glyphFlags = 0;
   const bool bitmap = (textStateFlags & kTextStateBitmapGlyphs) && HasBitmapGlyph(code);
-  const int n = bitmap ? 0 : GetGlyphOutline(&g_outline, code, &a, &m, &glyphFlags, fine[0], fine[1]);
+  int n = bitmap ? 0 : GetGlyphOutline(&g_outline, code, &a, &m, &glyphFlags, fine[0], fine[1]);
   if (n <= 0) {
     DrawUnifontChar(this, at, code, a);
     return;
@@ -195,10 +277,27 @@ void DeviceCONTEXT::DrawChar(int x, int y, uint16_t code) {
   // The reference corner of the cell goes to the position, moved by the offset vector.
   const POINT corner = m.corners[referenceCorner & 3];
   const int32_t originX = at.x + offsetX, originY = at.y + offsetY;
-  int32_t ext[4];
-  EffectExtents(this, ext);
-  const int32_t minX = m.minX - corner.x - ext[0], minY = m.minY - corner.y - ext[1];
-  const int32_t maxX = m.maxX - corner.x + ext[2], maxY = m.maxY - corner.y + ext[3];
+  int32_t box[4] = {m.minX - corner.x, m.minY - corner.y, m.maxX - corner.x, m.maxY - corner.y};
+  POINT shift = corner;  // taken off every point below, with the box's top-left
+  if (warpStack) {
+    for (int i = 0; i < n; ++i) {
+      g_outline.points[size_t(i)].x -= corner.x;
+      g_outline.points[size_t(i)].y -= corner.y;
+    }
+    n = WarpGlyph(this, originX, originY, n);
+    if (n <= 0) return;
+    shift = {0, 0};
+    box[0] = box[2] = g_outline.points[0].x;
+    box[1] = box[3] = g_outline.points[0].y;
+    for (int i = 1; i < n; ++i) {
+      const POINT& p = g_outline.points[size_t(i)];
+      box[0] = std::min(box[0], p.x), box[1] = std::min(box[1], p.y);
+      box[2] = std::max(box[2], p.x), box[3] = std::max(box[3], p.y);
+    }
+  }
+  const int32_t* ext = glyphCache + 4;
+  const int32_t minX = box[0] - ext[0], minY = box[1] - ext[1];
+  const int32_t maxX = box[2] + ext[2], maxY = box[3] + ext[3];
   const int32_t left = minX >> 8, top = minY >> 8;
   const int32_t width = ((maxX + 128) >> 8) - left + 1, height = ((maxY + 128) >> 8) - top + 1;
   RECT clip;
@@ -206,23 +305,21 @@ void DeviceCONTEXT::DrawChar(int x, int y, uint16_t code) {
   if (width <= 0 || height <= 0 || originX + left > clip.right || originY + top > clip.bottom ||
       originX + left + width <= clip.left || originY + top + height <= clip.top)
     return;
+  const int32_t dx = shift.x + left * 256 - 128, dy = shift.y + top * 256 - 128;
   for (int i = 0; i < n; ++i) {
-    g_outline.points[size_t(i)].x -= corner.x + left * 256 - 128;
-    g_outline.points[size_t(i)].y -= corner.y + top * 256 - 128;
+    g_outline.points[size_t(i)].x -= dx;
+    g_outline.points[size_t(i)].y -= dy;
   }
   const int rowBytes = (width + 7) >> 3;
-  flags |= kDevInDrawChar;
   DrawOutlineGlyph(nullptr, layers, g_outline.points.data(), g_outline.types.data(), n, rowBytes, height, 0,
                    originX + left, originY + top, uint32_t(glyphFlags));
-  flags &= uint16_t(~kDevInDrawChar);
-  if (singleLayer && style < kStyleCacheLimit && g_cache.band.size() >= sizeof(MonoBAND)) {
+  // A warped glyph is bent for this place only: it is never drawn again elsewhere.
+  if (singleLayer && style < kStyleCacheLimit && !warpStack && g_cache.band.size() >= sizeof(MonoBAND)) {
     g_cache.valid = true;
     g_cache.code = code;
     g_cache.style = style;
     g_cache.dx = offsetX + left;
     g_cache.dy = offsetY + top;
-  } else {
-    g_cache.valid = false;
   }
 }
 
@@ -252,13 +349,34 @@ void DeviceCONTEXT::DrawOutlineGlyph(void*, const uint8_t* layers, POINT* points
     // A graded extrusion: copies along the shadow vector in colour steps towards the next
     // layer's colour, the farthest first.
     int steps = 0;
+    bool fourChannel = false;
     int32_t values[4] = {}, deltas[4] = {};
     if (code == kLayerCodeExtrusion) {
       const uint32_t next = layerColours[(ci + 1) & 3];
       steps = PlanColorSteps(this, next, colour, std::abs(effectSizes[2]), std::abs(effectSizes[3]), values, deltas);
-      if (steps < 0) steps = 0;  // the four-channel form: one colour
+      fourChannel = steps < 0;
+      steps = std::abs(steps);
     }
-    for (int start = rowStart; start < rowEnd; start += bandRows) {
+    // The copy k of a graded extrusion, from its own colour step (k = steps is the next layer's
+    // colour, k = 0 the layer's own).
+    auto stepColour = [&](int k) {
+      if (fourChannel) {
+        uint32_t c = 0x80000000u;
+        for (int ch = 0; ch < 4; ++ch)
+          c |= uint32_t(std::clamp((values[ch] + k * deltas[ch]) / steps, 0, 0x7F)) << (7 * ch);
+        return c;
+      }
+      uint32_t c = 0;
+      for (int ch = 0; ch < 4; ++ch)
+        c |= uint32_t(std::clamp((values[ch] + k * deltas[ch]) / steps, 0, 0xFF)) << (8 * ch);
+      return c;
+    };
+    // An extrusion pointing up is built from the bottom band upwards, so that no band's far
+    // copies cover the front of a band drawn before it.
+    const int bands = (rowEnd - rowStart + bandRows - 1) / bandRows;
+    const bool upwards = code == kLayerCodeExtrusion && effectSizes[3] < 0;
+    for (int bi = 0; bi < bands; ++bi) {
+      const int start = rowStart + (upwards ? bands - 1 - bi : bi) * bandRows;
       const int end = std::min(rowEnd, start + bandRows);
       auto* band = reinterpret_cast<MonoBAND*>(arena);
       band->width = width;
@@ -266,12 +384,9 @@ void DeviceCONTEXT::DrawOutlineGlyph(void*, const uint8_t* layers, POINT* points
       std::memset(band->Rows(), 0, size_t(end - start) * size_t(rowBytes));
       RasterizeGlyphLayers(band->Rows(), rowBytes, start, end, points, types, count, glyphFlags, list);
       if (code == kLayerCodeExtrusion && steps > 0) {
-        for (int k = steps; k >= 0; --k) {
-          uint32_t c = 0;
-          for (int ch = 0; ch < 3; ++ch) c |= uint32_t(std::clamp((values[ch] + k * deltas[ch]) / steps, 0, 255)) << (8 * ch);
-          PutMonoBitmap(this, deviceX + MulDiv64(effectSizes[2], k, steps + 1) / 256,
-                        deviceY + start + MulDiv64(effectSizes[3], k, steps + 1) / 256, band, 3, c);
-        }
+        for (int k = steps; k >= 0; --k)
+          PutMonoBitmap(this, deviceX + RoundPixels(MulDiv64(effectSizes[2], k, steps + 1)),
+                        deviceY + start + RoundPixels(MulDiv64(effectSizes[3], k, steps + 1)), band, 3, stepColour(k));
       } else {
         PutMonoBitmap(this, deviceX + sx, deviceY + start + sy, band, 3, colour);
       }

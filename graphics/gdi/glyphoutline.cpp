@@ -556,6 +556,18 @@ int DecodeGlyphData(GlyphOUTLINE* out, const uint8_t* data, size_t length, uint8
     s.mapped[i] = encoding == GlyphEncoding::kComponents ? map.Map(p.u, p.v, p.off, s.hintX[i], s.hintY[i])
                                                          : map.MapHinted(p);
   }
+  if (dec.centreInAdvance >= 0) {
+    int32_t lo = INT32_MAX, hi = INT32_MIN;
+    for (const DPOINT& p : s.design.points) lo = std::min(lo, p.u), hi = std::max(hi, p.u);
+    const int64_t shift = (int64_t(dec.centreInAdvance) - lo - hi) / 2;
+    int32_t dx = Low32((shift * map.m[0]) >> 8), dy = Low32((shift * map.m[1]) >> 8);
+    // A hinted glyph moves by whole steps of its rounding, keeping its stems where they fell.
+    if (map.hinting) {
+      dx = int32_t(uint32_t(dx + map.roundX.addend) & map.roundX.mask);
+      dy = int32_t(uint32_t(dy + map.roundY.addend) & map.roundY.mask);
+    }
+    for (MPOINT& q : s.mapped) q.x = Low32(int64_t(q.x) + dx), q.y = Low32(int64_t(q.y) + dy);
+  }
   // Room: smoothing gives up to four points per corner; each contour may take a closing point.
   Reserve(out, (smooth ? 4 : 1) * s.design.points.size() + s.design.ends.size());
   int start = 0;
@@ -600,6 +612,7 @@ constexpr const char kScriptForms[] = "0123456789+-=()n";
 constexpr uint32_t kIdeographFirst = 0x4E00, kIdeographLast = 0xDFFF;
 constexpr int32_t kTallGridNumerator = 68780;  // of 65,536
 constexpr size_t kHookCapacity = 4096;
+constexpr uint8_t kQuarterTurnStyleBit = 0x10;  // glyphs turned by one or three quarters
 
 int BaselineClass(uint32_t code) {
   if (code >= 256) return 0;
@@ -756,6 +769,7 @@ int GetGlyphOutline(GlyphOUTLINE* out, uint32_t code, const TextATTRIBUTES* a, T
   dec.hinting = !IsWesternCode(code) && (fileFlags & kVct3FlagHinting);
   dec.reverseContours = (*flags & kGlyphFlagWinding) && ((a->textState & 1) != 0) != reversedMark;
   dec.library = ComponentLibrary(&dec.librarySize, &dec.libraryComponents);
+  if (a->style & kQuarterTurnStyleBit) dec.centreInAdvance = advanceU;
   if (DecodeGlyphData(out, g_scratch.data, length, typeByte, dec, metrics) == 0) return 0;
   // The cell corners, mapped, moved against the punctuation offset.
   const int64_t px = box ? (int64_t(punctuation[0]) * w) >> 24 : (int64_t(punctuation[0]) * a->charWidth) >> 8;

@@ -60,6 +60,9 @@ struct GlyphDECODING {
   const uint8_t* library = nullptr;  // the component library of a CJK file
   size_t librarySize = 0;
   int libraryComponents = 0;
+  // When not negative: the advance (design units) in which the glyph's extent along u is
+  // centred, as quarter-turned glyphs stand in their cell.
+  int32_t centreInAdvance = -1;
 };
 int DecodeGlyphData(GlyphOUTLINE* out, const uint8_t* data, size_t length, uint8_t typeByte,
                     const GlyphDECODING& decoding, TextOutlineMETRICS* metrics);

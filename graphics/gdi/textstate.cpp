@@ -121,7 +121,6 @@ void SetTextFlags(DeviceCONTEXT* dc, uint8_t style, uint8_t layout, uint8_t vari
 }
 
 void SetTextSpacing(DeviceCONTEXT* dc, int corner, int baselineShift, int x, int y) {
-  dc->referenceCorner = corner;
   int64_t ox = 0, oy = 0;
   if (x != 0 && y != 0) {
     POINT p[2] = {{0, 0}, {x, y}};
@@ -152,8 +151,14 @@ void SetTextSpacing(DeviceCONTEXT* dc, int corner, int baselineShift, int x, int
     ox += MulShift64(vx, baselineShift, 16);
     oy += MulShift64(vy, baselineShift, 16);
   }
-  dc->offsetX = Sat32((ox + 128) >> 8);
-  dc->offsetY = Sat32((oy + 128) >> 8);
+  const int32_t offsetX = Sat32((ox + 128) >> 8), offsetY = Sat32((oy + 128) >> 8);
+  // The glyph box and the glyph kept from the last character hang on the corner and the
+  // offset: a change makes them be worked out again.
+  if (corner != dc->referenceCorner || offsetX != dc->offsetX || offsetY != dc->offsetY)
+    dc->textStateFlags |= kTextStateGeometryChanged;
+  dc->referenceCorner = corner;
+  dc->offsetX = offsetX;
+  dc->offsetY = offsetY;
 }
 
 void SetTextColors(DeviceCONTEXT* dc, uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3) {

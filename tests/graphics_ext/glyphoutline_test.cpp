@@ -142,8 +142,8 @@ struct FT_READ {
   }
 };
 
-CONTOURS FreeTypeContours(FT_Face f, uint32_t code, int baseline = kBaselineV) {
-  FT_READ r{{}, double(kGrid) / f->units_per_EM, {}, baseline};
+CONTOURS FreeTypeContours(FT_Face f, uint32_t code, int baseline = kBaselineV, int grid = kGrid) {
+  FT_READ r{{}, double(grid) / f->units_per_EM, {}, baseline};
   EXPECT_EQ(FT_Load_Char(f, code, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), 0);
   FT_Outline_Funcs funcs{};
   funcs.move_to = [](const FT_Vector* to, void* u) {
@@ -290,6 +290,69 @@ TEST_F(GlyphOutlines, CjkFaceDrawsTheSourceOutlinesWithinOneUnit) {
   EXPECT_EQ(GetGlyphOutline(&o, 0x9FA6, &a, nullptr, nullptr, 0, 0), 0);  // past the file's last code
   FT_Done_Face(f);
   SetFontFaces(nullptr, 0);
+}
+
+// The ideographs U+4E01..U+4E2C of "cjkss.vct" are composed of the file's library components
+// (a 256-unit grid); drawn at one pixel per unit they are the source outlines within a unit.
+TEST_F(GlyphOutlines, ComponentGlyphsDrawTheSourceOutlinesWithinOneUnit) {
+  if (!fs::exists(kGenerated + "/cjkss.vct")) GTEST_SKIP() << "cjkss.vct not generated";
+  const FontFaceENTRY faces[] = {{0x40500000, {0, 0}, "cjkss.vct", 0x4E00, 0x9FA5}};
+  SetFontFaces(faces, 1);
+  FT_Face f = Open(kZenHei);
+  constexpr int kComponentGrid = 256;
+  const int baseline = int(std::lround(std::lround(-double(f->descender) * kGrid / f->units_per_EM) / 4.0));
+  TextATTRIBUTES a;
+  a.charWidth = a.charHeight = kComponentGrid;
+  a.fontId = 0x40500000;
+  GlyphOUTLINE o;
+  int compared = 0;
+  for (uint32_t code = 0x4E01; code <= 0x4E2C; code += 3) {
+    TextOutlineMETRICS m;
+    int flags = 0;
+    ASSERT_GT(GetGlyphOutline(&o, code, &a, &m, &flags, 0, 0), 0) << std::hex << code;
+    ASSERT_EQ(GlyphEncodingOf(LastGlyphData().TypeByte()), GlyphEncoding::kComponents) << std::hex << code;
+    const CONTOURS ours = ReadPath(o), theirs = FreeTypeContours(f, code, baseline, kComponentGrid);
+    ASSERT_EQ(ours.size(), theirs.size()) << std::hex << code;
+    for (size_t k = 0; k < ours.size(); ++k)
+      EXPECT_TRUE(SameContour(ours[k], theirs[k], 1.0)) << "U+" << std::hex << code << " contour " << k;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 15);
+  size_t size = 0;
+  int components = 0;
+  ASSERT_NE(ComponentLibrary(&size, &components), nullptr);
+  EXPECT_GE(components, 44);  // at least one per glyph
+  EXPECT_LE(size, 20480u);
+  FT_Done_Face(f);
+  SetFontFaces(nullptr, 0);
+}
+
+// A quarter-turned glyph (style bit 4) stands centred in its advance (the full width): along the
+// advance its ink lies as far from the cell's one end as from the other.
+TEST_F(GlyphOutlines, QuarterTurnedGlyphsAreCentredInTheAdvance) {
+  constexpr int kSize = 200;
+  GlyphOUTLINE o;
+  for (uint8_t style : {uint8_t(0x10), uint8_t(0x30), uint8_t(0x00)}) {
+    TextATTRIBUTES a = Attributes("Liberation Sans", kSize);
+    a.style = style;
+    TextOutlineMETRICS m;
+    int flags = 0;
+    ASSERT_GT(GetGlyphOutline(&o, 'r', &a, &m, &flags, 0, 0), 0);
+    // Turned, the design's horizontal runs down the device; a turned glyph's advance is the
+    // full width.
+    int32_t lo[2] = {INT32_MAX, INT32_MAX}, hi[2] = {INT32_MIN, INT32_MIN};
+    for (const POINT& c : m.corners) {
+      lo[0] = std::min(lo[0], c.x), hi[0] = std::max(hi[0], c.x);
+      lo[1] = std::min(lo[1], c.y), hi[1] = std::max(hi[1], c.y);
+    }
+    const int axis = (style & 0x10) ? 1 : 0;
+    const double cell = (lo[axis] + hi[axis]) / 2.0 / 256, ink = (axis ? m.minY + m.maxY : m.minX + m.maxX) / 2.0 / 256;
+    if (style & 0x10) {
+      EXPECT_NEAR(ink, cell, 1.0) << int(style);
+    } else {
+      EXPECT_GT(std::fabs(ink - cell), 3.0);  // upright, 'r' keeps its side bearings
+    }
+  }
 }
 
 TEST_F(GlyphOutlines, NoOutlineBelow33AndForTheIdeographicSpace) {

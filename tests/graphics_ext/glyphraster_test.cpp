@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "graphics/core/softdevice.h"
 #include "graphics/gdi/dotfont.h"
 #include "graphics/gdi/glyphbitmap.h"
 #include "graphics/gdi/glyphoutline.h"
+#include "graphics/gdi/textstate.h"
+#include "platform/surface.h"
 
 namespace {
 
@@ -129,6 +132,73 @@ TEST(GlyphRaster, PenStrokesHollowAndSweep) {
   EXPECT_FALSE(sweep.At(8, 17));
 }
 
+// A circle of quadratic or cubic segments swept along a vector, with its fills at both ends,
+// covers the union of its fills moved along the way (each segment's side faces, split where
+// the curve turns against the vector), differing only on that union's edge pixels.
+TEST(GlyphRaster, CurvedSweepsCoverTheMovedFills) {
+  constexpr int kSize = 40, kRow = 5;
+  const double cx = 12.3 * 256, cy = 13.6 * 256, r = 7.2 * 256;
+  const int32_t vx = 11 * 256 + 70, vy = 6 * 256 + 30;
+  for (bool cubic : {false, true}) {
+    std::vector<POINT> p;
+    std::vector<uint8_t> t;
+    auto at = [&](double a, double radius) {
+      return POINT{int32_t(std::lround(cx + radius * std::cos(a))), int32_t(std::lround(cy + radius * std::sin(a)))};
+    };
+    const double step = M_PI / 4;
+    p.push_back(at(0, r));
+    t.push_back(6);
+    for (int k = 0; k < 8; ++k) {
+      const double a0 = k * step, a1 = a0 + step;
+      if (cubic) {
+        // The usual cubic arc: controls at 4/3 tan(step / 4) along the tangents.
+        const double h = 4.0 / 3.0 * std::tan(step / 4) * r;
+        const POINT e0 = at(a0, r), e1 = at(a1, r);
+        p.push_back({int32_t(std::lround(e0.x - h * std::sin(a0))), int32_t(std::lround(e0.y + h * std::cos(a0)))});
+        p.push_back({int32_t(std::lround(e1.x + h * std::sin(a1))), int32_t(std::lround(e1.y - h * std::cos(a1)))});
+        p.push_back(e1);
+        t.insert(t.end(), {4, 4, 4});
+      } else {
+        p.push_back(at((a0 + a1) / 2, r / std::cos(step / 2)));
+        p.push_back(at(a1, r));
+        t.insert(t.end(), {10, 8});
+      }
+    }
+    const int n = int(p.size());
+    BITMAP sweep(kSize, kSize), moved(kSize, kSize);
+    // The sweep with the fill where it starts, and the fill where it ends: the outline's path
+    // sweeps over everything else.
+    const GlyphLAYER sweepPass[2] = {{kPassSweep | kPassFill, vx, vy, 0, 0}, {kLayerListEnd, 0, 0, 0, 0}};
+    RasterizeGlyphLayers(sweep.bits.data(), kRow, 0, kSize, p.data(), t.data(), n, 0, sweepPass);
+    std::vector<POINT> end = p;
+    for (POINT& pt : end) pt = {pt.x + vx, pt.y + vy};
+    RasterizeGlyphLayers(sweep.bits.data(), kRow, 0, kSize, end.data(), t.data(), n, 0, kFill);
+    for (int k = 0; k <= 32; ++k) {
+      std::vector<POINT> q = p;
+      for (POINT& pt : q) pt = {pt.x + vx * k / 32, pt.y + vy * k / 32};
+      RasterizeGlyphLayers(moved.bits.data(), kRow, 0, kSize, q.data(), t.data(), n, 0, kFill);
+    }
+    auto edge = [&](int x, int y) {
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int u = x + dx, v = y + dy;
+          const bool there = u >= 0 && v >= 0 && u < kSize && v < kSize && moved.At(u, v);
+          if (there != moved.At(x, y)) return true;
+        }
+      return false;
+    };
+    int differ = 0;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        if (sweep.At(x, y) == moved.At(x, y)) continue;
+        ++differ;
+        EXPECT_TRUE(edge(x, y)) << (cubic ? "cubic" : "quadratic") << " at " << x << ',' << y;
+      }
+    EXPECT_GT(moved.Count(), 300);
+    EXPECT_LE(differ, 24) << (cubic ? "cubic" : "quadratic");
+  }
+}
+
 // --- against FreeType's monochrome rendering of the source outline ---
 
 const std::string kGenerated = std::string(CV_BINARY_DIR) + "/player";
@@ -209,6 +279,106 @@ TEST(GlyphRasterFreeType, GlyphBitmapsDifferOnlyAlongEdges) {
     }
   }
   EXPECT_EQ(compared, 65);
+  FT_Done_Face(face);
+  FT_Done_FreeType(ft);
+  FreeVectorFontDirectory();
+  SetFontFileNameHook(nullptr);
+}
+
+// Turned and slanted glyphs: the text matrix of SetTextAngle, and FreeType given the same
+// outline through the same glyph matrix (FT_Outline_Transform), differ only along edges.
+TEST(GlyphRasterFreeType, TurnedAndSlantedGlyphsDifferOnlyAlongEdges) {
+  if (!fs::exists(kGenerated + "/westfont.vct")) GTEST_SKIP() << "font files not generated";
+  SetFontFileNameHook(InGenerated);
+  ASSERT_EQ(LoadVectorFontDirectory(), 1);
+  int n = 0;
+  const FontFileENTRY* index = VectorFaceIndex(&n);
+  uint32_t sansId = 0;
+  for (int i = 0; i < n; ++i)
+    if (std::strcmp(index[i].record->name, "Liberation Sans") == 0) sansId = index[i].fontId;
+  FT_Library ft;
+  ASSERT_EQ(FT_Init_FreeType(&ft), 0);
+  FT_Face face;
+  ASSERT_EQ(FT_New_Face(ft, kSans, 0, &face), 0);
+  platform::Surface surface(4, 4, 0);
+  SoftDC dc(&surface);
+  std::vector<uint8_t> buffer(512 * 1024);
+  const struct {
+    int angle, slant;  // 1/10000 degree
+  } cases[] = {{300000, 0}, {900000, 0}, {1350000, 0}, {2700000, 0}, {0, 150000}, {0, -200000}, {2100000, 100000}};
+  int compared = 0;
+  for (const auto& c : cases) {
+    for (int size : {16, 40, 96}) {
+      for (char ch : std::string("AgR&e")) {
+        SCOPED_TRACE(std::string(1, ch) + " at " + std::to_string(size) + " px, angle " + std::to_string(c.angle) +
+                     ", slant " + std::to_string(c.slant));
+        SetCharSize(&dc, size, size);
+        SetTextAngle(&dc, c.angle, c.slant, 0);
+        SelectFont(&dc, 0, sansId);
+        const TextATTRIBUTES a = TextAttributesOf(&dc);
+        POINT offset;
+        const int rows = GlyphToBitmap(buffer.data(), &offset, buffer.size(), uint8_t(ch), &a);
+        GlyphBITMAP rec;
+        std::memcpy(&rec, buffer.data(), sizeof rec);
+        ASSERT_GT(rows, 0);
+        ASSERT_EQ(rows, rec.height);
+        TextOutlineMETRICS m;
+        GlyphOUTLINE o;
+        int flags = 0;
+        ASSERT_GT(GetGlyphOutline(&o, uint8_t(ch), &a, &m, &flags, 0, 0), 0);
+        const int left = m.minX >> 8, top = m.minY >> 8;
+        // The glyph matrix: the text matrix scaled to the cell, the design's v pointing up.
+        const double k = double(size - 1) / 1023.0;
+        const int32_t* t = a.textMatrix;
+        FT_Matrix matrix;
+        matrix.xx = FT_Fixed(std::lround(t[0] * k));
+        matrix.xy = FT_Fixed(std::lround(-t[2] * k));
+        matrix.yx = FT_Fixed(std::lround(-t[1] * k));
+        matrix.yy = FT_Fixed(std::lround(t[3] * k));
+        ASSERT_EQ(FT_Load_Char(face, FT_ULong(uint8_t(ch)), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0);
+        FT_Outline& out = face->glyph->outline;
+        // Design units (1,024 per em, baseline at 205) in 26.6, through the matrix, then moved so
+        // that FreeType's bitmap (y up) is ours (row 0 at the top).
+        const double s = 1024.0 / face->units_per_EM;
+        for (int i = 0; i < out.n_points; ++i) {
+          out.points[i].x = FT_Pos(std::lround(out.points[i].x * s * 64));
+          out.points[i].y = FT_Pos(std::lround((out.points[i].y * s + 205) * 64));
+        }
+        FT_Outline_Transform(&out, &matrix);
+        FT_Outline_Translate(&out, FT_Pos(std::lround((0.5 - left) * 64)),
+                             FT_Pos(std::lround((top + rec.height - 0.5) * 64)));
+        FT_Bitmap bm{};
+        bm.rows = unsigned(rec.height);
+        bm.width = unsigned(rec.width);
+        bm.pitch = GlyphBITMAP::RowBytes(rec.width);
+        bm.pixel_mode = FT_PIXEL_MODE_MONO;
+        std::vector<uint8_t> theirs(size_t(bm.pitch) * bm.rows, 0);
+        bm.buffer = theirs.data();
+        ASSERT_EQ(FT_Outline_Get_Bitmap(ft, &out, &bm), 0);
+        const uint8_t* ours = buffer.data() + GlyphBITMAP::kHeaderBytes;
+        auto at = [&](const uint8_t* bits, int x, int y) {
+          if (x < 0 || y < 0 || x >= rec.width || y >= rec.height) return false;
+          return bool((bits[size_t(y * bm.pitch + x / 8)] >> (7 - x % 8)) & 1);
+        };
+        int differ = 0, edges = 0, lit = 0;
+        for (int y = 0; y < rec.height; ++y)
+          for (int x = 0; x < rec.width; ++x) {
+            bool edge = false;
+            for (int dy = -1; dy <= 1; ++dy)
+              for (int dx = -1; dx <= 1; ++dx) edge |= at(theirs.data(), x + dx, y + dy) != at(theirs.data(), x, y);
+            edges += edge;
+            lit += at(theirs.data(), x, y);
+            if (at(ours, x, y) == at(theirs.data(), x, y)) continue;
+            ++differ;
+            EXPECT_TRUE(edge) << "pixel " << x << ',' << y << " away from every edge";
+          }
+        EXPECT_GT(lit, size / 2);
+        EXPECT_LE(differ, edges / 4);
+        ++compared;
+      }
+    }
+  }
+  EXPECT_EQ(compared, 7 * 3 * 5);
   FT_Done_Face(face);
   FT_Done_FreeType(ft);
   FreeVectorFontDirectory();

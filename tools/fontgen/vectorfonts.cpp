@@ -495,11 +495,125 @@ std::vector<uint8_t> MakeByteContourFont(FT_Face f) {
 
 // --- the CJK file ---
 // "cjkss.vct": the ideographs U+4E00..U+9FA5 of a CJK face in word contours (set 1), the em
-// square on the design grid with the baseline where the face's descent puts it.
+// square on the design grid with the baseline where the face's descent puts it. The ideographs
+// U+4E01..U+4E2C are composed of library components instead (encoding 7, grid 256), as far as
+// the library's room allows: each contour is one component, its points offsets from up to nine
+// reference points that the glyph gives, so that a contour drawn alike in two glyphs is stored
+// once.
 
 constexpr uint32_t kCjkFirst = 0x4E00, kCjkLast = 0x9FA5;
+constexpr uint32_t kComponentFirst = 0x4E01, kComponentLast = 0x4E2C;
+constexpr int kComponentGridIndex = 4;       // 256 units: reference points are bytes
+constexpr int kComponentScaleDivisor = 4;    // from the 1,024 grid
+constexpr int kReferenceStep = 127;          // offsets are signed bytes
+constexpr size_t kLibraryRoom = 20480;       // the most of a library the reader holds
+constexpr size_t kLibraryTableMin = 256;     // offsets below 1,024 do not end the table
 
-std::vector<uint8_t> MakeCjkFont(FT_Face f, int* dropped) {
+struct COMPONENT_LIBRARY {
+  std::vector<std::vector<uint8_t>> components;
+  std::map<std::vector<uint8_t>, int> index;
+  size_t bytes = 0;
+  size_t Size(size_t extraComponents, size_t extraBytes) const {
+    return 4 * std::max(kLibraryTableMin, components.size() + extraComponents) + bytes + extraBytes;
+  }
+  // The offset table (unused entries 0), then the components.
+  std::vector<uint8_t> Write() const {
+    const size_t table = 4 * std::max(kLibraryTableMin, components.size());
+    std::vector<uint8_t> out(table, 0);
+    for (size_t i = 0; i < components.size(); ++i) {
+      Put32(out, 4 * i, uint32_t(out.size()));
+      out.insert(out.end(), components[i].begin(), components[i].end());
+    }
+    return out;
+  }
+};
+
+// A glyph as component references, its new components added to the library; false (library
+// unchanged) when a point falls outside the byte grid or the library would outgrow its room.
+bool EncodeComponentGlyph(const OUTLINE& o, COMPONENT_LIBRARY* lib, std::vector<uint8_t>* data) {
+  if (o.empty() || o.size() > 255) return false;
+  std::vector<std::vector<uint8_t>> shapes;
+  std::vector<std::vector<uint8_t>> refs;
+  for (const CONTOUR& c : o) {
+    int lo[2] = {INT32_MAX, INT32_MAX}, hi[2] = {INT32_MIN, INT32_MIN};
+    for (const DPOINT& p : c) {
+      lo[0] = std::min(lo[0], p.x), hi[0] = std::max(hi[0], p.x);
+      lo[1] = std::min(lo[1], p.y), hi[1] = std::max(hi[1], p.y);
+    }
+    // Reference points every kReferenceStep units from the contour's low corner, held within
+    // the byte grid; points beyond it reach out by their signed offsets.
+    const int cols = (hi[0] - lo[0]) / kReferenceStep + 1, rows = (hi[1] - lo[1]) / kReferenceStep + 1;
+    auto refAt = [&](int axis, int k) { return std::clamp(lo[axis] + k * kReferenceStep, 0, 255); };
+    for (const DPOINT& p : c) {
+      const int du = p.x - refAt(0, (p.x - lo[0]) / kReferenceStep), dv = p.y - refAt(1, (p.y - lo[1]) / kReferenceStep);
+      if (du < -128 || du > 127 || dv < -128 || dv > 127) return false;
+    }
+    std::vector<uint8_t> ref;
+    for (int r = 0; r < rows; ++r)
+      for (int k = 0; k < cols; ++k) {
+        ref.push_back(uint8_t(refAt(0, k)));
+        ref.push_back(uint8_t(refAt(1, r)));
+      }
+    // No hint entries on either axis; one contour, closed on its first point when it ends
+    // off-curve. Point classes: 0 a line end, 1 opens a spline run, 2 a spline point.
+    std::vector<uint8_t> shape = {0, 0, 1, 0, 0};
+    const bool close = c.back().off;
+    const size_t n = c.size() + (close ? 1 : 0);
+    if (n > 0xFFFF) return false;
+    shape[3] = uint8_t(n);
+    shape[4] = uint8_t(n >> 8);
+    bool previousOff = false;
+    for (size_t i = 0; i < n; ++i) {
+      const DPOINT& p = c[i % c.size()];
+      const bool off = i < c.size() && p.off;
+      const int k = (p.x - lo[0]) / kReferenceStep, r = (p.y - lo[1]) / kReferenceStep;
+      const uint8_t cls = off ? (previousOff ? 2 : 1) : (previousOff ? 2 : 0);
+      shape.push_back(uint8_t(r * cols + k));
+      shape.push_back(cls);
+      shape.push_back(uint8_t(int8_t(p.x - ref[size_t(2 * (r * cols + k))])));
+      shape.push_back(uint8_t(int8_t(p.y - ref[size_t(2 * (r * cols + k)) + 1])));
+      previousOff = off;
+    }
+    shapes.push_back(std::move(shape));
+    refs.push_back(std::move(ref));
+  }
+  // Room for the components not yet in the library.
+  size_t newComponents = 0, newBytes = 0;
+  std::map<std::vector<uint8_t>, int> pending;
+  for (const auto& shape : shapes)
+    if (!lib->index.count(shape) && !pending.count(shape)) {
+      pending[shape] = 1;
+      ++newComponents;
+      newBytes += shape.size();
+    }
+  if (lib->Size(newComponents, newBytes) > kLibraryRoom || lib->components.size() + newComponents > 255 + 255) return false;
+  data->clear();
+  data->push_back(uint8_t(o.size()));
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    auto found = lib->index.find(shapes[i]);
+    int id;
+    if (found != lib->index.end()) {
+      id = found->second;
+    } else {
+      id = int(lib->components.size());
+      lib->index[shapes[i]] = id;
+      lib->components.push_back(shapes[i]);
+      lib->bytes += shapes[i].size();
+    }
+    data->push_back(0);
+    if (id >= 255) {
+      data->push_back(255);
+      data->push_back(uint8_t(id - 255));
+    } else {
+      data->push_back(uint8_t(id));
+    }
+    data->push_back(uint8_t(refs[i].size() / 2));
+    data->insert(data->end(), refs[i].begin(), refs[i].end());
+  }
+  return true;
+}
+
+std::vector<uint8_t> MakeCjkFont(FT_Face f, int* dropped, int* composed, int* components) {
   const size_t header = kVct3HeaderGap, table = header + kVct3HeaderBytes;
   const size_t count = kCjkLast - kCjkFirst + 1;
   std::vector<uint8_t> file(table + 4 * (count + 1), 0);
@@ -510,14 +624,36 @@ std::vector<uint8_t> MakeCjkFont(FT_Face f, int* dropped) {
   Put32(file, header + 40, 1u << 20);
   const int baseline = -ToDesign(f->descender, f->units_per_EM);
   uint32_t readSize = 0;
-  *dropped = 0;
+  *dropped = *composed = 0;
+  COMPONENT_LIBRARY lib;
   for (uint32_t code = kCjkFirst; code <= kCjkLast; ++code) {
-    const GLYPH g = LoadGlyph(f, code, 1.0, 0, baseline);
-    const uint32_t entry = AppendGlyph(file, g, &readSize);
-    if (g.present && !g.outline.empty() && entry == 0) ++*dropped;
+    uint32_t entry = 0;
+    if (code >= kComponentFirst && code <= kComponentLast) {
+      const GLYPH small = LoadGlyph(f, code, 1.0 / kComponentScaleDivisor, 0,
+                                    int(std::lround(double(baseline) / kComponentScaleDivisor)));
+      std::vector<uint8_t> data;
+      if (small.present && !small.cubic && EncodeComponentGlyph(small.outline, &lib, &data) &&
+          data.size() <= kMaxGlyphBytes) {
+        entry = GlyphEntry(GlyphTypeByte(GlyphEncoding::kComponents, kComponentGridIndex), uint32_t(file.size()));
+        ScrambleGlyph(data.data(), data.size(), entry);
+        file.insert(file.end(), data.begin(), data.end());
+        readSize = std::max(readSize, uint32_t(data.size()));
+        ++*composed;
+      }
+    }
+    if (entry == 0) {
+      const GLYPH g = LoadGlyph(f, code, 1.0, 0, baseline);
+      entry = AppendGlyph(file, g, &readSize);
+      if (g.present && !g.outline.empty() && entry == 0) ++*dropped;
+    }
     Put32(file, table + 4 * (code - kCjkFirst), entry);
   }
   Put32(file, table + 4 * count, uint32_t(file.size()));
+  const std::vector<uint8_t> library = lib.Write();
+  Put32(file, header + 8, uint32_t(file.size()));
+  Put32(file, header + 12, uint32_t(library.size()));
+  file.insert(file.end(), library.begin(), library.end());
+  *components = int(lib.components.size());
   return file;
 }
 
@@ -548,9 +684,10 @@ bool WriteVectorFonts(FT_Library ft, const std::string& outDir, const std::vecto
   }
   FT_Face cjkFace = nullptr;
   if (ok && FT_New_Face(ft, cjk.path.c_str(), 0, &cjkFace) == 0) {
-    int dropped = 0;
-    ok = Write(outDir + "/cjkss.vct", MakeCjkFont(cjkFace, &dropped));
-    manifest << "vcjk " << cjk.path << " dropped " << dropped << '\n';
+    int dropped = 0, composed = 0, components = 0;
+    ok = Write(outDir + "/cjkss.vct", MakeCjkFont(cjkFace, &dropped, &composed, &components));
+    manifest << "vcjk " << cjk.path << " dropped " << dropped << " composed " << composed << " components "
+             << components << '\n';
     FT_Done_Face(cjkFace);
   } else {
     ok = false;
