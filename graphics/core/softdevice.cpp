@@ -194,10 +194,40 @@ uint32_t BandPixel(const ImageBandHEAD* b, const uint8_t* row, int c) {
 void SoftPutImageBand(DeviceINFO* d, int x, int y, const ImageBandHEAD* band, int mode,
                       uint32_t) {
   if (!band || band->width <= 0 || band->rows <= 0 || band->stride <= 0) return;
+  SoftDC* dc = Self(d);
+  const RectREGION* clip = dc->clip;
+  platform::Surface* surface = dc->surface();
   const uint8_t* rows = band->Rows();
+  // Columns a..b of band row `row` into surface row yy: a row's clip spans are looked up once,
+  // not once a pixel (gradient fills inside turned outlines come here row after row).
+  auto write = [&](const uint8_t* row, int yy, int a, int b) {
+    platform::Pixel32* out = surface->row(yy);
+    if ((mode & 7) == 3 && band->format == 2 && band->palette) {
+      const uint32_t* palette = band->palette;
+      for (int xx = a; xx <= b; ++xx) out[xx] = palette[row[xx - x]] & 0xFFFFFF;
+    } else if ((mode & 7) == 3) {
+      for (int xx = a; xx <= b; ++xx) out[xx] = BandPixel(band, row, xx - x) & 0xFFFFFF;
+    } else {
+      for (int xx = a; xx <= b; ++xx) out[xx] = ApplyRasterMode(out[xx], BandPixel(band, row, xx - x), mode);
+    }
+  };
+  const int64_t lastColumn = int64_t(x) + band->width - 1;
   for (int r = 0; r < band->rows; ++r) {
+    const int64_t yy = int64_t(y) + r;
+    if (yy < clip->top || yy > clip->bottom) continue;
+    const int x1 = int(std::max<int64_t>(x, clip->left)), x2 = int(std::min<int64_t>(lastColumn, clip->right));
+    if (x1 > x2) continue;
     const uint8_t* row = rows + size_t(r) * size_t(band->stride);
-    for (int c = 0; c < band->width; ++c) ClippedSpan(Self(d), x + c, x + c, y + r, mode, BandPixel(band, row, c));
+    int stride = 0;
+    const int32_t* spans = clip->rowRoutine == kClipRowMask ? GetClipRowSpans(dc, int(yy), &stride) : nullptr;
+    if (!spans) {
+      write(row, int(yy), x1, x2);
+      continue;
+    }
+    for (int i = 0; i + 1 < stride && spans[i] != kSpanEnd; i += 2) {
+      const int a = std::max(x1, int(spans[i])), b = std::min(x2, int(spans[i + 1]));
+      if (a <= b) write(row, int(yy), a, b);
+    }
   }
 }
 

@@ -2,8 +2,11 @@
 // a PNG and read back, and the unit scan mode of the wrap bands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "graphics/core/clippath.h"
 #include "graphics/core/lines.h"
 #include "graphics/core/scanconv.h"
 #include "graphics/core/softdevice.h"
@@ -103,6 +106,52 @@ TEST(CoreSoftDevice, UnitScanModeSamplesRowCentres) {
     EXPECT_EQ(ScanBandRow(row)[1], 9) << row;
   }
   EXPECT_EQ(ScanBandRow(7)[0], kSpanEnd);
+}
+
+}  // namespace
+
+namespace {
+
+// An image band through a clip path equals the same pixels written one by one through the
+// device's own pixel callback, for each band format and for a raster mode as well as copy.
+TEST(CoreSoftDevice, ImageBandsFollowTheClipPathPixelForPixel) {
+  const POINT star[] = {{4, 30}, {60, 2}, {40, 58}, {20, 2}, {75, 40}};
+  const uint8_t types[] = {6, 2, 2, 2, 2};
+  uint32_t palette[256];
+  for (int i = 0; i < 256; ++i) palette[i] = uint32_t(i * 0x010305) | 0xFF000000u;  // top byte ignored
+  constexpr int kW = 70, kH = 50, kX = 3, kY = 5;
+  for (int format : {0, 1, 2, 3, 4}) {
+    for (int mode : {kModeCopy, kModeXor}) {
+      const int stride = format == 0 ? (kW + 7) / 8 : format == 1 ? (kW + 1) / 2 : format == 2 ? kW : format * kW;
+      std::vector<uint8_t> storage(sizeof(ImageBandHEAD) + size_t(stride) * kH);
+      auto* band = reinterpret_cast<ImageBandHEAD*>(storage.data());
+      *band = {kW, kH, format, stride, format == 1 || format == 2 ? palette : nullptr};
+      for (size_t i = sizeof(ImageBandHEAD); i < storage.size(); ++i) storage[i] = uint8_t(i * 37 + (i >> 5));
+      platform::Surface banded(80, 64, 0x204060), single(80, 64, 0x204060);
+      SoftDC a(&banded), b(&single);
+      ASSERT_EQ(a.PushClipPath(star, types, 5, 0, nullptr), 1);
+      ASSERT_EQ(b.PushClipPath(star, types, 5, 0, nullptr), 1);
+      ASSERT_EQ(a.clip->rowRoutine, kClipRowMask);
+      a.PutImageBand(&a, kX, kY, band, mode, 0);
+      // The reference: each pixel's colour from a one-pixel band of the same row.
+      for (int r = 0; r < kH; ++r)
+        for (int c = 0; c < kW; ++c) {
+          platform::Surface one(1, 1, 0);
+          SoftDC probe(&one);
+          std::vector<uint8_t> cell(sizeof(ImageBandHEAD) + size_t(stride));
+          auto* head = reinterpret_cast<ImageBandHEAD*>(cell.data());
+          *head = *band;
+          head->rows = 1;
+          std::copy_n(band->Rows() + size_t(r) * stride, stride, head->Rows());
+          // Shift the row so that column c lands on the probe's only pixel.
+          probe.PutImageBand(&probe, -c, 0, head, kModeCopy, 0);
+          b.PutPixel(&b, kX + c, kY + r, mode, one.at(0, 0));
+        }
+      for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 80; ++x)
+          ASSERT_EQ(banded.at(x, y), single.at(x, y)) << "format " << format << " mode " << mode << " at " << x << "," << y;
+    }
+  }
 }
 
 }  // namespace
