@@ -352,6 +352,27 @@ TEST(PieKinds, FacesAreShadedDarkerAndLighter) {
   EXPECT_EQ(DarkenColor(0x00FF1020), 0x02D70000u);
 }
 
+// The documented departure of the click test from the drawn figure: the face answers for its
+// whole ellipse, eyes included.
+TEST(HitExceptions, WhereTheClickTestIsNotTheDrawnCoverage) {
+  struct CASE {
+    uint16_t code;
+    PartSHAPE s;
+    RECT click;
+    bool hit;
+    const char* what;
+  } cases[] = {
+      {436, Shape(0, 0, 1600, 1200, 60), {552, 412, 560, 420}, true, "inside an eye, which is not filled"},
+      {436, Shape(0, 0, 1600, 1200, 60), {800, 600, 808, 608}, true, "the nose"},
+      {436, Shape(0, 0, 1600, 1200, 60), {40, 40, 48, 48}, false, "outside the ellipse"},
+  };
+  for (const CASE& c : cases) {
+    PART part(c.code);
+    part.SetShape(c.s);
+    EXPECT_EQ(part.obj->IntersectsRect(c.click), c.hit) << c.code << ": " << c.what;
+  }
+}
+
 // ---- Values from title data
 
 TEST(TitleValues, CountsDivisorsAndAnglesOutsideTheirRanges) {

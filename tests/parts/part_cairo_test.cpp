@@ -111,16 +111,9 @@ Mask Grow(const Mask& m, int by) {
   return out;
 }
 
-// Kinds whose click test is not the drawn coverage, with where they differ:
-// - the 3-D band (435) answers for points on its wall below a rim point that it covers, whether
-//   the inner wall is drawn there or hidden behind the front rim;
-// - the smiling face (436) answers for its whole ellipse, eyes included, which the even-odd fill
-//   leaves open;
-// - the crescent (422) and the sun (421) test an inner ellipse's box shrunk by the click
-//   square, and the sun's rays by their corners only: they agree away from edges and are kept in
-//   the table of full agreement.
-// These are checked in tables of their own below.
-bool HitFollowsCoverage(uint16_t code) { return code != 435 && code != 436; }
+// The smiling face (436) answers for its whole ellipse, its eyes included, which the even-odd
+// fill leaves open: its exception is checked in a table of its own (closed_star_wave_test).
+bool HitFollowsCoverage(uint16_t code) { return code != 436; }
 
 // A part of either frame base (the two 3-D kinds are pies).
 struct ANYPART {
