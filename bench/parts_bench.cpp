@@ -204,19 +204,23 @@ void BM_PartsDrawVsCairo(benchmark::State& state) {
     });
     std::printf("bench parts_draw ratio=%.3f ours=%.2fms peer=cairo:%.2fms\n", theirs / ours, ours, theirs);
 
-    // kind by kind: the 12 copies of each
+    // kind by kind: the 12 copies of each, drawn 10 times a measurement (a single pass is too
+    // short a time to measure)
+    constexpr int kPasses = 10;
     double worst = 1e9;
     uint16_t worstCode = 0;
     for (size_t from = 0; from < items.size(); from += kCopies) {
       std::vector<Item> one;
       for (size_t i = from; i < from + kCopies; ++i) one.push_back(std::move(items[i]));
-      const double o = BestMs(7, [&] {
+      // one device (one cairo context) a measurement, as a page repaint has
+      const double o = BestMs(9, [&] {
         SoftDC dc(&page);
-        for (const Item& it : one) it.part->Draw(&dc, 0, 0);
+        for (int pass = 0; pass < kPasses; ++pass)
+          for (const Item& it : one) it.part->Draw(&dc, 0, 0);
       });
-      const double c = BestMs(7, [&] {
+      const double c = BestMs(9, [&] {
         cairo_t* cr = cairo_create(peer);
-        DrawCairo(cr, one);
+        for (int pass = 0; pass < kPasses; ++pass) DrawCairo(cr, one);
         cairo_destroy(cr);
         cairo_surface_flush(peer);
       });
