@@ -1,8 +1,8 @@
-// Shape parts: every bracket, block arrow, arrow callout, curved arrow, symbol and balloon at
-// 200 x 150 pixels, turned 30 degrees, pen 2, solid fill, drawn through the engine against cairo
-// filling and stroking the same outlines (aliased) into an ARGB32 surface; and 10,000 click
-// tests per kind against cairo_in_fill on the same paths. Also counts the allocations that
-// building the outlines makes (none expected).
+// Shape parts: all 55 kinds at 200 x 150 pixels, turned 30 degrees, pen 2, solid fill, drawn
+// through the engine against cairo filling and stroking the same outlines (aliased) into an
+// ARGB32 surface, all together and kind by kind; and 10,000 click tests per kind against
+// cairo_in_fill on the same paths. Also counts the allocations that building the outlines makes
+// (none expected).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -45,14 +45,32 @@ constexpr double kTurn = 0.5235987755982988;  // 30 degrees
 constexpr int kCopies = 12;                   // of each kind, spread over the page
 constexpr int kHitPoints = 10000;
 
-constexpr uint16_t kCodes[] = {426, 427, 428, 429, 470, 471, 472, 473, 474, 475, 476, 477, 478,
-                               479, 480, 481, 482, 483, 484, 485, 486, 487, 488, 489, 490, 491,
-                               492, 570, 571, 572, 573, 574, 575, 576, 577, 578, 579};
+constexpr uint16_t kCodes[] = {420, 421, 422, 423, 424, 425, 426, 427, 428, 429, 430, 431, 432, 433, 434,
+                               435, 436, 437, 470, 471, 472, 473, 474, 475, 476, 477, 478, 479, 480, 481,
+                               482, 483, 484, 485, 486, 487, 488, 489, 490, 491, 492, 520, 521, 522, 523,
+                               570, 571, 572, 573, 574, 575, 576, 577, 578, 579};
 
-enum class Paint { kWhole, kEachFigure, kCloud, kStrokeOnly };
+enum class Paint { kWhole, kEachFigure, kCloud, kStrokeOnly, kFace, kWinding };
+
+// A part of either frame base (the 3-D kinds are pies).
+struct PartREF {
+  std::unique_ptr<DrawOBJ> obj;
+  ShapeRECT* operator->() const { return static_cast<ShapeRECT*>(obj.get()); }
+  ShapeRECT& operator*() const { return *static_cast<ShapeRECT*>(obj.get()); }
+  void reset(DrawOBJ* o) { obj.reset(o); }
+  uint16_t Code() const {
+    if (DrawPART* r = AsDrawPART(obj.get())) return r->Kind().code;
+    return AsDrawPiePART(obj.get())->Kind().code;
+  }
+  int BuildOutline(POINT* p, BYTE* t) const {
+    if (DrawPART* r = AsDrawPART(obj.get())) return r->BuildOutline(r->Shape(), p, t);
+    DrawPiePART* pie = AsDrawPiePART(obj.get());
+    return pie->BuildOutline(pie->Shape(), p, t);
+  }
+};
 
 struct Item {
-  std::unique_ptr<DrawPART> part;
+  PartREF part;
   std::vector<POINT> points;  // turned, eighths
   std::vector<BYTE> types;
   Paint paint = Paint::kWhole;
@@ -63,6 +81,9 @@ Paint PaintOf(uint16_t code) {
   if (code >= 426 && code <= 429) return Paint::kStrokeOnly;
   if (code == 486 || code == 487) return Paint::kEachFigure;
   if (code == 579) return Paint::kCloud;
+  if (code == 433 || code == 435) return Paint::kEachFigure;
+  if (code == 436) return Paint::kFace;
+  if (code == 523) return Paint::kWinding;
   return Paint::kWhole;
 }
 
@@ -74,18 +95,19 @@ std::vector<Item> MakeScene() {
       Item it;
       const int col = i % 7, row = (i / 7) % 5;
       POINT at{20 + col * 225, 20 + row * 195};
-      it.part.reset(AsDrawPART(CreateDrawPART(code, &at)));
+      it.part.reset(CreateDrawPART(code, &at));
       it.part->MoveHandle(4, 8 * kPartW, 8 * kPartH, 0);  // the fresh proportions
+      if (auto* pie = AsDrawPiePART(it.part.obj.get())) pie->StartAng = 0.35, pie->EndAng = 4.4;
       it.part->Angle = kTurn;
       it.part->PenLineType = 2;
       it.part->PenColor = 0x202020;
       it.part->BrushColor1 = 0x3060C0 + 0x10 * uint32_t(k);
       it.part->SetEnd(code <= 429 ? 3 : 0);
       it.paint = PaintOf(code);
-      it.closed = !((code >= 571 && code <= 573) || code == 579 || code <= 429);
+      it.closed = !((code >= 571 && code <= 573) || code == 579 || (code >= 426 && code <= 429) || code == 523);
       std::vector<POINT> p(kPartPathPoints);
       std::vector<BYTE> t(kPartPathPoints);
-      p.resize(size_t(it.part->BuildOutline(it.part->Shape(), p.data(), t.data())));
+      p.resize(size_t(it.part.BuildOutline(p.data(), t.data())));
       t.resize(p.size());
       POINT c = it.part->FrameCenter();
       RotatePoints(c.x, c.y, kTurn, 0, p.data(), p.size());
@@ -139,8 +161,12 @@ void DrawCairo(cairo_t* cr, const std::vector<Item>& items) {
   for (const Item& it : items) {
     SetSource(cr, it.part->BrushColor1);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    if (it.paint == Paint::kWhole) {
+    if (it.paint == Paint::kWhole || it.paint == Paint::kWinding) {
+      if (it.paint == Paint::kWinding) cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
       AddPath(cr, it, 0, it.points.size(), true);
+      cairo_fill(cr);
+    } else if (it.paint == Paint::kFace) {
+      AddPath(cr, it, 0, 72, true);  // the face and its eyes; the mouth is only stroked
       cairo_fill(cr);
     } else if (it.paint == Paint::kEachFigure) {
       FillFigures(cr, it, 0);
@@ -151,7 +177,12 @@ void DrawCairo(cairo_t* cr, const std::vector<Item>& items) {
       FillFigures(cr, it, 66);
     }
     SetSource(cr, it.part->PenColor);
-    AddPath(cr, it, 0, it.points.size(), it.closed);
+    if (it.paint == Paint::kFace) {
+      AddPath(cr, it, 0, 72, true);
+      AddPath(cr, it, 72, it.points.size(), false);
+    } else {
+      AddPath(cr, it, 0, it.points.size(), it.closed);
+    }
     cairo_stroke(cr);
   }
 }
@@ -173,12 +204,39 @@ void BM_PartsDrawVsCairo(benchmark::State& state) {
     });
     std::printf("bench parts_draw ratio=%.3f ours=%.2fms peer=cairo:%.2fms\n", theirs / ours, ours, theirs);
 
+    // kind by kind: the 12 copies of each, drawn 10 times a measurement (a single pass is too
+    // short a time to measure)
+    constexpr int kPasses = 10;
+    double worst = 1e9;
+    uint16_t worstCode = 0;
+    for (size_t from = 0; from < items.size(); from += kCopies) {
+      std::vector<Item> one;
+      for (size_t i = from; i < from + kCopies; ++i) one.push_back(std::move(items[i]));
+      // one device (one cairo context) a measurement, as a page repaint has
+      const double o = BestMs(9, [&] {
+        SoftDC dc(&page);
+        for (int pass = 0; pass < kPasses; ++pass)
+          for (const Item& it : one) it.part->Draw(&dc, 0, 0);
+      });
+      const double c = BestMs(9, [&] {
+        cairo_t* cr = cairo_create(peer);
+        for (int pass = 0; pass < kPasses; ++pass) DrawCairo(cr, one);
+        cairo_destroy(cr);
+        cairo_surface_flush(peer);
+      });
+      uint16_t code = one.front().part.Code();
+      std::printf("bench parts_draw_%u ratio=%.3f ours=%.3fms peer=cairo:%.3fms\n", code, c / o, o, c);
+      if (c / o < worst) worst = c / o, worstCode = code;
+      for (size_t i = 0; i < one.size(); ++i) items[from + i] = std::move(one[i]);
+    }
+    std::printf("parts_draw kinds=%zu lowest ratio=%.3f (kind %u)\n", items.size() / kCopies, worst, worstCode);
+
     // building every outline once more, unturned, into a caller's buffer
     std::vector<POINT> p(kPartPathPoints);
     std::vector<BYTE> t(kPartPathPoints);
     long before = gAllocations.load();
     int points = 0;
-    for (const Item& it : items) points += it.part->BuildOutline(it.part->Shape(), p.data(), t.data());
+    for (const Item& it : items) points += it.part.BuildOutline(p.data(), t.data());
     benchmark::DoNotOptimize(points);
     std::printf("parts_build allocations=%ld outlines=%zu points=%d\n", gAllocations.load() - before, items.size(),
                 points);
@@ -191,7 +249,7 @@ void BM_PartsDrawVsCairo(benchmark::State& state) {
 void BM_PartsHitVsCairo(benchmark::State& state) {
   std::vector<Item> items;
   for (Item& it : MakeScene())
-    if (items.empty() || items.back().part->Kind().code != it.part->Kind().code) items.push_back(std::move(it));
+    if (items.empty() || items.back().part.Code() != it.part.Code()) items.push_back(std::move(it));
   std::mt19937 rng(7);
   std::vector<std::vector<POINT>> probes(items.size());
   for (size_t k = 0; k < items.size(); ++k) {
@@ -207,7 +265,7 @@ void BM_PartsHitVsCairo(benchmark::State& state) {
     const double ours = BestMs(3, [&] {
       oursHits = 0;
       for (size_t k = 0; k < items.size(); ++k) {
-        DrawPART& part = *items[k].part;
+        ShapeRECT& part = *items[k].part;
         const POINT c = part.FrameCenter();
         for (POINT q : probes[k]) {
           POINT p{q.x * 8, q.y * 8};

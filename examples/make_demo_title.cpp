@@ -135,19 +135,21 @@ void MediaPage(TitleBUILDER& title) {
 }
 
 
-// Shape parts: brackets, block arrows, arrow callouts, curved arrows, symbols and balloons,
-// every third one mirrored and every third turned, each given the proportions a fresh frame
-// gets from its handle (a balloon's tip below and to the left).
+// Shape parts, all 55 kinds: the closed figures, star, scrolls and wave, brackets, block
+// arrows, arrow callouts, curved arrows, symbols and balloons, every third one mirrored and
+// every third turned, each given the proportions a fresh frame gets from its handle (a
+// balloon's tip below and to the left, a 3-D slice and band three quarters round).
 void PartsPage(TitleBUILDER& title) {
   PageNODE& page = title.AddPage("Parts");
-  const uint16_t codes[] = {426, 427, 428, 429, 470, 471, 472, 473, 474, 475, 476, 477, 478,
-                            479, 480, 481, 491, 492, 482, 483, 484, 485, 486, 487, 488, 489,
-                            490, 570, 571, 572, 573, 574, 575, 576, 577, 578, 579};
-  constexpr int kColumns = 9, kWidth = 58, kHeight = 50;
+  const uint16_t codes[] = {420, 421, 422, 423, 424, 425, 430, 431, 432, 433, 434, 435, 436, 437,
+                            520, 521, 522, 523, 426, 427, 428, 429, 470, 471, 472, 473, 474, 475,
+                            476, 477, 478, 479, 480, 481, 491, 492, 482, 483, 484, 485, 486, 487,
+                            488, 489, 490, 570, 571, 572, 573, 574, 575, 576, 577, 578, 579};
+  constexpr int kColumns = 11, kWidth = 52, kHeight = 44;
   int i = 0;
   for (uint16_t code : codes) {
     const int col = i % kColumns, row = i / kColumns;
-    const int l = 20 + col * 72, t = 20 + row * 95;
+    const int l = 20 + col * 70, t = 20 + row * 90;
     POINT at{l, t};
     std::unique_ptr<DrawOBJ> made(CreateDrawPART(code, &at));
     auto* part = static_cast<ShapeRECT*>(made.get());
@@ -155,6 +157,7 @@ void PartsPage(TitleBUILDER& title) {
     part->MoveHandle(4, 8 * (mirrored ? -kWidth : kWidth), 8 * kHeight, 0);
     if (mirrored) part->Offset(8 * kWidth, 0);
     if (i % 3 == 2) part->Angle = 0.35;
+    if (auto* pie = AsDrawPiePART(made.get())) pie->StartAng = 0.5, pie->EndAng = 5.2;
     part->PenLineType = 2;
     part->BrushColor1 = 0x0040A0F0 + 0x1000 * uint32_t(i);
     part->SetEnd(code <= 429 ? 3 : 0);

@@ -1,5 +1,6 @@
 // One shape part from raw values: u8 kind index into the class table, four i32 frame
-// coordinates (eighths), four i32 parameters, two f64 angles (turn, lean), u8 pen line type.
+// coordinates (eighths), four i32 parameters, two f64 angles (turn, lean), u8 pen line type,
+// u8 line ends, two f64 pie angles (start, end).
 // The part is drawn (directly and through its masks), hit-tested, asked for its bounds and
 // handles, and its handles are dragged.
 #include <cmath>
@@ -46,6 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   shape->LeanAng = std::isfinite(lean) ? std::fmod(lean, 1.5) : 0;
   shape->PenLineType = Take<uint8_t>(data, size) % 8;
   shape->SetEnd(Take<uint8_t>(data, size) % 5);
+  // the 3-D kinds' angles, as unchecked as the title's
+  double start = Take<double>(data, size), end = Take<double>(data, size);
+  if (DrawPiePART* pie = AsDrawPiePART(shape.get())) pie->StartAng = start, pie->EndAng = end;
 
   platform::Surface page(64, 48, 0x808080);
   SoftDC dc(&page);

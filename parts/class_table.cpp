@@ -1,5 +1,5 @@
 // The class table of the shape parts: code, class, parameters with their defaults and rescale
-// axes, handle count, and the family that draws the kind (none yet: drawn as its frame).
+// axes, handle count, and the family that draws the kind.
 #include <algorithm>
 
 #include "parts/drawpart.h"
@@ -79,24 +79,24 @@ constexpr PropertyDESC kDXDYBeginProps[] = {
 
 // clang-format off
 const PartKIND kPartKinds[] = {
-    {420, 0, "DrawPART_0", -1, false, 2, 9, {RescaleAxis::kX, RescaleAxis::kY}, {0, 0}, -1, -1, -1, 0, 0, nullptr, kRoundWRoundHProps},  // ring
-    {421, 1, "DrawPART_1", -1, false, 2, 9, {RescaleAxis::kNone, RescaleAxis::kX}, {5, 0}, -1, -1, 0, 3, 60, nullptr, kPointCountsRoundWProps},  // sun
-    {422, 2, "DrawPART_2", -1, false, 1, 9, {RescaleAxis::kOwn}, {0}, -1, -1, -1, 0, 0, nullptr, kRoundWProps},  // crescent
-    {423, 3, "DrawPART_3", -1, false, 2, 9, {RescaleAxis::kX, RescaleAxis::kY}, {0, 0}, -1, -1, -1, 0, 0, nullptr, kRoundWRoundHProps},  // arc band
-    {424, 4, "DrawPART_4", -1, false, 1, 9, {RescaleAxis::kX}, {0}, -1, -1, -1, 0, 0, nullptr, kRoundWProps},  // circle with a diagonal bar
-    {425, 5, "DrawPART_5", -1, false, 0, 8, {}, {}, -1, -1, -1, 0, 0, nullptr, {}},  // heart
+    {420, 0, "DrawPART_0", -1, false, 2, 9, {RescaleAxis::kX, RescaleAxis::kY}, {0, 0}, -1, -1, -1, 0, 0, &kRingOps, kRoundWRoundHProps},  // ring
+    {421, 1, "DrawPART_1", -1, false, 2, 9, {RescaleAxis::kNone, RescaleAxis::kX}, {5, 0}, -1, -1, 0, 3, 60, &kSunOps, kPointCountsRoundWProps},  // sun
+    {422, 2, "DrawPART_2", -1, false, 1, 9, {RescaleAxis::kOwn}, {0}, -1, -1, -1, 0, 0, &kCrescentOps, kRoundWProps},  // crescent
+    {423, 3, "DrawPART_3", -1, false, 2, 9, {RescaleAxis::kX, RescaleAxis::kY}, {0, 0}, -1, -1, -1, 0, 0, &kArcBandOps, kRoundWRoundHProps},  // arc band
+    {424, 4, "DrawPART_4", -1, false, 1, 9, {RescaleAxis::kX}, {0}, -1, -1, -1, 0, 0, &kBarredCircleOps, kRoundWProps},  // circle with a diagonal bar
+    {425, 5, "DrawPART_5", -1, false, 0, 8, {}, {}, -1, -1, -1, 0, 0, &kHeartOps, {}},  // heart
     {426, 6, "DrawPART_6", -1, false, 2, 9, {RescaleAxis::kY, RescaleAxis::kNone}, {0, 0}, 1, -1, -1, 0, 0, &kLeftBracketOps, kRoundHEndProps},  // left bracket
     {427, 7, "DrawPART_7", -1, false, 2, 9, {RescaleAxis::kY, RescaleAxis::kNone}, {0, 0}, 1, -1, -1, 0, 0, &kRightBracketOps, kRoundHEndProps},  // right bracket
     {428, 8, "DrawPART_8", -1, false, 3, 10, {RescaleAxis::kY, RescaleAxis::kY, RescaleAxis::kNone}, {0, 0, 0}, 2, -1, -1, 0, 0, &kLeftBraceOps, kRoundHRoundH1EndProps},  // left brace
     {429, 9, "DrawPART_9", -1, false, 3, 10, {RescaleAxis::kY, RescaleAxis::kY, RescaleAxis::kNone}, {0, 0, 0}, 2, -1, -1, 0, 0, &kRightBraceOps, kRoundHRoundH1EndProps},  // right brace
-    {430, 10, "DrawPART_10", -1, false, 1, 9, {RescaleAxis::kOwn}, {0}, -1, -1, -1, 0, 0, nullptr, kRoundProps},  // cross
-    {431, 11, "DrawPART_11", 10, false, 1, 9, {RescaleAxis::kOwn}, {0}, -1, -1, -1, 0, 0, nullptr, kRoundProps},  // rectangle with concave corners
-    {432, 12, "DrawPART_12", -1, false, 1, 9, {RescaleAxis::kOwn}, {0}, -1, -1, -1, 0, 0, nullptr, kRoundProps},  // cube
-    {433, 13, "DrawPART_13", -1, true, 1, 11, {RescaleAxis::kOwn}, {100}, -1, -1, -1, 0, 0, nullptr, kPieRoundHProps},  // 3-D pie slice
-    {434, 14, "DrawPART_14", 10, false, 1, 9, {RescaleAxis::kOwn}, {0}, -1, -1, -1, 0, 0, nullptr, kRoundProps},  // octagon
-    {435, 15, "DrawPART_15", 13, true, 1, 11, {RescaleAxis::kOwn}, {100}, -1, -1, -1, 0, 0, nullptr, kPieRoundHProps},  // 3-D arc band
-    {436, 16, "DrawPART_16", -1, false, 1, 9, {RescaleAxis::kY}, {0}, -1, -1, -1, 0, 0, nullptr, kRoundHProps},  // smiling face
-    {437, 17, "DrawPART_17", -1, false, 1, 9, {RescaleAxis::kY}, {0}, -1, -1, -1, 0, 0, nullptr, kRoundHProps},  // ellipse cap
+    {430, 10, "DrawPART_10", -1, false, 1, 9, {RescaleAxis::kOwn}, {0}, -1, -1, -1, 0, 0, &kCrossOps, kRoundProps},  // cross
+    {431, 11, "DrawPART_11", 10, false, 1, 9, {RescaleAxis::kOwn}, {0}, -1, -1, -1, 0, 0, &kConcaveRectOps, kRoundProps},  // rectangle with concave corners
+    {432, 12, "DrawPART_12", -1, false, 1, 9, {RescaleAxis::kOwn}, {0}, -1, -1, -1, 0, 0, &kCubeOps, kRoundProps},  // cube
+    {433, 13, "DrawPART_13", -1, true, 1, 11, {RescaleAxis::kOwn}, {100}, -1, -1, -1, 0, 0, &kPieSliceOps, kPieRoundHProps},  // 3-D pie slice
+    {434, 14, "DrawPART_14", 10, false, 1, 9, {RescaleAxis::kOwn}, {0}, -1, -1, -1, 0, 0, &kOctagonOps, kRoundProps},  // octagon
+    {435, 15, "DrawPART_15", 13, true, 1, 11, {RescaleAxis::kOwn}, {100}, -1, -1, -1, 0, 0, &kPieBandOps, kPieRoundHProps},  // 3-D arc band
+    {436, 16, "DrawPART_16", -1, false, 1, 9, {RescaleAxis::kY}, {0}, -1, -1, -1, 0, 0, &kFaceOps, kRoundHProps},  // smiling face
+    {437, 17, "DrawPART_17", -1, false, 1, 9, {RescaleAxis::kY}, {0}, -1, -1, -1, 0, 0, &kCapOps, kRoundHProps},  // ellipse cap
     {470, 50, "DrawPART_50", -1, false, 2, 9, {RescaleAxis::kX, RescaleAxis::kY}, {0, 0}, -1, -1, -1, 0, 0, &kUpDownArrowOps, kRoundWRoundHProps},  // up-down arrow
     {471, 51, "DrawPART_51", -1, false, 2, 9, {RescaleAxis::kX, RescaleAxis::kY}, {0, 0}, -1, -1, -1, 0, 0, &kLeftRightArrowOps, kRoundWRoundHProps},  // left-right arrow
     {472, 52, "DrawPART_52", -1, false, 2, 9, {RescaleAxis::kX, RescaleAxis::kY}, {0, 0}, -1, -1, -1, 0, 0, &kUpArrowOps, kRoundWRoundHProps},  // up arrow
@@ -120,10 +120,10 @@ const PartKIND kPartKinds[] = {
     {490, 70, "DrawPART_70", -1, false, 4, 11, {RescaleAxis::kX, RescaleAxis::kY, RescaleAxis::kX, RescaleAxis::kY}, {0, 0, 0, 0}, -1, -1, -1, 0, 0, &kFourWayArrowCalloutOps, kRoundWRoundHRoundW1RoundH1Props},  // callout with four arrows
     {491, 71, "DrawPART_71", -1, false, 3, 10, {RescaleAxis::kX, RescaleAxis::kY, RescaleAxis::kX}, {0, 0, 0}, -1, -1, -1, 0, 0, &kBentUpArrowOps, kRoundWRoundHRoundW1Props},  // bent-up arrow
     {492, 72, "DrawPART_72", 71, false, 3, 10, {RescaleAxis::kX, RescaleAxis::kY, RescaleAxis::kX}, {0, 0, 0}, -1, -1, -1, 0, 0, &kTwoHeadedBentArrowOps, kRoundWRoundHRoundW1Props},  // two-headed bent arrow
-    {520, 100, "DrawPART_100", -1, false, 3, 9, {RescaleAxis::kNone, RescaleAxis::kX, RescaleAxis::kY}, {5, 0, 0}, -1, -1, 0, 2, 90, nullptr, kPointCountsRoundWRoundHProps},  // star
-    {521, 101, "DrawPART_101", -1, false, 1, 9, {RescaleAxis::kOwn}, {0}, -1, -1, -1, 0, 0, nullptr, kRoundWProps},  // scroll
-    {522, 102, "DrawPART_102", -1, false, 1, 9, {RescaleAxis::kOwn}, {0}, -1, -1, -1, 0, 0, nullptr, kRoundHProps},  // scroll, second orientation
-    {523, 103, "DrawPART_103", -1, false, 2, 10, {RescaleAxis::kX, RescaleAxis::kY}, {0, 0}, -1, -1, -1, 0, 0, nullptr, kRoundWRoundHProps},  // wave
+    {520, 100, "DrawPART_100", -1, false, 3, 9, {RescaleAxis::kNone, RescaleAxis::kX, RescaleAxis::kY}, {5, 0, 0}, -1, -1, 0, 2, 90, &kStarOps, kPointCountsRoundWRoundHProps},  // star
+    {521, 101, "DrawPART_101", -1, false, 1, 9, {RescaleAxis::kOwn}, {0}, -1, -1, -1, 0, 0, &kScrollOps, kRoundWProps},  // scroll
+    {522, 102, "DrawPART_102", -1, false, 1, 9, {RescaleAxis::kOwn}, {0}, -1, -1, -1, 0, 0, &kScrollTopOps, kRoundHProps},  // scroll, second orientation
+    {523, 103, "DrawPART_103", -1, false, 2, 10, {RescaleAxis::kX, RescaleAxis::kY}, {0, 0}, -1, -1, -1, 0, 0, &kWaveOps, kRoundWRoundHProps},  // wave
     {570, 150, "DrawPART_150", -1, false, 0, 8, {}, {}, -1, -1, -1, 0, 0, &kBowTieOps, {}},  // bow-tie
     {571, 151, "DrawPART_151", -1, false, 0, 8, {}, {}, -1, -1, -1, 0, 0, &kDiamondOps, {}},  // diamond with a horizontal diagonal
     {572, 152, "DrawPART_152", 151, false, 0, 8, {}, {}, -1, -1, -1, 0, 0, &kEllipseDiametersOps, {}},  // ellipse with its two diameters

@@ -75,6 +75,24 @@ void parts::PathWRITER::Arc(int64_t l, int64_t t, int64_t r, int64_t b, int32_t 
   n_ += k;
 }
 
+uint32_t LightenColor(uint32_t c) {
+  uint32_t out = 0x02000000u;
+  for (int shift = 0; shift < 24; shift += 8) {
+    uint32_t v = (c >> shift) & 0xFF;
+    out |= (v > 214 ? 255 : v + 40) << shift;
+  }
+  return out;
+}
+
+uint32_t DarkenColor(uint32_t c) {
+  uint32_t out = 0x02000000u;
+  for (int shift = 0; shift < 24; shift += 8) {
+    uint32_t v = (c >> shift) & 0xFF;
+    out |= (v <= 40 ? 0 : v - 40) << shift;
+  }
+  return out;
+}
+
 // ---- Line ends
 
 void LineEndHeads(int n, const POINT* p, int32_t penWidth, POINT heads[10]) {
@@ -113,6 +131,7 @@ template <class Base>
 PartSHAPE DrawPartT<Base>::Shape() const {
   PartSHAPE s{this->Left, this->Top, this->Right, this->Bottom, {}};
   for (int i = 0; i < kMaxPartParams; ++i) s.param[i] = param[i];
+  if constexpr (kPie) s.start = this->StartAng, s.end = this->EndAng;
   return s;
 }
 
@@ -120,6 +139,23 @@ template <class Base>
 void DrawPartT<Base>::SetShape(const PartSHAPE& s) {
   this->Left = s.left, this->Top = s.top, this->Right = s.right, this->Bottom = s.bottom;
   for (int i = 0; i < kMaxPartParams; ++i) param[i] = s.param[i];
+  if constexpr (kPie) this->StartAng = s.start, this->EndAng = s.end;
+}
+
+template <class Base>
+HandleDRAG DrawPartT<Base>::DragOf(const PartSHAPE& s, int handle) const {
+  if (!kind_->ops) return {};
+  if (kind_->ops->dragOf) return kind_->ops->dragOf(s, handle);
+  if (kind_->ops->drag) return kind_->ops->drag(handle);
+  return {};
+}
+
+template <class Base>
+void DrawPartT<Base>::ApplyDrag(PartSHAPE* s, int handle, int32_t dx, int32_t dy) const {
+  HandleDRAG d = DragOf(*s, handle);
+  if (d.xParam >= 0) s->param[d.xParam] = parts::Saturate(int64_t(s->param[d.xParam]) + d.xSign * int64_t(dx));
+  if (d.yParam >= 0) s->param[d.yParam] = parts::Saturate(int64_t(s->param[d.yParam]) + d.ySign * int64_t(dy));
+  if (kind_->ops->clamp && !kind_->ops->limitDragOnly) kind_->ops->clamp(*s, handle);
 }
 
 template <class Base>
@@ -153,6 +189,10 @@ void DrawPartT<Base>::SetEnd(int32_t end) {
 
 template <class Base>
 int DrawPartT<Base>::BuildOutline(const PartSHAPE& s, POINT* p, BYTE* t) const {
+  if (kind_->ops && kind_->ops->pieces) {
+    PartPIECES pieces;
+    return std::clamp(kind_->ops->pieces(s, p, t, &pieces), 0, kPartPathPoints);
+  }
   if (kind_->ops && kind_->ops->build) return std::clamp(kind_->ops->build(s, p, t), 0, kPartPathPoints);
   return FrameOutline(s, p, t);
 }
@@ -167,6 +207,8 @@ void DrawPartT<Base>::GetHandlePoints(int first, int count, POINT* out, int) {
   for (int h = first; h < first + count; ++h) {
     if (h >= 1 && h <= kFrameHandles)
       out[n++] = frame[h - 1];
+    else if (kPie && (h == 9 || h == 10))
+      out[n++] = PieAngleHandle(h);
     else if (h > kFrameHandles && h <= kind_->handleCount && kind_->ops && kind_->ops->handle)
       out[n++] = kind_->ops->handle(s, h);
     else
@@ -190,6 +232,7 @@ void DrawPartT<Base>::RescaleParams(const PartSHAPE& before, PartSHAPE* after, b
     else
       after->param[i] = parts::Saturate(int64_t(newExtent) * before.param[i] / oldExtent);
   }
+  if (kind_->ops && kind_->ops->rescale) kind_->ops->rescale(before, after);
 }
 
 // A balloon's tip after a frame change: a balloon never drawn puts it below and to the left,
@@ -210,7 +253,16 @@ void DrawPartT<Base>::PlaceTip(const PartSHAPE& before, PartSHAPE* after, bool k
 
 template <class Base>
 void DrawPartT<Base>::Scale(int32_t ox, int32_t oy, int32_t numX, int32_t denX, int32_t numY, int32_t denY) {
+  PartSHAPE before = Shape();
   Base::Scale(ox, oy, numX, denX, numY, denY);
+  if (kind_->ops && (kind_->ops->scale || kind_->ops->rescale)) {
+    PartSHAPE after = Shape();
+    if (kind_->ops->scale)
+      kind_->ops->scale(&after, numX, denX, numY, denY);
+    else
+      kind_->ops->rescale(before, &after);
+    SetShape(after);
+  }
   if (kind_->beginParam >= 0) {
     if (denX != 0) param[0] = parts::Saturate(int64_t(param[0]) * numX / denX);
     if (denY != 0) param[1] = parts::Saturate(int64_t(param[1]) * numY / denY);
@@ -226,19 +278,16 @@ void DrawPartT<Base>::Scale(int32_t ox, int32_t oy, int32_t numX, int32_t denX, 
 template <class Base>
 RECT DrawPartT<Base>::MoveHandle(int handle, int32_t dx, int32_t dy, int mode) {
   PartSHAPE before = Shape();
-  if (handle <= kFrameHandles) {
+  if (handle <= kFrameHandles || (kPie && handle <= 10)) {
     RECT f = Base::MoveHandle(handle, dx, dy, mode);
     PartSHAPE after = Shape();
     RescaleParams(before, &after, true);
     SetShape(after);
     return f;
   }
-  if (handle <= kind_->handleCount && kind_->ops && kind_->ops->drag) {
-    HandleDRAG d = kind_->ops->drag(handle);
+  if (handle <= kind_->handleCount && kind_->ops && (kind_->ops->drag || kind_->ops->dragOf)) {
     PartSHAPE after = before;
-    if (d.xParam >= 0) after.param[d.xParam] = parts::Saturate(int64_t(after.param[d.xParam]) + d.xSign * int64_t(dx));
-    if (d.yParam >= 0) after.param[d.yParam] = parts::Saturate(int64_t(after.param[d.yParam]) + d.ySign * int64_t(dy));
-    if (kind_->ops->clamp && !kind_->ops->limitDragOnly) kind_->ops->clamp(after, handle);
+    ApplyDrag(&after, handle, dx, dy);
     SetShape(after);
   }
   this->DropMaskCache();
@@ -247,12 +296,16 @@ RECT DrawPartT<Base>::MoveHandle(int handle, int32_t dx, int32_t dy, int mode) {
 
 template <class Base>
 void DrawPartT<Base>::ConstrainHandleDrag(int handle, int32_t* dx, int32_t* dy) {
-  if (handle <= kFrameHandles || handle > kind_->handleCount || !kind_->ops || !kind_->ops->drag) return;
-  HandleDRAG d = kind_->ops->drag(handle);
+  if (handle <= kFrameHandles || handle > kind_->handleCount || !kind_->ops) return;
+  if (kind_->ops->acceptEveryDelta || (!kind_->ops->drag && !kind_->ops->dragOf)) return;
   PartSHAPE before = Shape(), after = before;
+  HandleDRAG d = DragOf(before, handle);
   if (d.xParam >= 0) after.param[d.xParam] = parts::Saturate(int64_t(after.param[d.xParam]) + d.xSign * int64_t(*dx));
   if (d.yParam >= 0) after.param[d.yParam] = parts::Saturate(int64_t(after.param[d.yParam]) + d.ySign * int64_t(*dy));
-  if (kind_->ops->clamp) kind_->ops->clamp(after, handle);
+  if (kind_->ops->constrain)
+    kind_->ops->constrain(after, handle);
+  else if (kind_->ops->clamp)
+    kind_->ops->clamp(after, handle);
   if (d.xParam >= 0)
     *dx = parts::Saturate(d.xSign * (int64_t(after.param[d.xParam]) - before.param[d.xParam]));
   else if (!d.keepOtherDelta)
@@ -298,13 +351,55 @@ void DrawPartT<Base>::DrawCloud(DeviceCONTEXT* context, int maskPass, const POIN
   }
 }
 
+// Each piece filled by itself in its shade, then the closed pieces stroked closed and the open
+// ones open.
+template <class Base>
+void DrawPartT<Base>::DrawPieces(DeviceCONTEXT* context, int maskPass, const PartSHAPE& s, POINT* p, BYTE* t) {
+  PartPIECES pieces;
+  int n = std::clamp(kind_->ops->pieces(s, p, t, &pieces), 0, kPartPathPoints);
+  if (n == 0) return;
+  POINT c = this->FrameCenter();
+  RotatePoints(c.x, c.y, this->Angle, this->LeanAng, p, size_t(n));
+  int start = 0, closedEnd = 0;
+  for (int i = 0; i < pieces.count && start < n; start += pieces.size[i++]) {
+    int size = std::min(pieces.size[i], n - start);
+    PieceSHADE how = pieces.shade[i];
+    if (how == PieceSHADE::kOpen || size == 0) continue;
+    closedEnd = start + size;
+    if (how == PieceSHADE::kBrushIfArea && !HasArea(s)) continue;
+    COLORREF c1 = this->BrushColor1, c2 = this->BrushColor2;
+    if (how == PieceSHADE::kDark) c1 = DarkenColor(c1), c2 = DarkenColor(c2);
+    if (how == PieceSHADE::kLight) c1 = LightenColor(c1), c2 = LightenColor(c2);
+    FillPathEighths(context, EngineColour(c1, maskPass), EngineColour(c2, maskPass), this->Fill.get(), nullptr,
+                    p + start, t + start, size, kind_->ops->winding, nullptr);
+  }
+  int32_t penWidth = this->GetPenWidth();
+  uint32_t pen = EngineColour(this->PenColor, maskPass);
+  StrokePathEighths(context, p, t, closedEnd, penWidth, 0, kModeCopyPen, pen, 1);
+  start = 0;
+  for (int i = 0; i < pieces.count && start < n; start += pieces.size[i++])
+    if (pieces.shade[i] == PieceSHADE::kOpen && pieces.size[i] > 0)
+      StrokePathEighths(context, p + start, t + start, std::min(pieces.size[i], n - start), penWidth, 0, kModeCopyPen,
+                        pen, 0);
+}
+
 template <class Base>
 void DrawPartT<Base>::Draw(DeviceCONTEXT* context, int maskPass, int) {
   PartSHAPE s = Shape();
+  if (kind_->ops && kind_->ops->prepare) {
+    kind_->ops->prepare(&s);
+    SetShape(s);
+  }
   ShapePATH path(ShapePATH::kScratchPoints);
   POINT* p = path.points();
   BYTE* t = path.types();
+  if (kind_->ops && kind_->ops->pieces) {
+    DrawPieces(context, maskPass, s, p, t);
+    return;
+  }
   int n = BuildOutline(s, p, t);
+  // an outline of no points (the cap without height) draws nothing at all
+  if (n == 0) return;
   POINT c = this->FrameCenter();
   RotatePoints(c.x, c.y, this->Angle, this->LeanAng, p, size_t(n));
   PartFill fill = kind_->ops ? kind_->ops->fill : PartFill::kIfArea;
@@ -315,15 +410,16 @@ void DrawPartT<Base>::Draw(DeviceCONTEXT* context, int maskPass, int) {
     if (paint == PartPaint::kEachFigure) {
       for (int start = 0, end; start < n; start = end) {
         end = FigureEnd(t, start, n);
-        FillPathEighths(context, brush1, brush2, this->Fill.get(), nullptr, p + start, t + start, end - start, 0,
-                        nullptr);
+        FillPathEighths(context, brush1, brush2, this->Fill.get(), nullptr, p + start, t + start, end - start,
+                        kind_->ops->winding, nullptr);
       }
     } else if (paint == PartPaint::kCloud) {
       DrawCloud(context, maskPass, p, t, n);
       param[kind_->beginParam] = 0;
       return;
     } else {
-      FillPathEighths(context, brush1, brush2, this->Fill.get(), nullptr, p, t, n, 0, nullptr);
+      FillPathEighths(context, brush1, brush2, this->Fill.get(), nullptr, p, t, n, kind_->ops ? kind_->ops->winding : 0,
+                      nullptr);
     }
   } else if (paint == PartPaint::kCloud) {
     param[kind_->beginParam] = 0;  // an empty cloud draws nothing at all, not even its outline
@@ -338,8 +434,13 @@ void DrawPartT<Base>::Draw(DeviceCONTEXT* context, int maskPass, int) {
 
 template <class Base>
 void DrawPartT<Base>::DrawMoveOutline(DeviceCONTEXT* context, int32_t dx, int32_t dy, int grey, int mode) {
+  PartSHAPE s = Shape();
+  if (kind_->ops && kind_->ops->prepare) {
+    kind_->ops->prepare(&s);
+    SetShape(s);
+  }
   ShapePATH path(ShapePATH::kScratchPoints);
-  int n = BuildOutline(Shape(), path.points(), path.types());
+  int n = BuildOutline(s, path.points(), path.types());
   POINT c = this->FrameCenter();
   RotatePoints(c.x, c.y, this->Angle, this->LeanAng, path.points(), size_t(n));
   OffsetPoints(dx, dy, path.points(), size_t(n));
@@ -355,11 +456,13 @@ void DrawPartT<Base>::DrawResizeOutline(DeviceCONTEXT* context, int handle, int3
     RECT f = this->FrameWithHandleMoved(handle, dx, dy);
     after.left = f.left, after.top = f.top, after.right = f.right, after.bottom = f.bottom;
     RescaleParams(before, &after, true);
-  } else if (handle <= kind_->handleCount && kind_->ops && kind_->ops->drag) {
-    HandleDRAG d = kind_->ops->drag(handle);
-    if (d.xParam >= 0) after.param[d.xParam] = parts::Saturate(int64_t(after.param[d.xParam]) + d.xSign * int64_t(dx));
-    if (d.yParam >= 0) after.param[d.yParam] = parts::Saturate(int64_t(after.param[d.yParam]) + d.ySign * int64_t(dy));
-    if (kind_->ops->clamp && !kind_->ops->limitDragOnly) kind_->ops->clamp(after, handle);
+  } else if (kPie && handle <= 10) {
+    double a;
+    if constexpr (kPie)
+      if (this->AngleOfMovedHandle(handle, dx, dy, &a)) (handle == 9 ? after.start : after.end) = a;
+  } else if (handle <= kind_->handleCount && kind_->ops && (kind_->ops->drag || kind_->ops->dragOf)) {
+    if (kind_->ops->prepare) kind_->ops->prepare(&after);
+    ApplyDrag(&after, handle, dx, dy);
   }
   ShapePATH path(ShapePATH::kScratchPoints);
   int n = BuildOutline(after, path.points(), path.types());

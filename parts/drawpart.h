@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 #include "shapes/shape_round.h"
 
@@ -25,6 +26,27 @@ constexpr int kPartPathPoints = 1024;
 struct PartSHAPE {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
   int32_t param[kMaxPartParams] = {};
+  double start = 0, end = 0;  // the pie kinds' angles (radians)
+};
+
+// How a piece of an outline that paints its pieces one by one is filled and stroked.
+enum class PieceSHADE : uint8_t {
+  kBrush,        // the brush colours, for every frame
+  kBrushIfArea,  // the brush colours, only for a frame of non-zero width and height
+  kDark,         // the brush colours darkened (cut faces, inner walls)
+  kLight,        // the brush colours lightened (curved faces)
+  kOpen,         // not filled; stroked open after the closed pieces
+};
+
+// The pieces of such an outline, in path order.
+constexpr int kMaxPartPieces = 8;
+struct PartPIECES {
+  int count = 0;
+  int size[kMaxPartPieces] = {};
+  PieceSHADE shade[kMaxPartPieces] = {};
+  void Add(int n, PieceSHADE how) {
+    if (count < kMaxPartPieces) size[count] = n, shade[count] = how, ++count;
+  }
 };
 
 // How a length parameter follows a change of the frame.
@@ -78,6 +100,23 @@ struct PartOPS {
   // MoveHandle and the resize preview apply a handle's change as dragged; only
   // ConstrainHandleDrag keeps it within the clamp's range.
   bool limitDragOnly = false;
+  // The kind's own rescale of its parameters after a frame change (handles, SetGeometry and the
+  // resize preview); `after` holds the new frame and the old parameters.
+  void (*rescale)(const PartSHAPE& before, PartSHAPE* after) = nullptr;
+  // The kind's own Scale of its parameters (null: the rescale above, else num / den per axis).
+  void (*scale)(PartSHAPE* s, int32_t numX, int32_t denX, int32_t numY, int32_t denY) = nullptr;
+  // Parameter changes that Draw and the move outline make and keep (the sun's clamp).
+  void (*prepare)(PartSHAPE* s) = nullptr;
+  // A drag that depends on the frame (the longer axis); replaces drag when given.
+  HandleDRAG (*dragOf)(const PartSHAPE& s, int h) = nullptr;
+  // ConstrainHandleDrag's limit when it is narrower than the clamp's (null: the clamp).
+  void (*constrain)(PartSHAPE& s, int h) = nullptr;
+  // ConstrainHandleDrag passes every delta through.
+  bool acceptEveryDelta = false;
+  // Outlines painted piece by piece (3-D faces, the face's open mouth); build then wraps this.
+  int (*pieces)(const PartSHAPE& s, POINT* points, BYTE* types, PartPIECES* out) = nullptr;
+  // The fill's winding flag (0: even-odd).
+  int winding = 0;
 };
 
 // One row of the class table.
@@ -123,6 +162,10 @@ class DrawPartT : public Base {
 
   const PartKIND& Kind() const { return *kind_; }
   PartSHAPE Shape() const;
+  // The drag of a parameter handle (none: -1 params).
+  HandleDRAG DragOf(const PartSHAPE& s, int handle) const;
+  // The parameter values moving handle `handle` by (dx, dy) gives, clamped as MoveHandle clamps.
+  void ApplyDrag(PartSHAPE* s, int handle, int32_t dx, int32_t dy) const;
   void SetShape(const PartSHAPE& s);
 
   PropTABLE GetPropTable() const override;
@@ -155,6 +198,13 @@ class DrawPartT : public Base {
  private:
   void PlaceTip(const PartSHAPE& before, PartSHAPE* after, bool keepTipOnPage) const;
   void DrawCloud(DeviceCONTEXT* context, int maskPass, const POINT* points, const BYTE* types, int count);
+  void DrawPieces(DeviceCONTEXT* context, int maskPass, const PartSHAPE& s, POINT* points, BYTE* types);
+  static constexpr bool kPie = std::is_same_v<Base, ShapePIE>;
+  // The pie's start (9) or end (10) angle handle, unturned.
+  POINT PieAngleHandle(int h) const {
+    if constexpr (kPie) return this->AngleHandlePoint(h);
+    return this->FrameCenter();
+  }
 
   const PartKIND* kind_;
 };
@@ -167,6 +217,11 @@ DrawPART* AsDrawPART(DrawOBJ* shape);
 DrawPiePART* AsDrawPiePART(DrawOBJ* shape);
 
 // Line ends of the open figures: an arrow head at the last (End 1), first (2) or both ends (3).
+// The 3-D kinds' shading of a stored colour 0x00BBGGRR: each byte 40 lighter (at most 255) or
+// darker (at least 0), with 0x02 in the top byte.
+uint32_t LightenColor(uint32_t colour);
+uint32_t DarkenColor(uint32_t colour);
+
 void DrawLineEnds(DeviceCONTEXT* context, int maskPass, int32_t end, int count, const POINT* points,
                   int32_t penWidth, COLORREF penColor);
 // The two heads (last end, then first) as DrawLineEnds would draw them.

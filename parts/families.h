@@ -19,3 +19,13 @@ extern const PartOPS kRightArrowCalloutOps, kLeftArrowCalloutOps, kUpArrowCallou
 // Symbols (kinds 150 to 155) and balloon callouts (156 to 159).
 extern const PartOPS kBowTieOps, kDiamondOps, kEllipseDiametersOps, kEllipseDiagonalsOps, kHorizontalCylinderOps,
     kVerticalCylinderOps, kRectBalloonOps, kRoundBalloonOps, kOvalBalloonOps, kCloudBalloonOps;
+
+// Closed figures (kinds 0 to 5, 10 to 12, 14, 16, 17).
+extern const PartOPS kRingOps, kSunOps, kCrescentOps, kArcBandOps, kBarredCircleOps, kHeartOps, kCrossOps,
+    kConcaveRectOps, kCubeOps, kOctagonOps, kFaceOps, kCapOps;
+
+// The 3-D pie slice (kind 13) and band (15).
+extern const PartOPS kPieSliceOps, kPieBandOps;
+
+// Star (kind 100), scrolls (101, 102) and wave (103).
+extern const PartOPS kStarOps, kScrollOps, kScrollTopOps, kWaveOps;

@@ -36,6 +36,7 @@ struct FRAME {
 };
 
 inline int64_t Sign(int64_t v) { return (v > 0) - (v < 0); }
+inline int64_t Abs(int64_t v) { return v < 0 ? -v : v; }
 
 // Writes points of one figure: the first typed 6, the others 2.
 class PathWRITER {

@@ -49,7 +49,7 @@ void AddPath(cairo_t* cr, const std::vector<POINT>& p, const std::vector<BYTE>& 
 
 // How the kind fills: the whole path even-odd; each figure by itself (the curved arrows); or
 // the cloud balloon's cloud (its first 33 points) and then each bubble after its 66 points.
-enum class Paint { kWhole, kEachFigure, kCloud, kStrokeOnly };
+enum class Paint { kWhole, kEachFigure, kCloud, kStrokeOnly, kFace, kWinding };
 
 void FillFigures(cairo_t* cr, const std::vector<POINT>& p, const std::vector<BYTE>& t, size_t from) {
   for (size_t start = from, end; start < p.size(); start = end) {
@@ -73,11 +73,23 @@ Mask Cairo(const std::vector<POINT>& p, const std::vector<BYTE>& t, double penWi
     cairo_fill(cr);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     FillFigures(cr, p, t, 66);
-  } else if (paint == Paint::kWhole) {
+  } else if (paint == Paint::kWhole || paint == Paint::kWinding) {
+    if (paint == Paint::kWinding) cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     AddPath(cr, p, t, 0, p.size());
     cairo_fill(cr);
+  } else if (paint == Paint::kFace) {
+    // the face and its eyes (72 points) even-odd; the mouth is stroked open after them
+    AddPath(cr, p, t, 0, 72);
+    cairo_fill(cr);
   }
-  if (penWidth > 0) {
+  if (penWidth > 0 && paint == Paint::kFace) {
+    AddPath(cr, p, t, 0, 72, true);
+    AddPath(cr, p, t, 72, p.size(), false);
+    cairo_set_line_width(cr, penWidth);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr, 5);
+    cairo_stroke(cr);
+  } else if (penWidth > 0) {
     AddPath(cr, p, t, 0, p.size(), closed);
     cairo_set_line_width(cr, penWidth);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
@@ -99,25 +111,43 @@ Mask Grow(const Mask& m, int by) {
   return out;
 }
 
+// The smiling face (436) answers for its whole ellipse, its eyes included, which the even-odd
+// fill leaves open: its exception is checked in a table of its own (closed_star_wave_test).
+bool HitFollowsCoverage(uint16_t code) { return code != 436; }
+
+// A part of either frame base (the two 3-D kinds are pies).
+struct ANYPART {
+  std::unique_ptr<DrawOBJ> obj;
+  int Build(POINT* p, BYTE* t) const {
+    if (DrawPART* r = AsDrawPART(obj.get())) return r->BuildOutline(r->Shape(), p, t);
+    DrawPiePART* pie = AsDrawPiePART(obj.get());
+    return pie->BuildOutline(pie->Shape(), p, t);
+  }
+};
+
 TEST(ShapePartCairo, EngineAndCairoDifferOnlyAlongEdges) {
-  const uint16_t codes[] = {426, 427, 428, 429, 477, 470, 471, 472, 473, 474, 475, 476, 478, 479, 480, 482, 483,
-                            484, 485, 486, 487, 488, 489, 490, 491, 492, 570, 571, 572,
-                            573, 574, 575, 576, 577, 578, 579};
+  const uint16_t codes[] = {420, 421, 422, 423, 424, 425, 426, 427, 428, 429, 430, 431, 432, 433, 434, 435, 436, 437,
+                            477, 470, 471, 472, 473, 474, 475, 476, 478, 479, 480, 482, 483, 484, 485, 486, 487,
+                            488, 489, 490, 491, 492, 520, 521, 522, 523, 570, 571, 572, 573, 574, 575, 576, 577,
+                            578, 579};
   for (uint16_t code : codes)
     for (double angle : {0.0, 0.52, 2.2})
       for (int lineType : {1, 3}) {
         POINT at{40, 50};
-        std::unique_ptr<DrawPART> part(AsDrawPART(CreateDrawPART(code, &at)));
+        ANYPART any{std::unique_ptr<DrawOBJ>(CreateDrawPART(code, &at))};
+        DrawOBJ* part = any.obj.get();
         part->MoveHandle(4, 8 * 120 + 3, 8 * 96 + 5, 0);
+        if (auto* pie = AsDrawPiePART(part)) pie->StartAng = 0.35, pie->EndAng = 4.4;
         part->Angle = angle;
         part->PenLineType = lineType;
         part->PenColor = 0;
         part->BrushColor1 = 0x0000FF;
+        part->BrushColor2 = 0x0000FF;
         std::vector<POINT> p(kPartPathPoints);
         std::vector<BYTE> t(kPartPathPoints);
-        p.resize(size_t(part->BuildOutline(part->Shape(), p.data(), t.data())));
+        p.resize(size_t(any.Build(p.data(), t.data())));
         t.resize(p.size());
-        POINT c = part->FrameCenter();
+        POINT c = static_cast<ShapeRECT*>(part)->FrameCenter();
         RotatePoints(c.x, c.y, angle, 0, p.data(), p.size());
 
         platform::Surface surface(kSize, kSize, kBackground);
@@ -125,11 +155,13 @@ TEST(ShapePartCairo, EngineAndCairoDifferOnlyAlongEdges) {
         part->Draw(&dc, 0, 0);
         int w = part->GetPenWidth();
         bool bracket = code >= 426 && code <= 429;
-        Paint paint = code == 486 || code == 487 ? Paint::kEachFigure
-                      : code == 579              ? Paint::kCloud
-                      : bracket                  ? Paint::kStrokeOnly
-                                                 : Paint::kWhole;
-        bool open = (code >= 571 && code <= 573) || code == 579 || bracket;
+        Paint paint = code == 486 || code == 487 || code == 433 || code == 435 ? Paint::kEachFigure
+                      : code == 579                                            ? Paint::kCloud
+                      : bracket                                                ? Paint::kStrokeOnly
+                      : code == 436                                            ? Paint::kFace
+                      : code == 523                                            ? Paint::kWinding
+                                                                               : Paint::kWhole;
+        bool open = (code >= 571 && code <= 573) || code == 579 || bracket || code == 523;
         Mask inner = Cairo(p, t, w - 1, CAIRO_ANTIALIAS_NONE, paint, !open);
         Mask outer = Grow(Cairo(p, t, w, CAIRO_ANTIALIAS_GOOD, paint, !open), 1);
         int missing = 0, extra = 0;
@@ -146,7 +178,7 @@ TEST(ShapePartCairo, EngineAndCairoDifferOnlyAlongEdges) {
         Mask nearInside = Grow(outside, 3), nearOutside = Grow(fill, 3);
         int hitWrong = 0;
         // (the brackets' click test follows their strokes, not a fill)
-        for (int y = 0; y < kSize && !bracket; y += 2)
+        for (int y = 0; y < kSize && !bracket && HitFollowsCoverage(code); y += 2)
           for (int x = 0; x < kSize; x += 2) {
             size_t i = size_t(y) * kSize + x;
             bool deepIn = !nearInside[i], farOut = !nearOutside[i];

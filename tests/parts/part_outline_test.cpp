@@ -151,9 +151,9 @@ TEST(BlockArrowHandles, AFreshFrameGivesTheFreshProportions) {
 // Every parameter handle dragged by d ends at its old position plus the drag the constraint
 // allows, and stays within the range (in both frame orientations).
 TEST(PartHandles, DraggedHandlesFollowTheConstrainedDelta) {
-  const uint16_t codes[] = {426, 427, 428, 429, 470, 471, 472, 473, 474, 475, 476, 477,
-                            478, 479, 480, 481, 482, 483, 484, 485, 486, 487, 488, 489, 490, 491, 492,
-                            576, 577, 578, 579};
+  const uint16_t codes[] = {420, 421, 422, 423, 424, 426, 427, 428, 429, 430, 431, 432, 434, 436, 470, 471, 472, 473,
+                            474, 475, 476, 477, 478, 479, 480, 481, 482, 483, 484, 485, 486, 487, 488, 489, 490,
+                            491, 492, 520, 521, 522, 523, 576, 577, 578, 579};
   const POINT drags[] = {{40, 24}, {-64, 96}, {800, -800}, {-3000, 5000}, {0, -17}};
   for (uint16_t code : codes)
     for (bool mirrored : {false, true}) {
@@ -174,8 +174,18 @@ TEST(PartHandles, DraggedHandlesFollowTheConstrainedDelta) {
           part->GetHandlePoints(h, 1, &after, 0);
           // the brackets' handles move only vertically; their constraint passes dx through
           bool vertical = code >= 426 && code <= 429;
-          if (!vertical) EXPECT_EQ(after.x, before.x + dx) << code << " handle " << h << " mirrored " << mirrored;
-          EXPECT_EQ(after.y, before.y + dy) << code << " handle " << h << " mirrored " << mirrored;
+          // the wave's handles pass the other delta through and move along one axis only
+          bool across = code == 523 && h == 9, upDown = code == 523 && h == 10;
+          if (code == 423) {
+            // the arc band limits each coordinate by the frame ellipse's point at the candidate's
+            // angle, so MoveHandle's own clamp after the constraint may pull it in further: it
+            // stays within the frame
+            EXPECT_LE(std::abs(after.x - 800), 800);
+            EXPECT_LE(std::abs(after.y - 600), 600);
+            continue;
+          }
+          if (!vertical && !upDown) EXPECT_EQ(after.x, before.x + dx) << code << " handle " << h << " mirrored " << mirrored;
+          if (!across) EXPECT_EQ(after.y, before.y + dy) << code << " handle " << h << " mirrored " << mirrored;
         }
     }
 }
