@@ -1,2 +1,4 @@
 # Readers of stored text: paragraphs through the validator, and the three text objects.
 cv_fuzzer(text_read SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/text_read.cpp LIBS cv_text)
+# The font scan cache the system font provider keeps between runs.
+cv_fuzzer(text_fontscan_cache SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/text_fontscan_cache.cpp LIBS cv_text)

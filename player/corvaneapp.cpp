@@ -26,6 +26,7 @@
 #include "parts/drawpart.h"
 #include "shapes/shape_classes.h"
 #include "text/charset_driver.h"
+#include "text/system_fonts.h"
 #include "text/text_objects.h"
 
 namespace {
@@ -406,6 +407,8 @@ CorvaneApp::Start CorvaneApp::InitInstance(const StartOPTIONS& options) {
     MessageBox(nullptr, text.c_str(), "Error!\n", MB_OK | MB_ICONERROR);
     return Start::Failed;
   }
+  // The system fonts come right after it: their CJK ids are built from code-page names.
+  InitSystemFonts();
 
   std::string path = options.commandLine;
   SetupSTRUCT setup;
@@ -484,6 +487,7 @@ int CorvaneApp::ExitInstance(int code) {
   GetDispModeInit().Release();
   ClearPictureFormatLists();
   EmptyImageCaches();
+  FreeSystemFontLists();
   return code;
 }
 

@@ -268,6 +268,10 @@ TextFORMAT* TextFORMAT::Duplicate() const {
   }
 }
 
+int TextFORMAT::ReplaceColor(uint32_t styleId, const ColorRECORD& record) {
+  return ReplaceColorInUnits(units.data(), units.data() + units.size(), styleId, record);
+}
+
 void TextFORMAT::CopyFrom(const TextFORMAT& other) {
   id = other.id;
   name = other.name;

@@ -140,6 +140,8 @@ class TextFORMAT : public NameIdNODE {
   void Read(TitleSTREAM& stream);
   void Write(TitleSTREAM& stream);
   void FreeUnits() { units.clear(); }
+  // A colour style reference in the style's units becomes the record (authoring side).
+  int ReplaceColor(uint32_t styleId, const ColorRECORD& record);
 
   std::vector<uint16_t> units;  // format tokens
   int32_t ExtraCount = 0;

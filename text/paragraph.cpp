@@ -103,3 +103,7 @@ void ParaGRAPH::Serialize(TitleSTREAM& stream) {
     throw stream.ErrorAt(start, kTitleBadFormat, DescribeParaDamage(d));
   ClearInlineObjectRefs(Text(), Text() + textLength);
 }
+
+int ParaGRAPH::ReplaceColor(uint32_t styleId, const ColorRECORD& record) {
+  return ReplaceColorInUnits(Text(), TextEnd(), styleId, record);
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/virlist.h"
+#include "text/colour_record.h"
 
 class TitleSTREAM;
 
@@ -27,6 +28,9 @@ class ParaGRAPH : public TextNODE {
   // 1, or 0 when the range lies outside the text or memory runs out (nothing changed then).
   int ReplaceText(int32_t position, int32_t count, const uint16_t* units, int32_t n);
   int SetAttributeUnits(const uint16_t* units, int32_t n);
+  // A colour style reference in the text's colour tokens becomes the record (authoring side).
+  // Inline objects, which would be asked too, are not kept by this program.
+  int ReplaceColor(uint32_t styleId, const ColorRECORD& record);
   // A paragraph's own stored form: format id, attribute count, text count, 0, the units.
   // Reading validates the units and throws TitleERROR for a damaged paragraph.
   void Serialize(TitleSTREAM& stream);

@@ -361,3 +361,35 @@ ParaDAMAGE ValidateParagraphUnits(const uint16_t* units, size_t attributeCount, 
   }
   return ParaDAMAGE::kNone;
 }
+
+int ReplaceColorInUnits(uint16_t* from, const uint16_t* to, uint32_t styleId, const ColorRECORD& record) {
+  constexpr size_t kFullColourUnits = 13;
+  constexpr uint16_t kKindMask = kWhichShift - 1;
+  int changed = 0;
+  for (uint16_t* p = from; p && p < to;) {
+    const uint16_t code = *p;
+    // Groups are entered rather than skipped: their units hold tokens of their own.
+    if (code == kGroupPhonetic) {
+      p += 1;
+      continue;
+    }
+    if (code == kGroupAnnotation || code == kGroupItem || code == kGroupField) {
+      p += std::min<ptrdiff_t>(2, to - p);
+      continue;
+    }
+    const uint16_t* end = TextTokenEnd(p, to);
+    if (!end) break;
+    if (code == kTokenColour && size_t(end - p) == kFullColourUnits && p[1] == 9 && (p[2] & kKindMask) == kKindColour) {
+      ColorRECORD rec = ColorRecordFromWords(p + 3);
+      const ColorRECORD before = rec;
+      ColorRecordReplace(styleId, &rec, record);
+      if (!(rec == before)) {
+        const auto words = ColorRecordWords(rec);
+        std::copy(words.begin(), words.end(), p + 3);
+        ++changed;
+      }
+    }
+    p += end - p;
+  }
+  return changed;
+}

@@ -115,6 +115,11 @@ size_t PutTrackingToken(uint16_t* out, int32_t value);
 size_t EncodeFormatChange(uint16_t* out, uint32_t request, int32_t value, int32_t extra,
                           const ColorRECORD* record = nullptr);
 
+// In every full colour token ([11][9][kind 8][8 record words][9][11]) between from and to,
+// inside groups too, a reference to the colour style `styleId` becomes `record`
+// (ColorRecordReplace). Answers the tokens changed. Used by the authoring side.
+int ReplaceColorInUnits(uint16_t* from, const uint16_t* to, uint32_t styleId, const ColorRECORD& record);
+
 // What is wrong with a paragraph's units, as ValidateParagraphUnits finds it.
 enum class ParaDAMAGE {
   kNone,
