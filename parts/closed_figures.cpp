@@ -422,4 +422,9 @@ const PartOPS kArcBandOps =
     Figure(&BuildArcBand, PartFill::kIfArea, &HandleRing, &DragWH, &ClampArcBand, &FreshArcBand, &HitArcBand);
 const PartOPS kBarredCircleOps =
     Figure(&BuildBarredCircle, PartFill::kAlways, &HandleBar, &DragCrescent, &ClampBar, &FreshBar, &HitBarredCircle);
-const PartOPS kHeartOps = Figure(&BuildHeart, PartFill::kAlways, nullptr, nullptr, nullptr, nullptr, &HitHeart);
+constexpr PartOPS HeartOps() {
+  PartOPS o = Figure(&BuildHeart, PartFill::kAlways, nullptr, nullptr, nullptr, nullptr, &HitHeart);
+  o.dropMasksOnFrameMove = true;
+  return o;
+}
+const PartOPS kHeartOps = HeartOps();

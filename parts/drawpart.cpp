@@ -283,6 +283,7 @@ RECT DrawPartT<Base>::MoveHandle(int handle, int32_t dx, int32_t dy, int mode) {
     PartSHAPE after = Shape();
     RescaleParams(before, &after, true);
     SetShape(after);
+    if (kind_->ops && kind_->ops->dropMasksOnFrameMove) this->DropMaskCache();
     return f;
   }
   if (handle <= kind_->handleCount && kind_->ops && (kind_->ops->drag || kind_->ops->dragOf)) {

@@ -437,3 +437,21 @@ TEST(TitleValues, TheSunsBodyOnALargeFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// The heart's frame-handle moves drop its cached masks (its moves are the rectangle's followed
+// by the drop); another kind's frame moves keep them, as their Part says.
+TEST(ClosedFigures, HeartFrameMovesDropTheMasks) {
+  for (const auto& [code, drops] : {std::pair<uint16_t, bool>{425, true}, {420, false}}) {
+    PART p(code);
+    p.SetShape(Shape(0, 0, 800, 640, 100, 100));
+    p.obj->AndMask = std::make_unique<platform::Surface>(4, 4);
+    p.obj->OrMask = std::make_unique<platform::Surface>(4, 4);
+    p.obj->MoveHandle(3, 40, 24, 0);
+    EXPECT_EQ(p.obj->AndMask == nullptr, drops) << code;
+    EXPECT_EQ(p.obj->OrMask == nullptr, drops) << code;
+  }
+}
+
+}  // namespace
