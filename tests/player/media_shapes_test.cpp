@@ -7,7 +7,7 @@
 
 #include "examples/demo_pictures.h"
 #include "player/playerdc.h"
-#include "shapes/image_cache.h"
+#include "media/imagecache.h"
 #include "shapes/media_draw.h"
 #include "shapes/shape_classes.h"
 #include "text/text_objects.h"
@@ -44,6 +44,7 @@ class PictureCacheTest : public ::testing::Test {
   static void SetUpTestSuite() {
     RegisterShapeClasses();
     RegisterTextClasses();
+    InstallImageCache();
   }
   void SetUp() override {
     folder_ = ::testing::TempDir() + "picture_cache";
