@@ -1,5 +1,9 @@
 #include "examples/demo_pictures.h"
 
+// jpeglib.h uses size_t and FILE without including their headers.
+#include <cstddef>
+#include <cstdio>
+
 #include <jpeglib.h>
 #include <tiffio.h>
 
