@@ -17,6 +17,7 @@
 #include "media/rasterimport.h"
 #include "platform/gdi/memorydc.h"
 #include "platform/surface.h"
+#include "tests/media/flicwriter.h"
 #include "tests/media/gifwriter.h"
 
 namespace {
@@ -466,6 +467,37 @@ TEST_F(ImageCacheFiles, StillFramesOfAnimations) {
   EXPECT_EQ(LoadMovieFrame(testing::TempDir() + "cv_imagecache_none.gif", -1, -1, 0, -1), nullptr);
   EXPECT_EQ(LoadMovieFrame(Write("bad.gif", std::vector<uint8_t>(40, 'G')), -1, -1, 0, -1), nullptr);
   EXPECT_EQ(LoadMovieFrame(gif + ".txt", -1, -1, 0, -1), nullptr);
+}
+
+// Four FLC frames of 4 x 2, each one flat colour: red, green, blue, white; colour 9 transparent
+// in the left half of every frame.
+TEST_F(ImageCacheFiles, FlcStillFramesAreTakenAtTheAskedFrame) {
+  using namespace flictest;
+  const std::vector<Rgb> colours = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+  std::vector<Bytes> body;
+  Image previous{4, 2, Bytes(8, 0)};
+  for (int f = 0; f <= 4; ++f) {
+    Image im{4, 2, Bytes(8, uint8_t(f == 4 ? 1 : f + 1))};
+    for (int y = 0; y < 2; ++y) im.pixels[size_t(y) * 4] = 9;
+    body.push_back(f == 0 ? Frame({ColourChunk({{0, colours}}, false), LiteralChunk(im)})
+                          : Frame({DeltaFlcChunk(previous, im)}));
+    previous = im;
+  }
+  const std::string flc = Write("four.flc", File(false, 4, 2, 40, 4, body));
+  const uint32_t want[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+  for (int frame = 0; frame < 4; ++frame) {
+    ImageBuffNODE* still = LoadMovieFrame(flc, -1, -1, frame, -1);
+    ASSERT_NE(still, nullptr) << frame;
+    EXPECT_EQ(still->kind, 0);
+    EXPECT_EQ(still->lastFrame, 4);  // the player's length counts the ring frame
+    EXPECT_EQ(platform::BitmapToSurface(still->colour).at(2, 1) & 0xFFFFFF, want[frame]) << frame;
+    EXPECT_EQ(still->mask, nullptr);
+    delete still;
+  }
+  ImageBuffNODE* keyed = LoadMovieFrame(flc, 8, 4, 2, 0x000000);
+  ASSERT_NE(keyed, nullptr);
+  EXPECT_EQ(keyed->drawnWidth, 8);
+  delete keyed;
 }
 
 // ---- The band path --------------------------------------------------------------------------------
