@@ -19,7 +19,7 @@
 #include "platform/win/win.h"
 #include "player/corvaneapp.h"
 #include "player/playframe.h"
-#include "shapes/image_cache.h"
+#include "media/imagecache.h"
 #include "shapes/shape_classes.h"
 #include "text/text_objects.h"
 #include "shapes/shape_lines.h"

@@ -1,10 +1,22 @@
 #include "examples/demo_pictures.h"
 
+// jpeglib.h uses size_t and FILE without including their headers.
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <tiffio.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace {
+
+void Put16be(std::vector<uint8_t>& b, uint32_t v) {
+  b.push_back(uint8_t(v >> 8));
+  b.push_back(uint8_t(v));
+}
 
 bool WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
   FILE* f = std::fopen(path.c_str(), "wb");
@@ -55,6 +67,119 @@ bool WriteBmpFile(const std::string& path, int width, int height, const PictureP
     for (uint32_t pad = uint32_t(width) * 3; pad < rowBytes; ++pad) b.push_back(0);
   }
   return WriteAll(path, b);
+}
+
+bool WritePcxFile(const std::string& path, int width, int height, const PicturePIXEL& pixel) {
+  if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return false;
+  const int lineBytes = (width + 1) & ~1;  // even bytes per plane line
+  std::vector<uint8_t> b(128, 0);
+  b[0] = 10;
+  b[1] = 5;
+  b[2] = 1;
+  b[3] = 8;
+  b[8] = uint8_t(width - 1), b[9] = uint8_t((width - 1) >> 8);
+  b[10] = uint8_t(height - 1), b[11] = uint8_t((height - 1) >> 8);
+  b[12] = 72, b[14] = 72;
+  b[65] = 3;
+  b[66] = uint8_t(lineBytes), b[67] = uint8_t(lineBytes >> 8);
+  b[68] = 1;
+  std::vector<uint8_t> line(static_cast<size_t>(lineBytes));
+  for (int y = 0; y < height; ++y)
+    for (int plane = 0; plane < 3; ++plane) {
+      for (int x = 0; x < lineBytes; ++x) line[size_t(x)] = x < width ? uint8_t(pixel(x, y) >> (16 - 8 * plane)) : 0;
+      // Runs of up to 63; a single byte of 0xC0 or above needs a run of its own.
+      for (size_t x = 0; x < line.size();) {
+        size_t run = 1;
+        while (x + run < line.size() && run < 63 && line[x + run] == line[x]) ++run;
+        if (run > 1 || line[x] >= 0xC0) b.push_back(uint8_t(0xC0 | run));
+        b.push_back(line[x]);
+        x += run;
+      }
+    }
+  return WriteAll(path, b);
+}
+
+bool WriteGemFile(const std::string& path, int width, int height, const PicturePIXEL& pixel) {
+  if (width <= 0 || height <= 0 || width > 0x7FFF || height > 0x7FFF) return false;
+  std::vector<uint8_t> b;
+  for (uint32_t v : {1u, 8u, 1u, 2u, 85u, 85u, uint32_t(width), uint32_t(height)}) Put16be(b, v);
+  const int rowBytes = (width + 7) / 8;
+  for (int y = 0; y < height; ++y) {
+    std::vector<uint8_t> row(size_t(rowBytes), 0);
+    for (int x = 0; x < width; ++x) {
+      const uint32_t p = pixel(x, y);
+      const int grey = int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF);
+      if (grey < 3 * 128) row[size_t(x >> 3)] |= uint8_t(0x80 >> (x & 7));  // 1 = black
+    }
+    // Bit strings of up to 255 bytes, copied as they are.
+    for (int at = 0; at < rowBytes; at += 255) {
+      const int n = std::min(255, rowBytes - at);
+      b.push_back(0x80);
+      b.push_back(uint8_t(n));
+      b.insert(b.end(), row.begin() + at, row.begin() + at + n);
+    }
+  }
+  return WriteAll(path, b);
+}
+
+bool WriteTiffFile(const std::string& path, int width, int height, const PicturePIXEL& pixel) {
+  if (width <= 0 || height <= 0) return false;
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  if (!tif) return false;
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
+  std::vector<uint8_t> row(size_t(width) * 3);
+  bool ok = true;
+  for (int y = 0; y < height && ok; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t p = pixel(x, y);
+      row[size_t(x) * 3] = uint8_t(p >> 16);
+      row[size_t(x) * 3 + 1] = uint8_t(p >> 8);
+      row[size_t(x) * 3 + 2] = uint8_t(p);
+    }
+    ok = TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) == 1;
+  }
+  TIFFClose(tif);
+  return ok;
+}
+
+bool WriteJpegFile(const std::string& path, int width, int height, const PicturePIXEL& pixel) {
+  if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return false;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr jerr{};
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  jpeg_stdio_dest(&cinfo, f);
+  cinfo.image_width = JDIMENSION(width);
+  cinfo.image_height = JDIMENSION(height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 95, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<uint8_t> row(size_t(width) * 3);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const int y = int(cinfo.next_scanline);
+    for (int x = 0; x < width; ++x) {
+      const uint32_t p = pixel(x, y);
+      row[size_t(x) * 3] = uint8_t(p >> 16);
+      row[size_t(x) * 3 + 1] = uint8_t(p >> 8);
+      row[size_t(x) * 3 + 2] = uint8_t(p);
+    }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&cinfo, &r, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return std::fclose(f) == 0;
 }
 
 bool WriteTgaFile(const std::string& path, int width, int height, const PicturePIXEL& pixel) {

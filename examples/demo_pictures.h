@@ -1,6 +1,7 @@
 #pragma once
-// Pictures the demo title and the player's tests write beside their titles: 24-bit BMP and Targa
-// files of simple patterns, so every pixel is known.
+// Pictures the demo title and the player's tests write beside their titles: one file of each
+// picture format the player reads, of simple patterns, so every pixel is known (JPEG to within
+// its loss).
 
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,14 @@ using PicturePIXEL = std::function<uint32_t(int x, int y)>;
 bool WriteBmpFile(const std::string& path, int width, int height, const PicturePIXEL& pixel);
 // An uncompressed true-colour Targa (type 2), rows bottom-up.
 bool WriteTgaFile(const std::string& path, int width, int height, const PicturePIXEL& pixel);
+// A 24-bit PCX (three planes of 8 bits, run coded).
+bool WritePcxFile(const std::string& path, int width, int height, const PicturePIXEL& pixel);
+// A one-plane GEM image: pixels whose colour is darker than mid-grey are black, the rest white.
+bool WriteGemFile(const std::string& path, int width, int height, const PicturePIXEL& pixel);
+// An RGB TIFF, LZW compressed, 16 rows to a strip.
+bool WriteTiffFile(const std::string& path, int width, int height, const PicturePIXEL& pixel);
+// A baseline JPEG of quality 95.
+bool WriteJpegFile(const std::string& path, int width, int height, const PicturePIXEL& pixel);
 
 // An FLC animation of `frames` frames (and the ring frame) at `delayMs`, each frame a full
 // byte-run picture of 8-bit indexes through the 0x00RRGGBB colours of `palette`.

@@ -1,6 +1,6 @@
 // Writes the demo title demo.cvr and its pictures into the folder given: several pages with every
 // basic shape and fill (two of them appearing through transitions), pictures and buttons of all
-// kinds.
+// kinds, and a page with a picture of every picture format, also as fills.
 // Usage: make_demo_title OUTPUT_FOLDER
 
 #include <cstdio>
@@ -134,6 +134,66 @@ void MediaPage(TitleBUILDER& title) {
   BackButton(title, page);
 }
 
+// One picture of each format the player reads, in a row with its own size, and three of them as
+// the picture fills of ellipses. The PUT file has no public description: it shows the placeholder.
+struct PictureFILE {
+  const char* name;
+  bool (*write)(const std::string&, int, int, const PicturePIXEL&);
+};
+constexpr PictureFILE kPictureFiles[] = {
+    {"sample.tif", WriteTiffFile}, {"sample.jpg", WriteJpegFile}, {"sample.bmp", WriteBmpFile},
+    {"sample.pcx", WritePcxFile},  {"sample.tga", WriteTgaFile},  {"sample.img", WriteGemFile},
+};
+
+uint32_t SamplePixel(int x, int y) {
+  const int dx = x - 40, dy = y - 30;
+  if (dx * dx + dy * dy < 400) return 0x00F0F0F0u;
+  return uint32_t(x * 3) << 16 | uint32_t(y * 4) << 8 | uint32_t(((x / 10 + y / 10) & 1) ? 0x20 : 0xC0);
+}
+
+bool WritePictureSamples(const std::string& folder) {
+  static const uint32_t kGrey[16] = {0x00000000, 0x00202020, 0x00404040, 0x00606060, 0x00808080, 0x00A0A0A0,
+                                     0x00C0C0C0, 0x00E0E0E0, 0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFF00,
+                                     0x00FF00FF, 0x0000FFFF, 0x00804000, 0x00FFFFFF};
+  bool ok = true;
+  for (const PictureFILE& f : kPictureFiles) ok = ok && f.write(folder + "/" + f.name, 80, 60, SamplePixel);
+  ok = ok && WriteGifFile(folder + "/sample.gif", 80, 60, 1, 0, kGrey,
+                          [](int, int x, int y) { return uint8_t(8 + (x / 20 + y / 15) % 8); });
+  if (FILE* f = std::fopen((folder + "/sample.put").c_str(), "wb")) {
+    ok = std::fwrite("PUT?", 1, 4, f) == 4 && ok;
+    ok = std::fclose(f) == 0 && ok;
+  } else {
+    ok = false;
+  }
+  return ok;
+}
+
+void PicturesPage(TitleBUILDER& title) {
+  PageNODE& page = title.AddPage("Pictures");
+  const char* names[] = {"sample.tif", "sample.jpg", "sample.bmp", "sample.pcx",
+                         "sample.gif", "sample.tga", "sample.img", "sample.put"};
+  int i = 0;
+  for (const char* name : names) {
+    const int l = 20 + (i % 4) * 190, t = 20 + (i / 4) * 110;
+    auto picture = Box<ShapeIMAGE>(l, t, l + 80, t + 60);
+    picture->FileName = name;
+    picture->DispAttr = 0;
+    Add(title, page, std::string("Picture_") + (name + 7), kClassShapeIMAGE, std::move(picture));
+    ++i;
+  }
+  const char* fills[] = {"sample.jpg", "sample.pcx", "sample.tif"};
+  i = 0;
+  for (const char* name : fills) {
+    const int l = 20 + i * 250;
+    auto ellipse = Box<ShapeELLIPSE>(l, 280, l + 220, 440);
+    auto fill = FillOf(kFillPicture);
+    fill->Name = name;
+    ellipse->Fill.reset(fill.release());
+    Add(title, page, std::string("Fill_") + (name + 7), kClassShapeELLIPSE, std::move(ellipse));
+    ++i;
+  }
+  BackButton(title, page);
+}
 
 // Shape parts, all 55 kinds: the closed figures, star, scrolls and wave, brackets, block
 // arrows, arrow callouts, curved arrows, symbols and balloons, every third one mirrored and
@@ -218,7 +278,7 @@ int main(int argc, char** argv) {
         const int quadrant = (dx >= 0 ? 0 : 1) ^ (dy >= 0 ? 0 : 3);
         return uint8_t(2 + (quadrant + f) % 4);
       });
-  if (!pictures || !sound || !animations) {
+  if (!pictures || !sound || !animations || !WritePictureSamples(folder)) {
     std::fprintf(stderr, "make_demo_title: cannot write the pictures into %s\n", folder.c_str());
     return 1;
   }
@@ -278,6 +338,10 @@ int main(int argc, char** argv) {
   parts->Caption = "Parts";
   Add(title, welcome, "ToParts", kClassShapeBUTTON, std::move(parts));
   LinkTo(*static_cast<ObjectNODE*>(welcome.GetLastChild()), "Parts");
+  auto formats = Box<ShapeBUTTON>(620, 360, 740, 390);
+  formats->Caption = "Pictures";
+  Add(title, welcome, "ToPictures", kClassShapeBUTTON, std::move(formats));
+  LinkTo(*static_cast<ObjectNODE*>(welcome.GetLastChild()), "Pictures");
 
   // Leaving the player: a web address in the desktop's browser, and the page on the printer.
   auto web = Box<ShapeBUTTON>(480, 360, 600, 390);
@@ -307,6 +371,7 @@ int main(int argc, char** argv) {
   ShapesPage(title);
   MediaPage(title);
   PartsPage(title);
+  PicturesPage(title);
   const std::string out = folder + "/demo.cvr";
   if (!title.WriteRuntime(out)) {
     std::fprintf(stderr, "make_demo_title: cannot write %s\n", out.c_str());

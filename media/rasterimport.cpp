@@ -6,6 +6,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include "graphics/core/devicecontext.h"
+#include "graphics/core/imagedraw.h"
 #include "media/previewreader.h"
 #include "text/dbcs.h"
 
@@ -146,6 +148,105 @@ int32_t DecodePictureBytes(std::span<const uint8_t> file, int32_t index, Decoded
   reader.End();
   reader.bandBuffer = nullptr;
   return result;
+}
+
+namespace {
+
+// Band forms of the drawing context's image operations.
+constexpr int kImageBilevel = 0;  // 1 bit, first pixel in the high bit, 1 = white
+constexpr int kImagePalette = 2;  // 8-bit indices into engine colours (0x00RRGGBB)
+constexpr int kImageRgb = 3;      // 3 bytes: blue, green, red, as the readers deliver them
+
+int ImageFormOf(BandFormat format) {
+  switch (format) {
+    case BandFormat::Bilevel: return kImageBilevel;
+    case BandFormat::Colours16:
+    case BandFormat::Colours256: return kImagePalette;
+    default: return kImageRgb;
+  }
+}
+
+// Rows of the reader's form turned into the context's, in place (bilevel inverted, the fourth form
+// converted): the context's rows are never longer than the reader's.
+void ConvertBandRows(const RasterREADER& reader, uint8_t* rows, int32_t count, int32_t width) {
+  for (int32_t r = 0; r < count; ++r) {
+    uint8_t* row = rows + size_t(r) * size_t(reader.rowBytes);
+    switch (reader.format) {
+      case BandFormat::Bilevel:
+        for (int32_t i = 0; i < (width + 7) / 8; ++i) row[i] = uint8_t(~row[i]);
+        break;
+      case BandFormat::Colours16:
+      case BandFormat::Colours256:
+      case BandFormat::Rgb: break;
+      case BandFormat::Cmyk:
+        for (int32_t i = 0; i < width; ++i) {
+          const uint8_t* p = row + size_t(i) * 4;
+          const uint32_t pixel = CmykToPixel(p[0], p[1], p[2], p[3]);
+          uint8_t* q = row + size_t(i) * 3;
+          q[0] = uint8_t(pixel);
+          q[1] = uint8_t(pixel >> 8);
+          q[2] = uint8_t(pixel >> 16);
+        }
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+int32_t DecodePictureToDib(DeviceCONTEXT* context, const RECT& destination, std::span<const uint8_t> file,
+                           int32_t index, int32_t) {
+  if (!context || LoadRasterReader(index) != kLoadReaderOk) return -1;
+  RasterREADER& reader = *CurrentRasterReader();
+  reader.result = kReaderOk;
+  if (int32_t e = reader.Open(file); e) {
+    reader.End();
+    return e;
+  }
+  const int form = ImageFormOf(reader.format);
+  uint32_t palette[256] = {};
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t* q = reader.palette + 4 * i;
+    palette[i] = uint32_t(q[2]) << 16 | uint32_t(q[1]) << 8 | uint32_t(q[0]);
+  }
+  RECT dest = destination;
+  RECT source{0, 0, reader.width - 1, reader.height - 1};
+  ImageBandINFO band{};
+  if (!context->BeginImage(&dest, &source, nullptr, form, form == kImagePalette ? palette : nullptr, &band) ||
+      !band.buffer || band.size < uint32_t(reader.rowBytes)) {
+    context->EndImage();
+    reader.End();
+    return kReaderOutOfMemory;
+  }
+  reader.bandBuffer = band.buffer;
+  reader.bandBufferSize = band.size;
+  int32_t result = reader.BeginDecode();
+  if (result == 0) {
+    BandRECT r;
+    while (int32_t rows = reader.NextBand(&r)) {
+      if (rows < 0 || r.bottom - r.top + 1 != rows || r.left != 0 || r.right != reader.width - 1) break;
+      ConvertBandRows(reader, band.buffer, rows, reader.width);
+      const RECT drawn{r.left, r.top, r.right, r.bottom};
+      context->DrawImageBand(&drawn, reader.rowBytes);
+      // Rows below the visible part are not asked for.
+      if (r.bottom >= source.bottom) break;
+    }
+    result = reader.result;
+  }
+  context->EndImage();
+  reader.End();
+  reader.bandBuffer = nullptr;
+  return result;
+}
+
+int32_t DrawPictureToPage(DeviceCONTEXT* context, const RECT& box, int32_t index, const std::string& nativePath,
+                          int32_t imageFlags) {
+  if (index == kPictureIndexWmf || index == kPictureIndexEmf) return -1;
+  int32_t type = index;
+  std::vector<uint8_t> bytes;
+  if (OpenPictureOrPreview(nativePath, &type, true, &bytes) != 0) return -1;
+  const RECT destination{box.left, box.top, box.right - 1, box.bottom - 1};
+  return DecodePictureToDib(context, destination, bytes, type, imageFlags);
 }
 
 int32_t DecodePictureFile(const std::string& nativePath, int32_t index, DecodedPIXELS* out) {

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "media/rasterreader.h"
+#include "platform/win/wintypes.h"
+
+class DeviceCONTEXT;
 
 // Picture format indexes besides the raster readers' 0-7.
 constexpr int32_t kPictureIndexWmf = 50;
@@ -58,6 +61,21 @@ int32_t DecodePictureBytes(std::span<const uint8_t> file, int32_t index, Decoded
                            size_t bandBytes = size_t(256) << 10);
 // The same for a file; -1 when it cannot be read.
 int32_t DecodePictureFile(const std::string& nativePath, int32_t index, DecodedPIXELS* out);
+
+// Decodes the bytes of a picture with the reader of its index (kPreviewReaderIndex for a
+// preview) band by band through the drawing context's image operations into the destination
+// rectangle (device pixels, inclusive): the context chooses the band buffer, each band is turned
+// into the context's band form in place (bilevel, palette indices, blue-green-red; the fourth
+// form through the composite CMYK conversion) and drawn. The picture is never held whole. 0, the
+// reader's error, -1 for an index without a reader, or -3 when the context refuses the image
+// (nothing of it is visible, or its band buffer holds no row).
+int32_t DecodePictureToDib(DeviceCONTEXT* context, const RECT& destination, std::span<const uint8_t> file,
+                           int32_t index, int32_t imageFlags);
+// A picture file drawn into a box of the context (pixels, right and bottom exclusive), scaled to
+// it: the picture itself is read (page drawing on), then DecodePictureToDib. 0, -1 when the file
+// cannot be read or is a metafile, or the reader's error.
+int32_t DrawPictureToPage(DeviceCONTEXT* context, const RECT& box, int32_t index, const std::string& nativePath,
+                          int32_t imageFlags);
 
 // One band row of any band format as 0x00RRGGBB pixels (the fourth form through the composite
 // CMYK conversion).

@@ -21,7 +21,7 @@
 #include "player/playcodes.h"
 #include "player/playframe.h"
 #include "player/transitions.h"
-#include "shapes/image_cache.h"
+#include "media/imagecache.h"
 #include "shapes/media_draw.h"
 #include "parts/drawpart.h"
 #include "shapes/shape_classes.h"
@@ -334,22 +334,6 @@ std::string CorvaneApp::StateJson() {
 
 // ---- Start-up --------------------------------------------------------------------------------
 
-namespace {
-
-// The picture import decodes the raster formats of the picture caches (Windows bitmaps too: its
-// reader takes every bit depth and run coding).
-bool DecodeWithPictureImport(const std::string& nativePath, int32_t kind, PicturePIXELS* out) {
-  if (kind < 0 || kind >= kRasterReaderCount) return false;
-  DecodedPIXELS decoded;
-  if (DecodePictureFile(nativePath, kind, &decoded) != 0) return false;
-  out->width = decoded.width;
-  out->height = decoded.height;
-  out->pixels = std::move(decoded.pixels);
-  return true;
-}
-
-}  // namespace
-
 CorvaneDoc* CorvaneApp::OpenTitleDocument(const std::string& path) {
   // The character-code driver, the system font list and the typesetting defaults join here with
   // the text engine.
@@ -357,7 +341,7 @@ CorvaneDoc* CorvaneApp::OpenTitleDocument(const std::string& path) {
     g_glyphs = CreateButtonGlyphBitmap();
     SetButtonGlyphBitmap(g_glyphs);
   }
-  SetPictureDecoder(DecodeWithPictureImport);
+  InstallImageCache();
   auto* document = new CorvaneDoc;
   const bool content = platform::AsciiLower(GetExtension(path)) == ".cvl";
   const int ok = content ? document->OpenTitle(path) : document->OpenRuntimeFile(path);

@@ -12,7 +12,7 @@
 #include "player/corvaneapp.h"
 #include "player/playcodes.h"
 #include "player/windowplace.h"
-#include "shapes/image_cache.h"
+#include "media/imagecache.h"
 
 namespace {
 
@@ -111,6 +111,8 @@ bool PlayFRAME::CreatePlayWindow(PlayFRAME* parent, CorvaneDoc* doc, int owns, P
   title.closeCallback = onClose;
   title.openTitleCallback = onOpenTitle;
   title.ownsDocument = owns;
+  // The drawing objects take their pictures from the media layer's caches.
+  InstallImageCache();
   input.on = actions.timedLinksOn = nodes.freeingOn = 1;
   clock.play = PlayCLOCK{};
   script.running = false;
@@ -316,6 +318,7 @@ void PlayFRAME::OnDestroy() {
     DestroyWindow(b);
   }
   PictureCache().PurgeUnused();
+  StillFrameCache().PurgeUnused();
 }
 
 LRESULT PlayFRAME::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -204,6 +204,10 @@ class PlayFRAME {
   MciNODE* CreateMovieNode(ObjectNODE* object, PlayPAGE* page);
   MciNODE* CreateFlashNode(ObjectNODE* object, PlayPAGE* page);
   MciNODE* CreateAnimNode(ObjectNODE* object, PlayPAGE* page);
+  // Replaces the animation object's still picture by its frame `frame`, scaled to the object's
+  // rectangle (with a mask when it is transparent), held in the still-frame cache; false when the
+  // animation cannot be opened.
+  bool LoadStillFrame(MciNODE* node, int32_t frame);
   MciNODE* CreateSettingSound(const SoundSCRIPT* sound, PlayPAGE* page);
   // Makes and starts the sound of a setting (none when it names no file); one that cannot start
   // is dropped.

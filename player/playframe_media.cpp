@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "media/imagecache.h"
 #include "media/stub_media.h"
 #include "model/corvanedoc.h"
 #include "model/paths.h"
@@ -80,7 +81,24 @@ MciNODE* PlayFRAME::CreateAnimNode(ObjectNODE* object, PlayPAGE* page) {
   node->page = page;
   ObjectANIMATE* anim = AnimOf(node);
   node->kind = anim ? AnimKindOfExtension(GetExtension(anim->FileName)) : -1;
+  // Without its frame the object shows nothing until it plays.
+  if (anim) LoadStillFrame(node, anim->StartFrame);
   return node;
+}
+
+bool PlayFRAME::LoadStillFrame(MciNODE* node, int32_t frame) {
+  ObjectANIMATE* anim = AnimOf(node);
+  if (!anim) return false;
+  anim->ReleaseFirstFrame();
+  const RECT box = NormalizedRect(anim->GetRectPixels());
+  const std::string path = title.document ? title.document->ResolveMediaPath(kMediaFolderAnimation, anim->FileName)
+                                          : anim->FileName;
+  ImageBuffNODE* still = LoadMovieFrame(path, box.right - box.left, box.bottom - box.top, frame,
+                                        anim->Transparent ? int32_t(anim->TransColor) : -1);
+  if (!still) return false;
+  StillFrameCache().Add(still);
+  anim->stillImage = still;
+  return true;
 }
 
 MciNODE* PlayFRAME::CreateSettingSound(const SoundSCRIPT* sound, PlayPAGE* page) {

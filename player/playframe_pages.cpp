@@ -9,6 +9,7 @@
 #include "player/playcodes.h"
 #include "player/playframe.h"
 #include "shapes/media_draw.h"
+#include "shapes/picture_fill.h"
 
 namespace {
 
@@ -321,6 +322,7 @@ void PlayFRAME::ComposePageImage(EnterPAGE* record) {
   if (paint.backDC) BitBlt(imageDc, 0, 0, w, h, paint.backDC, pageBounds.left, pageBounds.top, SRCCOPY);
   {
     const ImageResolverSCOPE resolver(title.document);
+    const FillPictureDocumentSCOPE fillPictures(title.document);
     for (PlayNODE* n : record->nodes) {
       if (IsSoundOrMovie(n->ClassCode()) || !(n->flags & kNodeShown)) continue;
       DrawOBJ* shape = n->GetShape();

@@ -9,8 +9,9 @@
 #include "player/playcodes.h"
 #include "player/playframe.h"
 #include "player/transitions.h"
-#include "shapes/image_cache.h"
+#include "media/imagecache.h"
 #include "shapes/media_draw.h"
+#include "shapes/picture_fill.h"
 
 namespace {
 
@@ -192,6 +193,7 @@ void PlayFRAME::PaintRect(HDC target, const RECT& rect) {
   RECT area;
   if (!paint.backDC || !IntersectRect(&area, rect, ClientRect())) return;
   const ImageResolverSCOPE resolver(title.document);
+  const FillPictureDocumentSCOPE fillPictures(title.document);
   const uint32_t t = clock.paintTime ? clock.paintTime : GetPlayTime();
   HRGN clip = CreateRectRgnIndirect(&area);
   SelectClipRgn(paint.backDC, clip);
@@ -387,6 +389,7 @@ void PlayFRAME::PrepareNodeBitmaps(PlayNODE* node, bool keep) {
   if (keep && node->colourBitmap && node->maskBitmap) return;
   if (code == kClassShapeGROUP) GroupAcquireImages(shape, title.document);
   const ImageResolverSCOPE resolver(title.document);
+  const FillPictureDocumentSCOPE fillPictures(title.document);
   const int32_t oldMin = GetMinPenWidth();
   SetMinPenWidth(1);
   if (node->colourBitmap) DeleteObject(node->colourBitmap);

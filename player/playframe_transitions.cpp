@@ -11,7 +11,7 @@
 #include "player/playframe.h"
 #include "player/transition_paint.h"
 #include "player/transitions.h"
-#include "shapes/image_cache.h"
+#include "media/imagecache.h"
 #include "shapes/shape_media.h"
 
 namespace {
@@ -59,7 +59,8 @@ void FillJoined(const DispModeDESC* row, int32_t a, int32_t D, const RECT& area,
   JoinAlong(&rects, true);
   JoinAlong(&rects, false);
   JoinAlong(&rects, true);
-  for (const RECT& r : rects) EffectBlitPiece(blit, r.left, r.top, r.right - r.left, r.bottom - r.top);
+  const EffectBlitSourceSCOPE source(blit);
+  for (const RECT& r : rects) EffectBlitPiece(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
 }  // namespace
@@ -100,7 +101,10 @@ void PaintEffectPicture(HDC target, HDC source, const RECT& area, int32_t a, int
   const int32_t kind = DispModeKind(effect);
   const DispModeDESC* row = FindDispMode(effect);
   EffectBlitSOURCE blit{target, source, nullptr, nullptr, area.left, area.top};
-  auto whole = [&] { EffectBlitPiece(blit, area.left, area.top, W, H); };
+  auto whole = [&] {
+    const EffectBlitSourceSCOPE source(blit);
+    EffectBlitPiece(area.left, area.top, W, H);
+  };
   // An empty area, or none of the effect left: the whole picture at once.
   if (kind == kDispKindImmediate || a >= D || D <= 0 || W <= 0 || H <= 0) return whole();
   blit.brush = fade ? FadeBrushAt(a, D) : nullptr;

@@ -24,12 +24,12 @@ constexpr unsigned kTextFlashTitle = 192;
 constexpr unsigned kTextFlashNote = 8753;
 
 void Share(ImageBuffNODE** mine, ImageBuffNODE* theirs) {
-  if (*mine) (*mine)->Release();
-  *mine = theirs ? theirs->AddRef() : nullptr;
+  ReleasePicture(*mine);
+  *mine = AddRefPicture(theirs);
 }
 
 void Drop(ImageBuffNODE** image) {
-  if (*image) (*image)->Release();
+  ReleasePicture(*image);
   *image = nullptr;
 }
 
@@ -159,10 +159,7 @@ int MediaLabelWidth(const std::string& text) {
 
 ImageBuffNODE* AcquirePicture(const std::string& fileName, const CorvaneDoc* document) {
   const std::string path = document ? document->ResolveMediaPath(0, fileName) : fileName;
-  if (ImageBuffNODE* found = PictureCache().Find(path, -1, -1, -1)) return found->AddRef();
-  ImageBuffNODE* loaded = LoadCachedImage(path, -1, -1, -1);
-  if (loaded) PictureCache().Add(loaded);
-  return loaded;
+  return AcquireCachedPicture(path, -1, -1, -1);
 }
 
 ShapeIMAGE::~ShapeIMAGE() { ReleaseImage(); }
@@ -187,12 +184,7 @@ void ShapeIMAGE::AcquireImage(const CorvaneDoc* document) {
   const int32_t wantW = DispAttr ? int32_t(w) : -1, wantH = DispAttr ? int32_t(h) : -1;
   const int32_t key = Transparent ? int32_t(TransColor) : -1;
   const std::string path = document ? document->ResolveMediaPath(0, FileName) : FileName;
-  if (ImageBuffNODE* found = PictureCache().Find(path, wantW, wantH, key)) {
-    image = found->AddRef();
-    return;
-  }
-  image = LoadCachedImage(path, wantW, wantH, key);
-  if (image) PictureCache().Add(image);
+  image = AcquireCachedPicture(path, wantW, wantH, key);
 }
 
 void ShapeIMAGE::Draw(DeviceCONTEXT* context, int maskPass, int) {
@@ -208,31 +200,17 @@ void ShapeIMAGE::Draw(DeviceCONTEXT* context, int maskPass, int) {
   }
   if (!image) return;
   if (!maskPass) {
-    DrawCachedImage(dc, b.left, b.top, w, h, image, Transparent, 0, nullptr, 0, 0, image->drawnWidth,
-                    image->drawnHeight);
+    DrawPicture(dc, b.left, b.top, w, h, image, Transparent, 0);
     return;
   }
-  if ((Transparent || image->kind == kPictureKindWmf || image->kind == kPictureKindEmf) && image->mask) {
-    MemoryDC memory(dc, image->mask);
-    BlitClipped(dc, b.left, b.top, w, h, memory, 0, 0, image->drawnWidth, image->drawnHeight, 0, SRCAND);
-  } else {
-    FillBlack(dc, b);
-  }
+  if (!DrawPictureMask(dc, b.left, b.top, w, h, image, Transparent)) FillBlack(dc, b);
 }
 
 int LoadImageToDC(DeviceCONTEXT* context, const RECT& box, const std::string& fileName) {
-  ContextGDI gdi(context);
-  HDC dc = gdi.get();
-  if (!dc) return 0;
+  if (!context) return 0;
   const std::string path = g_resolver ? g_resolver->ResolveMediaPath(0, fileName) : fileName;
-  // Decoded for this one draw and dropped at once: such pictures never stay in memory.
-  ImageBuffNODE* picture = LoadCachedImage(path, box.right - box.left, box.bottom - box.top, -1);
-  if (!picture) return 0;
-  const bool drawn = picture->kind != kPictureKindPlaceholder;
-  if (drawn) DrawCachedImage(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, picture, 0, 0, nullptr,
-                             0, 0, kPictureOwnSize, kPictureOwnSize);
-  delete picture;
-  return drawn ? 1 : 0;
+  // Decoded for this one draw, band by band: such pictures are never held in memory.
+  return DrawPictureFileOnce(context, box, path);
 }
 
 void GroupAcquireImages(ScriptBASE* group, const CorvaneDoc* document) {
@@ -290,8 +268,7 @@ void ObjectSOUND::Draw(DeviceCONTEXT* context, int, int) {
   const RECT b = PixelBox(*this);
   ImageBuffNODE* icon = (SoundStates & 1) ? iconImage1 : iconImage2;
   if (Iconic && icon) {
-    DrawCachedImage(dc, b.left, b.top, b.right - b.left, b.bottom - b.top, icon, 0, 0, nullptr, 0, 0,
-                    icon->drawnWidth, icon->drawnHeight);
+    DrawPicture(dc, b.left, b.top, b.right - b.left, b.bottom - b.top, icon, 0, 0);
     return;
   }
   DrawSoundPlaceholder(context, b, SoundType, SoundFile);
@@ -311,8 +288,7 @@ void ObjectANIMATE::Draw(DeviceCONTEXT* context, int, int) {
   HDC dc = gdi.get();
   if (!dc || !stillImage) return;
   const RECT b = PixelBox(*this);
-  DrawCachedImage(dc, b.left, b.top, b.right - b.left, b.bottom - b.top, stillImage, Transparent, 1, nullptr, 0, 0,
-                  stillImage->drawnWidth, stillImage->drawnHeight);
+  DrawPicture(dc, b.left, b.top, b.right - b.left, b.bottom - b.top, stillImage, Transparent, 1);
 }
 
 // ---- Buttons ---------------------------------------------------------------------------------
@@ -352,11 +328,11 @@ void ShapeBUTTON::Draw(DeviceCONTEXT* context, int maskPass, int) {
     ImageBuffNODE* picture = down ? downImage : upImage;
     if (!picture) return;
     if (!maskPass) {
-      DrawCachedImage(dc, r.left, r.top, rw, rh, picture, 0, 0, nullptr, 0, 0, picture->drawnWidth,
-                      picture->drawnHeight);
+      DrawPicture(dc, r.left, r.top, rw, rh, picture, 0, 0);
     } else {
-      RECT covered{r.left, r.top, r.left + std::min(rw, int(picture->naturalWidth)),
-                   r.top + std::min(rh, int(picture->naturalHeight))};
+      const PictureFACTS facts = PictureFactsOf(picture);
+      RECT covered{r.left, r.top, r.left + std::min(rw, int(facts.naturalWidth)),
+                   r.top + std::min(rh, int(facts.naturalHeight))};
       FillBlack(dc, covered);
     }
     return;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/gdi/gdi.h"
-#include "shapes/image_cache.h"
+#include "shapes/picture_host.h"
 #include "shapes/shape_media.h"
 
 class DeviceCONTEXT;

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/resources.h"
 #include "shapes/fill_render.h"
+#include "shapes/picture_host.h"
 
 namespace {
 
@@ -74,6 +75,13 @@ bool LoadFillPicture(const std::string& name, platform::Surface* out) {
     return false;
   std::string native = platform::FindFile(path);
   if (native.empty()) return false;
+  // Every picture format through the image cache, which shares the decoded picture with the
+  // page's own objects.
+  if (ImageBuffNODE* cached = AcquireCachedPicture(path, -1, -1, -1)) {
+    const bool read = CachedPicturePixels(cached, out);
+    ReleasePicture(cached);
+    if (read) return true;
+  }
   CDIB dib;
   if (dib.LoadFile(native) && dib.HasImage()) {
     const DibInfoHeader* h = dib.Header();

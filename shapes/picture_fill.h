@@ -12,7 +12,20 @@ class CorvaneDoc;
 // only absolute names are opened).
 void SetFillPictureDocument(const CorvaneDoc* document);
 const CorvaneDoc* GetFillPictureDocument();
+// Sets the document for the life of a draw and gives the one before back.
+class FillPictureDocumentSCOPE {
+ public:
+  explicit FillPictureDocumentSCOPE(const CorvaneDoc* document) : previous_(GetFillPictureDocument()) {
+    SetFillPictureDocument(document);
+  }
+  ~FillPictureDocumentSCOPE() { SetFillPictureDocument(previous_); }
+  FillPictureDocumentSCOPE(const FillPictureDocumentSCOPE&) = delete;
+  FillPictureDocumentSCOPE& operator=(const FillPictureDocumentSCOPE&) = delete;
 
-// The picture of a fill as pixels: a BMP file as it is, any other picture the importers
-// cannot open as the missing-picture placeholder. False when there is no such file.
+ private:
+  const CorvaneDoc* previous_;
+};
+
+// The picture of a fill as pixels: any picture the image cache reads (a BMP file as it is
+// without one), any other as the missing-picture placeholder. False when there is no such file.
 bool LoadFillPicture(const std::string& name, platform::Surface* out);

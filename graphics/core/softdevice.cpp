@@ -191,9 +191,61 @@ uint32_t BandPixel(const ImageBandHEAD* b, const uint8_t* row, int c) {
   }
 }
 
+// Three-byte pixels (blue, green, red) widened to four. Four pixels a step with one byte shuffle;
+// the last load stops at the row's end.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("ssse3"))) void WidenRgbRowSsse3(platform::Pixel32* out, const uint8_t* in, int n) {
+  const __m128i shuffle = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  int i = 0;
+  // 16 bytes are read for 12 used: stop while 4 spare bytes remain in the row.
+  for (; i + 6 <= n; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_shuffle_epi8(v, shuffle));
+  }
+  for (; i < n; ++i) out[i] = uint32_t(in[3 * i]) | uint32_t(in[3 * i + 1]) << 8 | uint32_t(in[3 * i + 2]) << 16;
+}
+const bool g_ssse3 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3") != 0;
+}();
+#endif
+
+void WidenRgbRow(platform::Pixel32* out, const uint8_t* in, int n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (g_ssse3) return WidenRgbRowSsse3(out, in, n);
+#endif
+  for (int i = 0; i < n; ++i) out[i] = uint32_t(in[3 * i]) | uint32_t(in[3 * i + 1]) << 8 | uint32_t(in[3 * i + 2]) << 16;
+}
+
+// A copied band inside a rectangular clip: each visible row converted straight into the surface.
+// Pictures come through here by the million pixels, so the format is chosen once a band.
+void CopyBandInRect(SoftDC* dc, int x, int y, const ImageBandHEAD* band) {
+  const RectREGION* c = dc->clip;
+  const int firstRow = std::max(0, int(c->top) - y), endRow = std::min(band->rows, int(c->bottom) - y + 1);
+  const int firstColumn = std::max(0, int(c->left) - x), endColumn = std::min(band->width, int(c->right) - x + 1);
+  if (firstRow >= endRow || firstColumn >= endColumn) return;
+  platform::Surface* surface = dc->surface();
+  for (int r = firstRow; r < endRow; ++r) {
+    const uint8_t* row = band->Rows() + size_t(r) * size_t(band->stride);
+    platform::Pixel32* out = surface->row(y + r) + x;
+    switch (band->format) {
+      case 3: WidenRgbRow(out + firstColumn, row + 3 * firstColumn, endColumn - firstColumn); break;
+      case 4:
+        for (int col = firstColumn; col < endColumn; ++col) {
+          const uint8_t* p = row + 4 * col;
+          out[col] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+        }
+        break;
+      default:
+        for (int col = firstColumn; col < endColumn; ++col) out[col] = BandPixel(band, row, col);
+    }
+  }
+}
+
 void SoftPutImageBand(DeviceINFO* d, int x, int y, const ImageBandHEAD* band, int mode,
                       uint32_t) {
   if (!band || band->width <= 0 || band->rows <= 0 || band->stride <= 0) return;
+  if ((mode & 7) == 3 && Self(d)->clip->rowRoutine != kClipRowMask) return CopyBandInRect(Self(d), x, y, band);
   SoftDC* dc = Self(d);
   const RectREGION* clip = dc->clip;
   platform::Surface* surface = dc->surface();

@@ -40,6 +40,10 @@ class JpegREADER final : public RasterREADER {
 
   int32_t Open(std::span<const uint8_t> file) override {
     if (file.size() < 4 || std::memcmp(file.data(), kJpegStart, 3)) return kReaderNotMine;
+    // The decompressor is kept between files: a header read before (GetPictureInfo opens and
+    // ends without decoding) must be dropped, or the next header read is refused as out of turn.
+    jpeg_abort_decompress(&info_);
+    started_ = false;
     if (setjmp(error_.jump)) {
       jpeg_abort_decompress(&info_);
       return kReaderDamaged;
@@ -103,7 +107,7 @@ class JpegREADER final : public RasterREADER {
   }
 
   void End() override {
-    if (started_) jpeg_abort_decompress(&info_);
+    jpeg_abort_decompress(&info_);
     started_ = false;
   }
 

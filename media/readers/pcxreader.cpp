@@ -44,6 +44,9 @@ class PcxREADER final : public RasterREADER {
     if (int32_t e = SetGeometry(xMax - xMin + 1, yMax - yMin + 1, truecolour ? BandFormat::Rgb : BandFormat::Colours256))
       return e;
     if (int64_t(planeBytes_) * 8 < int64_t(width) * bits_) return kReaderDamaged;
+    // The coded rows are read whole, padding and all: a header may claim far wider plane lines
+    // than its width needs.
+    if (int64_t(planeBytes_) * planes_ * height > kMaxPictureBytes) return kReaderOutOfMemory;
     if (bits_ == 8 && planes_ == 1) {
       if (file.size() < kPcxHeaderBytes + kPcxTailPaletteBytes) return kReaderDamaged;
       const uint8_t* tail = file.data() + file.size() - kPcxTailPaletteBytes;
@@ -94,7 +97,13 @@ class PcxREADER final : public RasterREADER {
   uint8_t Byte() { return at_ < file_.size() ? file_[at_++] : 0; }
 
   void ReadLine() {
-    for (uint8_t& out : line_) {
+    for (size_t i = 0; i < line_.size(); ++i) {
+      if (at_ >= file_.size() && run_ == 0) {
+        // Past the end nothing but zeros can come: the rest of the row at once.
+        std::memset(line_.data() + i, 0, line_.size() - i);
+        return;
+      }
+      uint8_t& out = line_[i];
       if (!rle_) {
         out = Byte();
         continue;

@@ -146,7 +146,11 @@ void BlitCore(DeviceContextObject& dst, int x, int y, int w, int h, const BlitSo
   const Rop3RowFn rowFn = SelectRop3Row(index);
   // Sources of the target's own form need no conversion: a plain blit reads them in place,
   // a stretch gathers them through the column map.
-  const bool sameForm = usesSource && source.mono == target.mono;
+  // A one-bit source blitted with a black text colour and a white background colour (a mask
+  // drawn through its raster operations) reads as it is stored: its pixels are 0 or white.
+  const bool monoAsStored = usesSource && source.mono && !target.mono && (convert.dstText & kWhite) == 0 &&
+                            (convert.dstBack & kWhite) == kWhite;
+  const bool sameForm = usesSource && (source.mono == target.mono || monoAsStored);
   const bool direct = sameForm && !stretch && !SameMemory(source, target);
   const bool gather = sameForm && stretch && !halftone;
   static thread_local std::vector<Pixel32> sourceRowStore;

@@ -143,3 +143,36 @@ TEST(RasterImport, PreviewNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// A PCX header of the given plane count, bytes per plane line and rows, with no picture data.
+std::vector<uint8_t> PcxHeader(uint8_t bits, uint8_t planes, uint16_t planeBytes, uint16_t width, uint16_t height) {
+  std::vector<uint8_t> b(128, 0);
+  b[0] = 0x0A;
+  b[1] = 5;
+  b[2] = 1;
+  b[3] = bits;
+  Put16(b, 8, width - 1u);
+  Put16(b, 10, height - 1u);
+  b[65] = planes;
+  Put16(b, 66, planeBytes);
+  return b;
+}
+
+// The plane lines are read whole: a header claiming lines far wider than its width needs, over
+// thousands of rows, is refused instead of run through byte by byte; a picture cut short still
+// reads as zeros from where it ends.
+TEST(RasterImport, PcxPlaneLinesAreBoundedAndCutPicturesEndInZeros) {
+  DecodedPIXELS out;
+  EXPECT_EQ(DecodePictureBytes(PcxHeader(1, 4, 64002, 13, 4097), 3, &out), kReaderOutOfMemory);
+  std::vector<uint8_t> cut = PcxHeader(8, 3, 4, 4, 3);
+  cut.insert(cut.end(), {0xC2, 0x10, 0x11, 0x12});  // two bytes of 0x10, then 0x11, 0x12: the first red line
+  ASSERT_EQ(DecodePictureBytes(cut, 3, &out), 0);
+  ASSERT_EQ(out.pixels.size(), 12u);
+  EXPECT_EQ(out.pixels[0], 0x100000u);
+  EXPECT_EQ(out.pixels[3], 0x120000u);
+  EXPECT_EQ(out.pixels[11], 0u);
+}
+
+}  // namespace

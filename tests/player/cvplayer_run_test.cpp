@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -205,6 +206,58 @@ TEST_F(CvplayerRunTest, DemoTitleWalkthrough) {
   ASSERT_TRUE(platform::LoadPng(shapes, &page));
   EXPECT_EQ(page.at(75, 65), platform::MakePixel(0xFF, 0xC0, 0x00));  // the solid rectangle
   EXPECT_EQ(page.at(285, 185), platform::MakePixel(0x00, 0xFF, 0xFF));  // the ellipse's default brush
+}
+
+// The demo's Pictures page: a picture of every format the player reads at its own size (the
+// lossless ones exact, the JPEG near, the GEM image black and white, the GIF in its palette, the
+// PUT file as the placeholder) and three of them as picture fills.
+TEST_F(CvplayerRunTest, DemoPicturesPageShowsEveryFormat) {
+  const std::string demo = std::string(CV_BINARY_DIR) + "/examples/demo.cvr";
+  const std::string state = dir_ + "/state.json", shot = dir_ + "/pictures.png";
+  std::ofstream(dir_ + "/events.txt") << "800 click left 680 375\n";
+  RunRESULT r = RunPlayer(kPlayer, "--ticks 60 --events '" + dir_ + "/events.txt' --dump-state '" + state +
+                                       "' --screenshot '" + shot + "' '" + demo + "'");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(ReadText(state).find("\"page\": \"\\\\Pictures\""), std::string::npos) << ReadText(state);
+  platform::Surface page;
+  ASSERT_TRUE(platform::LoadPng(shot, &page));
+  const platform::Pixel32 ramp = platform::MakePixel(15, 20, 0xC0), spot = platform::MakePixel(0xF0, 0xF0, 0xF0);
+  const platform::Pixel32 black = platform::MakePixel(0, 0, 0), white = platform::MakePixel(0xFF, 0xFF, 0xFF);
+  struct SPOT {
+    const char* format;
+    int column, row;
+    platform::Pixel32 at5, atCentre;  // at (5, 5) and (40, 30) of the picture
+    int tolerance;
+  } spots[] = {
+      {"TIFF", 0, 0, ramp, spot, 0},   {"JPEG", 1, 0, ramp, spot, 10}, {"BMP", 2, 0, ramp, spot, 0},
+      {"PCX", 3, 0, ramp, spot, 0},    {"GIF", 0, 1, platform::MakePixel(0xFF, 0, 0), platform::MakePixel(0xFF, 0, 0xFF), 0},
+      {"TGA", 1, 1, ramp, spot, 0},    {"GEM", 2, 1, black, white, 0},
+  };
+  auto near = [](platform::Pixel32 a, platform::Pixel32 b, int tolerance) {
+    for (int shift : {0, 8, 16})
+      if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
+    return true;
+  };
+  for (const SPOT& s : spots) {
+    const int l = 20 + s.column * 190, t = 20 + s.row * 110;
+    EXPECT_TRUE(near(page.at(l + 5, t + 5), s.at5, s.tolerance)) << s.format << std::hex << " " << page.at(l + 5, t + 5);
+    EXPECT_TRUE(near(page.at(l + 40, t + 30), s.atCentre, s.tolerance))
+        << s.format << std::hex << " " << page.at(l + 40, t + 30);
+  }
+  // The PUT file: the crossed-out placeholder frame at its 31 x 32.
+  EXPECT_EQ(page.at(590, 135), black);
+  EXPECT_EQ(page.at(595, 132), white);
+  // The fills: each ellipse's middle shows its picture, tiled from the ellipse's corner.
+  for (int i = 0; i < 3; ++i) {
+    const int l = 20 + i * 250, x = l + 110, y = 360;
+    const platform::Pixel32 want = [&] {
+      const int px = (x - l) % 80, py = (y - 280) % 60;
+      const int dx = px - 40, dy = py - 30;
+      if (dx * dx + dy * dy < 400) return spot;
+      return platform::MakePixel(uint8_t(px * 3), uint8_t(py * 4), ((px / 10 + py / 10) & 1) ? 0x20 : 0xC0);
+    }();
+    EXPECT_TRUE(near(page.at(x, y), want, i == 0 ? 10 : 0)) << "fill " << i << std::hex << " " << page.at(x, y);
+  }
 }
 
 // A title of two pages, "Page1" and "Page2", in a 320 x 240 window on white; `page1` is set up

@@ -21,7 +21,7 @@
 #include "player/corvaneapp.h"
 #include "player/playframe.h"
 #include "shapes/fillstruct.h"
-#include "shapes/image_cache.h"
+#include "media/imagecache.h"
 #include "shapes/shape_classes.h"
 #include "shapes/shape_media.h"
 #include "shapes/shaperect.h"

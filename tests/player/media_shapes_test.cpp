@@ -7,7 +7,7 @@
 
 #include "examples/demo_pictures.h"
 #include "player/playerdc.h"
-#include "shapes/image_cache.h"
+#include "media/imagecache.h"
 #include "shapes/media_draw.h"
 #include "shapes/shape_classes.h"
 #include "text/text_objects.h"
@@ -44,6 +44,7 @@ class PictureCacheTest : public ::testing::Test {
   static void SetUpTestSuite() {
     RegisterShapeClasses();
     RegisterTextClasses();
+    InstallImageCache();
   }
   void SetUp() override {
     folder_ = ::testing::TempDir() + "picture_cache";
@@ -103,6 +104,26 @@ TEST_F(PictureCacheTest, HugePicturesAreCachedOnlyWhenTransparent) {
   auto limit = Picture(1600, 1600);
   limit->AcquireImage(nullptr);
   EXPECT_NE(limit->image, nullptr);
+}
+
+// A picture too large to cache is decoded band by band into its box on each paint, stretched
+// from its 4 x 4 pixels; nothing stays in the cache. The mask pass covers the whole box.
+TEST_F(PictureCacheTest, HugePicturesAreDrawnBandByBandOnEachPaint) {
+  auto big = Picture(1700, 1600);
+  big->AcquireImage(nullptr);
+  ASSERT_EQ(big->image, nullptr);
+  platform::Surface s(1720, 1610, platform::MakePixel(255, 255, 255));
+  HDC dc = platform::CreateSurfaceDC(&s);
+  for (int maskPass : {0, 1}) {
+    PlayerDC context(&s, dc);
+    big->Draw(&context, maskPass, 0);
+    EXPECT_EQ(s.at(0, 0) & 0xFFFFFF, maskPass ? 0u : 0x112233u);
+    EXPECT_EQ(s.at(1699, 1599) & 0xFFFFFF, maskPass ? 0u : 0x112233u);
+    EXPECT_EQ(s.at(1700, 1599) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(s.at(1699, 1600) & 0xFFFFFF, 0xFFFFFFu);
+  }
+  DeleteDC(dc);
+  EXPECT_EQ(PictureCache().count, 0);
 }
 
 TEST_F(PictureCacheTest, NoExtensionGivesNoPicture) {

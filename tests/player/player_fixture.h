@@ -22,7 +22,7 @@
 #include "platform/win/winframes.h"
 #include "player/corvaneapp.h"
 #include "player/playframe.h"
-#include "shapes/image_cache.h"
+#include "media/imagecache.h"
 #include "shapes/shape_classes.h"
 #include "text/text_objects.h"
 #include "shapes/shape_media.h"

@@ -331,7 +331,10 @@ TEST(TransitionFade, BrushSequence) {
   for (int32_t k = 0; k < kFadeBrushCount; ++k) {
     platform::Surface target(8, 8, platform::MakePixel(0, 0, 0));
     HDC dc = platform::CreateSurfaceDC(&target);
-    EffectBlitPiece(EffectBlitSOURCE{dc, whiteDc, nullptr, seen[size_t(k)], 0, 0}, 0, 0, 8, 8);
+    {
+      const EffectBlitSourceSCOPE source(EffectBlitSOURCE{dc, whiteDc, nullptr, seen[size_t(k)], 0, 0});
+      EffectBlitPiece(0, 0, 8, 8);
+    }
     int shown = 0;
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 8; ++x) shown += GetPixel(dc, x, y) != 0;
