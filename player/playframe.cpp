@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "media/stub_media.h"
+#include "media/medialayer.h"
 #include "model/corvanedoc.h"
 #include "model/settings.h"
 #include "model/titlefile.h"

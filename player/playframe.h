@@ -210,6 +210,7 @@ class PlayFRAME {
   void PlaySettingSound(const SoundSCRIPT* sound, PlayPAGE* page, uint32_t t);
   bool StartSoundNode(MciNODE* node, uint32_t t);
   bool StartMovieNode(MciNODE* node, uint32_t t);
+  bool OnSoundNotify(MciNODE* node);
   // Takes a node off its page: media closed, node unlinked and deleted.
   void StopMediaNode(PlayNODE* node, RECT* rect);
   void StopAllMedia();

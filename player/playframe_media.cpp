@@ -1,9 +1,9 @@
-// Media nodes of the player on the stand-in media layer: sounds in their channels, movies,
-// animations and Flash objects made, started, stopped and ended by their notices.
+// Media nodes of the player: sounds in their channels, movies, animations and Flash objects
+// made, started, stopped and ended by their notices.
 
 #include <algorithm>
 
-#include "media/stub_media.h"
+#include "media/medialayer.h"
 #include "model/corvanedoc.h"
 #include "model/paths.h"
 #include "platform/asciicase.h"
@@ -14,13 +14,28 @@
 
 namespace {
 
-// The channel of a sound file by its extension, compared whole.
-int ChannelOfSound(const std::string& file) {
-  const std::string ext = platform::AsciiLower(GetExtension(file));
-  if (ext == ".wav") return kChannelWave;
-  if (ext == ".mid" || ext == ".rmi") return kChannelMidi;
-  if (ext == ".mp3" || ext == ".mp2" || ext == ".mp1") return kChannelMp3;
-  return kChannelOther;
+// The channel of a sound: CD audio by its type; a file by the first of ".wav", ".mid" or ".rmi",
+// ".mp" that its lower-cased name holds after its first character; -1 for none.
+int ChannelOfSound(const ObjectSOUND& sound) {
+  if (sound.SoundType != 0) return kChannelOther;
+  const std::string name = platform::AsciiLower(sound.SoundFile);
+  auto has = [&](const char* pattern) { return name.find(pattern, 1) != std::string::npos; };
+  if (has(".wav")) return kChannelWave;
+  if (has(".mid") || has(".rmi")) return kChannelMidi;
+  if (has(".mp")) return kChannelMp3;
+  return -1;
+}
+
+// Flags of a sound's play: to its end time when that is after its start, else to the end.
+uint32_t SoundPlayFlags(const ObjectSOUND& sound) {
+  return sound.StartTime < sound.EndTime ? kMciNotify | kMciFrom | kMciTo : kMciNotify | kMciFrom;
+}
+
+void PlaySoundOf(MciNODE* node, ObjectSOUND& sound, HWND window) {
+  if (sound.SoundType != 0)
+    MediaPlayCDTracks(window, node->device, sound.StartTrack, sound.EndTrack, SoundPlayFlags(sound));
+  else
+    MediaPlaySound(window, node->device, sound.StartTime, sound.EndTime, SoundPlayFlags(sound));
 }
 
 ObjectSOUND* SoundOf(MciNODE* node) { return dynamic_cast<ObjectSOUND*>(node->mediaObject); }
@@ -104,19 +119,22 @@ void PlayFRAME::PlaySettingSound(const SoundSCRIPT* sound, PlayPAGE* page, uint3
 
 bool PlayFRAME::StartSoundNode(MciNODE* node, uint32_t t) {
   ObjectSOUND* sound = SoundOf(node);
-  if (!sound || sound->SoundType != 0 || sound->SoundFile.empty()) return false;
-  const std::string path =
-      title.document ? title.document->ResolveMediaPath(kMediaFolderSound, sound->SoundFile) : sound->SoundFile;
-  uint32_t flags = kMciNotify;
-  if (sound->StartTime > 0) flags |= kMciFrom;
-  if (sound->EndTime > 0) flags |= kMciTo;
-  if (!MediaCallOk([&] { node->device = MediaPlaySoundFile(window_, path, sound->StartTime, sound->EndTime, flags); }))
-    return FailedMediaNode(node);
-  const int channel = ChannelOfSound(sound->SoundFile);
+  if (!sound || (sound->SoundType == 0 && sound->SoundFile.empty())) return false;
+  const int channel = ChannelOfSound(*sound);
+  if (channel < 0) return false;
   if (MciNODE* previous = media.channels[channel]; previous && previous != node) {
+    media.channels[channel] = nullptr;
     CloseMedia(previous);
     delete previous;
   }
+  const std::string path =
+      title.document ? title.document->ResolveMediaPath(kMediaFolderSound, sound->SoundFile) : sound->SoundFile;
+  node->plays = 0;
+  if (!MediaCallOk([&] {
+        node->device = sound->SoundType != 0 ? MediaOpenCD() : MediaOpenSound(path);
+        PlaySoundOf(node, *sound, window_);
+      }))
+    return FailedMediaNode(node);
   media.channels[channel] = node;
   node->state = kMediaStarted;
   node->stateTime = t;
@@ -137,7 +155,8 @@ bool PlayFRAME::StartMovieNode(MciNODE* node, uint32_t t) {
       title.document ? title.document->ResolveMediaPath(kMediaFolderVideo, movie->FileName) : movie->FileName;
   const RECT box = NormalizedRect(movie->GetRectPixels());
   if (!MediaCallOk([&] {
-        node->device = MediaOpenAnim(path, node->kind, window_, &box);
+        node->device = MediaOpenAnim(path, node->kind, !movie->NeedSound, movie->HideImage != 0, window_, &box,
+                                     WS_CHILD, movie->Transparent ? int32_t(movie->TransColor) : -1, true);
         MediaPlayAnim(node->device, node->kind, 0, 0, 0, kMciNotify, window_);
       }))
     return FailedMediaNode(node);
@@ -223,31 +242,39 @@ void PlayFRAME::StopAllMedia() {
     if (MciNODE* media = n->AsMedia()) CloseMedia(media);
 }
 
+// A sound's end notice: true when it has played its times (its node is then finished), else it
+// plays again.
+bool PlayFRAME::OnSoundNotify(MciNODE* node) {
+  ++node->plays;
+  ObjectSOUND* sound = SoundOf(node);
+  if (!sound) return true;
+  if (sound->Times != 0 && sound->ControlType != 1 && node->plays >= sound->Times) return true;
+  return !MediaCallOk([&] { PlaySoundOf(node, *sound, window_); });
+}
+
 LRESULT PlayFRAME::OnMciNotify(WPARAM code, LPARAM device) {
   if (code != kMciNotifySuccessful) return 0;
-  for (MciNODE* s : media.channels) {
+  for (MciNODE*& s : media.channels) {
     if (!s || s->device != int32_t(device)) continue;
-    ++s->plays;
-    ObjectSOUND* sound = SoundOf(s);
-    const int32_t times = sound ? sound->Times : 1;
-    const bool again = times <= 0 || s->plays < times;
-    if (again && MediaCallOk([&] {
-          MediaPlaySound(window_, s->device, sound ? sound->StartTime : 0, sound ? sound->EndTime : 0, kMciNotify);
-        }))
-      return 1;
-    CloseMedia(s);
-    s->flags |= kNodePlayedToEnd;
-    return 1;
+    MciNODE* node = s;
+    if (!OnSoundNotify(node)) return 0;
+    CloseMedia(node);
+    node->flags |= kNodePlayedToEnd;
+    // A page object's sound raises its end event; the action may have stopped it already.
+    if (node->object)
+      if (FeedbackSCRIPT* action = node->FindEventAction(kEventSoundEnd)) RunEventAction(action, node->page, node);
+    return 0;
   }
   for (MciNODE* n = media.animations.First(); n; n = MciLIST::Next(n)) {
     if (n->device != int32_t(device)) continue;
     ++n->plays;
     ObjectANIMATE* anim = AnimOf(n);
-    const bool again = anim && anim->Times > 0 && n->plays < anim->Times;
-    if (again && MediaCallOk([&] { MediaPlayAnim(n->device, n->kind, 0, 0, 0, kMciNotify, window_); })) return 1;
+    const bool again = anim && (anim->Times == 0 || n->plays < anim->Times);
+    if (again && MediaCallOk([&] { MediaPlayAnim(n->device, n->kind, 0, 0, 0, kMciNotify, window_); })) return 0;
     // Held on its last frame.
     n->flags |= kNodePlayedToEnd;
-    return 1;
+    if (FeedbackSCRIPT* action = n->FindEventAction(kEventAnimEnd)) RunEventAction(action, n->page, n);
+    return 0;
   }
-  return 1;
+  return 0;
 }

@@ -1,0 +1,14 @@
+#pragma once
+// The device types behind the media control interface's table (platform/mci/mci.h).
+
+#include <memory>
+
+#include "platform/mci/mci.h"
+
+namespace platform {
+
+std::unique_ptr<MciDEVICE> MakeWaveAudioDevice();
+std::unique_ptr<MciDEVICE> MakeSequencerDevice();
+std::unique_ptr<MciDEVICE> MakeCdAudioDevice();
+
+}  // namespace platform
