@@ -269,7 +269,7 @@ LRESULT PlayFRAME::OnMciNotify(WPARAM code, LPARAM device) {
     if (n->device != int32_t(device)) continue;
     ++n->plays;
     ObjectANIMATE* anim = AnimOf(n);
-    const bool again = anim && (anim->Times == 0 || n->plays < anim->Times);
+    const bool again = anim && anim->Times > 0 && n->plays < anim->Times;
     if (again && MediaCallOk([&] { MediaPlayAnim(n->device, n->kind, 0, 0, 0, kMciNotify, window_); })) return 0;
     // Held on its last frame.
     n->flags |= kNodePlayedToEnd;
