@@ -467,7 +467,12 @@ void AdvanceAudioClock(uint32_t nowMs) {
     return;
   }
   uint32_t elapsed = nowMs - g_clockMs;
-  if (int32_t(elapsed) <= 0) return;
+  if (int32_t(elapsed) < 0) {
+    // The headless clock was set back (a new run in the same process): go on from there.
+    g_clockMs = nowMs;
+    return;
+  }
+  if (elapsed == 0) return;
   g_clockMs = nowMs;
   uint64_t total = uint64_t(elapsed) * uint64_t(g_sinkRate) + g_clockRemainder;
   g_clockRemainder = total % 1000;

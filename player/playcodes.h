@@ -121,6 +121,7 @@ constexpr int32_t kSoundOutlivesPage = 0x2;
 
 // The media folder kinds of CorvaneDoc::ResolveMediaPath the player asks for.
 constexpr int kMediaFolderSound = 1;
+constexpr int kMediaFolderAnimation = 2;
 constexpr int kMediaFolderVideo = 3;
 
 // ---- Event codes -----------------------------------------------------------------------------

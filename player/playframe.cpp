@@ -336,6 +336,8 @@ LRESULT PlayFRAME::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return OnTick();
     case MM_MCINOTIFY:
       return OnMciNotify(wParam, lParam);
+    case WM_ANIM_FRAME:
+      return OnAnimFrame(wParam, lParam);
     case WM_COMMAND:
       return OnCommand(wParam);
     case WM_LBUTTONDOWN: OnLButtonDown(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;

@@ -55,6 +55,18 @@ void CloseMedia(MciNODE* media) {
   media->device = kNoMediaDevice;
 }
 
+// The play range of an animation: from its start frame (at least 1) to its end frame, at most
+// its last; to the end when the start is not before the end.
+void PlayAnimRange(MciNODE* node, ObjectANIMATE& anim, HWND window) {
+  const RECT box = NormalizedRect(anim.GetRectPixels());
+  MediaSetAnimRect(node->device, node->kind, RECT{0, 0, box.right - box.left, box.bottom - box.top});
+  const int32_t last = MediaGetAnimLength(node->device, node->kind) - 1;
+  const int32_t from = std::max(anim.StartFrame, 1);
+  const int32_t to = std::min(anim.EndFrame, last);
+  const uint32_t flags = anim.StartFrame < anim.EndFrame ? kMciNotify | kMciFrom | kMciTo : kMciNotify | kMciFrom;
+  MediaPlayAnim(node->device, node->kind, std::min(from, std::max(last, 0)), to, anim.FrameRate, flags, window);
+}
+
 // A node whose media could not start: what it opened is closed and it holds no device.
 bool FailedMediaNode(MciNODE* media) {
   CloseMedia(media);
@@ -95,6 +107,11 @@ MciNODE* PlayFRAME::CreateAnimNode(ObjectNODE* object, PlayPAGE* page) {
   node->page = page;
   ObjectANIMATE* anim = AnimOf(node);
   node->kind = anim ? AnimKindOfExtension(GetExtension(anim->FileName)) : -1;
+  // A file of no known kind gives no node.
+  if (node->kind < 0) {
+    delete node;
+    return nullptr;
+  }
   return node;
 }
 
@@ -164,6 +181,99 @@ bool PlayFRAME::StartMovieNode(MciNODE* node, uint32_t t) {
   node->stateTime = t;
   media.animations.AppendNode(node);
   return true;
+}
+
+int PlayFRAME::StartAnimObject(MciNODE* node) {
+  ObjectANIMATE* anim = AnimOf(node);
+  if (!anim || node->device != kNoMediaDevice) return 2;
+  if (!anim->NeedSound && anim->HideImage) return -1;
+  if (node->kind < 0) return -1;
+  const std::string path =
+      title.document ? title.document->ResolveMediaPath(kMediaFolderAnimation, anim->FileName) : anim->FileName;
+  const RECT box = NormalizedRect(anim->GetRectPixels());
+  node->plays = 0;
+  // Drawn by the player into its own picture (no window of its own), told of new frames by 0x4C8.
+  const bool ok = MediaCallOk([&] {
+    node->device = MediaOpenAnim(path, node->kind, !anim->NeedSound, anim->HideImage != 0, window_,
+                                 anim->UseOldSize ? nullptr : &box, WS_CHILD,
+                                 anim->Transparent ? int32_t(anim->TransColor) : -1, false);
+  });
+  if (!ok) return -1;
+  try {
+    PlayAnimRange(node, *anim, window_);
+  } catch (const MciEXPECTION& error) {
+    MediaShowError(error, window_);
+    return -1;
+  }
+  if (anim->NeedSound) PlaySettingSound(dynamic_cast<const SoundSCRIPT*>(anim->Sound.get()), node->page, GetPlayTime());
+  return 0;
+}
+
+void PlayFRAME::PollAnimObjects(RECT* rect) {
+  for (PlayNODE* n = nodes.objects.First(); n;) {
+    PlayNODE* next = PlayLIST::Next(n);
+    MciNODE* media = n->AsMedia();
+    if (media && n->ClassCode() == kClassObjectANIMATE && (n->flags & kNodeShown) && media->device == kNoMediaDevice &&
+        !(n->flags & kNodePlayedToEnd)) {
+      const int started = StartAnimObject(media);
+      if (started < 0) {
+        CloseMedia(media);
+        StopMediaNode(n, rect);
+      } else if (started == 0) {
+        if (rect) *rect = UnionRect(*rect, GetNodeRedrawRect(n));
+      }
+    }
+    n = next;
+  }
+}
+
+LRESULT PlayFRAME::OnAnimFrame(WPARAM device, LPARAM rectangle) {
+  for (PlayNODE* n = nodes.objects.First(); n; n = PlayLIST::Next(n)) {
+    MciNODE* media = n->AsMedia();
+    if (!media || n->ClassCode() != kClassObjectANIMATE || !(n->flags & kNodeShown) || media->device != int32_t(device))
+      continue;
+    // The device's rectangle is in the object's own frame: the whole object is redrawn.
+    if (rectangle) AddDirtyRect(GetNodeRedrawRect(n));
+    break;
+  }
+  return 0;
+}
+
+// The end notice of an animation of the object list: 0 finished, 1 held on its last frame, 2
+// playing again, 3 not this node.
+int PlayFRAME::OnAnimObjectNotify(MciNODE* node, int32_t device) {
+  if (node->device == kNoMediaDevice || node->device != device || (node->flags & kNodePlayedToEnd)) return 3;
+  ObjectANIMATE* anim = AnimOf(node);
+  ++node->plays;
+  if (anim && anim->Times != 0 && node->plays >= anim->Times) {
+    if (anim->HoldEndFrame) {
+      node->flags |= kNodePlayedToEnd;
+      MediaCallOk([&] { MediaPauseAnim(node->device, node->kind); });
+      return 1;
+    }
+    CloseMedia(node);
+    node->flags &= ~kNodeShown;
+    node->flags |= kNodePlayedToEnd;
+    return 0;
+  }
+  if (!anim || !MediaCallOk([&] { PlayAnimRange(node, *anim, window_); })) {
+    CloseMedia(node);
+    node->flags |= kNodePlayedToEnd;
+    return 0;
+  }
+  return 2;
+}
+
+void PlayFRAME::PauseAnimations(bool pause) {
+  auto step = [&](MciNODE* n) {
+    // A node held on its last frame stays paused.
+    if (n->device == kNoMediaDevice || (n->flags & kNodePlayedToEnd)) return;
+    MediaCallOk([&] { pause ? MediaPauseAnim(n->device, n->kind) : MediaResumeAnim(n->device, n->kind); });
+  };
+  for (MciNODE* n = media.animations.First(); n; n = MciLIST::Next(n)) step(n);
+  for (PlayNODE* n = nodes.objects.First(); n; n = PlayLIST::Next(n))
+    if (MciNODE* m = n->AsMedia(); m && (n->ClassCode() == kClassObjectANIMATE || n->ClassCode() == kClassObjectMOVIE))
+      step(m);
 }
 
 void PlayFRAME::StopMediaNode(PlayNODE* node, RECT* rect) {
@@ -273,6 +383,16 @@ LRESULT PlayFRAME::OnMciNotify(WPARAM code, LPARAM device) {
     if (again && MediaCallOk([&] { MediaPlayAnim(n->device, n->kind, 0, 0, 0, kMciNotify, window_); })) return 0;
     // Held on its last frame.
     n->flags |= kNodePlayedToEnd;
+    if (FeedbackSCRIPT* action = n->FindEventAction(kEventAnimEnd)) RunEventAction(action, n->page, n);
+    return 0;
+  }
+  for (PlayNODE* n = nodes.objects.First(); n; n = PlayLIST::Next(n)) {
+    MciNODE* anim = n->AsMedia();
+    if (!anim || n->ClassCode() != kClassObjectANIMATE || !(n->flags & kNodeShown)) continue;
+    const int c = OnAnimObjectNotify(anim, int32_t(device));
+    if (c == 3) continue;
+    if (c == 2) return 0;
+    AddDirtyRect(GetNodeRedrawRect(n));
     if (FeedbackSCRIPT* action = n->FindEventAction(kEventAnimEnd)) RunEventAction(action, n->page, n);
     return 0;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "media/medialayer.h"
+#include "player/mediacall.h"
 #include "model/corvanedoc.h"
 #include "platform/gdi/memorydc.h"
 #include "player/playerdc.h"
@@ -125,13 +126,15 @@ void PlayFRAME::TogglePause() {
     input.on = 0;
     clock.play.Pause(tick);
     for (MciNODE* s : media.channels)
-      if (s && s->device != kNoMediaDevice) MediaPauseSound(s->device);
+      if (s && s->device != kNoMediaDevice) MediaCallOk([&] { MediaPauseSound(s->device); });
+    PauseAnimations(true);
     RefreshRect(ClientRect());
   } else {
     input.on = input.savedOn;
     clock.play.Resume(tick);
     for (MciNODE* s : media.channels)
-      if (s && s->device != kNoMediaDevice) MediaResumeSound(s->device);
+      if (s && s->device != kNoMediaDevice) MediaCallOk([&] { MediaResumeSound(s->device); });
+    PauseAnimations(false);
     OnTick();
   }
 }
@@ -164,6 +167,7 @@ void PlayFRAME::StepAnimations(uint32_t t, RECT* rect) {
   if (pages.entering) StepEnterPage(t, rect);
   if (pages.leaving) StepLeavePage(t, rect);
   MediaIdle();
+  PollAnimObjects(rect);
   StepMovingObjects(t, rect);
   StepObjectStates(t, rect);
   // Sounds whose confirmed start has come (made by a finished enter sequence).
@@ -280,8 +284,8 @@ void PlayFRAME::DrawNode(HDC buffer, int x, int y, int w, int h, PlayNODE* node,
   if (!(node->flags & kNodeNothingToDraw) && code != kClassObjectSOUND && code != kClassObjectFLASH) {
     if (code == kClassObjectANIMATE) {
       MciNODE* media = node->AsMedia();
-      if (media && media->state == kMediaStarted && media->device != kNoMediaDevice) {
-        MediaUpdateAnim(media->device, media->kind, buffer, RECT{x, y, x + w, y + h});
+      if (media && media->device != kNoMediaDevice) {
+        MediaCallOk([&] { MediaUpdateAnim(media->device, media->kind, buffer, RECT{x, y, x + w, y + h}); });
       } else if (auto* anim = dynamic_cast<ObjectANIMATE*>(shape); anim && anim->stillImage) {
         DrawCachedImage(buffer, x, y, w, h, anim->stillImage, anim->Transparent, 0, brush, 0, 0, kPictureOwnSize,
                         kPictureOwnSize);

@@ -1,0 +1,236 @@
+// Headless walkthroughs of sound and animation objects on the real media layer: sounds made by
+// ffmpeg end and raise their end event after their Times, a sound is recorded whole into the
+// WAVE sink, and an animation object plays, holds its last frame or ends.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "media/medialayer.h"
+#include "platform/audio.h"
+#include "tests/media/flicwriter.h"
+#include "tests/player/scripthost_fixture.h"
+
+namespace {
+
+std::string Folder() {
+  const std::string f = ::testing::TempDir() + "cv_player_media_" + std::to_string(getpid());
+  std::filesystem::create_directories(f);
+  return f;
+}
+
+// A 44.1 kHz stereo tone of `ms` milliseconds; false when ffmpeg cannot make it.
+bool MakeTone(const std::string& path, int ms) {
+  const std::string cmd = "ffmpeg -v error -y -f lavfi -i 'sine=frequency=660:sample_rate=44100:duration=" +
+                          std::to_string(ms / 1000.0) + "' -ac 2 -c:a pcm_s16le -bitexact '" + path + "'";
+  return std::system(cmd.c_str()) == 0;
+}
+
+std::vector<int16_t> WaveSamples(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> s(b.size() > 44 ? (b.size() - 44) / 2 : 0);
+  if (!s.empty()) std::memcpy(s.data(), b.data() + 44, s.size() * 2);
+  return s;
+}
+
+class PlayerMediaTest : public ScriptHostTest {
+ protected:
+  void TearDown() override {
+    ScriptHostTest::TearDown();
+    std::filesystem::remove_all(Folder());
+  }
+  // A sound object whose end event adds one to the PUBLIC `ends`.
+  static ObjectSOUND* AddSound(titlewriter::TitleBUILDER& title, PageNODE& page, const std::string& file, int times,
+                               int controlType = 0) {
+    auto sound = BoxShape<ObjectSOUND>(10, 10, 60, 40);
+    sound->SoundFile = file;
+    sound->Times = times;
+    sound->ControlType = controlType;
+    ObjectSOUND* shape = sound.get();
+    ObjectNODE& o = AddShown(title, page, "snd", kClassObjectSOUND, std::move(sound));
+    auto end = std::make_unique<FeedbackSCRIPT>();
+    end->ProgramText = "ends = ends + 1";
+    o.script->LBDown.reset(end.release());
+    return shape;
+  }
+  MciNODE* WaveChannel() const { return frame_->media.channels[kChannelWave]; }
+};
+
+TEST_F(PlayerMediaTest, ASoundPlaysItsTimesAndRaisesItsEndEventOnce) {
+  const std::string tone = Folder() + "/tone.WAV";  // the channel's name rule ignores case
+  if (!MakeTone(tone, 200)) GTEST_SKIP() << "ffmpeg could not make the test sound";
+  titlewriter::TitleBUILDER title;
+  PageNODE& page = title.AddPage("A");
+  AddSound(title, page, tone, 3);
+  ASSERT_TRUE(PlayScripted(title, "PUBLIC ends AS INTEGER\n"));
+  MciNODE* node = WaveChannel();
+  ASSERT_NE(node, nullptr);
+  EXPECT_NE(node->device, kNoMediaDevice);
+  RunFor(300);
+  EXPECT_EQ(node->plays, 1);
+  EXPECT_EQ(PublicInt("ends"), 0);
+  RunFor(500);
+  EXPECT_EQ(node->plays, 3);
+  EXPECT_EQ(PublicInt("ends"), 1);
+  EXPECT_EQ(node->device, kNoMediaDevice);
+  RunFor(500);
+  EXPECT_EQ(PublicInt("ends"), 1);
+}
+
+TEST_F(PlayerMediaTest, ControlTypeOneRepeatsForEver) {
+  const std::string tone = Folder() + "/loop.wav";
+  if (!MakeTone(tone, 100)) GTEST_SKIP() << "ffmpeg could not make the test sound";
+  titlewriter::TitleBUILDER title;
+  PageNODE& page = title.AddPage("A");
+  AddSound(title, page, tone, 1, 1);
+  ASSERT_TRUE(PlayScripted(title, "PUBLIC ends AS INTEGER\n"));
+  RunFor(1000);
+  ASSERT_NE(WaveChannel(), nullptr);
+  EXPECT_GE(WaveChannel()->plays, 5);
+  EXPECT_NE(WaveChannel()->device, kNoMediaDevice);
+  EXPECT_EQ(PublicInt("ends"), 0);
+}
+
+TEST_F(PlayerMediaTest, TheWaveSinkRecordsTheSoundWholeAndOnce) {
+  const std::string tone = Folder() + "/once.wav", sink = Folder() + "/heard.wav";
+  if (!MakeTone(tone, 250)) GTEST_SKIP() << "ffmpeg could not make the test sound";
+  const std::vector<int16_t> source = WaveSamples(tone);
+  ASSERT_TRUE(platform::SelectAudioSink(platform::AudioSinkKind::kWaveFile, sink.c_str(), 44100, 2));
+  titlewriter::TitleBUILDER title;
+  PageNODE& page = title.AddPage("A");
+  AddSound(title, page, tone, 1);
+  ASSERT_TRUE(PlayScripted(title, "PUBLIC ends AS INTEGER\n"));
+  RunFor(600);
+  EXPECT_EQ(PublicInt("ends"), 1);
+  platform::CloseAudioSink();
+  const std::vector<int16_t> heard = WaveSamples(sink);
+  size_t start = 0;
+  while (start < heard.size() && heard[start] == 0) ++start;
+  // The tone starts at 0: its first sample pair is silent, so line up on the second frame.
+  ASSERT_LT(start, heard.size());
+  size_t first = 0;
+  while (first < source.size() && source[first] == 0) ++first;
+  ASSERT_GE(start, first);
+  start -= first;
+  ASSERT_LE(start + source.size(), heard.size());
+  for (size_t i = 0; i < source.size(); ++i) ASSERT_EQ(heard[start + i], source[i]) << i;
+  for (size_t i = start + source.size(); i < heard.size(); ++i) ASSERT_EQ(heard[i], 0) << i;
+}
+
+TEST_F(PlayerMediaTest, PauseAndResumeOfThePageLeaveNoGapOrRepeatInTheSound) {
+  const std::string tone = Folder() + "/paused.wav", sink = Folder() + "/paused_heard.wav";
+  if (!MakeTone(tone, 300)) GTEST_SKIP() << "ffmpeg could not make the test sound";
+  const std::vector<int16_t> source = WaveSamples(tone);
+  ASSERT_TRUE(platform::SelectAudioSink(platform::AudioSinkKind::kWaveFile, sink.c_str(), 44100, 2));
+  titlewriter::TitleBUILDER title;
+  PageNODE& page = title.AddPage("A");
+  AddSound(title, page, tone, 1);
+  ASSERT_TRUE(PlayScripted(title, "PUBLIC ends AS INTEGER\n"));
+  RunFor(50);
+  frame_->TogglePause();
+  RunFor(200);
+  EXPECT_EQ(PublicInt("ends"), 0);
+  frame_->TogglePause();
+  RunFor(500);
+  EXPECT_EQ(PublicInt("ends"), 1);
+  platform::CloseAudioSink();
+  const std::vector<int16_t> heard = WaveSamples(sink);
+  size_t first = 0;
+  while (first < source.size() && source[first] == 0) ++first;
+  size_t at = 0;
+  while (at < heard.size() && heard[at] == 0) ++at;
+  ASSERT_GE(at, first);
+  at -= first;
+  // The sound up to the pause, silence while paused, then the rest: nothing lost or repeated.
+  size_t k = 0;
+  while (k < source.size() && at + k < heard.size() && heard[at + k] == source[k]) ++k;
+  ASSERT_LT(k, source.size()) << "no pause was heard";
+  size_t resume = at + k;
+  while (resume < heard.size() && heard[resume] == 0) ++resume;
+  // Zero samples of the tone itself may sit on either side of the silence.
+  while (k > 0 && source[k - 1] == 0) --k;
+  while (k < source.size() && source[k] == 0) ++k;
+  const size_t gapFrames = (resume - (at + k)) / 2;
+  EXPECT_GT(gapFrames, 44100u * 150 / 1000);
+  EXPECT_LT(gapFrames, 44100u * 260 / 1000);
+  ASSERT_LE(resume + (source.size() - k), heard.size());
+  for (size_t i = k; i < source.size(); ++i) ASSERT_EQ(heard[resume + i - k], source[i]) << i;
+}
+
+// Five frames of 40 ms, frame i flat colour (20 * i, 0, 200).
+void WriteFlc(const std::string& path) {
+  using namespace flictest;
+  std::vector<Rgb> colours;
+  for (int i = 0; i < 8; ++i) colours.push_back(Rgb{uint8_t(20 * i), 0, 200});
+  std::vector<Bytes> body;
+  Image prev{40, 30, Bytes(1200, 0)};
+  for (int i = 0; i < 6; ++i) {
+    const Image im{40, 30, Bytes(1200, uint8_t(i == 5 ? 0 : i))};
+    body.push_back(i == 0 ? Frame({ColourChunk({{0, colours}}, false), ByteRunChunk(im)}) : Frame({DeltaFlcChunk(prev, im)}));
+    prev = im;
+  }
+  WriteFile(path, File(false, 40, 30, 40, 5, body));
+}
+
+struct HoldCASE {
+  const char* name;
+  int hold;
+  int times;
+};
+
+class AnimationObjects : public PlayerMediaTest, public ::testing::WithParamInterface<HoldCASE> {};
+
+TEST_P(AnimationObjects, PlayTheirTimesThenHoldTheLastFrameOrEnd) {
+  const HoldCASE c = GetParam();
+  const std::string flc = Folder() + "/walk.flc";
+  WriteFlc(flc);
+  titlewriter::TitleBUILDER title;
+  PageNODE& page = title.AddPage("A");
+  auto anim = BoxShape<ObjectANIMATE>(10, 10, 50, 40);
+  anim->FileName = flc;
+  anim->HoldEndFrame = c.hold;
+  anim->Times = c.times;
+  ObjectNODE& o = AddShown(title, page, "walk", kClassObjectANIMATE, std::move(anim));
+  auto end = std::make_unique<FeedbackSCRIPT>();
+  end->ProgramText = "ends = ends + 1";
+  o.script->RBUp.reset(end.release());
+  ASSERT_TRUE(PlayScripted(title, "PUBLIC ends AS INTEGER\n"));
+  PlayNODE* node = NodeNamed("walk");
+  ASSERT_NE(node, nullptr);
+  MciNODE* media = node->AsMedia();
+  ASSERT_NE(media, nullptr);
+  EXPECT_EQ(media->device & 0xFF00, 0x8000);
+  RunFor(1200);
+  EXPECT_EQ(PublicInt("ends"), 1) << c.name;
+  EXPECT_EQ(media->plays, c.times) << c.name;
+  EXPECT_TRUE(node->flags & kNodePlayedToEnd) << c.name;
+  const int32_t position = c.hold ? MediaGetAnimPos(media->device, media->kind) : -1;
+  const platform::Pixel32 shown = ClientPixel(20, 20);
+  if (c.hold) {
+    // Paused on its last frame (the FLC's ring frame brings back frame 0's picture), drawn by
+    // the player.
+    EXPECT_NE(media->device, kNoMediaDevice) << c.name;
+    EXPECT_TRUE(node->flags & kNodeShown) << c.name;
+    EXPECT_EQ(shown, platform::MakePixel(0, 0, 200)) << c.name;
+  } else {
+    EXPECT_EQ(media->device, kNoMediaDevice) << c.name;
+    EXPECT_FALSE(node->flags & kNodeShown) << c.name;
+  }
+  RunFor(500);
+  EXPECT_EQ(PublicInt("ends"), 1) << c.name;
+  if (c.hold) {
+    EXPECT_EQ(MediaGetAnimPos(media->device, media->kind), position) << c.name;
+    EXPECT_EQ(ClientPixel(20, 20), shown) << c.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Player, AnimationObjects,
+                         ::testing::Values(HoldCASE{"held", 1, 1}, HoldCASE{"held_after_two", 1, 2},
+                                           HoldCASE{"ended", 0, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
