@@ -61,11 +61,12 @@ void MciStopAndClose(uint32_t id) {
   }
 }
 
-uint32_t MciStatus(uint32_t id, DWORD item) {
+// The status value in full (a window handle is pointer-sized).
+uintptr_t MciStatus(uint32_t id, DWORD item) {
   mci::MciPARMS p;
   p.item = item;
   MciCommand(id, mci::MCI_STATUS, mci::MCI_STATUS_ITEM | kMciWait, p);
-  return uint32_t(p.returned);
+  return p.returned;
 }
 
 uint32_t MciOpen(const char* type, const std::string* element, HWND parent, DWORD style) {
@@ -230,7 +231,7 @@ int32_t MediaGetSoundFileLength(const std::string& path) {
     return MP3GetSoundLength2(NativeOf(path).c_str(), &n) ? n : 0;
   }
   const int32_t id = MediaOpenSound(path);
-  const uint32_t ms = MciStatus(uint32_t(id), mci::MCI_STATUS_LENGTH);
+  const uint32_t ms = uint32_t(MciStatus(uint32_t(id), mci::MCI_STATUS_LENGTH));
   mci::MciPARMS p;
   mci::mciSendCommand(UINT(id), mci::MCI_CLOSE, 0, &p);
   return int32_t(ms / kMsPerTenth);

@@ -175,6 +175,11 @@ bool PlayFRAME::StartMovieNode(MciNODE* node, uint32_t t) {
         node->device = MediaOpenAnim(path, node->kind, !movie->NeedSound, movie->HideImage != 0, window_, &box,
                                      WS_CHILD, movie->Transparent ? int32_t(movie->TransColor) : -1, true);
         MediaPlayAnim(node->device, node->kind, 0, 0, 0, kMciNotify, window_);
+        // A movie of the media control interface plays in its own child window at the object.
+        if (node->kind >= 2) {  // AVI, MOV, MPEG
+          MediaSetAnimRect(node->device, node->kind, RECT{0, 0, box.right - box.left, box.bottom - box.top});
+          MediaSetAnimWindowPos(node->device, node->kind, nullptr, box, SWP_NOZORDER | SWP_SHOWWINDOW);
+        }
       }))
     return FailedMediaNode(node);
   node->state = kMediaStarted;

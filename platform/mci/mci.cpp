@@ -47,6 +47,8 @@ std::map<std::string, MciDeviceMAKER>& DeviceTypes() {
       {"waveaudio", MakeWaveAudioDevice},
       {"sequencer", MakeSequencerDevice},
       {"cdaudio", MakeCdAudioDevice},
+      {"avivideo", MakeVideoDevice},
+      {"mpegvideo", MakeVideoDevice},
   };
   return types;
 }

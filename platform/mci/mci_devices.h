@@ -10,5 +10,7 @@ namespace platform {
 std::unique_ptr<MciDEVICE> MakeWaveAudioDevice();
 std::unique_ptr<MciDEVICE> MakeSequencerDevice();
 std::unique_ptr<MciDEVICE> MakeCdAudioDevice();
+// "avivideo" and "mpegvideo": one device for both.
+std::unique_ptr<MciDEVICE> MakeVideoDevice();
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 
 #include "media/medialayer.h"
 #include "platform/audio.h"
+#include "platform/surface.h"
 #include "tests/media/flicwriter.h"
 #include "tests/player/scripthost_fixture.h"
 
@@ -159,6 +160,45 @@ TEST_F(PlayerMediaTest, PauseAndResumeOfThePageLeaveNoGapOrRepeatInTheSound) {
   EXPECT_LT(gapFrames, 44100u * 260 / 1000);
   ASSERT_LE(resume + (source.size() - k), heard.size());
   for (size_t i = k; i < source.size(); ++i) ASSERT_EQ(heard[resume + i - k], source[i]) << i;
+}
+
+TEST_F(PlayerMediaTest, AnExclusiveMovieShowsInItsChildWindowAndCloses) {
+  const std::string movie = Folder() + "/clip.avi";
+  const std::string make = "ffmpeg -v error -y -f lavfi -i color=c=0x2040E0:size=32x24:rate=25:duration=0.4 -c:v mjpeg "
+                           "-q:v 2 '" + movie + "'";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "ffmpeg could not make the test movie";
+  titlewriter::TitleBUILDER title;
+  PageNODE& page = title.AddPage("A");
+  auto shape = BoxShape<ObjectANIMATE>(100, 50, 164, 98);
+  shape->FileName = movie;
+  shape->Times = 1;
+  AddShown(title, page, "clip", kClassObjectMOVIE, std::move(shape));
+  ASSERT_TRUE(PlayScripted(title, ""));
+  MciNODE* node = frame_->media.animations.First();
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->kind, 2);
+  EXPECT_NE(node->device, kNoMediaDevice);
+  const HWND window = MediaGetAnimWindow(node->device, node->kind);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(IsWindowVisible(window));
+  RECT r{};
+  GetWindowRect(window, &r);
+  POINT origin{0, 0};
+  ClientToScreen(frame_->Window(), &origin);
+  EXPECT_EQ(r.left - origin.x, 100);
+  EXPECT_EQ(r.top - origin.y, 50);
+  EXPECT_EQ(r.right - r.left, 64);  // scaled to the object
+  platform::Surface* shown = platform::GetWindowSurface(window);
+  ASSERT_NE(shown, nullptr);
+  const platform::Pixel32 p = shown->at(32, 24);
+  EXPECT_NEAR(platform::PixelB(p), 0xE0, 12);
+  EXPECT_NEAR(platform::PixelR(p), 0x20, 12);
+  RunFor(800);
+  EXPECT_EQ(node->plays, 1);
+  EXPECT_TRUE(node->flags & kNodePlayedToEnd);
+  frame_->StopAllMedia();
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(MediaOpenCount(), 0);
 }
 
 // Five frames of 40 ms, frame i flat colour (20 * i, 0, 200).
