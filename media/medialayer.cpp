@@ -266,17 +266,28 @@ int32_t MediaOpenCD() {
   return int32_t(id);
 }
 
+namespace {
+
+// A play to the start of the track after the last: on the disc's last track there is none, and
+// the play goes to the end of the disc instead.
+void PlayCdTracks(uint32_t id, HWND notify, int32_t firstTrack, int32_t lastTrack, DWORD flags) {
+  if ((flags & kMciTo) && lastTrack >= int32_t(MciStatus(id, mci::MCI_STATUS_NUMBER_OF_TRACKS))) flags &= ~kMciTo;
+  MciPlay(id, notify, DWORD(firstTrack) & 0xFF, DWORD(lastTrack + 1) & 0xFF, flags);
+}
+
+}  // namespace
+
 int32_t MediaPlayCD(HWND notify, int32_t firstTrack, int32_t lastTrack, uint32_t flags) {
   const int32_t id = MediaOpenCD();
-  MciPlay(uint32_t(id), notify, DWORD(firstTrack) & 0xFF, DWORD(lastTrack + 1) & 0xFF,
-          (flags & (kMciFrom | kMciTo)) | kMciNotify);
+  PlayCdTracks(uint32_t(id), notify, firstTrack, lastTrack, (flags & (kMciFrom | kMciTo)) | kMciNotify);
   return id;
 }
 
 void MediaPlayCDTracks(HWND notify, int32_t device, int32_t firstTrack, int32_t lastTrack, uint32_t flags) {
   if (uint32_t(device) == kNoMedia) throw MciEXPECTION(kMciErrorBadDevice, kNoMedia);
-  MciPlay(uint32_t(device), notify, DWORD(firstTrack) & 0xFF, DWORD(lastTrack + 1) & 0xFF, flags & 0xD);
+  PlayCdTracks(uint32_t(device), notify, firstTrack, lastTrack, flags & 0xD);
 }
+
 
 // ---- Animations and movies ------------------------------------------------------------------------
 

@@ -38,7 +38,7 @@ class FakeDEVICE : public MciDEVICE {
   uint32_t Seek(DWORD flags, const MciPARMS& p) override { return Log(MCI_SEEK, flags, 0, p.to); }
   uint32_t Set(DWORD flags, const MciPARMS& p) override { return Log(MCI_SET, flags, p.timeFormat, 0); }
   uint32_t Status(DWORD flags, MciPARMS& p) override {
-    p.returned = p.item == MCI_STATUS_LENGTH ? 12345 : 678;
+    p.returned = p.item == MCI_STATUS_LENGTH ? 12345 : p.item == MCI_STATUS_NUMBER_OF_TRACKS ? 8 : 678;
     return Log(MCI_STATUS, flags, DWORD(p.item), 0);
   }
   bool PlayEnded() override { return false; }
@@ -138,17 +138,28 @@ TEST_F(MediaRouting, StartingASoundFileNotifiesUnlessItWaits) {
   MediaCloseSound(id);
 }
 
+const CALL* LastPlay() {
+  for (auto it = g_calls.rbegin(); it != g_calls.rend(); ++it)
+    if (it->message == MCI_PLAY) return &*it;
+  return nullptr;
+}
+
 TEST_F(MediaRouting, CdTracksPlayToTheStartOfTheTrackAfterTheLast) {
   const int32_t id = MediaPlayCD(nullptr, 3, 5, kMciFrom | kMciTo);
   ASSERT_GE(g_calls.size(), 3u);
   EXPECT_EQ(g_calls[0].type, "cdaudio");
   EXPECT_EQ(g_calls[0].flags, MCI_OPEN_TYPE);
   EXPECT_EQ(g_calls[1].from, MCI_FORMAT_TMSF);
-  EXPECT_EQ(g_calls[2].flags, MCI_FROM | MCI_TO | MCI_NOTIFY);
-  EXPECT_EQ(g_calls[2].from, 3u);
-  EXPECT_EQ(g_calls[2].to, 6u);
+  ASSERT_NE(LastPlay(), nullptr);
+  EXPECT_EQ(LastPlay()->flags, MCI_FROM | MCI_TO | MCI_NOTIFY);
+  EXPECT_EQ(LastPlay()->from, 3u);
+  EXPECT_EQ(LastPlay()->to, 6u);
   MediaPlayCDTracks(nullptr, id, 1, 2, kMciNotify | kMciWait | kMciFrom);
-  EXPECT_EQ(g_calls.back().flags, MCI_NOTIFY | MCI_FROM);
+  EXPECT_EQ(LastPlay()->flags, MCI_NOTIFY | MCI_FROM);
+  // The disc's last track (8 of 8) has no track after it: the play goes to the end.
+  MediaPlayCDTracks(nullptr, id, 7, 8, kMciNotify | kMciFrom | kMciTo);
+  EXPECT_EQ(LastPlay()->flags, MCI_NOTIFY | MCI_FROM);
+  EXPECT_EQ(LastPlay()->from, 7u);
   EXPECT_EQ(ErrorOf([] { MediaPlayCDTracks(nullptr, 0xFFFF, 1, 2, 0); }), 257u);
   MediaCloseSound(id);
   EXPECT_EQ(g_calls.back().message, UINT(MCI_STOP));

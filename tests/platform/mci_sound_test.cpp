@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -171,6 +172,54 @@ TEST(MidiFile, RmiFormsUnwrapToTheirDataChunk) {
   EXPECT_FALSE(UnwrapRiffMidi(rmi.data(), rmi.size(), &offset, &length));
   ASSERT_TRUE(UnwrapRiffMidi(smf.data(), smf.size(), &offset, &length));
   EXPECT_EQ(offset, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CdAudio, AFolderOfTrackFilesStandsInForTheDisc) {
+  const std::string folder = Temp("disc");
+  std::filesystem::create_directories(folder);
+  std::vector<std::vector<int16_t>> tracks;
+  for (int t = 1; t <= 3; ++t) {
+    const std::string file = folder + "/track0" + std::to_string(t) + ".wav";
+    const std::string make = "ffmpeg -v error -y -f lavfi -i 'sine=frequency=" + std::to_string(300 * t) +
+                             ":sample_rate=44100:duration=0.1' -ac 2 -c:a pcm_s16le -bitexact '" + file + "'";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "ffmpeg could not make the tracks";
+    tracks.push_back(Samples(file));
+  }
+  setenv("CVPLAYER_CDAUDIO", folder.c_str(), 1);
+  const std::string sink = Temp("cd_sink.wav");
+  ASSERT_TRUE(SelectAudioSink(AudioSinkKind::kWaveFile, sink.c_str(), 44100, 2));
+  MciPARMS p;
+  p.deviceType = "cdaudio";
+  ASSERT_EQ(mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE, &p), 0u);
+  const UINT id = p.deviceId;
+  EXPECT_EQ(Status(id, MCI_STATUS_NUMBER_OF_TRACKS), 3u);
+  MciPARMS play;
+  play.from = MciMakeTmsf(2, 0, 0, 0);
+  play.to = MciMakeTmsf(5, 0, 0, 0);
+  EXPECT_EQ(mciSendCommand(id, MCI_PLAY, MCI_FROM | MCI_TO, &play), uint32_t(MCIERR_OUTOFRANGE));
+  play.to = MciMakeTmsf(3, 0, 0, 0);
+  ASSERT_EQ(mciSendCommand(id, MCI_PLAY, MCI_FROM | MCI_TO, &play), 0u);  // track 2 alone
+  AdvanceAudioFrames(4410 + 1000);
+  EXPECT_EQ(Status(id, MCI_STATUS_MODE), MCI_MODE_STOP);
+  ASSERT_EQ(mciSendCommand(id, MCI_PLAY, MCI_FROM, &play), 0u);  // tracks 2 and 3: to the end of the disc
+  AdvanceAudioFrames(2 * 4410 + 1000);
+  EXPECT_EQ(Status(id, MCI_STATUS_MODE), MCI_MODE_STOP);
+  MciPARMS none;
+  mciSendCommand(id, MCI_CLOSE, 0, &none);
+  CloseAudioSink();
+  unsetenv("CVPLAYER_CDAUDIO");
+  std::vector<int16_t> want = tracks[1];
+  want.insert(want.end(), 2000, 0);
+  want.insert(want.end(), tracks[1].begin(), tracks[1].end());
+  want.insert(want.end(), tracks[2].begin(), tracks[2].end());
+  want.insert(want.end(), 2000, 0);
+  EXPECT_EQ(Samples(sink), want);
+  std::filesystem::remove_all(folder);
+  std::remove(sink.c_str());
 }
 
 }  // namespace
