@@ -18,6 +18,9 @@
 class CorvaneDoc;
 class PlayerDC;
 
+// Handles the window's messages for that long (see playframe_media.cpp).
+void WaitMilliseconds(HWND window, uint32_t ms);
+
 using PlayCloseCALLBACK = void (*)();
 using PlayOpenTitleCALLBACK = CorvaneDoc* (*)(const std::string& titlePath);
 

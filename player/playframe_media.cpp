@@ -26,6 +26,9 @@ int ChannelOfSound(const ObjectSOUND& sound) {
   return -1;
 }
 
+// An exclusive movie's window shows this long after its play starts.
+constexpr uint32_t kMovieShowDelayMs = 100;
+
 // Flags of a sound's play: to its end time when that is after its start, else to the end.
 uint32_t SoundPlayFlags(const ObjectSOUND& sound) {
   return sound.StartTime < sound.EndTime ? kMciNotify | kMciFrom | kMciTo : kMciNotify | kMciFrom;
@@ -74,6 +77,43 @@ bool FailedMediaNode(MciNODE* media) {
 }
 
 }  // namespace
+
+void WaitMilliseconds(HWND, uint32_t ms) {
+  // Mouse and key input stay queued for after the wait, and a movie library notice (0x4C9) stays
+  // for its own handler; every other message is handled meanwhile. The end of the wait is a
+  // timer, so that a clock that runs on to what is due next never passes it, and the wait sleeps
+  // instead of spinning on a message it leaves queued.
+  constexpr UINT kVideoEvent = 0x4C9;
+  struct RANGE {
+    UINT first, last;
+  };
+  constexpr RANGE kHandled[] = {{0, WM_KEYFIRST - 1},
+                                {WM_KEYLAST + 1, WM_MOUSEFIRST - 1},
+                                {WM_MOUSELAST + 1, kVideoEvent - 1},
+                                {kVideoEvent + 1, 0xFFFFFFFFu}};
+  const DWORD start = GetTickCount();
+  const UINT_PTR endTimer = ms ? SetTimer(nullptr, 0, UINT(ms), nullptr) : 0;
+  while (DWORD(GetTickCount() - start) < ms) {
+    MSG msg;
+    bool handled = false;
+    for (const RANGE& r : kHandled) {
+      if (!PeekMessage(&msg, nullptr, r.first, r.last, PM_REMOVE)) continue;
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(int(msg.wParam));
+        if (endTimer) KillTimer(nullptr, endTimer);
+        return;
+      }
+      if (!(msg.message == WM_TIMER && msg.wParam == endTimer && !msg.hwnd)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+      }
+      handled = true;
+      break;
+    }
+    if (!handled) Sleep(std::min<DWORD>(10, ms - DWORD(GetTickCount() - start)));
+  }
+  if (endTimer) KillTimer(nullptr, endTimer);
+}
 
 MciNODE* PlayFRAME::CreateSoundNode(ObjectNODE* object, PlayPAGE* page) {
   auto* node = new MciNODE(object, title.document);
@@ -137,6 +177,13 @@ void PlayFRAME::PlaySettingSound(const SoundSCRIPT* sound, PlayPAGE* page, uint3
 bool PlayFRAME::StartSoundNode(MciNODE* node, uint32_t t) {
   ObjectSOUND* sound = SoundOf(node);
   if (!sound || (sound->SoundType == 0 && sound->SoundFile.empty())) return false;
+  // A node started again leaves its channel first: should it fail now, the caller deletes it,
+  // and no channel may still name it.
+  for (MciNODE*& held : media.channels)
+    if (held == node) {
+      CloseMedia(node);
+      held = nullptr;
+    }
   const int channel = ChannelOfSound(*sound);
   if (channel < 0) return false;
   if (MciNODE* previous = media.channels[channel]; previous && previous != node) {
@@ -174,11 +221,18 @@ bool PlayFRAME::StartMovieNode(MciNODE* node, uint32_t t) {
   if (!MediaCallOk([&] {
         node->device = MediaOpenAnim(path, node->kind, !movie->NeedSound, movie->HideImage != 0, window_, &box,
                                      WS_CHILD, movie->Transparent ? int32_t(movie->TransColor) : -1, true);
-        MediaPlayAnim(node->device, node->kind, 0, 0, 0, kMciNotify, window_);
-        // A movie of the media control interface plays in its own child window at the object.
-        if (node->kind >= 2) {  // AVI, MOV, MPEG
+        const bool ownWindow = node->kind >= 2;  // AVI, MOV, MPEG: the device's child window
+        if (ownWindow) {
+          // Out of sight and deaf to the mouse until its first picture is up.
           MediaSetAnimRect(node->device, node->kind, RECT{0, 0, box.right - box.left, box.bottom - box.top});
-          MediaSetAnimWindowPos(node->device, node->kind, nullptr, box, SWP_NOZORDER | SWP_SHOWWINDOW);
+          MediaHideAnim(node->device, node->kind);
+          MediaEnableAnimMouse(node->device, node->kind, false);
+        }
+        MediaPlayAnim(node->device, node->kind, 0, 0, 0, kMciNotify, window_);
+        if (ownWindow) {
+          WaitMilliseconds(window_, kMovieShowDelayMs);
+          if (node->device != kNoMediaDevice)
+            MediaSetAnimWindowPos(node->device, node->kind, nullptr, box, SWP_NOZORDER | SWP_SHOWWINDOW);
         }
       }))
     return FailedMediaNode(node);

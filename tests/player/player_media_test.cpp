@@ -201,6 +201,42 @@ TEST_F(PlayerMediaTest, AnExclusiveMovieShowsInItsChildWindowAndCloses) {
   EXPECT_EQ(MediaOpenCount(), 0);
 }
 
+TEST_F(PlayerMediaTest, WaitingKeepsInputQueuedAndHandlesTheRest) {
+  titlewriter::TitleBUILDER title;
+  title.AddPage("A");
+  ASSERT_TRUE(PlayScripted(title, ""));
+  HWND w = frame_->Window();
+  PostMessage(w, WM_KEYDOWN, 'A', 0);
+  PostMessage(w, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+  PostMessage(w, WM_USER + 7, 0, 0);
+  const DWORD start = GetTickCount();
+  WaitMilliseconds(w, 50);
+  EXPECT_GE(DWORD(GetTickCount() - start), 50u);
+  EXPECT_LT(DWORD(GetTickCount() - start), 80u);
+  MSG msg;
+  EXPECT_FALSE(PeekMessage(&msg, w, WM_USER + 7, WM_USER + 7, PM_NOREMOVE));
+  EXPECT_TRUE(PeekMessage(&msg, w, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE));
+  EXPECT_TRUE(PeekMessage(&msg, w, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_NOREMOVE));
+}
+
+TEST_F(PlayerMediaTest, ASoundThatCannotStartAgainLeavesItsChannel) {
+  const std::string tone = Folder() + "/gone.wav";
+  if (!MakeTone(tone, 500)) GTEST_SKIP() << "ffmpeg could not make the test sound";
+  titlewriter::TitleBUILDER title;
+  PageNODE& page = title.AddPage("A");
+  AddSound(title, page, tone, 1);
+  ASSERT_TRUE(PlayScripted(title, "PUBLIC ends AS INTEGER\n"));
+  MciNODE* node = WaveChannel();
+  ASSERT_NE(node, nullptr);
+  std::remove(tone.c_str());
+  // The caller deletes a node that could not start; the channel must not keep it.
+  EXPECT_FALSE(frame_->StartSoundNode(node, GetTickCount()));
+  EXPECT_EQ(WaveChannel(), nullptr);
+  EXPECT_EQ(node->device, kNoMediaDevice);
+  delete node;
+  RunFor(100);
+}
+
 // Five frames of 40 ms, frame i flat colour (20 * i, 0, 200).
 void WriteFlc(const std::string& path) {
   using namespace flictest;
