@@ -13,6 +13,7 @@
 #include "platform/audio.h"
 #include "platform/surface.h"
 #include "tests/media/flicwriter.h"
+#include "player/corvaneapp.h"
 #include "tests/player/scripthost_fixture.h"
 
 namespace {
@@ -237,6 +238,44 @@ TEST_F(PlayerMediaTest, ASoundThatCannotStartAgainLeavesItsChannel) {
   RunFor(100);
 }
 
+TEST_F(PlayerMediaTest, AnMp3ObjectIsHeardAsLibmpg123DecodesIt) {
+  const std::string tone = Folder() + "/src.wav", mp3 = Folder() + "/song.mp3", raw = Folder() + "/song.raw",
+                    sink = Folder() + "/mp3_heard.wav";
+  if (!MakeTone(tone, 400)) GTEST_SKIP() << "ffmpeg could not make the test sound";
+  if (std::system(("lame --quiet -b 128 '" + tone + "' '" + mp3 + "'").c_str()) != 0) GTEST_SKIP() << "lame is missing";
+  if (std::system(("mpg123 -q -s '" + mp3 + "' > '" + raw + "'").c_str()) != 0) GTEST_SKIP() << "mpg123 is missing";
+  std::ifstream in(raw, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> reference(bytes.size() / 2);
+  std::memcpy(reference.data(), bytes.data(), reference.size() * 2);
+  ASSERT_GT(reference.size(), 44100u / 2);
+  ASSERT_TRUE(platform::SelectAudioSink(platform::AudioSinkKind::kWaveFile, sink.c_str(), 44100, 2));
+  titlewriter::TitleBUILDER title;
+  PageNODE& page = title.AddPage("A");
+  AddSound(title, page, mp3, 1);
+  ASSERT_TRUE(PlayScripted(title, "PUBLIC ends AS INTEGER\n"));
+  MciNODE* node = frame_->media.channels[kChannelMp3];
+  ASSERT_NE(node, nullptr);
+  EXPECT_GE(node->device, 0xC000);
+  RunFor(1000);
+  EXPECT_EQ(PublicInt("ends"), 1);
+  platform::CloseAudioSink();
+  const std::vector<int16_t> heard = WaveSamples(sink);
+  // Lined up on the first sample of either that is clearly not silence.
+  auto firstLoud = [](const std::vector<int16_t>& s) {
+    size_t i = 0;
+    while (i < s.size() && std::abs(s[i]) < 200) ++i;
+    return i & ~size_t(1);
+  };
+  const size_t a = firstLoud(heard), b = firstLoud(reference);
+  ASSERT_LT(a, heard.size());
+  int worst = 0;
+  size_t n = 0;
+  for (; b + n < reference.size() && a + n < heard.size(); ++n) worst = std::max(worst, std::abs(heard[a + n] - reference[b + n]));
+  EXPECT_GE(n, reference.size() - b - 2);
+  EXPECT_LE(worst, 2);
+}
+
 // Five frames of 40 ms, frame i flat colour (20 * i, 0, 200).
 void WriteFlc(const std::string& path) {
   using namespace flictest;
@@ -308,5 +347,42 @@ INSTANTIATE_TEST_SUITE_P(Player, AnimationObjects,
                          ::testing::Values(HoldCASE{"held", 1, 1}, HoldCASE{"held_after_two", 1, 2},
                                            HoldCASE{"ended", 0, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlayerMediaTest, TheSplashLoopsItsSoundAndItsAnimation) {
+  const std::string tone = Folder() + "/splash.wav", flc = Folder() + "/splash.flc", sink = Folder() + "/splash_heard.wav";
+  if (!MakeTone(tone, 150)) GTEST_SKIP() << "ffmpeg could not make the test sound";
+  WriteFlc(flc);
+  ASSERT_TRUE(platform::SelectAudioSink(platform::AudioSinkKind::kWaveFile, sink.c_str(), 44100, 2));
+  {
+    LogoWND logo;
+    ASSERT_EQ(logo.Create(flc, tone), 1);
+    EXPECT_EQ(logo.animationId & 0xFF00, 0x8000);
+    EXPECT_NE(logo.soundId, 0xFFFF);
+    EXPECT_LT(logo.soundId, 0x8000);  // waveaudio of the media control interface
+    RECT client{};
+    GetClientRect(logo.Window(), &client);
+    EXPECT_EQ(client.right, 40);
+    std::vector<platform::Pixel32> seen;
+    for (int i = 0; i < 12; ++i) {
+      RunFor(40);
+      if (platform::Surface* s = platform::GetWindowSurface(logo.Window()))
+        if (seen.empty() || seen.back() != s->at(20, 15)) seen.push_back(s->at(20, 15));
+    }
+    EXPECT_GE(seen.size(), 4u);  // the frames move on, and round again
+    logo.Destroy();
+  }
+  EXPECT_EQ(MediaOpenCount(), 0);
+  platform::CloseAudioSink();
+  const std::vector<int16_t> heard = WaveSamples(sink);
+  // 480 ms of splash hold more than three plays of the 150 ms tone: sound in every 100 ms.
+  size_t loudBlocks = 0, blocks = 0;
+  for (size_t at = 0; at + 8820 <= heard.size() && blocks < 4; at += 8820, ++blocks) {
+    int peak = 0;
+    for (size_t i = at; i < at + 8820; ++i) peak = std::max(peak, std::abs(int(heard[i])));
+    loudBlocks += peak > 1000;
+  }
+  EXPECT_EQ(blocks, 4u);
+  EXPECT_EQ(loudBlocks, blocks);
+}
 
 }  // namespace
