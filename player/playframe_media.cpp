@@ -61,8 +61,12 @@ void CloseMedia(MciNODE* media) {
 // The play range of an animation: from its start frame (at least 1) to its end frame, at most
 // its last; to the end when the start is not before the end.
 void PlayAnimRange(MciNODE* node, ObjectANIMATE& anim, HWND window) {
+  // An animation object is drawn by the player at its place in the window; a movie fills its
+  // own window.
   const RECT box = NormalizedRect(anim.GetRectPixels());
-  MediaSetAnimRect(node->device, node->kind, RECT{0, 0, box.right - box.left, box.bottom - box.top});
+  const bool movie = node->ClassCode() == kClassObjectMOVIE;
+  MediaSetAnimRect(node->device, node->kind,
+                   movie ? RECT{0, 0, box.right - box.left, box.bottom - box.top} : box);
   const int32_t last = MediaGetAnimLength(node->device, node->kind) - 1;
   const int32_t from = std::max(anim.StartFrame, 1);
   const int32_t to = std::min(anim.EndFrame, last);

@@ -285,7 +285,12 @@ void PlayFRAME::DrawNode(HDC buffer, int x, int y, int w, int h, PlayNODE* node,
     if (code == kClassObjectANIMATE) {
       MciNODE* media = node->AsMedia();
       if (media && media->device != kNoMediaDevice) {
-        MediaCallOk([&] { MediaUpdateAnim(media->device, media->kind, buffer, RECT{x, y, x + w, y + h}); });
+        // Drawn where the node is drawn into this buffer (a page image has its own origin).
+        const RECT at{x, y, x + w, y + h};
+        MediaCallOk([&] {
+          MediaSetAnimRect(media->device, media->kind, at);
+          MediaUpdateAnim(media->device, media->kind, buffer, at);
+        });
       } else if (auto* anim = dynamic_cast<ObjectANIMATE*>(shape); anim && anim->stillImage) {
         DrawCachedImage(buffer, x, y, w, h, anim->stillImage, anim->Transparent, 0, brush, 0, 0, kPictureOwnSize,
                         kPictureOwnSize);

@@ -305,7 +305,7 @@ TEST_P(AnimationObjects, PlayTheirTimesThenHoldTheLastFrameOrEnd) {
   WriteFlc(flc);
   titlewriter::TitleBUILDER title;
   PageNODE& page = title.AddPage("A");
-  auto anim = BoxShape<ObjectANIMATE>(10, 10, 50, 40);
+  auto anim = BoxShape<ObjectANIMATE>(100, 60, 140, 90);
   anim->FileName = flc;
   anim->HoldEndFrame = c.hold;
   anim->Times = c.times;
@@ -324,7 +324,8 @@ TEST_P(AnimationObjects, PlayTheirTimesThenHoldTheLastFrameOrEnd) {
   EXPECT_EQ(media->plays, c.times) << c.name;
   EXPECT_TRUE(node->flags & kNodePlayedToEnd) << c.name;
   const int32_t position = c.hold ? MediaGetAnimPos(media->device, media->kind) : -1;
-  const platform::Pixel32 shown = ClientPixel(20, 20);
+  const platform::Pixel32 shown = ClientPixel(120, 75);
+  EXPECT_NE(ClientPixel(20, 20), platform::MakePixel(0, 0, 200)) << c.name;  // nothing at the window's corner
   if (c.hold) {
     // Paused on its last frame (the FLC's ring frame brings back frame 0's picture), drawn by
     // the player.
@@ -339,7 +340,7 @@ TEST_P(AnimationObjects, PlayTheirTimesThenHoldTheLastFrameOrEnd) {
   EXPECT_EQ(PublicInt("ends"), 1) << c.name;
   if (c.hold) {
     EXPECT_EQ(MediaGetAnimPos(media->device, media->kind), position) << c.name;
-    EXPECT_EQ(ClientPixel(20, 20), shown) << c.name;
+    EXPECT_EQ(ClientPixel(120, 75), shown) << c.name;
   }
 }
 
