@@ -59,6 +59,8 @@ class VideoDEVICE final : public MciDEVICE {
       DestroyWindow(window_);
     }
     sws_freeContext(scaler_);
+    sws_freeContext(resizer_);
+    for (PICTURE* p : {&picture_, &scaled_}) p->Free();
     av_frame_free(&frame_);
     av_packet_free(&packet_);
     avcodec_free_context(&codec_);
@@ -247,7 +249,7 @@ class VideoDEVICE final : public MciDEVICE {
     if (stream_ < 0 || !codec) return MCIERR_INVALID_FILE;
     codec_ = avcodec_alloc_context3(codec);
     if (!codec_ || avcodec_parameters_to_context(codec_, format_->streams[stream_]->codecpar) < 0) return MCIERR_INVALID_FILE;
-    codec_->thread_count = 1;
+    codec_->thread_count = 1;  // one decoding thread: the player runs beside other work
     if (avcodec_open2(codec_, codec, nullptr) < 0) return MCIERR_INVALID_FILE;
     width_ = codec_->width;
     height_ = codec_->height;
@@ -355,33 +357,89 @@ class VideoDEVICE final : public MciDEVICE {
     return DecodeUpTo(target);
   }
 
+  // A 32-bit top-down DIB section selected into a memory context: frames are written straight
+  // into its bits and blitted from there.
+  struct PICTURE {
+    HBITMAP bitmap = nullptr;
+    HDC dc = nullptr;
+    HGDIOBJ old = nullptr;
+    uint8_t* bits = nullptr;
+    int width = 0, height = 0;
+    bool Make(int w, int h) {
+      Free();
+      BITMAPINFO info{};
+      info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+      info.bmiHeader.biWidth = w;
+      info.bmiHeader.biHeight = -h;  // top-down
+      info.bmiHeader.biPlanes = 1;
+      info.bmiHeader.biBitCount = 32;
+      info.bmiHeader.biCompression = BI_RGB;
+      void* b = nullptr;
+      bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &b, nullptr, 0);
+      dc = bitmap ? CreateCompatibleDC(nullptr) : nullptr;
+      if (!dc) {
+        Free();
+        return false;
+      }
+      old = SelectObject(dc, bitmap);
+      bits = static_cast<uint8_t*>(b);
+      width = w;
+      height = h;
+      return true;
+    }
+    void Free() {
+      if (dc) {
+        SelectObject(dc, old);
+        DeleteDC(dc);
+      }
+      if (bitmap) DeleteObject(bitmap);
+      *this = PICTURE{};
+    }
+  };
+
   // The picture as 32-bit pixels at the source size.
   void KeepPicture() {
     scaler_ = sws_getCachedContext(scaler_, frame_->width, frame_->height, AVPixelFormat(frame_->format), width_, height_,
                                    AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!scaler_) return;
-    picture_.resize(size_t(width_) * size_t(height_));
-    uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(picture_.data()), nullptr, nullptr, nullptr};
+    if (!scaler_ || (!picture_.bits && !picture_.Make(width_, height_))) return;
+    uint8_t* dst[4] = {picture_.bits, nullptr, nullptr, nullptr};
     int lines[4] = {width_ * 4, 0, 0, 0};
     sws_scale(scaler_, frame_->data, frame_->linesize, 0, frame_->height, dst, lines);
+    hasPicture_ = true;
+    scaledFrame_ = -1;
   }
 
+  // At another size libswscale scales the picture once per frame and size.
   void DrawInto(HDC dc, const RECT& r) {
-    if (picture_.empty() || !dc) return;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width_;
-    info.bmiHeader.biHeight = -height_;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    StretchDIBits(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, width_, height_, picture_.data(), &info,
-                  DIB_RGB_COLORS, SRCCOPY);
+    if (!hasPicture_ || !dc) return;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0 || w > kMaxVideoSide || h > kMaxVideoSide) return;
+    if (w == width_ && h == height_) {
+      BitBlt(dc, r.left, r.top, w, h, picture_.dc, 0, 0, SRCCOPY);
+      return;
+    }
+    if (scaled_.width != w || scaled_.height != h) {
+      if (!scaled_.Make(w, h)) return;
+      scaledFrame_ = -1;
+    }
+    if (scaledFrame_ != current_) {
+      resizer_ = sws_getCachedContext(resizer_, width_, height_, AV_PIX_FMT_BGRA, w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR,
+                                      nullptr, nullptr, nullptr);
+      if (!resizer_) return;
+      const uint8_t* src[4] = {picture_.bits, nullptr, nullptr, nullptr};
+      const int srcLines[4] = {width_ * 4, 0, 0, 0};
+      uint8_t* dst[4] = {scaled_.bits, nullptr, nullptr, nullptr};
+      const int dstLines[4] = {w * 4, 0, 0, 0};
+      sws_scale(resizer_, src, srcLines, 0, height_, dst, dstLines);
+      scaledFrame_ = current_;
+    }
+    BitBlt(dc, r.left, r.top, w, h, scaled_.dc, 0, 0, SRCCOPY);
   }
 
+  // Into the window while it is on show; a hidden one is drawn by its WM_PAINT when shown.
   void Present() {
     HWND target = shownIn_ ? shownIn_ : window_;
-    if (!target || !IsWindow(target)) return;
+    if (!target || !IsWindow(target) || !IsWindowVisible(target)) return;
     HDC dc = GetDC(target);
     if (!dc) return;
     DrawInto(dc, destination_);
@@ -399,7 +457,10 @@ class VideoDEVICE final : public MciDEVICE {
   int64_t frames_ = 1;
   int64_t current_ = -1;  // the frame on show
   bool eof_ = false;
-  std::vector<uint32_t> picture_;
+  PICTURE picture_, scaled_;
+  SwsContext* resizer_ = nullptr;
+  bool hasPicture_ = false;
+  int64_t scaledFrame_ = -1;  // the frame `scaled_` holds
   HWND window_ = nullptr;
   HWND shownIn_ = nullptr;
   RECT destination_{};
