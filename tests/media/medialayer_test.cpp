@@ -176,6 +176,19 @@ TEST_F(MediaRouting, AnimationKindsWithoutABackEnd) {
   EXPECT_EQ(MediaCloseAnim(1, -1), 1);
 }
 
+// A device that opens and then refuses its time format.
+class RefusingDEVICE : public FakeDEVICE {
+ public:
+  RefusingDEVICE() : FakeDEVICE("waveaudio") {}
+  uint32_t Set(DWORD, const MciPARMS&) override { return MCIERR_BAD_TIME_FORMAT; }
+};
+
+TEST_F(MediaRouting, ADeviceThatFailsAfterOpeningIsClosedBeforeTheErrorLeaves) {
+  MciRegisterDeviceType("waveaudio", [] { return std::unique_ptr<MciDEVICE>(new RefusingDEVICE); });
+  EXPECT_EQ(ErrorOf([&] { MediaOpenSound(File("r.wav")); }), uint32_t(MCIERR_BAD_TIME_FORMAT));
+  EXPECT_EQ(MciOpenCount(), 0);
+}
+
 TEST(MediaErrors, ADeviceThatFailsAfterOpeningIsClosed) {
   MciPARMS p;
   p.deviceType = "waveaudio";
