@@ -8,6 +8,7 @@
 #include <string>
 
 #include "examples/demo_pictures.h"
+#include "examples/demo_sounds.h"
 #include "parts/drawpart.h"
 #include "shapes/shape_classes.h"
 #include "shapes/shape_lines.h"
@@ -131,6 +132,20 @@ void MediaPage(TitleBUILDER& title) {
   wheel->FileName = "wheel.gif";
   wheel->Times = 1000000;
   Add(title, page, "WheelGif", kClassObjectMOVIE, std::move(wheel));
+  // The same ball as an animation object drawn by the player: twice across, then held.
+  auto held = Box<ObjectANIMATE>(560, 420, 656, 484);
+  held->FileName = "ball.flc";
+  held->Times = 2;
+  held->HoldEndFrame = 1;
+  Add(title, page, "BallHeld", kClassObjectANIMATE, std::move(held));
+  // A tune through the sequencer beside the chime, and a movie in its own window.
+  auto tune = Box<ObjectSOUND>(20, 260, 220, 300);
+  tune->SoundFile = "tune.mid";
+  Add(title, page, "Tune", kClassObjectSOUND, std::move(tune));
+  auto clip = Box<ObjectANIMATE>(20, 320, 180, 440);
+  clip->FileName = "clip.avi";
+  clip->Times = 1000000;
+  Add(title, page, "ClipAvi", kClassObjectMOVIE, std::move(clip));
   BackButton(title, page);
 }
 
@@ -249,17 +264,8 @@ int main(int argc, char** argv) {
       WriteBmpFile(folder + "/down.bmp", 100, 30, [](int, int y) { return y < 15 ? 0x00408040u : 0x0080C080u; }) &&
       WriteTgaFile(folder + "/ramp.tga", 96, 64,
                    [](int x, int y) { return uint32_t(x * 255 / 95) << 16 | uint32_t(y * 255 / 63) << 8 | 0x80u; });
-  // Half a second of silence at 8 kHz for the sound object.
-  bool sound = false;
-  if (FILE* f = std::fopen((folder + "/chime.wav").c_str(), "wb")) {
-    const uint8_t header[44] = {'R', 'I', 'F', 'F', 36 + 0xA0, 0x0F, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                                16, 0, 0, 0, 1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0,
-                                'd', 'a', 't', 'a', 0xA0, 0x0F, 0, 0};
-    uint8_t silence[4000];
-    for (uint8_t& b : silence) b = 0x80;
-    sound = std::fwrite(header, 1, sizeof header, f) == sizeof header && std::fwrite(silence, 1, sizeof silence, f) == sizeof silence;
-    sound = std::fclose(f) == 0 && sound;
-  }
+  const bool sound = WriteChimeWav(folder + "/chime.wav") && WriteTuneMidi(folder + "/tune.mid") &&
+                     WriteClipAvi(folder + "/clip.avi");
   // A ball crossing a striped floor (12 frames of 80 ms) and a turning four-colour wheel (8
   // images of 0.15 s).
   static const uint32_t kColours[16] = {0x00202840, 0x00F0F0F0, 0x00E04020, 0x0040A040, 0x002060E0, 0x00F0C020,

@@ -1,12 +1,12 @@
-// Feeds arbitrary bytes, through a temporary file, to the stand-in media layer's readers of
-// sound and animation headers (WAVE lengths, FLC/FLI and GIF frame sizes).
+// Feeds arbitrary bytes, through a temporary file, to the media layer's opening of sounds and
+// animations (a WAVE file through the waveaudio device, FLC/FLI and GIF frame sizes).
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-#include "media/stub_media.h"
+#include "media/medialayer.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (auto [path, kind] : {std::pair{flc, 0}, std::pair{gif, 1}}) {
     try {
-      const int32_t id = MediaOpenAnim(path, kind, nullptr);
+      const int32_t id = MediaOpenAnim(path, kind, false, false, nullptr, nullptr, 0, -1, false);
       int32_t w = 0, h = 0;
       MediaGetAnimSize(id, kind, &w, &h);
       MediaCloseAnim(id, kind);

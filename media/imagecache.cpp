@@ -8,7 +8,7 @@
 #include "media/flcdevice.h"
 #include "media/gifdevice.h"
 #include "media/rasterimport.h"
-#include "media/stub_media.h"
+#include "media/medialayer.h"
 #include "model/paths.h"
 #include "platform/asciicase.h"
 #include "platform/files.h"
@@ -162,12 +162,12 @@ ImageBuffNODE* OwnPlayerFrame(const std::string& native, int32_t kind, int32_t w
   return entry;
 }
 
-// A movie's frame: the movie library is not there to show one, so the frame stays black at the
-// movie's size.
-ImageBuffNODE* MovieFrame(const std::string& path, int32_t kind, int32_t width, int32_t height) {
+// A movie's frame: the movie device decodes the frame asked for into the entry's bitmap, at the
+// size asked (the movie's own size when none is).
+ImageBuffNODE* MovieFrame(const std::string& path, int32_t kind, int32_t width, int32_t height, int32_t frame) {
   int32_t device = -1;
   try {
-    device = MediaOpenAnim(path, kind, nullptr);
+    device = MediaOpenAnim(path, kind, true, true, nullptr, nullptr, 0, -1, false);
     int32_t naturalW = 0, naturalH = 0;
     MediaGetAnimSize(device, kind, &naturalW, &naturalH);
     if (width < 1 || height < 1) width = naturalW, height = naturalH;
@@ -179,6 +179,8 @@ ImageBuffNODE* MovieFrame(const std::string& path, int32_t kind, int32_t width, 
     {
       MemoryDC dc(nullptr, colour);
       PatBlt(dc, 0, 0, width + 1, height + 1, BLACKNESS);
+      if (frame > 0) MediaSeekAnim(device, kind, frame, 0);
+      MediaUpdateAnim(device, kind, dc.get(), RECT{0, 0, width, height});
     }
     auto* entry = new ImageBuffNODE;
     entry->kind = kind;
@@ -430,7 +432,7 @@ ImageBuffNODE* LoadMovieFrame(const std::string& path, int32_t width, int32_t he
     if (native.empty()) return nullptr;
     entry = OwnPlayerFrame(native, kind, width, height, frame, key);
   } else {
-    entry = MovieFrame(path, kind, width, height);
+    entry = MovieFrame(path, kind, width, height, frame);
   }
   if (!entry) return nullptr;
   entry->fileName = path;

@@ -59,8 +59,9 @@ constexpr int kMaxEvents = 8;
 
 class MixedBUFFER final : public AudioBUFFER {
  public:
-  MixedBUFFER(const AudioFORMAT& format, uint32_t bytes)
-      : format_(format), frameBytes_(uint32_t(format.channels) * 2), data_(bytes, 0) {}
+  MixedBUFFER(const AudioFORMAT& format, uint32_t bytes, bool clip)
+      : format_(format), frameBytes_(uint32_t(format.channels) * 2), data_(bytes, 0), clip_(clip),
+        stopFrame_(bytes / frameBytes_) {}
 
   uint32_t SizeBytes() const override { return uint32_t(data_.size()); }
   AudioFORMAT Format() const override { return format_; }
@@ -126,10 +127,15 @@ class MixedBUFFER final : public AudioBUFFER {
     std::lock_guard<std::mutex> lock(g_mixerMutex);
     awaiting_ = awaiting;
   }
+  void SetStopPosition(uint32_t playBytes) override {
+    std::lock_guard<std::mutex> lock(g_mixerMutex);
+    stopFrame_ = std::min<uint32_t>(playBytes / frameBytes_, uint32_t(data_.size() / frameBytes_));
+  }
 
   // Under g_mixerMutex: true when a virtual sink should wait for this buffer's writer.
   bool Starving(uint32_t framesWanted) const {
     if (awaiting_) return true;
+    if (clip_) return false;  // written whole before it plays
     return playing_ && validAhead_ < std::min<uint64_t>(uint64_t(framesWanted) * frameBytes_, data_.size());
   }
 
@@ -142,6 +148,10 @@ class MixedBUFFER final : public AudioBUFFER {
     const int16_t* samples = reinterpret_cast<const int16_t*>(data_.data());
     for (uint32_t i = 0; i < frames; ++i) {
       uint32_t f = uint32_t(positionFrames_ >> 32);
+      if (clip_ && f >= stopFrame_) {
+        playing_ = false;
+        return;
+      }
       float l, r;
       if (format_.channels == 2) {
         l = samples[2 * f];
@@ -167,7 +177,9 @@ class MixedBUFFER final : public AudioBUFFER {
       played_ += uint64_t(advanced) * frameBytes_;
       uint32_t consumed = advanced * frameBytes_;
       validAhead_ = validAhead_ > consumed ? validAhead_ - consumed : 0;
-      positionFrames_ = (uint64_t(nf % bufferFrames) << 32) | (next & 0xFFFFFFFFu);
+      // A clip's cursor may rest on its end, one past its last frame.
+      const uint32_t wrapped = clip_ && nf >= bufferFrames ? bufferFrames : nf % bufferFrames;
+      positionFrames_ = (uint64_t(wrapped) << 32) | (next & 0xFFFFFFFFu);
     }
   }
 
@@ -180,6 +192,8 @@ class MixedBUFFER final : public AudioBUFFER {
   uint64_t positionFrames_ = 0;  // 32.32 frames
   uint64_t played_ = 0;
   uint32_t validAhead_ = 0;
+  bool clip_ = false;
+  uint32_t stopFrame_ = 0;  // clips only
   float gain_ = 1.0f;
   int eventCount_ = 0;
   uint32_t eventFrames_[kMaxEvents] = {};
@@ -363,10 +377,13 @@ void MixAudio(int16_t* out, uint32_t frames, int sampleRate, int channels, bool 
   for (size_t i = 0; i < mix.size(); ++i) out[i] = int16_t(std::clamp(std::lrint(mix[i]), -32768L, 32767L));
 }
 
-AudioBUFFER* CreateAudioBuffer(const AudioFORMAT& format, uint32_t sizeBytes) {
+namespace {
+
+AudioBUFFER* CreateMixedBuffer(const AudioFORMAT& format, uint32_t sizeBytes, bool clip) {
   if (format.channels < 1 || format.channels > 2 || format.sampleRate < 1000 || format.sampleRate > 192000) return nullptr;
   uint32_t frameBytes = uint32_t(format.channels) * 2;
-  if (sizeBytes < frameBytes || sizeBytes > (64u << 20) || sizeBytes % frameBytes) return nullptr;
+  const uint32_t limit = clip ? (1u << 30) : (64u << 20);
+  if (sizeBytes < frameBytes || sizeBytes > limit || sizeBytes % frameBytes) return nullptr;
   {
     // Not under the sink's lock, which a virtual clock holds while it plays.
     static std::once_flag chosen;
@@ -375,10 +392,20 @@ AudioBUFFER* CreateAudioBuffer(const AudioFORMAT& format, uint32_t sizeBytes) {
       EnsureSinkChosen();
     });
   }
-  auto* buffer = new MixedBUFFER(format, sizeBytes);
+  auto* buffer = new MixedBUFFER(format, sizeBytes, clip);
   std::lock_guard<std::mutex> lock(g_mixerMutex);
   g_buffers.push_back(buffer);
   return buffer;
+}
+
+}  // namespace
+
+AudioBUFFER* CreateAudioBuffer(const AudioFORMAT& format, uint32_t sizeBytes) {
+  return CreateMixedBuffer(format, sizeBytes, false);
+}
+
+AudioBUFFER* CreateAudioClip(const AudioFORMAT& format, uint32_t sizeBytes) {
+  return CreateMixedBuffer(format, sizeBytes, true);
 }
 
 void DestroyAudioBuffer(AudioBUFFER* buffer) {
@@ -440,7 +467,12 @@ void AdvanceAudioClock(uint32_t nowMs) {
     return;
   }
   uint32_t elapsed = nowMs - g_clockMs;
-  if (int32_t(elapsed) <= 0) return;
+  if (int32_t(elapsed) < 0) {
+    // The headless clock was set back (a new run in the same process): go on from there.
+    g_clockMs = nowMs;
+    return;
+  }
+  if (elapsed == 0) return;
   g_clockMs = nowMs;
   uint64_t total = uint64_t(elapsed) * uint64_t(g_sinkRate) + g_clockRemainder;
   g_clockRemainder = total % 1000;

@@ -57,10 +57,16 @@ class AudioBUFFER {
   // While set, a sink played by the virtual clock waits for this buffer's writer before it moves
   // on, so that starting or refilling a buffer takes no virtual time.
   virtual void SetAwaitingData(bool awaiting) = 0;
+  // A clip (CreateAudioClip) stops by itself when the play cursor reaches this offset, the frame
+  // there unplayed; the end of the clip when never set. Looping buffers ignore it.
+  virtual void SetStopPosition(uint32_t playBytes) = 0;
 };
 
 // Null when the format or size is unusable.
 AudioBUFFER* CreateAudioBuffer(const AudioFORMAT& format, uint32_t sizeBytes);
+// A buffer that plays once: its whole sound is written before it plays, and play stops by itself
+// at its stop position without wrapping. Up to 1 GiB, so that a whole sound file fits.
+AudioBUFFER* CreateAudioClip(const AudioFORMAT& format, uint32_t sizeBytes);
 void DestroyAudioBuffer(AudioBUFFER* buffer);
 
 enum class AudioSinkKind {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "media/stub_media.h"
+#include "media/medialayer.h"
 #include "model/actions.h"
 #include "model/corvanedoc.h"
 #include "model/settings.h"

@@ -8,7 +8,7 @@
 #include "graphics/gdi/dotfont.h"
 #include "media/inittable.h"
 #include "media/rasterimport.h"
-#include "media/stub_media.h"
+#include "media/medialayer.h"
 #include "model/corvanedoc.h"
 #include "model/paths.h"
 #include "model/uistring.h"
@@ -150,7 +150,7 @@ int LogoWND::Create(const std::string& picturePath, const std::string& soundPath
   if (animationKind == kAnimKindFlc || animationKind == kAnimKindGif) {
     int32_t aw = 0, ah = 0;
     if (!MediaCallOk([&] {
-          animationId = MediaOpenAnim(picturePath, animationKind, nullptr);
+          animationId = MediaOpenAnim(picturePath, animationKind, false, false, nullptr, nullptr, 0, -1, false);
           MediaGetAnimSize(animationId, animationKind, &aw, &ah);
         })) {
       if (animationId != kNoMediaDevice) MediaCloseAnim(animationId, animationKind);
@@ -181,7 +181,7 @@ int LogoWND::Create(const std::string& picturePath, const std::string& soundPath
   if (!window_) return 0;
   CorvaneApp::RegisterIdleWindow(window_);
   // Either may fail: the splash then goes without its sound or stands still.
-  if (!MediaCallOk([&] { soundId = MediaPlaySoundFile(window_, soundPath, 0, 0, kMciNotify | kMciFrom); }))
+  if (!MediaCallOk([&] { soundId = MediaStartSoundFile(window_, soundPath, 0, 0, kMciNotify | kMciFrom); }))
     soundId = kNoMediaDevice;
   if (animationId != kNoMediaDevice)
     MediaCallOk([&] { MediaPlayAnim(animationId, animationKind, 0, 0, 0, kMciNotify, window_); });

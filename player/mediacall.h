@@ -3,7 +3,7 @@
 // MciEXPECTION for a file it cannot find or play and for a device that is gone; the player never
 // lets that pass: the call gives false and the caller drops or closes what it was starting.
 
-#include "media/stub_media.h"
+#include "media/medialayer.h"
 
 template <class CALL>
 bool MediaCallOk(CALL&& call) {

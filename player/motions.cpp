@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "media/stub_media.h"
+#include "media/medialayer.h"
 #include "model/actions.h"
 #include "model/settings.h"
 #include "player/playcodes.h"

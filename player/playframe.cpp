@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "media/stub_media.h"
+#include "media/medialayer.h"
 #include "model/corvanedoc.h"
 #include "model/settings.h"
 #include "model/titlefile.h"
@@ -339,6 +339,8 @@ LRESULT PlayFRAME::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return OnTick();
     case MM_MCINOTIFY:
       return OnMciNotify(wParam, lParam);
+    case WM_ANIM_FRAME:
+      return OnAnimFrame(wParam, lParam);
     case WM_COMMAND:
       return OnCommand(wParam);
     case WM_LBUTTONDOWN: OnLButtonDown(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;

@@ -18,6 +18,9 @@
 class CorvaneDoc;
 class PlayerDC;
 
+// Handles the window's messages for that long (see playframe_media.cpp).
+void WaitMilliseconds(HWND window, uint32_t ms);
+
 using PlayCloseCALLBACK = void (*)();
 using PlayOpenTitleCALLBACK = CorvaneDoc* (*)(const std::string& titlePath);
 
@@ -214,6 +217,16 @@ class PlayFRAME {
   void PlaySettingSound(const SoundSCRIPT* sound, PlayPAGE* page, uint32_t t);
   bool StartSoundNode(MciNODE* node, uint32_t t);
   bool StartMovieNode(MciNODE* node, uint32_t t);
+  bool OnSoundNotify(MciNODE* node);
+  // Animation objects (class 324) of the object list: opened and played once shown, drawn by the
+  // player, held or ended by their notices. StartAnimObject: 0 playing, 2 already open, -1
+  // cannot play.
+  int StartAnimObject(MciNODE* node);
+  void PollAnimObjects(RECT* rect);
+  int OnAnimObjectNotify(MciNODE* node, int32_t device);
+  LRESULT OnAnimFrame(WPARAM device, LPARAM rectangle);
+  // Pauses or resumes every open animation and movie (not those held on their last frame).
+  void PauseAnimations(bool pause);
   // Takes a node off its page: media closed, node unlinked and deleted.
   void StopMediaNode(PlayNODE* node, RECT* rect);
   void StopAllMedia();

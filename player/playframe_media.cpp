@@ -1,10 +1,10 @@
-// Media nodes of the player on the stand-in media layer: sounds in their channels, movies,
-// animations and Flash objects made, started, stopped and ended by their notices.
+// Media nodes of the player: sounds in their channels, movies, animations and Flash objects
+// made, started, stopped and ended by their notices.
 
 #include <algorithm>
 
 #include "media/imagecache.h"
-#include "media/stub_media.h"
+#include "media/medialayer.h"
 #include "model/corvanedoc.h"
 #include "model/paths.h"
 #include "platform/asciicase.h"
@@ -15,13 +15,31 @@
 
 namespace {
 
-// The channel of a sound file by its extension, compared whole.
-int ChannelOfSound(const std::string& file) {
-  const std::string ext = platform::AsciiLower(GetExtension(file));
-  if (ext == ".wav") return kChannelWave;
-  if (ext == ".mid" || ext == ".rmi") return kChannelMidi;
-  if (ext == ".mp3" || ext == ".mp2" || ext == ".mp1") return kChannelMp3;
-  return kChannelOther;
+// The channel of a sound: CD audio by its type; a file by the first of ".wav", ".mid" or ".rmi",
+// ".mp" that its lower-cased name holds after its first character; -1 for none.
+int ChannelOfSound(const ObjectSOUND& sound) {
+  if (sound.SoundType != 0) return kChannelOther;
+  const std::string name = platform::AsciiLower(sound.SoundFile);
+  auto has = [&](const char* pattern) { return name.find(pattern, 1) != std::string::npos; };
+  if (has(".wav")) return kChannelWave;
+  if (has(".mid") || has(".rmi")) return kChannelMidi;
+  if (has(".mp")) return kChannelMp3;
+  return -1;
+}
+
+// An exclusive movie's window shows this long after its play starts.
+constexpr uint32_t kMovieShowDelayMs = 100;
+
+// Flags of a sound's play: to its end time when that is after its start, else to the end.
+uint32_t SoundPlayFlags(const ObjectSOUND& sound) {
+  return sound.StartTime < sound.EndTime ? kMciNotify | kMciFrom | kMciTo : kMciNotify | kMciFrom;
+}
+
+void PlaySoundOf(MciNODE* node, ObjectSOUND& sound, HWND window) {
+  if (sound.SoundType != 0)
+    MediaPlayCDTracks(window, node->device, sound.StartTrack, sound.EndTrack, SoundPlayFlags(sound));
+  else
+    MediaPlaySound(window, node->device, sound.StartTime, sound.EndTime, SoundPlayFlags(sound));
 }
 
 ObjectSOUND* SoundOf(MciNODE* node) { return dynamic_cast<ObjectSOUND*>(node->mediaObject); }
@@ -41,6 +59,22 @@ void CloseMedia(MciNODE* media) {
   media->device = kNoMediaDevice;
 }
 
+// The play range of an animation: from its start frame (at least 1) to its end frame, at most
+// its last; to the end when the start is not before the end.
+void PlayAnimRange(MciNODE* node, ObjectANIMATE& anim, HWND window) {
+  // An animation object is drawn by the player at its place in the window; a movie fills its
+  // own window.
+  const RECT box = NormalizedRect(anim.GetRectPixels());
+  const bool movie = node->ClassCode() == kClassObjectMOVIE;
+  MediaSetAnimRect(node->device, node->kind,
+                   movie ? RECT{0, 0, box.right - box.left, box.bottom - box.top} : box);
+  const int32_t last = MediaGetAnimLength(node->device, node->kind) - 1;
+  const int32_t from = std::max(anim.StartFrame, 1);
+  const int32_t to = std::min(anim.EndFrame, last);
+  const uint32_t flags = anim.StartFrame < anim.EndFrame ? kMciNotify | kMciFrom | kMciTo : kMciNotify | kMciFrom;
+  MediaPlayAnim(node->device, node->kind, std::min(from, std::max(last, 0)), to, anim.FrameRate, flags, window);
+}
+
 // A node whose media could not start: what it opened is closed and it holds no device.
 bool FailedMediaNode(MciNODE* media) {
   CloseMedia(media);
@@ -48,6 +82,43 @@ bool FailedMediaNode(MciNODE* media) {
 }
 
 }  // namespace
+
+void WaitMilliseconds(HWND, uint32_t ms) {
+  // Mouse and key input stay queued for after the wait, and a movie library notice (0x4C9) stays
+  // for its own handler; every other message is handled meanwhile. The end of the wait is a
+  // timer, so that a clock that runs on to what is due next never passes it, and the wait sleeps
+  // instead of spinning on a message it leaves queued.
+  constexpr UINT kVideoEvent = 0x4C9;
+  struct RANGE {
+    UINT first, last;
+  };
+  constexpr RANGE kHandled[] = {{0, WM_KEYFIRST - 1},
+                                {WM_KEYLAST + 1, WM_MOUSEFIRST - 1},
+                                {WM_MOUSELAST + 1, kVideoEvent - 1},
+                                {kVideoEvent + 1, 0xFFFFFFFFu}};
+  const DWORD start = GetTickCount();
+  const UINT_PTR endTimer = ms ? SetTimer(nullptr, 0, UINT(ms), nullptr) : 0;
+  while (DWORD(GetTickCount() - start) < ms) {
+    MSG msg;
+    bool handled = false;
+    for (const RANGE& r : kHandled) {
+      if (!PeekMessage(&msg, nullptr, r.first, r.last, PM_REMOVE)) continue;
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(int(msg.wParam));
+        if (endTimer) KillTimer(nullptr, endTimer);
+        return;
+      }
+      if (!(msg.message == WM_TIMER && msg.wParam == endTimer && !msg.hwnd)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+      }
+      handled = true;
+      break;
+    }
+    if (!handled) Sleep(std::min<DWORD>(10, ms - DWORD(GetTickCount() - start)));
+  }
+  if (endTimer) KillTimer(nullptr, endTimer);
+}
 
 MciNODE* PlayFRAME::CreateSoundNode(ObjectNODE* object, PlayPAGE* page) {
   auto* node = new MciNODE(object, title.document);
@@ -81,6 +152,11 @@ MciNODE* PlayFRAME::CreateAnimNode(ObjectNODE* object, PlayPAGE* page) {
   node->page = page;
   ObjectANIMATE* anim = AnimOf(node);
   node->kind = anim ? AnimKindOfExtension(GetExtension(anim->FileName)) : -1;
+  // A file of no known kind gives no node.
+  if (node->kind < 0) {
+    delete node;
+    return nullptr;
+  }
   // Without its frame the object shows nothing until it plays.
   if (anim) LoadStillFrame(node, anim->StartFrame);
   return node;
@@ -122,19 +198,29 @@ void PlayFRAME::PlaySettingSound(const SoundSCRIPT* sound, PlayPAGE* page, uint3
 
 bool PlayFRAME::StartSoundNode(MciNODE* node, uint32_t t) {
   ObjectSOUND* sound = SoundOf(node);
-  if (!sound || sound->SoundType != 0 || sound->SoundFile.empty()) return false;
-  const std::string path =
-      title.document ? title.document->ResolveMediaPath(kMediaFolderSound, sound->SoundFile) : sound->SoundFile;
-  uint32_t flags = kMciNotify;
-  if (sound->StartTime > 0) flags |= kMciFrom;
-  if (sound->EndTime > 0) flags |= kMciTo;
-  if (!MediaCallOk([&] { node->device = MediaPlaySoundFile(window_, path, sound->StartTime, sound->EndTime, flags); }))
-    return FailedMediaNode(node);
-  const int channel = ChannelOfSound(sound->SoundFile);
+  if (!sound || (sound->SoundType == 0 && sound->SoundFile.empty())) return false;
+  // A node started again leaves its channel first: should it fail now, the caller deletes it,
+  // and no channel may still name it.
+  for (MciNODE*& held : media.channels)
+    if (held == node) {
+      CloseMedia(node);
+      held = nullptr;
+    }
+  const int channel = ChannelOfSound(*sound);
+  if (channel < 0) return false;
   if (MciNODE* previous = media.channels[channel]; previous && previous != node) {
+    media.channels[channel] = nullptr;
     CloseMedia(previous);
     delete previous;
   }
+  const std::string path =
+      title.document ? title.document->ResolveMediaPath(kMediaFolderSound, sound->SoundFile) : sound->SoundFile;
+  node->plays = 0;
+  if (!MediaCallOk([&] {
+        node->device = sound->SoundType != 0 ? MediaOpenCD() : MediaOpenSound(path);
+        PlaySoundOf(node, *sound, window_);
+      }))
+    return FailedMediaNode(node);
   media.channels[channel] = node;
   node->state = kMediaStarted;
   node->stateTime = t;
@@ -155,14 +241,120 @@ bool PlayFRAME::StartMovieNode(MciNODE* node, uint32_t t) {
       title.document ? title.document->ResolveMediaPath(kMediaFolderVideo, movie->FileName) : movie->FileName;
   const RECT box = NormalizedRect(movie->GetRectPixels());
   if (!MediaCallOk([&] {
-        node->device = MediaOpenAnim(path, node->kind, window_, &box);
+        node->device = MediaOpenAnim(path, node->kind, !movie->NeedSound, movie->HideImage != 0, window_, &box,
+                                     WS_CHILD, movie->Transparent ? int32_t(movie->TransColor) : -1, true);
+        const bool ownWindow = node->kind >= 2;  // AVI, MOV, MPEG: the device's child window
+        if (ownWindow) {
+          // Out of sight and deaf to the mouse until its first picture is up.
+          MediaSetAnimRect(node->device, node->kind, RECT{0, 0, box.right - box.left, box.bottom - box.top});
+          MediaHideAnim(node->device, node->kind);
+          MediaEnableAnimMouse(node->device, node->kind, false);
+        }
         MediaPlayAnim(node->device, node->kind, 0, 0, 0, kMciNotify, window_);
+        if (ownWindow) {
+          WaitMilliseconds(window_, kMovieShowDelayMs);
+          if (node->device != kNoMediaDevice)
+            MediaSetAnimWindowPos(node->device, node->kind, nullptr, box, SWP_NOZORDER | SWP_SHOWWINDOW);
+        }
       }))
     return FailedMediaNode(node);
   node->state = kMediaStarted;
   node->stateTime = t;
   media.animations.AppendNode(node);
   return true;
+}
+
+int PlayFRAME::StartAnimObject(MciNODE* node) {
+  ObjectANIMATE* anim = AnimOf(node);
+  if (!anim || node->device != kNoMediaDevice) return 2;
+  if (!anim->NeedSound && anim->HideImage) return -1;
+  if (node->kind < 0) return -1;
+  const std::string path =
+      title.document ? title.document->ResolveMediaPath(kMediaFolderAnimation, anim->FileName) : anim->FileName;
+  const RECT box = NormalizedRect(anim->GetRectPixels());
+  node->plays = 0;
+  // Drawn by the player into its own picture (no window of its own), told of new frames by 0x4C8.
+  const bool ok = MediaCallOk([&] {
+    node->device = MediaOpenAnim(path, node->kind, !anim->NeedSound, anim->HideImage != 0, window_,
+                                 anim->UseOldSize ? nullptr : &box, WS_CHILD,
+                                 anim->Transparent ? int32_t(anim->TransColor) : -1, false);
+  });
+  if (!ok) return -1;
+  try {
+    PlayAnimRange(node, *anim, window_);
+  } catch (const MciEXPECTION& error) {
+    MediaShowError(error, window_);
+    return -1;
+  }
+  if (anim->NeedSound) PlaySettingSound(dynamic_cast<const SoundSCRIPT*>(anim->Sound.get()), node->page, GetPlayTime());
+  return 0;
+}
+
+void PlayFRAME::PollAnimObjects(RECT* rect) {
+  for (PlayNODE* n = nodes.objects.First(); n;) {
+    PlayNODE* next = PlayLIST::Next(n);
+    MciNODE* media = n->AsMedia();
+    if (media && n->ClassCode() == kClassObjectANIMATE && (n->flags & kNodeShown) && media->device == kNoMediaDevice &&
+        !(n->flags & kNodePlayedToEnd)) {
+      const int started = StartAnimObject(media);
+      if (started < 0) {
+        CloseMedia(media);
+        StopMediaNode(n, rect);
+      } else if (started == 0) {
+        if (rect) *rect = UnionRect(*rect, GetNodeRedrawRect(n));
+      }
+    }
+    n = next;
+  }
+}
+
+LRESULT PlayFRAME::OnAnimFrame(WPARAM device, LPARAM rectangle) {
+  for (PlayNODE* n = nodes.objects.First(); n; n = PlayLIST::Next(n)) {
+    MciNODE* media = n->AsMedia();
+    if (!media || n->ClassCode() != kClassObjectANIMATE || !(n->flags & kNodeShown) || media->device != int32_t(device))
+      continue;
+    // The device's rectangle is in the object's own frame: the whole object is redrawn.
+    if (rectangle) AddDirtyRect(GetNodeRedrawRect(n));
+    break;
+  }
+  return 0;
+}
+
+// The end notice of an animation of the object list: 0 finished, 1 held on its last frame, 2
+// playing again, 3 not this node.
+int PlayFRAME::OnAnimObjectNotify(MciNODE* node, int32_t device) {
+  if (node->device == kNoMediaDevice || node->device != device || (node->flags & kNodePlayedToEnd)) return 3;
+  ObjectANIMATE* anim = AnimOf(node);
+  ++node->plays;
+  if (anim && anim->Times != 0 && node->plays >= anim->Times) {
+    if (anim->HoldEndFrame) {
+      node->flags |= kNodePlayedToEnd;
+      MediaCallOk([&] { MediaPauseAnim(node->device, node->kind); });
+      return 1;
+    }
+    CloseMedia(node);
+    node->flags &= ~kNodeShown;
+    node->flags |= kNodePlayedToEnd;
+    return 0;
+  }
+  if (!anim || !MediaCallOk([&] { PlayAnimRange(node, *anim, window_); })) {
+    CloseMedia(node);
+    node->flags |= kNodePlayedToEnd;
+    return 0;
+  }
+  return 2;
+}
+
+void PlayFRAME::PauseAnimations(bool pause) {
+  auto step = [&](MciNODE* n) {
+    // A node held on its last frame stays paused.
+    if (n->device == kNoMediaDevice || (n->flags & kNodePlayedToEnd)) return;
+    MediaCallOk([&] { pause ? MediaPauseAnim(n->device, n->kind) : MediaResumeAnim(n->device, n->kind); });
+  };
+  for (MciNODE* n = media.animations.First(); n; n = MciLIST::Next(n)) step(n);
+  for (PlayNODE* n = nodes.objects.First(); n; n = PlayLIST::Next(n))
+    if (MciNODE* m = n->AsMedia(); m && (n->ClassCode() == kClassObjectANIMATE || n->ClassCode() == kClassObjectMOVIE))
+      step(m);
 }
 
 void PlayFRAME::StopMediaNode(PlayNODE* node, RECT* rect) {
@@ -241,31 +433,49 @@ void PlayFRAME::StopAllMedia() {
     if (MciNODE* media = n->AsMedia()) CloseMedia(media);
 }
 
+// A sound's end notice: true when it has played its times (its node is then finished), else it
+// plays again.
+bool PlayFRAME::OnSoundNotify(MciNODE* node) {
+  ++node->plays;
+  ObjectSOUND* sound = SoundOf(node);
+  if (!sound) return true;
+  if (sound->Times != 0 && sound->ControlType != 1 && node->plays >= sound->Times) return true;
+  return !MediaCallOk([&] { PlaySoundOf(node, *sound, window_); });
+}
+
 LRESULT PlayFRAME::OnMciNotify(WPARAM code, LPARAM device) {
   if (code != kMciNotifySuccessful) return 0;
-  for (MciNODE* s : media.channels) {
+  for (MciNODE*& s : media.channels) {
     if (!s || s->device != int32_t(device)) continue;
-    ++s->plays;
-    ObjectSOUND* sound = SoundOf(s);
-    const int32_t times = sound ? sound->Times : 1;
-    const bool again = times <= 0 || s->plays < times;
-    if (again && MediaCallOk([&] {
-          MediaPlaySound(window_, s->device, sound ? sound->StartTime : 0, sound ? sound->EndTime : 0, kMciNotify);
-        }))
-      return 1;
-    CloseMedia(s);
-    s->flags |= kNodePlayedToEnd;
-    return 1;
+    MciNODE* node = s;
+    if (!OnSoundNotify(node)) return 0;
+    CloseMedia(node);
+    node->flags |= kNodePlayedToEnd;
+    // A page object's sound raises its end event; the action may have stopped it already.
+    if (node->object)
+      if (FeedbackSCRIPT* action = node->FindEventAction(kEventSoundEnd)) RunEventAction(action, node->page, node);
+    return 0;
   }
   for (MciNODE* n = media.animations.First(); n; n = MciLIST::Next(n)) {
     if (n->device != int32_t(device)) continue;
     ++n->plays;
     ObjectANIMATE* anim = AnimOf(n);
     const bool again = anim && anim->Times > 0 && n->plays < anim->Times;
-    if (again && MediaCallOk([&] { MediaPlayAnim(n->device, n->kind, 0, 0, 0, kMciNotify, window_); })) return 1;
+    if (again && MediaCallOk([&] { MediaPlayAnim(n->device, n->kind, 0, 0, 0, kMciNotify, window_); })) return 0;
     // Held on its last frame.
     n->flags |= kNodePlayedToEnd;
-    return 1;
+    if (FeedbackSCRIPT* action = n->FindEventAction(kEventAnimEnd)) RunEventAction(action, n->page, n);
+    return 0;
   }
-  return 1;
+  for (PlayNODE* n = nodes.objects.First(); n; n = PlayLIST::Next(n)) {
+    MciNODE* anim = n->AsMedia();
+    if (!anim || n->ClassCode() != kClassObjectANIMATE || !(n->flags & kNodeShown)) continue;
+    const int c = OnAnimObjectNotify(anim, int32_t(device));
+    if (c == 3) continue;
+    if (c == 2) return 0;
+    AddDirtyRect(GetNodeRedrawRect(n));
+    if (FeedbackSCRIPT* action = n->FindEventAction(kEventAnimEnd)) RunEventAction(action, n->page, n);
+    return 0;
+  }
+  return 0;
 }

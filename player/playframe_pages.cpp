@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "media/stub_media.h"
+#include "media/medialayer.h"
 #include "model/corvanedoc.h"
 #include "model/titlestream.h"
 #include "platform/gdi/memorydc.h"

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "media/stub_media.h"
+#include "media/medialayer.h"
+#include "player/mediacall.h"
 #include "model/corvanedoc.h"
 #include "platform/gdi/memorydc.h"
 #include "player/playerdc.h"
@@ -126,13 +127,15 @@ void PlayFRAME::TogglePause() {
     input.on = 0;
     clock.play.Pause(tick);
     for (MciNODE* s : media.channels)
-      if (s && s->device != kNoMediaDevice) MediaPauseSound(s->device);
+      if (s && s->device != kNoMediaDevice) MediaCallOk([&] { MediaPauseSound(s->device); });
+    PauseAnimations(true);
     RefreshRect(ClientRect());
   } else {
     input.on = input.savedOn;
     clock.play.Resume(tick);
     for (MciNODE* s : media.channels)
-      if (s && s->device != kNoMediaDevice) MediaResumeSound(s->device);
+      if (s && s->device != kNoMediaDevice) MediaCallOk([&] { MediaResumeSound(s->device); });
+    PauseAnimations(false);
     OnTick();
   }
 }
@@ -165,6 +168,7 @@ void PlayFRAME::StepAnimations(uint32_t t, RECT* rect) {
   if (pages.entering) StepEnterPage(t, rect);
   if (pages.leaving) StepLeavePage(t, rect);
   MediaIdle();
+  PollAnimObjects(rect);
   StepMovingObjects(t, rect);
   StepObjectStates(t, rect);
   // Sounds whose confirmed start has come (made by a finished enter sequence).
@@ -282,8 +286,13 @@ void PlayFRAME::DrawNode(HDC buffer, int x, int y, int w, int h, PlayNODE* node,
   if (!(node->flags & kNodeNothingToDraw) && code != kClassObjectSOUND && code != kClassObjectFLASH) {
     if (code == kClassObjectANIMATE) {
       MciNODE* media = node->AsMedia();
-      if (media && media->state == kMediaStarted && media->device != kNoMediaDevice) {
-        MediaUpdateAnim(media->device, media->kind, buffer, RECT{x, y, x + w, y + h});
+      if (media && media->device != kNoMediaDevice) {
+        // Drawn where the node is drawn into this buffer (a page image has its own origin).
+        const RECT at{x, y, x + w, y + h};
+        MediaCallOk([&] {
+          MediaSetAnimRect(media->device, media->kind, at);
+          MediaUpdateAnim(media->device, media->kind, buffer, at);
+        });
       } else if (auto* anim = dynamic_cast<ObjectANIMATE*>(shape); anim && anim->stillImage) {
         DrawCachedImage(buffer, x, y, w, h, anim->stillImage, anim->Transparent, 0, brush, 0, 0, kPictureOwnSize,
                         kPictureOwnSize);

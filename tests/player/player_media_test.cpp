@@ -1,0 +1,389 @@
+// Headless walkthroughs of sound and animation objects on the real media layer: sounds made by
+// ffmpeg end and raise their end event after their Times, a sound is recorded whole into the
+// WAVE sink, and an animation object plays, holds its last frame or ends.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "media/medialayer.h"
+#include "platform/audio.h"
+#include "platform/surface.h"
+#include "tests/media/flicwriter.h"
+#include "player/corvaneapp.h"
+#include "tests/player/scripthost_fixture.h"
+
+namespace {
+
+std::string Folder() {
+  const std::string f = ::testing::TempDir() + "cv_player_media_" + std::to_string(getpid());
+  std::filesystem::create_directories(f);
+  return f;
+}
+
+// A 44.1 kHz stereo tone of `ms` milliseconds; false when ffmpeg cannot make it.
+bool MakeTone(const std::string& path, int ms) {
+  const std::string cmd = "ffmpeg -v error -y -f lavfi -i 'sine=frequency=660:sample_rate=44100:duration=" +
+                          std::to_string(ms / 1000.0) + "' -ac 2 -c:a pcm_s16le -bitexact '" + path + "'";
+  return std::system(cmd.c_str()) == 0;
+}
+
+std::vector<int16_t> WaveSamples(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> s(b.size() > 44 ? (b.size() - 44) / 2 : 0);
+  if (!s.empty()) std::memcpy(s.data(), b.data() + 44, s.size() * 2);
+  return s;
+}
+
+class PlayerMediaTest : public ScriptHostTest {
+ protected:
+  void TearDown() override {
+    ScriptHostTest::TearDown();
+    std::filesystem::remove_all(Folder());
+  }
+  // A sound object whose end event adds one to the PUBLIC `ends`.
+  static ObjectSOUND* AddSound(titlewriter::TitleBUILDER& title, PageNODE& page, const std::string& file, int times,
+                               int controlType = 0) {
+    auto sound = BoxShape<ObjectSOUND>(10, 10, 60, 40);
+    sound->SoundFile = file;
+    sound->Times = times;
+    sound->ControlType = controlType;
+    ObjectSOUND* shape = sound.get();
+    ObjectNODE& o = AddShown(title, page, "snd", kClassObjectSOUND, std::move(sound));
+    auto end = std::make_unique<FeedbackSCRIPT>();
+    end->ProgramText = "ends = ends + 1";
+    o.script->LBDown.reset(end.release());
+    return shape;
+  }
+  MciNODE* WaveChannel() const { return frame_->media.channels[kChannelWave]; }
+};
+
+TEST_F(PlayerMediaTest, ASoundPlaysItsTimesAndRaisesItsEndEventOnce) {
+  const std::string tone = Folder() + "/tone.WAV";  // the channel's name rule ignores case
+  if (!MakeTone(tone, 200)) GTEST_SKIP() << "ffmpeg could not make the test sound";
+  titlewriter::TitleBUILDER title;
+  PageNODE& page = title.AddPage("A");
+  AddSound(title, page, tone, 3);
+  ASSERT_TRUE(PlayScripted(title, "PUBLIC ends AS INTEGER\n"));
+  MciNODE* node = WaveChannel();
+  ASSERT_NE(node, nullptr);
+  EXPECT_NE(node->device, kNoMediaDevice);
+  RunFor(300);
+  EXPECT_EQ(node->plays, 1);
+  EXPECT_EQ(PublicInt("ends"), 0);
+  RunFor(500);
+  EXPECT_EQ(node->plays, 3);
+  EXPECT_EQ(PublicInt("ends"), 1);
+  EXPECT_EQ(node->device, kNoMediaDevice);
+  RunFor(500);
+  EXPECT_EQ(PublicInt("ends"), 1);
+}
+
+TEST_F(PlayerMediaTest, ControlTypeOneRepeatsForEver) {
+  const std::string tone = Folder() + "/loop.wav";
+  if (!MakeTone(tone, 100)) GTEST_SKIP() << "ffmpeg could not make the test sound";
+  titlewriter::TitleBUILDER title;
+  PageNODE& page = title.AddPage("A");
+  AddSound(title, page, tone, 1, 1);
+  ASSERT_TRUE(PlayScripted(title, "PUBLIC ends AS INTEGER\n"));
+  RunFor(1000);
+  ASSERT_NE(WaveChannel(), nullptr);
+  EXPECT_GE(WaveChannel()->plays, 5);
+  EXPECT_NE(WaveChannel()->device, kNoMediaDevice);
+  EXPECT_EQ(PublicInt("ends"), 0);
+}
+
+TEST_F(PlayerMediaTest, TheWaveSinkRecordsTheSoundWholeAndOnce) {
+  const std::string tone = Folder() + "/once.wav", sink = Folder() + "/heard.wav";
+  if (!MakeTone(tone, 250)) GTEST_SKIP() << "ffmpeg could not make the test sound";
+  const std::vector<int16_t> source = WaveSamples(tone);
+  ASSERT_TRUE(platform::SelectAudioSink(platform::AudioSinkKind::kWaveFile, sink.c_str(), 44100, 2));
+  titlewriter::TitleBUILDER title;
+  PageNODE& page = title.AddPage("A");
+  AddSound(title, page, tone, 1);
+  ASSERT_TRUE(PlayScripted(title, "PUBLIC ends AS INTEGER\n"));
+  RunFor(600);
+  EXPECT_EQ(PublicInt("ends"), 1);
+  platform::CloseAudioSink();
+  const std::vector<int16_t> heard = WaveSamples(sink);
+  size_t start = 0;
+  while (start < heard.size() && heard[start] == 0) ++start;
+  // The tone starts at 0: its first sample pair is silent, so line up on the second frame.
+  ASSERT_LT(start, heard.size());
+  size_t first = 0;
+  while (first < source.size() && source[first] == 0) ++first;
+  ASSERT_GE(start, first);
+  start -= first;
+  ASSERT_LE(start + source.size(), heard.size());
+  for (size_t i = 0; i < source.size(); ++i) ASSERT_EQ(heard[start + i], source[i]) << i;
+  for (size_t i = start + source.size(); i < heard.size(); ++i) ASSERT_EQ(heard[i], 0) << i;
+}
+
+TEST_F(PlayerMediaTest, PauseAndResumeOfThePageLeaveNoGapOrRepeatInTheSound) {
+  const std::string tone = Folder() + "/paused.wav", sink = Folder() + "/paused_heard.wav";
+  if (!MakeTone(tone, 300)) GTEST_SKIP() << "ffmpeg could not make the test sound";
+  const std::vector<int16_t> source = WaveSamples(tone);
+  ASSERT_TRUE(platform::SelectAudioSink(platform::AudioSinkKind::kWaveFile, sink.c_str(), 44100, 2));
+  titlewriter::TitleBUILDER title;
+  PageNODE& page = title.AddPage("A");
+  AddSound(title, page, tone, 1);
+  ASSERT_TRUE(PlayScripted(title, "PUBLIC ends AS INTEGER\n"));
+  RunFor(50);
+  frame_->TogglePause();
+  RunFor(200);
+  EXPECT_EQ(PublicInt("ends"), 0);
+  frame_->TogglePause();
+  RunFor(500);
+  EXPECT_EQ(PublicInt("ends"), 1);
+  platform::CloseAudioSink();
+  const std::vector<int16_t> heard = WaveSamples(sink);
+  size_t first = 0;
+  while (first < source.size() && source[first] == 0) ++first;
+  size_t at = 0;
+  while (at < heard.size() && heard[at] == 0) ++at;
+  ASSERT_GE(at, first);
+  at -= first;
+  // The sound up to the pause, silence while paused, then the rest: nothing lost or repeated.
+  size_t k = 0;
+  while (k < source.size() && at + k < heard.size() && heard[at + k] == source[k]) ++k;
+  ASSERT_LT(k, source.size()) << "no pause was heard";
+  size_t resume = at + k;
+  while (resume < heard.size() && heard[resume] == 0) ++resume;
+  // Zero samples of the tone itself may sit on either side of the silence.
+  while (k > 0 && source[k - 1] == 0) --k;
+  while (k < source.size() && source[k] == 0) ++k;
+  const size_t gapFrames = (resume - (at + k)) / 2;
+  EXPECT_GT(gapFrames, 44100u * 150 / 1000);
+  EXPECT_LT(gapFrames, 44100u * 260 / 1000);
+  ASSERT_LE(resume + (source.size() - k), heard.size());
+  for (size_t i = k; i < source.size(); ++i) ASSERT_EQ(heard[resume + i - k], source[i]) << i;
+}
+
+TEST_F(PlayerMediaTest, AnExclusiveMovieShowsInItsChildWindowAndCloses) {
+  const std::string movie = Folder() + "/clip.avi";
+  const std::string make = "ffmpeg -v error -y -f lavfi -i color=c=0x2040E0:size=32x24:rate=25:duration=0.4 -c:v mjpeg "
+                           "-q:v 2 '" + movie + "'";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "ffmpeg could not make the test movie";
+  titlewriter::TitleBUILDER title;
+  PageNODE& page = title.AddPage("A");
+  auto shape = BoxShape<ObjectANIMATE>(100, 50, 164, 98);
+  shape->FileName = movie;
+  shape->Times = 1;
+  AddShown(title, page, "clip", kClassObjectMOVIE, std::move(shape));
+  ASSERT_TRUE(PlayScripted(title, ""));
+  MciNODE* node = frame_->media.animations.First();
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->kind, 2);
+  EXPECT_NE(node->device, kNoMediaDevice);
+  const HWND window = MediaGetAnimWindow(node->device, node->kind);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(IsWindowVisible(window));
+  RECT r{};
+  GetWindowRect(window, &r);
+  POINT origin{0, 0};
+  ClientToScreen(frame_->Window(), &origin);
+  EXPECT_EQ(r.left - origin.x, 100);
+  EXPECT_EQ(r.top - origin.y, 50);
+  EXPECT_EQ(r.right - r.left, 64);  // scaled to the object
+  platform::Surface* shown = platform::GetWindowSurface(window);
+  ASSERT_NE(shown, nullptr);
+  const platform::Pixel32 p = shown->at(32, 24);
+  EXPECT_NEAR(platform::PixelB(p), 0xE0, 12);
+  EXPECT_NEAR(platform::PixelR(p), 0x20, 12);
+  RunFor(800);
+  EXPECT_EQ(node->plays, 1);
+  EXPECT_TRUE(node->flags & kNodePlayedToEnd);
+  frame_->StopAllMedia();
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(MediaOpenCount(), 0);
+}
+
+TEST_F(PlayerMediaTest, WaitingKeepsInputQueuedAndHandlesTheRest) {
+  titlewriter::TitleBUILDER title;
+  title.AddPage("A");
+  ASSERT_TRUE(PlayScripted(title, ""));
+  HWND w = frame_->Window();
+  PostMessage(w, WM_KEYDOWN, 'A', 0);
+  PostMessage(w, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+  PostMessage(w, WM_USER + 7, 0, 0);
+  const DWORD start = GetTickCount();
+  WaitMilliseconds(w, 50);
+  EXPECT_GE(DWORD(GetTickCount() - start), 50u);
+  EXPECT_LT(DWORD(GetTickCount() - start), 80u);
+  MSG msg;
+  EXPECT_FALSE(PeekMessage(&msg, w, WM_USER + 7, WM_USER + 7, PM_NOREMOVE));
+  EXPECT_TRUE(PeekMessage(&msg, w, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE));
+  EXPECT_TRUE(PeekMessage(&msg, w, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_NOREMOVE));
+}
+
+TEST_F(PlayerMediaTest, ASoundThatCannotStartAgainLeavesItsChannel) {
+  const std::string tone = Folder() + "/gone.wav";
+  if (!MakeTone(tone, 500)) GTEST_SKIP() << "ffmpeg could not make the test sound";
+  titlewriter::TitleBUILDER title;
+  PageNODE& page = title.AddPage("A");
+  AddSound(title, page, tone, 1);
+  ASSERT_TRUE(PlayScripted(title, "PUBLIC ends AS INTEGER\n"));
+  MciNODE* node = WaveChannel();
+  ASSERT_NE(node, nullptr);
+  std::remove(tone.c_str());
+  // The caller deletes a node that could not start; the channel must not keep it.
+  EXPECT_FALSE(frame_->StartSoundNode(node, GetTickCount()));
+  EXPECT_EQ(WaveChannel(), nullptr);
+  EXPECT_EQ(node->device, kNoMediaDevice);
+  delete node;
+  RunFor(100);
+}
+
+TEST_F(PlayerMediaTest, AnMp3ObjectIsHeardAsLibmpg123DecodesIt) {
+  const std::string tone = Folder() + "/src.wav", mp3 = Folder() + "/song.mp3", raw = Folder() + "/song.raw",
+                    sink = Folder() + "/mp3_heard.wav";
+  if (!MakeTone(tone, 400)) GTEST_SKIP() << "ffmpeg could not make the test sound";
+  if (std::system(("lame --quiet -b 128 '" + tone + "' '" + mp3 + "'").c_str()) != 0) GTEST_SKIP() << "lame is missing";
+  if (std::system(("mpg123 -q -s '" + mp3 + "' > '" + raw + "'").c_str()) != 0) GTEST_SKIP() << "mpg123 is missing";
+  std::ifstream in(raw, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> reference(bytes.size() / 2);
+  std::memcpy(reference.data(), bytes.data(), reference.size() * 2);
+  ASSERT_GT(reference.size(), 44100u / 2);
+  ASSERT_TRUE(platform::SelectAudioSink(platform::AudioSinkKind::kWaveFile, sink.c_str(), 44100, 2));
+  titlewriter::TitleBUILDER title;
+  PageNODE& page = title.AddPage("A");
+  AddSound(title, page, mp3, 1);
+  ASSERT_TRUE(PlayScripted(title, "PUBLIC ends AS INTEGER\n"));
+  MciNODE* node = frame_->media.channels[kChannelMp3];
+  ASSERT_NE(node, nullptr);
+  EXPECT_GE(node->device, 0xC000);
+  RunFor(1000);
+  EXPECT_EQ(PublicInt("ends"), 1);
+  platform::CloseAudioSink();
+  const std::vector<int16_t> heard = WaveSamples(sink);
+  // Lined up on the first sample of either that is clearly not silence.
+  auto firstLoud = [](const std::vector<int16_t>& s) {
+    size_t i = 0;
+    while (i < s.size() && std::abs(s[i]) < 200) ++i;
+    return i & ~size_t(1);
+  };
+  const size_t a = firstLoud(heard), b = firstLoud(reference);
+  ASSERT_LT(a, heard.size());
+  int worst = 0;
+  size_t n = 0;
+  for (; b + n < reference.size() && a + n < heard.size(); ++n) worst = std::max(worst, std::abs(heard[a + n] - reference[b + n]));
+  EXPECT_GE(n, reference.size() - b - 2);
+  EXPECT_LE(worst, 2);
+}
+
+// Five frames of 40 ms, frame i flat colour (20 * i, 0, 200).
+void WriteFlc(const std::string& path) {
+  using namespace flictest;
+  std::vector<Rgb> colours;
+  for (int i = 0; i < 8; ++i) colours.push_back(Rgb{uint8_t(20 * i), 0, 200});
+  std::vector<Bytes> body;
+  Image prev{40, 30, Bytes(1200, 0)};
+  for (int i = 0; i < 6; ++i) {
+    const Image im{40, 30, Bytes(1200, uint8_t(i == 5 ? 0 : i))};
+    body.push_back(i == 0 ? Frame({ColourChunk({{0, colours}}, false), ByteRunChunk(im)}) : Frame({DeltaFlcChunk(prev, im)}));
+    prev = im;
+  }
+  WriteFile(path, File(false, 40, 30, 40, 5, body));
+}
+
+struct HoldCASE {
+  const char* name;
+  int hold;
+  int times;
+};
+
+class AnimationObjects : public PlayerMediaTest, public ::testing::WithParamInterface<HoldCASE> {};
+
+TEST_P(AnimationObjects, PlayTheirTimesThenHoldTheLastFrameOrEnd) {
+  const HoldCASE c = GetParam();
+  const std::string flc = Folder() + "/walk.flc";
+  WriteFlc(flc);
+  titlewriter::TitleBUILDER title;
+  PageNODE& page = title.AddPage("A");
+  auto anim = BoxShape<ObjectANIMATE>(100, 60, 140, 90);
+  anim->FileName = flc;
+  anim->HoldEndFrame = c.hold;
+  anim->Times = c.times;
+  ObjectNODE& o = AddShown(title, page, "walk", kClassObjectANIMATE, std::move(anim));
+  auto end = std::make_unique<FeedbackSCRIPT>();
+  end->ProgramText = "ends = ends + 1";
+  o.script->RBUp.reset(end.release());
+  ASSERT_TRUE(PlayScripted(title, "PUBLIC ends AS INTEGER\n"));
+  PlayNODE* node = NodeNamed("walk");
+  ASSERT_NE(node, nullptr);
+  MciNODE* media = node->AsMedia();
+  ASSERT_NE(media, nullptr);
+  EXPECT_EQ(media->device & 0xFF00, 0x8000);
+  RunFor(1200);
+  EXPECT_EQ(PublicInt("ends"), 1) << c.name;
+  EXPECT_EQ(media->plays, c.times) << c.name;
+  EXPECT_TRUE(node->flags & kNodePlayedToEnd) << c.name;
+  const int32_t position = c.hold ? MediaGetAnimPos(media->device, media->kind) : -1;
+  const platform::Pixel32 shown = ClientPixel(120, 75);
+  EXPECT_NE(ClientPixel(20, 20), platform::MakePixel(0, 0, 200)) << c.name;  // nothing at the window's corner
+  if (c.hold) {
+    // Paused on its last frame (the FLC's ring frame brings back frame 0's picture), drawn by
+    // the player.
+    EXPECT_NE(media->device, kNoMediaDevice) << c.name;
+    EXPECT_TRUE(node->flags & kNodeShown) << c.name;
+    EXPECT_EQ(shown, platform::MakePixel(0, 0, 200)) << c.name;
+  } else {
+    EXPECT_EQ(media->device, kNoMediaDevice) << c.name;
+    EXPECT_FALSE(node->flags & kNodeShown) << c.name;
+  }
+  RunFor(500);
+  EXPECT_EQ(PublicInt("ends"), 1) << c.name;
+  if (c.hold) {
+    EXPECT_EQ(MediaGetAnimPos(media->device, media->kind), position) << c.name;
+    EXPECT_EQ(ClientPixel(120, 75), shown) << c.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Player, AnimationObjects,
+                         ::testing::Values(HoldCASE{"held", 1, 1}, HoldCASE{"held_after_two", 1, 2},
+                                           HoldCASE{"ended", 0, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlayerMediaTest, TheSplashLoopsItsSoundAndItsAnimation) {
+  const std::string tone = Folder() + "/splash.wav", flc = Folder() + "/splash.flc", sink = Folder() + "/splash_heard.wav";
+  if (!MakeTone(tone, 150)) GTEST_SKIP() << "ffmpeg could not make the test sound";
+  WriteFlc(flc);
+  ASSERT_TRUE(platform::SelectAudioSink(platform::AudioSinkKind::kWaveFile, sink.c_str(), 44100, 2));
+  {
+    LogoWND logo;
+    ASSERT_EQ(logo.Create(flc, tone), 1);
+    EXPECT_EQ(logo.animationId & 0xFF00, 0x8000);
+    EXPECT_NE(logo.soundId, 0xFFFF);
+    EXPECT_LT(logo.soundId, 0x8000);  // waveaudio of the media control interface
+    RECT client{};
+    GetClientRect(logo.Window(), &client);
+    EXPECT_EQ(client.right, 40);
+    std::vector<platform::Pixel32> seen;
+    for (int i = 0; i < 12; ++i) {
+      RunFor(40);
+      if (platform::Surface* s = platform::GetWindowSurface(logo.Window()))
+        if (seen.empty() || seen.back() != s->at(20, 15)) seen.push_back(s->at(20, 15));
+    }
+    EXPECT_GE(seen.size(), 4u);  // the frames move on, and round again
+    logo.Destroy();
+  }
+  EXPECT_EQ(MediaOpenCount(), 0);
+  platform::CloseAudioSink();
+  const std::vector<int16_t> heard = WaveSamples(sink);
+  // 480 ms of splash hold more than three plays of the 150 ms tone: sound in every 100 ms.
+  size_t loudBlocks = 0, blocks = 0;
+  for (size_t at = 0; at + 8820 <= heard.size() && blocks < 4; at += 8820, ++blocks) {
+    int peak = 0;
+    for (size_t i = at; i < at + 8820; ++i) peak = std::max(peak, std::abs(int(heard[i])));
+    loudBlocks += peak > 1000;
+  }
+  EXPECT_EQ(blocks, 4u);
+  EXPECT_EQ(loudBlocks, blocks);
+}
+
+}  // namespace
