@@ -1,2 +1,3 @@
 # Readers of stored text: paragraphs through the validator, and the three text objects.
 cv_fuzzer(text_read SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/text_read.cpp LIBS cv_text)
+cv_fuzzer(text_layout SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/text_layout.cpp LIBS cv_text)
