@@ -11,6 +11,7 @@
 #include "player/transitions.h"
 #include "shapes/image_cache.h"
 #include "shapes/media_draw.h"
+#include "text/text_objects.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ bool ObjectDraws(uint16_t code, ScriptBASE* raw) {
   auto* shape = raw ? raw->AsDrawOBJ() : nullptr;
   switch (code) {
     case kClassShapeTxtFRAME:
+    case kClassGraphTEXT:
     case kClassShapeIMAGE:
     case kClassObjectANIMATE:
     case kClassShapeBUTTON:

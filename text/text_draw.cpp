@@ -212,48 +212,45 @@ int HitTestFrameText(ShapeTxtFRAME& frame, const SorrelDocINFO& doc, int32_t x, 
   int32_t count = 0;
   TextLINE* block = EnsureFrameLayout(frame, doc, &count);
   if (!block) return 0;
-  const StringINFO& text = *frame.Text();
-  TypesetSTATUS state;
-  const ParaGRAPH* paragraph = nullptr;
-  const TextLINE* para = nullptr;
-  for (int32_t i = 0; i < count; ++i) {
+  // The line under the point first (records only), then its paragraph.
+  int32_t i = 0;
+  for (; i < count; ++i) {
     const TextLINE& r = block[i];
-    if (r.Type() == kLineRecordParagraph) {
-      paragraph = ParagraphOf(text, r);
-      para = &r;
-      if (paragraph) state.BeginParagraph(*paragraph, doc.paraFormats, &doc.standardStyles, false);
-      continue;
-    }
-    if (!r.IsText() || !paragraph) continue;
-    const int32_t end = LineEndOffset(block, count, i, *paragraph);
-    if (y < r.top || y >= r.bottom || x < r.left || x >= r.right) {
-      const uint16_t* t = paragraph->Text();
-      state.ApplyTextTokens(t + std::clamp(r.startOffset, 0, paragraph->textLength), t + std::clamp(end, 0, paragraph->textLength));
-      continue;
-    }
-    hit->record = i;
-    hit->section = para->section;
-    hit->paragraph = para->paragraph;
-    hit->offset = r.startOffset;
-    LinePLACE place = PlaceLine(r);
-    RunWALKER walker(*paragraph, state, r.startOffset, end, (r.flags & kLineFirstKindMask) == kLineFirstOfParagraph);
-    int32_t gx = place.x;
-    bool first = true;
-    RunGLYPH g;
-    while (walker.Next(&g)) {
-      if (g.endsLine) break;
-      if (!first) {
-        gx += g.spacing;
-        if (place.gaps && (!place.spaceGaps || g.afterSpace)) gx += place.TakeShare();
-      }
-      first = false;
-      if (gx > x) break;
-      hit->hotTextId = state.current.hotTextId;
-      hit->offset = x < gx + g.advance / 2 ? g.start : g.end;
-      if (x < gx + g.advance) break;
-      gx += g.advance;
-    }
-    return 1;
+    if (r.IsText() && y >= r.top && y < r.bottom && x >= r.left && x < r.right) break;
   }
-  return 0;
+  if (i == count) return 0;
+  int32_t head = i;
+  while (head >= 0 && block[head].Type() != kLineRecordParagraph) --head;
+  if (head < 0) return 0;
+  const ParaGRAPH* paragraph = ParagraphOf(*frame.Text(), block[head]);
+  if (!paragraph) return 0;
+  const TextLINE& r = block[i];
+  TypesetSTATUS state;
+  state.BeginParagraph(*paragraph, doc.paraFormats, &doc.standardStyles, false);
+  const uint16_t* t = paragraph->Text();
+  state.ApplyTextTokens(t, t + std::clamp(r.startOffset, 0, paragraph->textLength));
+  hit->record = i;
+  hit->section = block[head].section;
+  hit->paragraph = block[head].paragraph;
+  hit->offset = r.startOffset;
+  LinePLACE place = PlaceLine(r);
+  RunWALKER walker(*paragraph, state, r.startOffset, LineEndOffset(block, count, i, *paragraph),
+                   (r.flags & kLineFirstKindMask) == kLineFirstOfParagraph);
+  int32_t gx = place.x;
+  bool first = true;
+  RunGLYPH g;
+  while (walker.Next(&g)) {
+    if (g.endsLine) break;
+    if (!first) {
+      gx += g.spacing;
+      if (place.gaps && (!place.spaceGaps || g.afterSpace)) gx += place.TakeShare();
+    }
+    first = false;
+    if (gx > x) break;
+    hit->hotTextId = state.current.hotTextId;
+    hit->offset = x < gx + g.advance / 2 ? g.start : g.end;
+    if (x < gx + g.advance) break;
+    gx += g.advance;
+  }
+  return 1;
 }

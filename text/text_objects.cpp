@@ -174,11 +174,9 @@ FrameTxtINFO* ShapeTxtFRAME::EnsureTextInfo(int32_t value) {
 void ShapeTxtFRAME::InvalidateLayout() {
   Attr |= kAttrLayoutReset;
   LinePOOL::ClearSlot(lineSlot);
-  if (FrameTxtINFO* info = TextInfo()) {
-    info->lineHandle = 0;
-    info->start.section = 0;
-    info->end.section = 0;
-  }
+  // The start and end positions stay as read: a copy writes what its source wrote, and the
+  // next layout sets them afresh.
+  if (FrameTxtINFO* info = TextInfo()) info->lineHandle = 0;
 }
 
 void ShapeTxtFRAME::PruneHotTextRanges() {

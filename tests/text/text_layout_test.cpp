@@ -227,3 +227,24 @@ TEST_F(TextLayout, GraphicTextScaledFlatKeepsItsSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// The player's way: the dot fonts (with the unifont bitmaps) and then the vector fonts loaded,
+// the frame drawn into its two masks.
+TEST_F(TextLayout, FrameMasksHoldItsText) {
+  SetVectorFontDirectoryLoader(LoadVectorFontDirectory);
+  ASSERT_EQ(LoadDotFonts(), 1);
+  auto f = Frame(20, 10, 180, 60, {U("Masks hold the text of a frame")});
+  f->BrushColor1 = 0xFFFFFF;
+  MaskBITMAP andMask, orMask;
+  f->BuildMasks(&andMask, &orMask, 0);
+  ASSERT_TRUE(andMask && orMask);
+  int dark = 0;
+  for (int y = 0; y < orMask->height(); ++y)
+    for (int x = 0; x < orMask->width(); ++x) dark += (orMask->at(x, y) & 0xFFFFFF) != 0xFFFFFF;
+  EXPECT_GT(dark, 100);
+  SetVectorFontDirectoryLoader(nullptr);
+}
+
+}  // namespace
