@@ -245,6 +245,11 @@ class FrameLAYOUT {
   // on the bottom, to within one pixel).
   bool BalanceColumns(const ParaSECTION& section, int32_t sectionIndex, const int32_t* left, const int32_t* right,
                       int32_t n, size_t headIndex) {
+    (void)headIndex;
+    bool equal = true;
+    for (int32_t c = 1; c < n; ++c) equal &= right[c] - left[c] == right[0] - left[0];
+    if (equal) return BalanceEqualColumns(section, sectionIndex, left, right, n);
+    // Columns of different widths break lines differently: every trial is a layout.
     const size_t mark = records_.size();
     const int32_t top = y_;
     int32_t low = top, high = top + kLayoutDepth;
@@ -257,8 +262,81 @@ class FrameLAYOUT {
     }
     records_.resize(mark);
     y_ = top;
-    (void)headIndex;
     return LayoutColumns(section, sectionIndex, left, right, n, high - top);
+  }
+
+  // Equal columns break every line alike wherever it goes: the section is laid out once in the
+  // first column, and the lines are then dealt out to the columns at the smallest height that
+  // holds them all (bisection on the height, over the records alone).
+  bool BalanceEqualColumns(const ParaSECTION& section, int32_t sectionIndex, const int32_t* left,
+                           const int32_t* right, int32_t n) {
+    const size_t mark = records_.size();
+    const int32_t top = y_;
+    if (!LayoutColumns(section, sectionIndex, left, right, 1, kLayoutDepth)) return false;
+    std::vector<int32_t> column(records_.size() - mark, 0), lift(records_.size() - mark, 0);
+    // Deals the lines out at column height h; the columns used, with each record's column and lift.
+    auto deal = [&](int32_t h, bool record) {
+      int32_t c = 0, start = top;
+      bool any = false;
+      for (size_t i = mark; i < records_.size(); ++i) {
+        const TextLINE& r = records_[i];
+        if (r.IsText()) {
+          if (any && r.bottom - start > h && c + 1 < n) {
+            ++c;
+            start = r.top;
+          }
+          any = true;
+        }
+        if (record) {
+          column[i - mark] = c;
+          lift[i - mark] = start - top;
+        }
+      }
+      return c + 1;
+    };
+    int32_t tallest = 0;
+    for (size_t i = mark; i < records_.size(); ++i)
+      if (records_[i].IsText()) tallest = std::max(tallest, records_[i].bottom - records_[i].top);
+    int32_t low = tallest, high = std::max(y_ - top, tallest);
+    while (low < high) {
+      const int32_t mid = low + (high - low) / 2;
+      int32_t used = 0, c = 0, start = top;
+      bool any = false, fits = true;
+      for (size_t i = mark; i < records_.size() && fits; ++i) {
+        const TextLINE& r = records_[i];
+        if (!r.IsText()) continue;
+        if (any && r.bottom - start > mid) {
+          if (++c >= n) fits = false;
+          start = r.top;
+        }
+        any = true;
+      }
+      used = c + 1;
+      if (fits && used <= n) high = mid;
+      else low = mid + 1;
+    }
+    deal(high, true);
+    // A paragraph record goes with the line after it.
+    for (size_t i = records_.size(); i-- > mark;)
+      if (!records_[i].IsText() && i + 1 < records_.size()) {
+        column[i - mark] = column[i + 1 - mark];
+        lift[i - mark] = lift[i + 1 - mark];
+      }
+    int32_t lowest = top;
+    for (size_t i = mark; i < records_.size(); ++i) {
+      TextLINE& r = records_[i];
+      const int32_t dx = left[column[i - mark]] - left[0], dy = -lift[i - mark];
+      r.left += dx;
+      r.right += dx;
+      r.top += dy;
+      r.baseline += dy;
+      r.bottom += dy;
+      if (r.IsText()) lowest = std::max(lowest, r.bottom);
+    }
+    y_ = lowest;
+    finished_ = true;
+    (void)right;
+    return true;
   }
 
   // Lays the section out into n columns of the given height; the last column runs on when the
