@@ -1,19 +1,41 @@
 // Laying out and drawing a text frame of random token streams. The first byte is the column
 // count (0-3 -> 1-4), the second the frame's width in 4-pixel steps; the rest splits at every
 // unit 0xFFFF into paragraphs, each validated as the title reader does before it is laid out,
-// drawn into a small surface, scrolled and hit-tested.
+// drawn into a small surface, scrolled and hit-tested. With CV_FONT_DIR naming a folder of the
+// generated font files the glyphs are drawn from them; without, only the layout is real.
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "graphics/core/softdevice.h"
+#include "graphics/gdi/dotfont.h"
+#include "graphics/gdi/vectorfont.h"
 #include "text/text_draw.h"
 #include "text/text_layout.h"
 #include "text/text_objects.h"
 #include "text/token_stream.h"
 
+// libhyphen loses a few bytes while it reads pattern files of two levels; the leak is the library's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libhyphen.so\n"; }
+
+namespace {
+
+std::string InFontDir(const char* name) { return std::string(std::getenv("CV_FONT_DIR")) + "/" + name; }
+
+bool LoadFonts() {
+  if (!std::getenv("CV_FONT_DIR")) return false;
+  SetFontFileNameHook(InFontDir);
+  return LoadVectorFontDirectory() == 1;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool fonts = LoadFonts();
+  (void)fonts;
   if (size < 2) return 0;
   const int columns = (data[0] & 3) + 1;
   const int width = 8 + data[1] * 4;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "text/hyphenation.h"
 #include "text/line_break.h"
 #include "text/text_objects.h"
 #include "text/token_stream.h"
@@ -124,6 +125,50 @@ bool RunWALKER::Next(RunGLYPH* g) {
   return false;
 }
 
+namespace {
+
+// Where a glyph of the line being built starts and what the line held before it.
+struct PlacedGLYPH {
+  int32_t start, width, allGaps, spaceGaps;
+};
+
+// Tries to end an overflowing line inside the word after `from` (spaces skipped): the language's
+// hyphenation offsets are tried in order and the last whose prefix and hyphen fit is taken.
+bool HyphenateWordAfter(const ParaGRAPH& p, const TypesetSTATUS& s, const std::vector<PlacedGLYPH>& placed,
+                        int32_t from, int32_t width, LineFIT* line) {
+  const uint16_t* text = p.Text();
+  const uint32_t options = ClassOptionWord(s.current.format.LayoutFlags);
+  int32_t w = from;
+  while (w < p.textLength && text[w] == 32) ++w;
+  int32_t e = w;
+  while (e < p.textLength && ClassOf(CharClassOf(text[e], options)) == kClassLatin) ++e;
+  if (e - w < 2) return false;
+  // The text handed over starts two units before the word, never before the paragraph's text.
+  constexpr int32_t kLead = 2;
+  const int32_t lead = std::max(w - kLead, 0);
+  int32_t offsets[kMaxHyphenOffsets];
+  const int n = GetHyphenFunction(s.paragraphFormat.HyphenLanguage)(offsets, text + lead, e - lead);
+  if (n == 1 && offsets[0] == 1) return false;  // the driver's way of giving up
+  const TextATTRIBUTES a = TextAttributesOfState(s);
+  const int32_t hyphen = GetCharAdvance('-', &a);
+  bool found = false;
+  for (int i = 0; i < n && i < kMaxHyphenOffsets; ++i) {
+    const int32_t at = lead + offsets[i];
+    if (at <= w || at >= e) continue;
+    auto g = std::find_if(placed.begin(), placed.end(), [&](const PlacedGLYPH& x) { return x.start == at; });
+    if (g == placed.end() || g->width + hyphen > width) continue;
+    line->end = at;
+    line->width = g->width + hyphen;
+    line->endKind = kLineEndHyphen;
+    line->gaps = g->spaceGaps ? g->spaceGaps : g->allGaps;
+    line->spaceGaps = g->spaceGaps != 0;
+    found = true;
+  }
+  return found;
+}
+
+}  // namespace
+
 LineFIT BuildLine(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t start, int32_t width, bool firstLine) {
   TypesetSTATUS walk = state;
   RunWALKER walker(paragraph, walk, start, paragraph.textLength, firstLine);
@@ -137,6 +182,13 @@ LineFIT BuildLine(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t star
   const bool strict = (state.current.format.LayoutFlags & 0xF) != 0;
   RunGLYPH g;
   bool ended = false;
+  std::vector<PlacedGLYPH> placed;
+  // An overflowing line ends inside the word after the held break when it can, else at the break.
+  auto endAtHeld = [&] {
+    LineFIT hyphenated = line;
+    if (HyphenateWordAfter(paragraph, walk, placed, holding ? held.end : start, width, &hyphenated)) line = hyphenated;
+    else if (holding) line = held;
+  };
   while (walker.Next(&g)) {
     if (g.endsLine) {
       line.end = g.end;
@@ -152,7 +204,7 @@ LineFIT BuildLine(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t star
       if (prevUnit == kUnitSpace && prevPrevUnit != kUnitSpace && count > 1) isBreak = false;
       if (isBreak) {
         if (line.width > width && holding) {
-          line = held;
+          endAtHeld();
           ended = true;
           break;
         }
@@ -160,9 +212,13 @@ LineFIT BuildLine(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t star
         held.end = g.start;
         held.gaps = spaceGaps ? spaceGaps : allGaps;
         held.spaceGaps = spaceGaps != 0;
+        const bool firstHold = !holding;
         holding = true;
         if (line.width > width) {
-          line = held;
+          // the first word already overflows: only its hyphenation can shorten the line
+          LineFIT hyphenated = line;
+          if (firstHold && HyphenateWordAfter(paragraph, walk, placed, start, width, &hyphenated)) line = hyphenated;
+          else line = held;
           ended = true;
           break;
         }
@@ -171,6 +227,10 @@ LineFIT BuildLine(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t star
       ++allGaps;
       if (g.afterSpace) ++spaceGaps;
     }
+    if (count > 0)
+      placed.push_back({g.start, line.width - g.spacing, allGaps - 1, spaceGaps - (g.afterSpace ? 1 : 0)});
+    else
+      placed.push_back({g.start, line.width, 0, 0});
     line.width += g.advance;
     line.ascent = std::max(line.ascent, g.ascent);
     line.descent = std::max(line.descent, g.descent);
@@ -182,7 +242,7 @@ LineFIT BuildLine(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t star
   }
   if (!ended) {
     if (line.width > width && holding) {
-      line = held;
+      endAtHeld();
     } else {
       line.end = paragraph.textLength;
       line.endKind = kLineEndParagraph;
