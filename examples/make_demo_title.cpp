@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "examples/demo_pictures.h"
 #include "examples/demo_sounds.h"
@@ -14,6 +15,8 @@
 #include "shapes/shape_lines.h"
 #include "shapes/shape_media.h"
 #include "shapes/shape_round.h"
+#include "text/text_objects.h"
+#include "text/token_stream.h"
 #include "tools/titlewriter/titlewriter.h"
 
 namespace {
@@ -210,6 +213,74 @@ void PicturesPage(TitleBUILDER& title) {
   BackButton(title, page);
 }
 
+std::vector<uint16_t> Units(const char* s) {
+  std::vector<uint16_t> u;
+  for (; *s; ++s) u.push_back(uint16_t(uint8_t(*s)));
+  return u;
+}
+
+// A page of text: a frame of three paragraphs (Latin, Chinese, and a hot-text link back to
+// the welcome page) with a scroll bar, a two-column frame, and a graphic text heading.
+void TextPage(TitleBUILDER& title) {
+  PageNODE& page = title.AddPage("Text");
+  auto heading = Box<GraphTEXT>(40, 20, 500, 60);
+  const std::vector<uint16_t> words = Units("Text frames");
+  heading->SetText(words.data(), int32_t(words.size()));
+  heading->Size = 32 * 8;
+  Add(title, page, "Heading", kClassGraphTEXT, std::move(heading));
+
+  auto story = Box<ShapeTxtFRAME>(40, 80, 380, 260);
+  story->ScrollBar = 1;
+  FrameTxtINFO* info = story->EnsureTextInfo(0);
+  info->text = std::make_unique<StringINFO>();
+  ParaSECTION* s = info->text->sections.AppendNew();
+  const char* latin =
+      "A text frame lays its paragraphs out into lines that break where the typesetting tables "
+      "allow, justified to the frame's width. Longer text scrolls behind the bar on the right: "
+      "its arrows move one line, the track beside the thumb one page, and the thumb follows the mouse.";
+  std::vector<uint16_t> first = Units(latin);
+  s->paragraphs.AppendNew()->ReplaceText(0, 0, first.data(), int32_t(first.size()));
+  const std::vector<uint16_t> chinese = {0x6587, 0x5B57, 0x6846, 0x4E2D, 0x7684, 0x4E2D, 0x6587, 0x6309, 0x5B57,
+                                         0x6298, 0x884C, 0xFF0C, 0x6807, 0x70B9, 0x4E0D, 0x5728, 0x884C, 0x9996,
+                                         0x3002, 0x4E2D, 0x82F1, 0x6587, 'm', 'i', 'x', 'e', 'd', 0x4E5F, 0x53EF,
+                                         0x4EE5, 0x3002};
+  s->paragraphs.AppendNew()->ReplaceText(0, 0, chinese.data(), int32_t(chinese.size()));
+  std::vector<uint16_t> link = Units("Click ");
+  const uint16_t mark[5] = {8, kHotTextMarkKind, 1, 0, 8};
+  link.insert(link.end(), mark, mark + 5);
+  const std::vector<uint16_t> hot = Units("this hot text");
+  link.insert(link.end(), hot.begin(), hot.end());
+  const uint16_t unmark[5] = {8, uint16_t(134 + 31 * 2048), 1, 0, 8};
+  link.insert(link.end(), unmark, unmark + 5);
+  const std::vector<uint16_t> tail = Units(" to go back to the welcome page.");
+  link.insert(link.end(), tail.begin(), tail.end());
+  s->paragraphs.AppendNew()->ReplaceText(0, 0, link.data(), int32_t(link.size()));
+  auto* range = new HotTXT;
+  range->ID = 1;
+  range->Feedback.reset(new FeedbackSCRIPT);
+  auto* back = new LinkSCRIPT;
+  back->Type = 2;
+  back->PageName = "Welcome";
+  range->Feedback->LinkScript.reset(back);
+  story->HotTxtArray->Add(range);
+  Add(title, page, "Story", kClassShapeTxtFRAME, std::move(story));
+
+  auto columns = Box<ShapeTxtFRAME>(420, 80, 760, 260);
+  FrameTxtINFO* cinfo = columns->EnsureTextInfo(0);
+  cinfo->text = std::make_unique<StringINFO>();
+  ParaSECTION* two = cinfo->text->sections.AppendNew();
+  two->columnCount = 2;
+  two->gap = 16;
+  std::vector<uint16_t> body;
+  for (int i = 0; i < 6; ++i) {
+    const std::vector<uint16_t> w = Units("Balanced columns end at the same height. ");
+    body.insert(body.end(), w.begin(), w.end());
+  }
+  two->paragraphs.AppendNew()->ReplaceText(0, 0, body.data(), int32_t(body.size()));
+  Add(title, page, "Columns", kClassShapeTxtFRAME, std::move(columns));
+  BackButton(title, page);
+}
+
 // Shape parts, all 55 kinds: the closed figures, star, scrolls and wave, brackets, block
 // arrows, arrow callouts, curved arrows, symbols and balloons, every third one mirrored and
 // every third turned, each given the proportions a fresh frame gets from its handle (a
@@ -252,6 +323,7 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[1];
   RegisterShapeClasses();
+  RegisterTextClasses();
   RegisterShapePartClasses();
   const bool pictures =
       WriteBmpFile(folder + "/stripes.bmp", 64, 48,
@@ -350,7 +422,7 @@ int main(int argc, char** argv) {
   LinkTo(*static_cast<ObjectNODE*>(welcome.GetLastChild()), "Pictures");
 
   // Leaving the player: a web address in the desktop's browser, and the page on the printer.
-  auto web = Box<ShapeBUTTON>(480, 360, 600, 390);
+  auto web = Box<ShapeBUTTON>(480, 400, 600, 430);
   web->Caption = "Web page";
   Add(title, welcome, "ToWeb", kClassShapeBUTTON, std::move(web));
   {
@@ -361,7 +433,7 @@ int main(int argc, char** argv) {
     action->LinkScript.reset(link);
     static_cast<ObjectNODE*>(welcome.GetLastChild())->GetObjectScript()->LBUp.reset(action);
   }
-  auto print = Box<ShapeBUTTON>(620, 360, 740, 390);
+  auto print = Box<ShapeBUTTON>(480, 440, 600, 470);
   print->Caption = "Print";
   Add(title, welcome, "Print", kClassShapeBUTTON, std::move(print));
   {
@@ -373,11 +445,16 @@ int main(int argc, char** argv) {
     action->EffectScript->Effects->Add(step);
     static_cast<ObjectNODE*>(welcome.GetLastChild())->GetObjectScript()->LBUp.reset(action);
   }
+  auto texts = Box<ShapeBUTTON>(620, 400, 740, 430);
+  texts->Caption = "Text";
+  Add(title, welcome, "ToText", kClassShapeBUTTON, std::move(texts));
+  LinkTo(*static_cast<ObjectNODE*>(welcome.GetLastChild()), "Text");
 
   ShapesPage(title);
   MediaPage(title);
   PartsPage(title);
   PicturesPage(title);
+  TextPage(title);
   const std::string out = folder + "/demo.cvr";
   if (!title.WriteRuntime(out)) {
     std::fprintf(stderr, "make_demo_title: cannot write %s\n", out.c_str());

@@ -2,3 +2,4 @@
 cv_fuzzer(text_read SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/text_read.cpp LIBS cv_text)
 # The font scan cache the system font provider keeps between runs.
 cv_fuzzer(text_fontscan_cache SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/text_fontscan_cache.cpp LIBS cv_text)
+cv_fuzzer(text_layout SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/text_layout.cpp LIBS cv_text)

@@ -25,11 +25,29 @@
 #include "shapes/media_draw.h"
 #include "parts/drawpart.h"
 #include "shapes/shape_classes.h"
+#include "graphics/core/workarena.h"
+#include "graphics/gdi/dotfont.h"
+#include "graphics/gdi/vectorfont.h"
 #include "text/charset_driver.h"
 #include "text/system_fonts.h"
 #include "text/text_objects.h"
 
 namespace {
+
+// The engine's font files ("westfont.dot", the unifont files, the vector fonts) sit in the
+// program folder; they are opened by name below it whatever the current directory is.
+std::string g_fontFolder;
+std::string InFontFolder(const char* name) { return g_fontFolder + name; }
+
+// The engine's own fonts, which composed text is drawn in. Without them the player still runs
+// (text frames then show no glyphs), and says why once.
+void LoadEngineFonts(const std::string& programFolder) {
+  g_fontFolder = programFolder;
+  SetFontFileNameHook(InFontFolder);
+  SetVectorFontDirectoryLoader(LoadVectorFontDirectory);
+  if (!LoadDotFonts() && g_engineStatus.message) std::fprintf(stderr, "%s\n", g_engineStatus.message);
+}
+
 
 constexpr int kMaxIdleWindows = 16;
 constexpr uint32_t kAfterOpenWaitMs = 500;
@@ -383,6 +401,7 @@ CorvaneApp::Start CorvaneApp::InitInstance(const StartOPTIONS& options) {
   RegisterShapeClasses();
   RegisterShapePartClasses();
   RegisterTextClasses();
+  LoadEngineFonts(programFolder);
   InitScriptHosting();
   // The character-code driver comes first: resource texts and titles are read through it.
   const std::string charsetDriver = LoadUiStringOr(kCharsetDriverNameText, kCharsetDriverFile);

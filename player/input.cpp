@@ -13,6 +13,9 @@
 #include "shapes/moving_track.h"
 #include "shapes/shape_media.h"
 #include "shapes/shaperect.h"
+#include "text/text_draw.h"
+#include "text/text_layout.h"
+#include "text/text_objects.h"
 
 namespace {
 
@@ -301,18 +304,104 @@ void PlayFRAME::TrackPressedButton(POINT point) {
   RefreshRect(GetNodeRedrawRect(input.pressedButton));
 }
 
-// Text frames get their scroll bar and hot text with the text engine; until then a click on a
-// frame goes on as a click on any other object, the cursor over one stays the object's, and the
-// console says so once.
-int PlayFRAME::TrackTextScrollBar(PlayNODE* node, POINT) {
-  if (node && node->eventsOn) NoteNotSupportedYet("the scroll bar of text frames");
+// ---- Text frames: scroll bar and hot text ---------------------------------------------------
+
+namespace {
+
+enum TextBarPART { kTextBarNone = 0, kTextBarFirstArrow, kTextBarSecondArrow, kTextBarThumb };
+
+ShapeTxtFRAME* TextFrameOf(PlayNODE* node) {
+  return node && node->ClassCode() == kClassShapeTxtFRAME ? dynamic_cast<ShapeTxtFRAME*>(node->GetShape()) : nullptr;
+}
+
+bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+}  // namespace
+
+int PlayFRAME::ScrollTextFrame(PlayNODE* node, int32_t line, bool absolute) {
+  ShapeTxtFRAME* frame = TextFrameOf(node);
+  if (!frame || !frame->ScrollToLine(line, absolute)) return 0;
+  PrepareNodeBitmaps(node, false);
+  RefreshRect(GetNodeRedrawRect(node));
+  return 1;
+}
+
+// One line per arrow press, a page per press in the bar beside the thumb, and the thumb
+// dragged until the button is released (the moves arrive as mouse moves with the button down).
+int PlayFRAME::TrackTextScrollBar(PlayNODE* node, POINT point) {
+  ShapeTxtFRAME* frame = TextFrameOf(node);
+  if (!frame || !node->eventsOn) return 0;
+  RECT bar{}, first{}, second{}, thumb{}, toStart{}, toEnd{};
+  frame->ScrollBarRects(&bar, &first, &second, &thumb, &toStart, &toEnd);
+  if (frame->TotalLines && Inside(bar, point)) {
+    if (Inside(first, point) || Inside(second, point)) {
+      const bool up = Inside(first, point);
+      frame->Attr |= up ? ShapeTxtFRAME::kAttrFirstArrowPressed : ShapeTxtFRAME::kAttrSecondArrowPressed;
+      input.scrolledText = node;
+      input.scrolledPart = up ? kTextBarFirstArrow : kTextBarSecondArrow;
+      if (!ScrollTextFrame(node, up ? -1 : 1, false)) {
+        PrepareNodeBitmaps(node, false);
+        RefreshRect(GetNodeRedrawRect(node));
+      }
+      return 1;
+    }
+    if (Inside(thumb, point)) {
+      input.scrolledText = node;
+      input.scrolledPart = kTextBarThumb;
+      input.thumbGrab = point.y - (thumb.top + thumb.bottom) / 2;
+      return 1;
+    }
+    if (Inside(toStart, point) || Inside(toEnd, point)) {
+      const int32_t line = Inside(toStart, point) ? frame->LineOnePageUp() : frame->LineAtBottom();
+      if (line >= 0 && line != frame->StartLine) ScrollTextFrame(node, line, true);
+      return 1;
+    }
+  }
+  if (HotTXT* hot = HotTextAt(node, point); hot && hot->Feedback) {
+    RunEventAction(hot->Feedback.get(), node->page, node);
+    return 2;
+  }
   return 0;
 }
 
-bool PlayFRAME::HitHotText(PlayNODE* node, POINT) {
-  if (node && node->ClassCode() == kClassShapeTxtFRAME) NoteNotSupportedYet("the hot text of text frames");
-  return false;
+void PlayFRAME::TrackTextScrollDrag(POINT point) {
+  if (!IsLiveNode(input.scrolledText)) {
+    input.scrolledText = nullptr;
+    return;
+  }
+  ShapeTxtFRAME* frame = TextFrameOf(input.scrolledText);
+  if (!frame || input.scrolledPart != kTextBarThumb) return;
+  const int32_t line = frame->ThumbToLine(point.y - input.thumbGrab);
+  if (line != frame->StartLine) ScrollTextFrame(input.scrolledText, line, true);
 }
+
+void PlayFRAME::ReleaseTextScrollBar() {
+  PlayNODE* node = IsLiveNode(input.scrolledText) ? input.scrolledText : nullptr;
+  input.scrolledText = nullptr;
+  ShapeTxtFRAME* frame = TextFrameOf(node);
+  if (!frame) return;
+  const uint32_t pressed = ShapeTxtFRAME::kAttrFirstArrowPressed | ShapeTxtFRAME::kAttrSecondArrowPressed;
+  if (frame->Attr & pressed) {
+    frame->Attr &= ~pressed;
+    PrepareNodeBitmaps(node, false);
+    RefreshRect(GetNodeRedrawRect(node));
+  }
+}
+
+HotTXT* PlayFRAME::HotTextAt(PlayNODE* node, POINT point) {
+  ShapeTxtFRAME* frame = TextFrameOf(node);
+  if (!frame || !frame->HotTxtArray || frame->HotTxtArray->GetSize() == 0) return nullptr;
+  const RECT area = TextAreaOf(*frame);
+  TextHIT hit;
+  if (!HitTestFrameText(*frame, PlayerDocInfo(), point.x - area.left, point.y - area.top, &hit)) {
+    frame->hitHotTextId = -1;
+    return nullptr;
+  }
+  frame->hitHotTextId = hit.hotTextId;
+  return frame->FindHotText(hit.hotTextId);
+}
+
+bool PlayFRAME::HitHotText(PlayNODE* node, POINT point) { return HotTextAt(node, point) != nullptr; }
 
 // ---- Mouse -----------------------------------------------------------------------------------
 
@@ -357,6 +446,10 @@ void PlayFRAME::OnLButtonDown(POINT point) {
 
 void PlayFRAME::OnLButtonUp(POINT point) {
   if (GetCapture() == window_) ReleaseCapture();
+  if (input.scrolledText) {
+    ReleaseTextScrollBar();
+    return;
+  }
   if (!input.on) return;
   bool ran = false;
   PlayNODE* pressed = IsLiveNode(input.pressedButton) ? input.pressedButton : nullptr;
@@ -415,7 +508,9 @@ void PlayFRAME::OnMouseMove(POINT point, WPARAM keys) {
   if (input.mouseMoveBusy) return;
   if (!input.on) return;
   input.mouseMoveBusy = 1;
-  if (keys & MK_LBUTTON) {
+  if ((keys & MK_LBUTTON) && input.scrolledText) {
+    TrackTextScrollDrag(point);
+  } else if (keys & MK_LBUTTON) {
     if (input.draggedNode && !IsLiveNode(input.draggedNode)) input.draggedNode = nullptr;
     if (PlayNODE* node = input.draggedNode; node && node->GetShape()) {
       const RECT oldArea = GetNodeRedrawRect(node);

@@ -15,6 +15,8 @@
 #include "player/playnodes.h"
 #include "player/scripthost.h"
 
+class HotTXT;
+
 class CorvaneDoc;
 class PlayerDC;
 
@@ -53,6 +55,11 @@ struct FrameINPUT {
   PlayNODE* draggedNode = nullptr;
   POINT dragOffset{};    // cursor minus the dragged shape's centre at the press
   POINT dragPosition{};  // last position applied to the dragged node
+  // A text frame's scroll bar held by the mouse: the node, the part (kTextBar*) and, for the
+  // thumb, the cursor's offset from the thumb's centre at the press.
+  PlayNODE* scrolledText = nullptr;
+  int32_t scrolledPart = 0;
+  int32_t thumbGrab = 0;
   // Nodes under the cursor that have a CursorOuter action.
   PlayNODE* hover[kHoverLimit] = {};
   int32_t hoverCount = 0;
@@ -271,6 +278,11 @@ class PlayFRAME {
   void TrackPressedButton(POINT point);
   int TrackTextScrollBar(PlayNODE* node, POINT point);
   bool HitHotText(PlayNODE* node, POINT point);
+  // The hot-text range under the point of a text frame node, or null.
+  HotTXT* HotTextAt(PlayNODE* node, POINT point);
+  int ScrollTextFrame(PlayNODE* node, int32_t line, bool absolute);
+  void TrackTextScrollDrag(POINT point);
+  void ReleaseTextScrollBar();
   void RunEventAction(FeedbackSCRIPT* action, PlayPAGE* page, PlayNODE* node);
   int RunActionProgram(FeedbackSCRIPT* action, PlayPAGE* page, PlayNODE* node);
   int StartActionEffects(FeedbackSCRIPT* action, PlayPAGE* page);

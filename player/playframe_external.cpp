@@ -17,7 +17,7 @@
 #include "player/playcodes.h"
 #include "player/playframe.h"
 #include "shapes/drawobj.h"
-#include "shapes/image_cache.h"
+#include "shapes/picture_host.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "media/imagecache.h"
 #include "shapes/media_draw.h"
 #include "shapes/picture_fill.h"
+#include "text/text_objects.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ bool ObjectDraws(uint16_t code, ScriptBASE* raw) {
   auto* shape = raw ? raw->AsDrawOBJ() : nullptr;
   switch (code) {
     case kClassShapeTxtFRAME:
+    case kClassGraphTEXT:
     case kClassShapeIMAGE:
     case kClassObjectANIMATE:
     case kClassShapeBUTTON:

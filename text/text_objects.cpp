@@ -7,6 +7,7 @@
 
 #include "model/classfactory.h"
 #include "model/titlestream.h"
+#include "text/line_pool.h"
 #include "text/token_stream.h"
 
 namespace {
@@ -58,16 +59,17 @@ ScriptBASE* MakeNew() {
   }
 }
 
-// Every hot-text id that a mark in the paragraphs of the text's first section carries.
-std::set<int32_t> HotTextIdsInFirstSection(const StringINFO* text) {
+// Every hot-text id that a mark in the paragraphs of any section carries (a range whose mark
+// sits in a later section is as much the frame's as one in the first).
+std::set<int32_t> HotTextIdsInText(const StringINFO* text) {
   std::set<int32_t> ids;
-  const ParaSECTION* section = text ? text->sections.First() : nullptr;
-  if (!section) return ids;
-  for (const ParaGRAPH* p = section->paragraphs.First(); p; p = ReadWriteLIST<ParaGRAPH>::Next(p)) {
-    const uint16_t* end = p->TextEnd();
-    for (const uint16_t* u = p->Text(); u && u < end; u = TextTokenEnd(u, end))
-      if (IsHotTextMark(u, end)) ids.insert(HotTextMarkId(u));
-  }
+  if (!text) return ids;
+  for (const ParaSECTION* section = text->sections.First(); section; section = ReadWriteLIST<ParaSECTION>::Next(section))
+    for (const ParaGRAPH* p = section->paragraphs.First(); p; p = ReadWriteLIST<ParaGRAPH>::Next(p)) {
+      const uint16_t* end = p->TextEnd();
+      for (const uint16_t* u = p->Text(); u && u < end; u = TextTokenEnd(u, end))
+        if (IsHotTextMark(u, end)) ids.insert(HotTextMarkId(u));
+    }
   return ids;
 }
 
@@ -140,7 +142,12 @@ ScriptBASE* HotTXT::Create(uint16_t) { return MakeNew<HotTXT>(); }
 
 ScriptBASE* ShapeTxtFRAME::Create(uint16_t) { return MakeNew<ShapeTxtFRAME>(); }
 
-ShapeTxtFRAME::ShapeTxtFRAME() : HotTxtArray(std::make_unique<ScriptARRAY>(kClassHotTXT)) { BrushColor1 = kWhite; }
+ShapeTxtFRAME::ShapeTxtFRAME() : HotTxtArray(std::make_unique<ScriptARRAY>(kClassHotTXT)) {
+  BrushColor1 = kWhite;
+  lineSlot = LinePOOL::NewSlot();
+}
+
+ShapeTxtFRAME::~ShapeTxtFRAME() { LinePOOL::FreeSlot(lineSlot); }
 
 FrameTxtINFO* ShapeTxtFRAME::TextInfo() const {
   return (Info.FrameFlag & FrameINFO::kHasTextInfo) ? Info.textInfo.get() : nullptr;
@@ -165,13 +172,16 @@ FrameTxtINFO* ShapeTxtFRAME::EnsureTextInfo(int32_t value) {
 }
 
 void ShapeTxtFRAME::InvalidateLayout() {
-  // Line records are not kept yet: the next layout always runs from the text.
   Attr |= kAttrLayoutReset;
+  LinePOOL::ClearSlot(lineSlot);
+  // The start and end positions stay as read: a copy writes what its source wrote, and the
+  // next layout sets them afresh.
+  if (FrameTxtINFO* info = TextInfo()) info->lineHandle = 0;
 }
 
 void ShapeTxtFRAME::PruneHotTextRanges() {
   if (!HotTxtArray) return;
-  std::set<int32_t> ids = HotTextIdsInFirstSection(Text());
+  std::set<int32_t> ids = HotTextIdsInText(Text());
   for (int32_t i = HotTxtArray->GetSize() - 1; i >= 0; --i) {
     auto* range = static_cast<HotTXT*>(HotTxtArray->GetAt(i));
     if (range && ids.count(range->ID)) continue;

@@ -57,8 +57,13 @@ class ShapeTxtFRAME : public ShapeRECT {
 
   static ScriptBASE* Create(uint16_t code);
   ShapeTxtFRAME();
+  ~ShapeTxtFRAME() override;
 
   void CopyFrom(const ScriptBASE& source) override;
+  // The rectangle, then the text clipped to it, then the scroll bar's place (the player draws
+  // the bar's pictures).
+  void Draw(DeviceCONTEXT* context, int maskPass, int option) override;
+  void Scale(int32_t ox, int32_t oy, int32_t numX, int32_t denX, int32_t numY, int32_t denY) override;
   void SerializeStream(TitleSTREAM& stream) override;
   void* GetTextData() override { return &Info; }
   void* GetLayoutTextData() override { return &Info; }
@@ -72,8 +77,30 @@ class ShapeTxtFRAME : public ShapeRECT {
   // Drops the line records so that the next draw lays the text out afresh; sets Attr bit 0
   // (a frame read or copied has it clear, so line records that came with it are never used).
   void InvalidateLayout();
-  // Drops every hot-text range whose id no mark in the text's first section carries.
+  // Drops every hot-text range whose id no mark in the text carries.
   void PruneHotTextRanges();
+
+  // Scroll bar and scrolling (pixels). The bar shows when ScrollBar is set and the frame is
+  // wider than 40 and higher than 60.
+  bool HasScrollBar();
+  // The normalized pixel rectangle less the bar's 18 pixels; answers whether the bar shows.
+  bool TextRect(RECT* out);
+  // Any output may be null; all are empty without a bar.
+  void ScrollBarRects(RECT* bar, RECT* firstArrow, RECT* secondArrow, RECT* thumb, RECT* towardStart, RECT* towardEnd);
+  // Moves the text so that `line` (relative to StartLine, or absolute) is the top line, limited
+  // to 0..TotalLines - 1. Answers whether anything moved.
+  bool ScrollToLine(int32_t line, bool absolute);
+  int32_t LineAtY(int32_t y);       // y relative to the text area's top
+  int32_t LineAtBottom();
+  int32_t LineOnePageUp();
+  int32_t ThumbToLine(int32_t y);   // the line the thumb's centre at page y stands for
+  // The hot-text id found by the last text hit test (-1 none).
+  int32_t GetHitHotTextId() const { return hitHotTextId; }
+  // The hot-text range with the id, or null.
+  HotTXT* FindHotText(int32_t id) const;
+
+  int32_t lineSlot = -1;        // this frame's slot in the line pool
+  int32_t hitHotTextId = -1;
 
   uint32_t Attr = 0;
   FrameINFO Info;
@@ -96,6 +123,12 @@ class GraphTEXT : public ShapeRECT {
 
   void CopyFrom(const ScriptBASE& source) override;
   void SerializeStream(TitleSTREAM& stream) override;
+  void Draw(DeviceCONTEXT* context, int maskPass, int option) override;
+  // The box scales; the size follows the vertical ratio, and the width scale and spacings keep
+  // the absolute width following the horizontal one. A size that would become 0 keeps the old one.
+  void Scale(int32_t ox, int32_t oy, int32_t numX, int32_t denX, int32_t numY, int32_t denY) override;
+  // The pen positions of the units (eighths of a pixel from the box's left), and the length.
+  int32_t MeasureText(int32_t* positions) const;
   int SetString(std::string_view, const std::string&) override { return 0; }
   int GetString(std::string_view, std::string*) override { return 0; }
 

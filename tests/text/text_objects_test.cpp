@@ -111,6 +111,14 @@ TEST_F(TextObjects, FrameRoundTripsAndPrunesUnmarkedRanges) {
   EXPECT_EQ(WriteObject(copy), first);
   Units plain = TextPlainUnits(*copy.Text());
   EXPECT_EQ(plain, Units({'H', 'i', 'x', 13, 10, 0x4E2D, 13, 10, 'e', 'n', 'd'}));
+  // A range whose mark sits in a later section is kept too.
+  ParaSECTION* second = frame->Text()->sections.AppendNew();
+  AddParagraph(*second, {8, kHotTextMarkKind, 9, 0, 8, 'y'});
+  auto* later = new HotTXT;
+  later->ID = 9;
+  frame->HotTxtArray->Add(later);
+  WriteObject(*frame);
+  EXPECT_EQ(frame->HotTxtArray->GetSize(), 2);
   // A frame without text keeps none of its ranges.
   ShapeTxtFRAME bare;
   bare.HotTxtArray->Add(new HotTXT);

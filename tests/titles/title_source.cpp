@@ -14,6 +14,8 @@
 #include "model/scriptarray.h"
 #include "parts/drawpart.h"
 #include "shapes/shaperect.h"
+#include "text/text_objects.h"
+#include "text/token_stream.h"
 
 namespace {
 
@@ -274,6 +276,7 @@ class SourceREADER {
     if (verb == "settings") return SetProperties(words, 1, {&title_->Settings()}, error);
     if (verb == "window") return Window(words, error);
     if (verb == "page") return Page(words, error);
+    if (verb == "text") return TextFrame(std::move(words), error);
     if (const uint16_t code = CodeOf(kObjectKinds, verb)) return Object(code, words, error);
     for (const PartKIND& kind : PartClassTable())
       if (verb == kind.className) return Object(kind.code, words, error);
@@ -341,6 +344,45 @@ class SourceREADER {
         return false;
       }
     return SetProperties(words, 6, {node.shape.get(), node.script.get()}, error);
+  }
+
+  // A text frame: text= its paragraphs ("\n" between them; "[" and "]" around hot text of
+  // id 1), hot= the program that hot text asks for (a link of type 11).
+  bool TextFrame(std::vector<std::string> words, std::string* error) {
+    auto options = TakeOptions(&words, 6, {"text", "hot"});
+    if (!Object(kClassShapeTxtFRAME, words, error)) return false;
+    auto* frame = dynamic_cast<ShapeTxtFRAME*>(static_cast<ObjectNODE*>(page_->GetLastChild())->shape.get());
+    if (!frame) {
+      *error = "text frames are not registered";
+      return false;
+    }
+    FrameTxtINFO* info = frame->EnsureTextInfo(0);
+    info->text = std::make_unique<StringINFO>();
+    ParaSECTION* section = info->text->sections.AppendNew();
+    std::vector<uint16_t> units;
+    const std::string text = options["text"] + "\n";
+    for (char c : text) {
+      if (c == '\n') {
+        section->paragraphs.AppendNew()->ReplaceText(0, 0, units.data(), int32_t(units.size()));
+        units.clear();
+      } else if (c == '[' || c == ']') {
+        const uint16_t mark[5] = {8, uint16_t(c == '[' ? kHotTextMarkKind : kHotTextMarkKind + 1), 1, 0, 8};
+        units.insert(units.end(), mark, mark + 5);
+      } else {
+        units.push_back(uint8_t(c));
+      }
+    }
+    if (options.count("hot")) {
+      auto* range = new HotTXT;
+      range->ID = 1;
+      range->Feedback.reset(new FeedbackSCRIPT);
+      auto* link = new LinkSCRIPT;
+      link->Type = 11;
+      link->ProgramName = options["hot"];
+      range->Feedback->LinkScript.reset(link);
+      frame->HotTxtArray->Add(range);
+    }
+    return true;
   }
 
   titlewriter::TitleBUILDER* title_;

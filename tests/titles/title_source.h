@@ -17,6 +17,9 @@
 //                                        its shape or else of its ObjectSCRIPT
 //                                        (kinds: rect roundrect ellipse image sound button frame,
 //                                        and the shape parts by class name, DrawPART_0 ...)
+//   text NAME L T R B text="one\ntwo [hot] text" hot=PROGRAM ScrollBar=1
+//                                        a text frame: paragraphs, hot text of id 1 in brackets,
+//                                        whose action asks for the program
 //
 // A property is the model's own name, with "." into an owned object (made when first named)
 // and "[i]" into a script array (an element is made when i is the array's size):

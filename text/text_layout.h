@@ -1,0 +1,75 @@
+#pragma once
+// Composition of a text frame: the glyph walk over a paragraph's units (shared by line
+// building, drawing and the hit test), line building with held breaks, paragraph and section
+// layout into the frame's line-pool block, visual lines and scrolling.
+//
+// Layout units are pixels of the frame (font size 16 is 16 pixels); records are relative to
+// the top-left corner of the frame's text area, so a frame that moves keeps its lines.
+
+#include <cstdint>
+
+#include "graphics/gdi/vectorfont.h"
+#include "text/formats.h"
+#include "text/line_pool.h"
+#include "text/typesetting.h"
+
+class ShapeTxtFRAME;
+
+// The glyph-related attributes a typesetting state measures and draws with.
+TextATTRIBUTES TextAttributesOfState(const TypesetSTATUS& state);
+
+// One item of a line as the walk meets it.
+struct RunGLYPH {
+  uint16_t unit = 0;        // the character, or the control unit of a line-ending or fill token
+  uint8_t cls = 0;          // class byte
+  int32_t advance = 0;
+  int32_t spacing = 0;      // pair spacing and kerning before it (0 for a line's first glyph)
+  int32_t start = 0, end = 0;  // unit offsets in the paragraph text
+  int32_t ascent = 0, descent = 0;
+  bool afterSpace = false;  // the glyph before it was a space (a justification gap)
+  bool endsLine = false;    // units 24-27
+};
+
+// Walks the glyphs of a paragraph from a unit offset, applying the format tokens it passes to
+// the state it is given.
+class RunWALKER {
+ public:
+  RunWALKER(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t start, int32_t end, bool firstLine);
+  // The next glyph; false at the end.
+  bool Next(RunGLYPH* glyph);
+  int32_t Offset() const { return int32_t(p_ - text_); }
+
+ private:
+  const uint16_t* text_;
+  const uint16_t* p_;
+  const uint16_t* end_;
+  TypesetSTATUS& state_;
+  bool firstLine_;
+  bool any_ = false;
+  uint8_t prevClass_ = 0;
+  uint16_t prevUnit_ = 0;
+};
+
+// The line a paragraph gives from `start` in `width`: where it ends, how wide it is, how it ended.
+struct LineFIT {
+  int32_t end = 0;
+  int32_t width = 0;
+  int32_t ascent = 0, descent = 0;
+  int32_t gaps = 0;         // justification gaps: after spaces, or between any two glyphs
+  bool spaceGaps = false;
+  uint16_t endKind = kLineEndBreak;
+};
+// `state` is at the line start and is left at the line end.
+LineFIT BuildLine(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t start, int32_t width, bool firstLine);
+
+// Lays the frame out into its slot when it has no records; answers the visual line count.
+int32_t LayoutTextFrame(ShapeTxtFRAME& frame, const SorrelDocINFO& doc);
+// The frame's text area in pixels (page coordinates): the text rectangle inset by 2 and the margins.
+RECT TextAreaOf(ShapeTxtFRAME& frame);
+// The document defaults text frames are laid out with in the player.
+const SorrelDocINFO& PlayerDocInfo();
+
+// Visual lines of a block: the text-line records whose tops lie at or below the previous box bottom.
+int32_t CountVisualLines(const TextLINE* block, int32_t count);
+// The record index of visual line n (or -1).
+int32_t VisualLineRecord(const TextLINE* block, int32_t count, int32_t line);
