@@ -7,6 +7,7 @@
 
 #include "graphics/gdi/dotfont.h"
 #include "media/inittable.h"
+#include "media/metafile.h"
 #include "media/rasterimport.h"
 #include "media/stub_media.h"
 #include "model/corvanedoc.h"
@@ -338,9 +339,12 @@ namespace {
 // The picture import decodes the raster formats of the picture caches (Windows bitmaps too: its
 // reader takes every bit depth and run coding).
 bool DecodeWithPictureImport(const std::string& nativePath, int32_t kind, PicturePIXELS* out) {
-  if (kind < 0 || kind >= kRasterReaderCount) return false;
   DecodedPIXELS decoded;
-  if (DecodePictureFile(nativePath, kind, &decoded) != 0) return false;
+  if (kind == kPictureIndexWmf || kind == kPictureIndexEmf) {
+    if (!RenderMetafileFile(nativePath, kind, &decoded)) return false;
+  } else if (kind < 0 || kind >= kRasterReaderCount || DecodePictureFile(nativePath, kind, &decoded) != 0) {
+    return false;
+  }
   out->width = decoded.width;
   out->height = decoded.height;
   out->pixels = std::move(decoded.pixels);
