@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 
+#include "media/emffile.h"
 #include "media/rasterimport.h"
 #include "media/wmffile.h"
 #include "platform/gdi/gdi_curves.h"
@@ -143,7 +144,7 @@ void RestoreDcObjects(HDC dc, const DcOBJECTS& saved) {
 namespace {
 
 std::unique_ptr<CMetaFile> MakeMetafile(int32_t formatIndex) {
-  if (formatIndex == kPictureIndexEmf) return nullptr;
+  if (formatIndex == kPictureIndexEmf) return std::make_unique<CEmfFile>();
   return std::make_unique<CWmfFile>();
 }
 
