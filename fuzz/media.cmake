@@ -5,3 +5,4 @@ cv_fuzzer(media_flic SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/media_flic.cpp LIBS cv_
 cv_fuzzer(media_gif SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/media_gif.cpp LIBS cv_media)
 cv_fuzzer(media_metafiles SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/media_metafiles.cpp LIBS cv_media)
 cv_fuzzer(media_swf SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/media_swf.cpp LIBS cv_media)
+cv_fuzzer(media_vector SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/media_vector.cpp LIBS cv_media)

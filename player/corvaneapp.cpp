@@ -10,6 +10,7 @@
 #include "media/metafile.h"
 #include "media/rasterimport.h"
 #include "media/stub_media.h"
+#include "media/vectorimport.h"
 #include "model/corvanedoc.h"
 #include "model/paths.h"
 #include "model/uistring.h"
@@ -342,6 +343,8 @@ bool DecodeWithPictureImport(const std::string& nativePath, int32_t kind, Pictur
   DecodedPIXELS decoded;
   if (kind == kPictureIndexWmf || kind == kPictureIndexEmf) {
     if (!RenderMetafileFile(nativePath, kind, &decoded)) return false;
+  } else if (kind >= kVectorDriverEps && kind <= kVectorDriverAdiPlot) {
+    if (!RenderVectorPictureFile(nativePath, kind, 0, 0, &decoded)) return false;
   } else if (kind < 0 || kind >= kRasterReaderCount || DecodePictureFile(nativePath, kind, &decoded) != 0) {
     return false;
   }
@@ -361,6 +364,7 @@ CorvaneDoc* CorvaneApp::OpenTitleDocument(const std::string& path) {
     SetButtonGlyphBitmap(g_glyphs);
   }
   SetPictureDecoder(DecodeWithPictureImport);
+  SetVectorOutputDefault();
   auto* document = new CorvaneDoc;
   const bool content = platform::AsciiLower(GetExtension(path)) == ".cvl";
   const int ok = content ? document->OpenTitle(path) : document->OpenRuntimeFile(path);
