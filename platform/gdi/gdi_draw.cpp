@@ -1,5 +1,7 @@
 // Pixels, lines and filled shapes with the pen, the brush and the binary raster operation.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/gdi/gdi_object.h"
@@ -39,9 +41,12 @@ struct PenPlotter {
       }
       return;
     }
+    // The pen's square, cut to the target first: a wide pen far outside costs nothing.
     const int x0 = x - width / 2, y0 = y - width / 2;
-    for (int yy = y0; yy < y0 + width; ++yy)
-      for (int xx = x0; xx < x0 + width; ++xx)
+    const int xa = std::max(x0, 0), xb = std::min(x0 + width, target.width);
+    const int ya = std::max(y0, 0), yb = std::min(y0 + width, target.height);
+    for (int yy = ya; yy < yb; ++yy)
+      for (int xx = xa; xx < xb; ++xx)
         if (Visible(*dc, target, xx, yy)) {
           Pixel32& p = target.row(yy)[xx];
           p = Rop3Apply(index, colour, 0, p) & 0x00FFFFFF;
@@ -60,8 +65,41 @@ bool MakePlotter(DeviceContextObject& dc, PenPlotter* out) {
   return true;
 }
 
+// A line that reaches this far beyond the target (plus the pen's width) is cut to the target
+// before it is walked; lines within it are walked whole, pixel for pixel.
+constexpr int kLineWalkMargin = 64;
+
+// Cuts the segment to the box by its parameter (Liang-Barsky); false when nothing is left.
+bool CutSegment(double box[4], double* x0, double* y0, double* x1, double* y1) {
+  double t0 = 0, t1 = 1;
+  const double dx = *x1 - *x0, dy = *y1 - *y0;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {*x0 - box[0], box[2] - *x0, *y0 - box[1], box[3] - *y0};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  const double ax = *x0 + t0 * dx, ay = *y0 + t0 * dy, bx = *x0 + t1 * dx, by = *y0 + t1 * dy;
+  *x0 = ax, *y0 = ay, *x1 = bx, *y1 = by;
+  return true;
+}
+
 // Every pixel of the line from (x0, y0) toward (x1, y1), the end point excluded.
 void DrawLine(const PenPlotter& pen, int x0, int y0, int x1, int y1) {
+  const int reach = kLineWalkMargin + std::max(pen.width, 1);
+  const int left = -reach, top = -reach, right = pen.target.width + reach, bottom = pen.target.height + reach;
+  if (std::min(x0, x1) < left || std::max(x0, x1) > right || std::min(y0, y1) < top || std::max(y0, y1) > bottom) {
+    double box[4] = {double(left), double(top), double(right), double(bottom)};
+    double ax = x0, ay = y0, bx = x1, by = y1;
+    if (!CutSegment(box, &ax, &ay, &bx, &by)) return;
+    x0 = int(std::lround(ax)), y0 = int(std::lround(ay)), x1 = int(std::lround(bx)), y1 = int(std::lround(by));
+  }
   const int64_t dx = std::llabs(int64_t(x1) - x0), dy = std::llabs(int64_t(y1) - y0);
   const int sx = x1 > x0 ? 1 : -1, sy = y1 > y0 ? 1 : -1;
   // Lines far outside any device are not walked pixel by pixel.
