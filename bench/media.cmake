@@ -3,3 +3,5 @@ find_library(GIFLIB_LIBRARY gif)
 if(GIFLIB_LIBRARY)
   cv_bench(media_anim_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/media_anim_bench.cpp LIBS cv_media PkgConfig::FFMPEG ${GIFLIB_LIBRARY})
 endif()
+# The Windows metafile player against libwmf's wmf2gd.
+cv_bench(media_metafile_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/media_metafile_bench.cpp LIBS cv_media)
