@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/gdi/gdi_object.h"
 #include "platform/gdi/rop3.h"
@@ -215,14 +216,123 @@ BOOL Polyline(HDC dc, const POINT* points, int count) {
   return TRUE;
 }
 
+namespace {
+
+// Shapes whose box reaches this far beyond the target are made as polygons cut to the target
+// (plus a margin, so that the cut adds no outline inside it): their regions would otherwise
+// hold every row of the whole shape.
+constexpr int kShapeCutMargin = 4;
+
+bool ReachesFarOutside(const Raster& r, int left, int top, int right, int bottom) {
+  const int reach = kLineWalkMargin;
+  return std::min(left, right) < -reach || std::min(top, bottom) < -reach || std::max(left, right) > r.width + reach ||
+         std::max(top, bottom) > r.height + reach;
+}
+
+// Sutherland-Hodgman against the target grown by the margin.
+std::vector<POINT> CutPolygon(const std::vector<POINT>& in, const Raster& r) {
+  const double box[4] = {-double(kShapeCutMargin), -double(kShapeCutMargin), double(r.width + kShapeCutMargin),
+                         double(r.height + kShapeCutMargin)};
+  std::vector<std::pair<double, double>> poly;
+  for (const POINT& p : in) poly.push_back({double(p.x), double(p.y)});
+  for (int edge = 0; edge < 4 && !poly.empty(); ++edge) {
+    auto inside = [&](const std::pair<double, double>& p) {
+      switch (edge) {
+        case 0: return p.first >= box[0];
+        case 1: return p.second >= box[1];
+        case 2: return p.first <= box[2];
+        default: return p.second <= box[3];
+      }
+    };
+    auto cross = [&](const std::pair<double, double>& a, const std::pair<double, double>& b) {
+      const bool vertical = edge == 0 || edge == 2;
+      const double limit = box[edge];
+      const double t = vertical ? (limit - a.first) / (b.first - a.first) : (limit - a.second) / (b.second - a.second);
+      return std::pair<double, double>{a.first + t * (b.first - a.first), a.second + t * (b.second - a.second)};
+    };
+    std::vector<std::pair<double, double>> out;
+    for (size_t i = 0; i < poly.size(); ++i) {
+      const auto& a = poly[i];
+      const auto& b = poly[(i + 1) % poly.size()];
+      if (inside(b)) {
+        if (!inside(a)) out.push_back(cross(a, b));
+        out.push_back(b);
+      } else if (inside(a)) {
+        out.push_back(cross(a, b));
+      }
+    }
+    poly = std::move(out);
+  }
+  std::vector<POINT> result;
+  for (const auto& p : poly) result.push_back({LONG(std::lround(p.first)), LONG(std::lround(p.second))});
+  return result;
+}
+
+// The outline of an ellipse or round rectangle as a polygon, for shapes too large for a region.
+std::vector<POINT> RoundedOutline(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight) {
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  const double rx = std::min(std::abs(double(cornerWidth)), double(right) - left) / 2;
+  const double ry = std::min(std::abs(double(cornerHeight)), double(bottom) - top) / 2;
+  const double corners[4][3] = {{right - rx, top + ry, 0}, {left + rx, top + ry, 90}, {left + rx, bottom - ry, 180},
+                                {right - rx, bottom - ry, 270}};
+  std::vector<POINT> out;
+  constexpr int kStepsPerCorner = 256;
+  for (const auto& c : corners)
+    for (int i = 0; i <= kStepsPerCorner; ++i) {
+      const double a = (c[2] + 90.0 * i / kStepsPerCorner) * 3.14159265358979323846 / 180;
+      out.push_back({LONG(std::lround(c[0] + rx * std::cos(a))), LONG(std::lround(c[1] - ry * std::sin(a)))});
+    }
+  return out;
+}
+
+BOOL FillRoundedShape(HDC dc, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight) {
+  DeviceContextObject* d = AsDC(dc);
+  if (!d) return FALSE;
+  const Raster r = d->raster();
+  if (r.valid() && ReachesFarOutside(r, left, top, right, bottom)) {
+    const std::vector<POINT> cut = CutPolygon(RoundedOutline(left, top, right, bottom, cornerWidth, cornerHeight), r);
+    if (cut.size() < 3) return TRUE;
+    return FillShape(dc, Region::FromPolygon(cut.data(), int(cut.size()), PolygonFillRule::Winding));
+  }
+  return FillShape(dc, Region::FromRoundRect(left, top, right, bottom, cornerWidth, cornerHeight));
+}
+
+}  // namespace
+
 BOOL PolyPolygon(HDC dc, const POINT* points, const int* counts, int polygonCount) {
   DeviceContextObject* d = AsDC(dc);
   if (!d || !points || !counts || polygonCount <= 0) return FALSE;
   for (int i = 0; i < polygonCount; ++i)
     if (counts[i] < 2) return FALSE;
   const PolygonFillRule rule = d->state.polyFillMode == WINDING ? PolygonFillRule::Winding : PolygonFillRule::Alternate;
-  FillRegion(*d, Region::FromPolygons(points, counts, polygonCount, rule), d->state.brush,
-             TernaryOfBinary(d->state.rop2));
+  const Raster target = d->raster();
+  int64_t total = 0;
+  int l = 0, t = 0, r = 0, b = 0;
+  for (int i = 0; i < polygonCount; ++i) total += counts[i];
+  for (int64_t i = 0; i < total; ++i) {
+    l = i ? std::min<int>(l, points[i].x) : points[i].x, r = i ? std::max<int>(r, points[i].x) : points[i].x;
+    t = i ? std::min<int>(t, points[i].y) : points[i].y, b = i ? std::max<int>(b, points[i].y) : points[i].y;
+  }
+  if (target.valid() && ReachesFarOutside(target, l, t, r, b)) {
+    // Each ring cut to the target keeps the fill inside it, whichever the fill rule.
+    std::vector<POINT> cut;
+    std::vector<int> cutCounts;
+    const POINT* ring = points;
+    for (int k = 0; k < polygonCount; ++k) {
+      const std::vector<POINT> piece = CutPolygon(std::vector<POINT>(ring, ring + counts[k]), target);
+      ring += counts[k];
+      if (piece.size() < 3) continue;
+      cut.insert(cut.end(), piece.begin(), piece.end());
+      cutCounts.push_back(int(piece.size()));
+    }
+    if (!cutCounts.empty())
+      FillRegion(*d, Region::FromPolygons(cut.data(), cutCounts.data(), int(cutCounts.size()), rule), d->state.brush,
+                 TernaryOfBinary(d->state.rop2));
+  } else {
+    FillRegion(*d, Region::FromPolygons(points, counts, polygonCount, rule), d->state.brush,
+               TernaryOfBinary(d->state.rop2));
+  }
   PenPlotter pen{d, {}, 0, 0, 1};
   if (!MakePlotter(*d, &pen)) return TRUE;
   const POINT* p = points;
@@ -262,9 +372,12 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
 }
 
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
+  DeviceContextObject* d = AsDC(dc);
+  if (d && d->raster().valid() && ReachesFarOutside(d->raster(), left, top, right, bottom))
+    return FillRoundedShape(dc, left, top, right, bottom, right - left, bottom - top);
   return FillShape(dc, Region::FromEllipse(left, top, right, bottom));
 }
 
 BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight) {
-  return FillShape(dc, Region::FromRoundRect(left, top, right, bottom, cornerWidth, cornerHeight));
+  return FillRoundedShape(dc, left, top, right, bottom, cornerWidth, cornerHeight);
 }

@@ -65,6 +65,27 @@ TEST(GdiDraw, LinesFromFarOutsideDrawWhatFallsInside) {
   }
 }
 
+TEST(GdiDraw, ShapesFarLargerThanTheTargetFillWhatFallsInside) {
+  // An ellipse, a rounded rectangle and a polygon millions of pixels across: the part inside
+  // the target is filled with the brush, with no outline where the shape was cut.
+  for (int kind = 0; kind < 3; ++kind) {
+    Canvas c(20, 20);
+    HBRUSH brush = CreateSolidBrush(RGB(255, 255, 255));
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    SelectObject(c.dc, brush);
+    SelectObject(c.dc, pen);
+    const POINT triangle[3] = {{-3000000, -3000000}, {3000000, -3000000}, {0, 3000000}};
+    if (kind == 0) Ellipse(c.dc, -2000000, -2000000, 2000020, 2000020);
+    if (kind == 1) RoundRect(c.dc, -2000000, -5, 2000000, 2000000, 100, 100);
+    if (kind == 2) Polygon(c.dc, triangle, 3);
+    EXPECT_EQ(c.Count(0xFFFFFF), 20 * 20) << kind;
+    SelectObject(c.dc, GetStockObject(BLACK_PEN));
+    SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(pen);
+    DeleteObject(brush);
+  }
+}
+
 TEST(GdiDraw, ClosedXorOutlineTouchesEachPixelOnce) {
   Canvas c(10, 10);
   SelectObject(c.dc, GetStockObject(WHITE_PEN));
