@@ -123,23 +123,88 @@ void DrawLine(const PenPlotter& pen, int x0, int y0, int x1, int y1) {
 
 void FillRegion(DeviceContextObject& dc, const Region& region, HBRUSH brush, uint8_t index) {
   if (region.empty()) return;
+  // Only the part over the target is blitted: a region may reach far beyond it.
   const RECT box = region.Box();
+  const Raster target = dc.raster();
+  const int left = std::max<int>(box.left, 0), top = std::max<int>(box.top, 0);
+  const int right = std::min<int>(box.right, target.width), bottom = std::min<int>(box.bottom, target.height);
+  if (left >= right || top >= bottom) return;
   std::optional<Region> saved = dc.state.clip;
   dc.state.clip = saved ? Region::Combine(*saved, region, RegionOp::And) : region;
-  BlitCore(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, nullptr, 0, 0, 0, 0, index, false, brush);
+  BlitCore(dc, left, top, right - left, bottom - top, nullptr, 0, 0, 0, 0, index, false, brush);
   dc.state.clip = std::move(saved);
 }
 
-// The pixels of a region that touch its outside: a one-pixel outline drawn with the pen.
-Region OutlineOf(const Region& r) {
-  Region inner = r;
-  const int offsets[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-  for (const auto& o : offsets) {
-    Region shifted = r;
-    shifted.Offset(o[0], o[1]);
-    inner = Region::Combine(inner, shifted, RegionOp::And);
+// Sorted disjoint spans with touching ones joined.
+void JoinSpans(const std::vector<Span>& in, std::vector<Span>* out) {
+  out->clear();
+  for (const Span& s : in) {
+    if (!out->empty() && out->back().x2 >= s.x1)
+      out->back().x2 = std::max(out->back().x2, s.x2);
+    else
+      out->push_back(s);
   }
-  return Region::Combine(r, inner, RegionOp::Diff);
+}
+
+// a ∩ b of sorted disjoint spans.
+void IntersectSpans(const std::vector<Span>& a, const std::vector<Span>& b, std::vector<Span>* out) {
+  out->clear();
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const int32_t x1 = std::max(a[i].x1, b[j].x1), x2 = std::min(a[i].x2, b[j].x2);
+    if (x1 < x2) out->push_back({x1, x2});
+    (a[i].x2 < b[j].x2) ? ++i : ++j;
+  }
+}
+
+// a minus b, where b lies within a.
+void SubtractSpans(const std::vector<Span>& a, const std::vector<Span>& b, std::vector<Span>* out) {
+  out->clear();
+  size_t j = 0;
+  for (const Span& s : a) {
+    int32_t x = s.x1;
+    while (j < b.size() && b[j].x2 <= s.x1) ++j;
+    for (size_t k = j; k < b.size() && b[k].x1 < s.x2; ++k) {
+      if (b[k].x1 > x) out->push_back({x, b[k].x1});
+      x = std::max(x, b[k].x2);
+    }
+    if (x < s.x2) out->push_back({x, s.x2});
+  }
+}
+
+// A region split into its inside and the pixels that touch its outside (a one-pixel outline
+// drawn with the pen): a pixel is inside when its four neighbours belong to the region. Row by
+// row over the bands, so that a shape costs a pass over its rows.
+void SplitOutline(const Region& r, Region* inside, Region* outline) {
+  const RECT box = r.Box();
+  const int rows = box.bottom - box.top;
+  if (r.empty() || rows <= 0) {
+    *inside = *outline = Region();
+    return;
+  }
+  static const std::vector<Span> kNone;
+  std::vector<const std::vector<Span>*> row(size_t(rows) + 2, &kNone);
+  std::vector<std::vector<Span>> joined(r.bands().size());
+  for (size_t k = 0; k < r.bands().size(); ++k) {
+    const RegionBand& b = r.bands()[k];
+    JoinSpans(b.spans, &joined[k]);
+    for (int32_t y = b.top; y < b.bottom; ++y) row[size_t(y - box.top) + 1] = &joined[k];
+  }
+  std::vector<RegionBand> inner, edge;
+  std::vector<Span> eroded, a, b;
+  for (int y = 0; y < rows; ++y) {
+    const std::vector<Span>& here = *row[size_t(y) + 1];
+    eroded.clear();
+    for (const Span& s : here)
+      if (s.x2 - s.x1 > 2) eroded.push_back({s.x1 + 1, s.x2 - 1});
+    IntersectSpans(eroded, *row[size_t(y)], &a);
+    IntersectSpans(a, *row[size_t(y) + 2], &b);
+    SubtractSpans(here, b, &a);
+    if (!b.empty()) inner.push_back({box.top + y, box.top + y + 1, b});
+    if (!a.empty()) edge.push_back({box.top + y, box.top + y + 1, a});
+  }
+  *inside = Region::FromBands(std::move(inner));
+  *outline = Region::FromBands(std::move(edge));
 }
 
 // A filled shape: the brush inside, the pen on the outline pixels.
@@ -152,8 +217,9 @@ BOOL FillShape(HDC h, const Region& shape) {
     FillRegion(*dc, shape, dc->state.brush, index);
     return TRUE;
   }
-  const Region outline = OutlineOf(shape);
-  FillRegion(*dc, Region::Combine(shape, outline, RegionOp::Diff), dc->state.brush, index);
+  Region inside, outline;
+  SplitOutline(shape, &inside, &outline);
+  FillRegion(*dc, inside, dc->state.brush, index);
   HBRUSH penBrush = CreateSolidBrush(pen->color);
   FillRegion(*dc, outline, penBrush, index);
   DeleteObject(penBrush);

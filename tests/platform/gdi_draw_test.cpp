@@ -79,6 +79,12 @@ TEST(GdiDraw, ShapesFarLargerThanTheTargetFillWhatFallsInside) {
     if (kind == 1) RoundRect(c.dc, -2000000, -5, 2000000, 2000000, 100, 100);
     if (kind == 2) Polygon(c.dc, triangle, 3);
     EXPECT_EQ(c.Count(0xFFFFFF), 20 * 20) << kind;
+    // A rectangle out to the end of the coordinate range fills across the target.
+    Canvas wide(20, 20);
+    SelectObject(wide.dc, GetStockObject(NULL_PEN));
+    SelectObject(wide.dc, GetStockObject(WHITE_BRUSH));
+    Rectangle(wide.dc, -25, 2, 2147483646, 5);
+    EXPECT_EQ(wide.Count(0xFFFFFF), 20 * 2);
     SelectObject(c.dc, GetStockObject(BLACK_PEN));
     SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
     DeleteObject(pen);
