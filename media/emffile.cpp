@@ -49,6 +49,11 @@ enum EmfType : uint32_t {
 };
 
 constexpr uint32_t kStockObjectBit = 0x80000000;
+
+// b - a held within int32's range (a damaged header's bounds may span more).
+int32_t Extent(int32_t a, int32_t b) { return int32_t(std::clamp<int64_t>(int64_t(b) - a, INT32_MIN, INT32_MAX)); }
+int32_t Middle(int32_t a, int32_t b) { return int32_t((int64_t(a) + b) / 2); }
+LONG Clamped(int64_t v) { return LONG(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 constexpr uint32_t kRecordHeaderBytes = 8;
 constexpr int kMwtIdentity = 1, kMwtLeftMultiply = 2, kMwtRightMultiply = 3, kMwtSet = 4;
 constexpr int kMapModeIsotropic = 7;
@@ -212,8 +217,9 @@ const std::array<EmfPLAYER::Handler, EMR_LAST + 1>& EmfPLAYER::Dispatch() {
 
 void EmfPLAYER::Run(const std::vector<uint8_t>& bits) {
   const EmfHEADER& h = file_.Header();
-  file_.SetMapping({rect_.left, rect_.top, h.bounds.left, h.bounds.top, rect_.right - rect_.left,
-                    rect_.bottom - rect_.top, h.bounds.right - h.bounds.left, h.bounds.bottom - h.bounds.top});
+  file_.SetMapping({rect_.left, rect_.top, h.bounds.left, h.bounds.top, Extent(rect_.left, rect_.right),
+                    Extent(rect_.top, rect_.bottom), Extent(h.bounds.left, h.bounds.right),
+                    Extent(h.bounds.top, h.bounds.bottom)});
   baseLevel_ = SaveDC(dc_);
   DcOBJECTS objects;
   SaveDcObjects(dc_, &objects);
@@ -297,7 +303,7 @@ void EmfPLAYER::MappingRecord(const EmfRECORD& r) {
     switch (r.type) {
       case EMR_SETWINDOWEXTEX:
         if (x == 1 && y == 1)
-          m.denominatorX = h.bounds.right - h.bounds.left, m.denominatorY = h.bounds.bottom - h.bounds.top;
+          m.denominatorX = Extent(h.bounds.left, h.bounds.right), m.denominatorY = Extent(h.bounds.top, h.bounds.bottom);
         else
           m.denominatorX = x, m.denominatorY = y;
         break;
@@ -309,7 +315,7 @@ void EmfPLAYER::MappingRecord(const EmfRECORD& r) {
         break;
       case EMR_SETVIEWPORTEXTEX:
         if (x == 1 && y == 1)
-          m.numeratorX = rect_.right - rect_.left, m.numeratorY = rect_.bottom - rect_.top;
+          m.numeratorX = Extent(rect_.left, rect_.right), m.numeratorY = Extent(rect_.top, rect_.bottom);
         else
           m.numeratorX = x, m.numeratorY = y;
         break;
@@ -620,8 +626,8 @@ void EmfPLAYER::BoxFigure(const RECT& box, uint32_t type, SIZE corner) {
   if (type == EMR_ELLIPSE) {
     // The ellipse of the untransformed box, flattened, then each point transformed.
     std::vector<POINT> flat;
-    platform::FlattenArc(box.left, box.top, box.right, box.bottom, box.right, (box.top + box.bottom) / 2, box.right,
-                         (box.top + box.bottom) / 2, false, &flat);
+    platform::FlattenArc(box.left, box.top, box.right, box.bottom, box.right, Middle(box.top, box.bottom), box.right,
+                         Middle(box.top, box.bottom), false, &flat);
     for (const POINT& p : flat) outline.push_back(Point(p.x, p.y));
   } else {
     outline = {Point(box.left, box.top), Point(box.right, box.top), Point(box.right, box.bottom), Point(box.left, box.bottom)};
@@ -989,7 +995,7 @@ void EmfPLAYER::BlitRecord(const EmfRECORD& r) {
     sw = r.S(100), sh = r.S(104);
   }
   const POINT p = Point(x, y), q = Point(int64_t(x) + cx, int64_t(y) + cy);
-  const int32_t w = q.x - p.x, h = q.y - p.y;
+  const int32_t w = Extent(p.x, q.x), h = Extent(p.y, q.y);
   if (mask_) {
     const POINT box[4] = {p, {q.x, p.y}, q, {p.x, q.y}};
     FillMaskPolygon(box, 4);
@@ -1003,7 +1009,7 @@ void EmfPLAYER::BlitRecord(const EmfRECORD& r) {
   }
   // The mask of MASKBLT is not applied: the source is blitted with the foreground operation.
   const DWORD operation = r.type == EMR_MASKBLT ? ((rop & 0x00FF0000) | 0x0000) | (rop & 0xFFFF) : rop;
-  StretchDIBits(dc_, p.x, p.y, w, h, sx, dib.Height() - sy - sh, sw, sh, dib.Bits(), dib.Info(), usage,
+  StretchDIBits(dc_, p.x, p.y, w, h, sx, Clamped(int64_t(dib.Height()) - sy - sh), sw, sh, dib.Bits(), dib.Info(), usage,
                 operation == 0 ? SRCCOPY : operation);
 }
 
@@ -1024,7 +1030,7 @@ void EmfPLAYER::DibRecord(const EmfRECORD& r) {
     }
     MetaDIB dib;
     if (!ReadSourceDib(r, 40, usage, &dib)) return;
-    StretchDIBits(dc_, p.x, p.y, q.x - p.x, q.y - p.y, sx, sy, sw, sh, dib.Bits(), dib.Info(), usage, rop);
+    StretchDIBits(dc_, p.x, p.y, Extent(p.x, q.x), Extent(p.y, q.y), sx, sy, sw, sh, dib.Bits(), dib.Info(), usage, rop);
     return;
   }
   // SETDIBITSTODEVICE: bounds, destination x, y, source x, y, width, height, DIB offsets and
@@ -1040,7 +1046,7 @@ void EmfPLAYER::DibRecord(const EmfRECORD& r) {
   }
   MetaDIB dib;
   if (!ReadSourceDib(r, 40, usage, &dib)) return;
-  StretchDIBits(dc_, p.x, p.y, q.x - p.x, q.y - p.y, sx, sy, sw, sh, dib.Bits(), dib.Info(), usage, SRCCOPY);
+  StretchDIBits(dc_, p.x, p.y, Extent(p.x, q.x), Extent(p.y, q.y), sx, sy, sw, sh, dib.Bits(), dib.Info(), usage, SRCCOPY);
 }
 
 void EmfPLAYER::PlgBltRecord(const EmfRECORD& r) {
@@ -1049,7 +1055,8 @@ void EmfPLAYER::PlgBltRecord(const EmfRECORD& r) {
   if (!r.Has(140)) return;
   POINT corners[3];
   for (int i = 0; i < 3; ++i) corners[i] = Point(r.S(16 + 8 * size_t(i)), r.S(20 + 8 * size_t(i)));
-  const POINT fourth{corners[1].x + corners[2].x - corners[0].x, corners[1].y + corners[2].y - corners[0].y};
+  const POINT fourth{Clamped(int64_t(corners[1].x) + corners[2].x - corners[0].x),
+                     Clamped(int64_t(corners[1].y) + corners[2].y - corners[0].y)};
   const POINT shape[4] = {corners[0], corners[1], fourth, corners[2]};
   if (mask_) {
     FillMaskPolygon(shape, 4);
@@ -1071,8 +1078,8 @@ void EmfPLAYER::PlgBltRecord(const EmfRECORD& r) {
   }
   const platform::Surface pixels = platform::BitmapToSurface(source);
   DeleteObject(source);
-  const double ax = corners[1].x - corners[0].x, ay = corners[1].y - corners[0].y;
-  const double bx = corners[2].x - corners[0].x, by = corners[2].y - corners[0].y;
+  const double ax = double(corners[1].x) - corners[0].x, ay = double(corners[1].y) - corners[0].y;
+  const double bx = double(corners[2].x) - corners[0].x, by = double(corners[2].y) - corners[0].y;
   const double det = ax * by - ay * bx;
   if (std::fabs(det) < 1e-9 || pixels.empty()) return;
   int l = shape[0].x, t = shape[0].y, rr = l, bb = t;
@@ -1082,12 +1089,12 @@ void EmfPLAYER::PlgBltRecord(const EmfRECORD& r) {
   l = std::max<int>(l, clip.left), t = std::max<int>(t, clip.top), rr = std::min<int>(rr, clip.right), bb = std::min<int>(bb, clip.bottom);
   for (int y = t; y < bb; ++y)
     for (int x = l; x < rr; ++x) {
-      const double px = x + 0.5 - corners[0].x, py = y + 0.5 - corners[0].y;
+      const double px = x + 0.5 - double(corners[0].x), py = y + 0.5 - double(corners[0].y);
       const double u = (px * by - py * bx) / det, v = (ax * py - ay * px) / det;
       if (u < 0 || u >= 1 || v < 0 || v >= 1) continue;
-      const int srcX = sx + int(u * sw), srcY = sy + int(v * sh);
+      const int64_t srcX = int64_t(sx) + int64_t(u * sw), srcY = int64_t(sy) + int64_t(v * sh);
       if (srcX < 0 || srcY < 0 || srcX >= pixels.width() || srcY >= pixels.height()) continue;
-      SetPixelV(dc_, x, y, platform::PixelToColor(pixels.at(srcX, srcY)));
+      SetPixelV(dc_, x, y, platform::PixelToColor(pixels.at(int(srcX), int(srcY))));
     }
 }
 

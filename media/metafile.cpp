@@ -21,6 +21,10 @@ namespace {
 constexpr int32_t kMaxRenderSide = 8192;
 constexpr int64_t kMaxRenderPixels = int64_t(1) << 24;
 
+// Mapped coordinates are held to this: far beyond any device, yet sums and differences of two
+// of them still fit an int.
+constexpr int64_t kMaxMappedCoordinate = int64_t(1) << 30;
+
 }  // namespace
 
 MetaSCREEN CurrentMetaScreen() {
@@ -59,7 +63,7 @@ bool CMetaFile::MapFile(const std::string& path) {
 int32_t CMetaFile::Map(int32_t v, int32_t source, int32_t numerator, int32_t denominator, int32_t destination) {
   if (denominator == 0) return destination;
   const int64_t r = (int64_t(v) - source) * numerator / denominator + destination;
-  return int32_t(std::clamp<int64_t>(r, INT32_MIN, INT32_MAX));
+  return int32_t(std::clamp<int64_t>(r, -kMaxMappedCoordinate, kMaxMappedCoordinate));
 }
 
 void CMetaFile::MapX(int32_t* values, int count) const {

@@ -774,7 +774,10 @@ void WmfPLAYER::RegionRecord(const WmfRECORD& r) {
 }
 
 void WmfPLAYER::FillMaskRect(int32_t x, int32_t y, int32_t w, int32_t h) {
-  const RECT box{std::min(x, x + w), std::min(y, y + h), std::max(x, x + w), std::max(y, y + h)};
+  const int64_t x2 = int64_t(x) + w, y2 = int64_t(y) + h;
+  auto clamp = [](int64_t v) { return LONG(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  const RECT box{clamp(std::min<int64_t>(x, x2)), clamp(std::min<int64_t>(y, y2)), clamp(std::max<int64_t>(x, x2)),
+                 clamp(std::max<int64_t>(y, y2))};
   FillRect(dc_, &box, HBRUSH(GetStockObject(BLACK_BRUSH)));
 }
 

@@ -69,6 +69,9 @@ bool ReadPairs(const std::string& text, std::vector<PAIR>* out) {
   return !out->empty() && out->front().code == 0 && out->front().value == "SECTION";
 }
 
+// Group values used as whole numbers (colours, flags), held within int's range.
+int IntOf(double v) { return int(std::clamp(v, -1e9, 1e9)); }
+
 double Num(const std::string& s) {
   const double v = std::strtod(s.c_str(), nullptr);
   return std::isfinite(v) ? std::clamp(v, -1e12, 1e12) : 0;
@@ -140,7 +143,7 @@ void DXF::Arc(const ENTITY& e, const PLACE& place, uint32_t colour, double start
 
 void DXF::Entity(const ENTITY& e, const PLACE& place, int depth) {
   if (full) return;
-  const int aci = int(e.Get(62, 7));
+  const int aci = IntOf(e.Get(62, 7));
   const uint32_t colour = AciColour(std::abs(aci) == 256 || aci == 0 ? 7 : std::abs(aci));
   VectorFIGURE f;
   f.colour = colour;
@@ -177,12 +180,12 @@ void DXF::Entity(const ENTITY& e, const PLACE& place, int depth) {
         f.points.push_back(Point(place, x, y));
         if (f.points.size() > kMaxVectorPoints) break;
       }
-    f.closed = int(e.Get(70)) & 1;
+    f.closed = IntOf(e.Get(70)) & 1;
     f.width = ToDriverUnits(e.Get(43), kUnitsPerValue);
     Add(std::move(f));
   } else if (e.type == "POLYLINE") {
     for (const ENTITY& v : e.vertices) f.points.push_back(Point(place, v.Get(10), v.Get(20)));
-    f.closed = int(e.Get(70)) & 1;
+    f.closed = IntOf(e.Get(70)) & 1;
     Add(std::move(f));
   } else if (e.type == "SOLID" || e.type == "TRACE" || e.type == "3DFACE") {
     // SOLID and TRACE give their third and fourth corners crosswise.
@@ -253,7 +256,7 @@ bool Parse(const std::string& text, DXF* dxf) {
     if (section == "HEADER") {
       for (; at < pairs.size() && !(pairs[at].code == 0 && pairs[at].value == "ENDSEC"); ++at)
         if (pairs[at].code == 9 && pairs[at].value == "$INSUNITS" && at + 1 < pairs.size())
-          dxf->valuesPerInch = ValuesPerInch(int(Num(pairs[at + 1].value)));
+          dxf->valuesPerInch = ValuesPerInch(IntOf(Num(pairs[at + 1].value)));
     } else if (section == "BLOCKS") {
       while (at < pairs.size() && !(pairs[at].code == 0 && pairs[at].value == "ENDSEC")) {
         if (pairs[at].code == 0 && pairs[at].value == "BLOCK") {

@@ -206,6 +206,12 @@ TEST(VectorImport, DxfTextAndDamagedFiles) {
                                  "0\nBLOCK\n2\nA\n10\n0\n20\n0\n0\nLINE\n10\n0\n20\n0\n11\n1\n21\n1\n0\nINSERT\n2\nA\n10\n1\n20\n1\n0\nENDBLK\n"),
                              &loop, nullptr));
   EXPECT_EQ(loop.Figures().size(), 8u);
+  // Numbers far outside any range (a colour of 10^12, coordinates of 10^300) are held within it.
+  VectorPICTURE wild;
+  ASSERT_TRUE(ReadDxfPicture(Dxf("0\nLINE\n62\n1e12\n10\n1e300\n20\n-1e300\n11\n0\n21\n0\n70\n-1e15\n"), &wild, nullptr));
+  ASSERT_EQ(wild.Figures().size(), 1u);
+  EXPECT_EQ(wild.Figures()[0].colour, 0u);
+  EXPECT_EQ(wild.Figures()[0].points[0].x, 1000000000);
   EXPECT_FALSE(ReadDxfPicture("%!PS-Adobe-3.0\n", &picture, nullptr));
   EXPECT_FALSE(ReadDxfPicture("", &picture, nullptr));
 }
