@@ -284,6 +284,13 @@ BOOL Polyline(HDC dc, const POINT* points, int count) {
 
 namespace {
 
+// Box corners are held within this, far beyond any device, so that their differences fit an int.
+constexpr int kMaxBoxCoordinate = 1 << 29;
+
+void HoldBox(int* left, int* top, int* right, int* bottom) {
+  for (int* v : {left, top, right, bottom}) *v = std::clamp(*v, -kMaxBoxCoordinate, kMaxBoxCoordinate);
+}
+
 // Shapes whose box reaches this far beyond the target are made as polygons cut to the target
 // (plus a margin, so that the cut adds no outline inside it): their regions would otherwise
 // hold every row of the whole shape.
@@ -415,6 +422,7 @@ BOOL Polygon(HDC dc, const POINT* points, int count) { return PolyPolygon(dc, po
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
   DeviceContextObject* d = AsDC(dc);
   if (!d) return FALSE;
+  HoldBox(&left, &top, &right, &bottom);
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
   const uint8_t index = TernaryOfBinary(d->state.rop2);
@@ -438,6 +446,7 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
 }
 
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
+  HoldBox(&left, &top, &right, &bottom);
   DeviceContextObject* d = AsDC(dc);
   if (d && d->raster().valid() && ReachesFarOutside(d->raster(), left, top, right, bottom))
     return FillRoundedShape(dc, left, top, right, bottom, right - left, bottom - top);
@@ -445,5 +454,6 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
 }
 
 BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight) {
+  HoldBox(&left, &top, &right, &bottom);
   return FillRoundedShape(dc, left, top, right, bottom, cornerWidth, cornerHeight);
 }
