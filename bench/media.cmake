@@ -6,3 +6,5 @@ endif()
 # Pictures decoded through the band path against libjpeg-turbo and libtiff; the masked draw of a
 # cached picture against pixman.
 cv_bench(media_pictures_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/media_pictures_bench.cpp LIBS cv_media PkgConfig::TIFF PkgConfig::JPEG PkgConfig::PIXMAN)
+# The Windows metafile player against libwmf's wmf2gd.
+cv_bench(media_metafile_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/media_metafile_bench.cpp LIBS cv_media)

@@ -302,3 +302,67 @@ bool WriteGifFile(const std::string& path, int width, int height, int frames, in
   b.push_back(';');
   return WriteAll(path, b);
 }
+
+namespace {
+
+// A metafile record: its size in words, the function number, the parameter words.
+void WmfRecord(std::vector<uint8_t>& b, uint16_t function, const std::vector<int>& words) {
+  Put32(b, uint32_t(3 + words.size()));
+  Put16(b, function);
+  for (int w : words) Put16(b, uint16_t(w));
+}
+
+}  // namespace
+
+bool WriteLandscapeWmf(const std::string& path) {
+  constexpr int kWidth = 1800, kHeight = 1080, kUnitsPerInch = 1440;
+  std::vector<uint8_t> records;
+  auto colour = [](std::vector<int> words, uint32_t bgr) {
+    words.push_back(int(bgr & 0xFFFF));
+    words.push_back(int(bgr >> 16));
+    return words;
+  };
+  WmfRecord(records, 0x020B, {0, 0});             // SETWINDOWORG
+  WmfRecord(records, 0x020C, {kHeight, kWidth});  // SETWINDOWEXT
+  WmfRecord(records, 0x02FA, colour({5, 0, 0}, 0));  // a null pen: slot 0
+  WmfRecord(records, 0x012D, {0});
+  const struct {
+    uint32_t bgr;
+    uint16_t function;
+    std::vector<int> box;
+  } shapes[] = {
+      {0x00F0C080, 0x041B, {kHeight, kWidth, 0, 0}},       // sky
+      {0x0000D0FF, 0x0418, {420, 1560, 120, 1260}},        // sun
+      {0x0040A040, 0x0418, {1500, 1300, 600, -200}},       // hill
+      {0x00308030, 0x0418, {1600, 2200, 700, 700}},        // hill
+  };
+  for (const auto& s : shapes) {
+    std::vector<int> brush = colour({0}, s.bgr);  // CREATEBRUSHINDIRECT (solid): slot 1
+    brush.push_back(0);
+    WmfRecord(records, 0x02FC, brush);
+    WmfRecord(records, 0x012D, {1});
+    WmfRecord(records, s.function, s.box);
+    WmfRecord(records, 0x01F0, {1});  // DELETEOBJECT
+  }
+  std::vector<int> font = {-240, 0, 0, 0, 700, 0, 0, 0, 0};
+  const char face[] = "Liberation Sans\0";
+  for (size_t i = 0; i + 1 < sizeof face; i += 2) font.push_back(uint8_t(face[i]) | uint8_t(face[i + 1]) << 8);
+  WmfRecord(records, 0x02FB, font);  // CREATEFONTINDIRECT: slot 1
+  WmfRecord(records, 0x012D, {1});
+  WmfRecord(records, 0x0102, {1});  // SETBKMODE transparent
+  WmfRecord(records, 0x0209, colour({}, 0x00FFFFFF));
+  WmfRecord(records, 0x0521, {4, 'W' | 'M' << 8, 'F' | '!' << 8, 760, 120});  // TEXTOUT
+  Put32(records, 3), Put16(records, 0);
+
+  std::vector<uint8_t> out;
+  Put32(out, 0x9AC6CDD7), Put16(out, 0);
+  Put16(out, 0), Put16(out, 0), Put16(out, kWidth), Put16(out, kHeight), Put16(out, kUnitsPerInch), Put32(out, 0);
+  uint16_t sum = 0;
+  for (size_t i = 0; i < 20; i += 2) sum ^= uint16_t(out[i] | out[i + 1] << 8);
+  Put16(out, sum);
+  Put16(out, 1), Put16(out, 9), Put16(out, 0x0300);
+  Put32(out, uint32_t((18 + records.size()) / 2));
+  Put16(out, 2), Put32(out, 16), Put16(out, 0);
+  out.insert(out.end(), records.begin(), records.end());
+  return WriteAll(path, out);
+}

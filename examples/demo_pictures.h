@@ -29,3 +29,7 @@ bool WriteFlcFile(const std::string& path, int width, int height, int frames, in
 // A GIF89a of `frames` images with the same pixels, `delayHundredths` each.
 bool WriteGifFile(const std::string& path, int width, int height, int frames, int delayHundredths,
                   const uint32_t (&palette)[16], const FramePIXEL& pixel);
+
+// A placeable Windows metafile of 1440 units per inch, 120 x 72 pixels on a 96-dpi screen: a
+// sky, a sun, two hills and a caption, drawn with created brushes, pens and a font.
+bool WriteLandscapeWmf(const std::string& path);

@@ -335,7 +335,8 @@ int main(int argc, char** argv) {
       WriteBmpFile(folder + "/up.bmp", 100, 30, [](int, int y) { return y < 15 ? 0x0080C080u : 0x00408040u; }) &&
       WriteBmpFile(folder + "/down.bmp", 100, 30, [](int, int y) { return y < 15 ? 0x00408040u : 0x0080C080u; }) &&
       WriteTgaFile(folder + "/ramp.tga", 96, 64,
-                   [](int x, int y) { return uint32_t(x * 255 / 95) << 16 | uint32_t(y * 255 / 63) << 8 | 0x80u; });
+                   [](int x, int y) { return uint32_t(x * 255 / 95) << 16 | uint32_t(y * 255 / 63) << 8 | 0x80u; }) &&
+      WriteLandscapeWmf(folder + "/landscape.wmf");
   const bool sound = WriteChimeWav(folder + "/chime.wav") && WriteTuneMidi(folder + "/tune.mid") &&
                      WriteClipAvi(folder + "/clip.avi");
   // A ball crossing a striped floor (12 frames of 80 ms) and a turning four-colour wheel (8
@@ -388,6 +389,10 @@ int main(int argc, char** argv) {
   targa->FileName = "ramp.tga";
   targa->DispAttr = 0;
   Add(title, welcome, "Ramp", kClassShapeIMAGE, std::move(targa));
+  auto metafile = Box<ShapeIMAGE>(330, 265, 450, 337);
+  metafile->FileName = "landscape.wmf";
+  metafile->DispAttr = 0;
+  Add(title, welcome, "Landscape", kClassShapeIMAGE, std::move(metafile));
   auto push = Box<ShapeBUTTON>(480, 160, 600, 190);
   push->Caption = "Shapes";
   Add(title, welcome, "ToShapes", kClassShapeBUTTON, std::move(push));

@@ -3,3 +3,6 @@ cv_fuzzer(media_stub_headers SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/media_stub_head
 cv_fuzzer(media_pictures SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/media_pictures.cpp LIBS cv_media)
 cv_fuzzer(media_flic SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/media_flic.cpp LIBS cv_media)
 cv_fuzzer(media_gif SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/media_gif.cpp LIBS cv_media)
+cv_fuzzer(media_metafiles SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/media_metafiles.cpp LIBS cv_media)
+cv_fuzzer(media_swf SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/media_swf.cpp LIBS cv_media)
+cv_fuzzer(media_vector SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/media_vector.cpp LIBS cv_media)

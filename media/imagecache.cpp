@@ -9,6 +9,8 @@
 #include "media/gifdevice.h"
 #include "media/rasterimport.h"
 #include "media/medialayer.h"
+#include "media/metafile.h"
+#include "media/vectorimport.h"
 #include "model/paths.h"
 #include "platform/asciicase.h"
 #include "platform/files.h"
@@ -84,6 +86,15 @@ void DrawPlaceholder(HBITMAP bitmap) {
 }
 
 // The decoded picture scaled into (0, 0, width, height) of the bitmap.
+bool IsPlayedPictureKind(int32_t kind) {
+  return kind == kPictureKindWmf || kind == kPictureKindEmf || (kind >= kVectorDriverEps && kind <= kVectorDriverAdiPlot);
+}
+
+bool PlayPictureFile(const std::string& native, int32_t kind, DecodedPIXELS* out) {
+  if (kind == kPictureKindWmf || kind == kPictureKindEmf) return RenderMetafileFile(native, kind, out);
+  return RenderVectorPictureFile(native, kind, 0, 0, out);
+}
+
 void PaintPixels(HBITMAP bitmap, int32_t width, int32_t height, const DecodedPIXELS& pixels) {
   MemoryDC dc(nullptr, bitmap);
   PatBlt(dc, 0, 0, width + 1, height + 1, WHITENESS);
@@ -254,8 +265,17 @@ ImageBuffNODE::~ImageBuffNODE() {
 bool ImageBuffNODE::Load() {
   const std::string native = platform::FindFile(fileName);
   PictureINFO info;
-  const bool known = kind >= 0 && kind < kRasterReaderCount && !native.empty() &&
-                     GetPictureInfo(&info, native, kind) == 0 && info.width > 0 && info.height > 0;
+  // Metafiles and vector pictures are played into pixels by their own players; their size is
+  // what the play gives.
+  DecodedPIXELS drawn;
+  const bool played = IsPlayedPictureKind(kind) && !native.empty() && PlayPictureFile(native, kind, &drawn) &&
+                      drawn.width > 0 && drawn.height > 0;
+  if (played) {
+    info.width = drawn.width;
+    info.height = drawn.height;
+  }
+  const bool known = played || (kind >= 0 && kind < kRasterReaderCount && !native.empty() &&
+                                GetPictureInfo(&info, native, kind) == 0 && info.width > 0 && info.height > 0);
   if (!known) {
     kind = kPictureKindPlaceholder;
     info.width = drawnWidth = kPlaceholderWidth;
@@ -274,7 +294,8 @@ bool ImageBuffNODE::Load() {
   mask = nullptr;
   palette = nullptr;
   DecodedPIXELS pixels;
-  if (known && DecodePictureFile(native, kind, &pixels) == 0 && pixels.width > 0) {
+  if (played) pixels = std::move(drawn);
+  if (known && (played || DecodePictureFile(native, kind, &pixels) == 0) && pixels.width > 0) {
     PaintPixels(colour, drawnWidth, drawnHeight, pixels);
     if (key != -1) mask = MakeMaskBitmapOnScreen(colour, COLORREF(key));
   } else {

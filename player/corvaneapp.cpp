@@ -7,8 +7,10 @@
 
 #include "graphics/gdi/dotfont.h"
 #include "media/inittable.h"
+#include "media/metafile.h"
 #include "media/rasterimport.h"
 #include "media/medialayer.h"
+#include "media/vectorimport.h"
 #include "model/corvanedoc.h"
 #include "model/paths.h"
 #include "model/uistring.h"
@@ -360,6 +362,7 @@ CorvaneDoc* CorvaneApp::OpenTitleDocument(const std::string& path) {
     SetButtonGlyphBitmap(g_glyphs);
   }
   InstallImageCache();
+  SetVectorOutputDefault();
   auto* document = new CorvaneDoc;
   const bool content = platform::AsciiLower(GetExtension(path)) == ".cvl";
   const int ok = content ? document->OpenTitle(path) : document->OpenRuntimeFile(path);

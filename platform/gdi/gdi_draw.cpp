@@ -1,6 +1,9 @@
 // Pixels, lines and filled shapes with the pen, the brush and the binary raster operation.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/gdi/gdi_object.h"
 #include "platform/gdi/rop3.h"
@@ -39,9 +42,12 @@ struct PenPlotter {
       }
       return;
     }
+    // The pen's square, cut to the target first: a wide pen far outside costs nothing.
     const int x0 = x - width / 2, y0 = y - width / 2;
-    for (int yy = y0; yy < y0 + width; ++yy)
-      for (int xx = x0; xx < x0 + width; ++xx)
+    const int xa = std::max(x0, 0), xb = std::min(x0 + width, target.width);
+    const int ya = std::max(y0, 0), yb = std::min(y0 + width, target.height);
+    for (int yy = ya; yy < yb; ++yy)
+      for (int xx = xa; xx < xb; ++xx)
         if (Visible(*dc, target, xx, yy)) {
           Pixel32& p = target.row(yy)[xx];
           p = Rop3Apply(index, colour, 0, p) & 0x00FFFFFF;
@@ -60,8 +66,41 @@ bool MakePlotter(DeviceContextObject& dc, PenPlotter* out) {
   return true;
 }
 
+// A line that reaches this far beyond the target (plus the pen's width) is cut to the target
+// before it is walked; lines within it are walked whole, pixel for pixel.
+constexpr int kLineWalkMargin = 64;
+
+// Cuts the segment to the box by its parameter (Liang-Barsky); false when nothing is left.
+bool CutSegment(double box[4], double* x0, double* y0, double* x1, double* y1) {
+  double t0 = 0, t1 = 1;
+  const double dx = *x1 - *x0, dy = *y1 - *y0;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {*x0 - box[0], box[2] - *x0, *y0 - box[1], box[3] - *y0};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  const double ax = *x0 + t0 * dx, ay = *y0 + t0 * dy, bx = *x0 + t1 * dx, by = *y0 + t1 * dy;
+  *x0 = ax, *y0 = ay, *x1 = bx, *y1 = by;
+  return true;
+}
+
 // Every pixel of the line from (x0, y0) toward (x1, y1), the end point excluded.
 void DrawLine(const PenPlotter& pen, int x0, int y0, int x1, int y1) {
+  const int reach = kLineWalkMargin + std::max(pen.width, 1);
+  const int left = -reach, top = -reach, right = pen.target.width + reach, bottom = pen.target.height + reach;
+  if (std::min(x0, x1) < left || std::max(x0, x1) > right || std::min(y0, y1) < top || std::max(y0, y1) > bottom) {
+    double box[4] = {double(left), double(top), double(right), double(bottom)};
+    double ax = x0, ay = y0, bx = x1, by = y1;
+    if (!CutSegment(box, &ax, &ay, &bx, &by)) return;
+    x0 = int(std::lround(ax)), y0 = int(std::lround(ay)), x1 = int(std::lround(bx)), y1 = int(std::lround(by));
+  }
   const int64_t dx = std::llabs(int64_t(x1) - x0), dy = std::llabs(int64_t(y1) - y0);
   const int sx = x1 > x0 ? 1 : -1, sy = y1 > y0 ? 1 : -1;
   // Lines far outside any device are not walked pixel by pixel.
@@ -84,23 +123,88 @@ void DrawLine(const PenPlotter& pen, int x0, int y0, int x1, int y1) {
 
 void FillRegion(DeviceContextObject& dc, const Region& region, HBRUSH brush, uint8_t index) {
   if (region.empty()) return;
+  // Only the part over the target is blitted: a region may reach far beyond it.
   const RECT box = region.Box();
+  const Raster target = dc.raster();
+  const int left = std::max<int>(box.left, 0), top = std::max<int>(box.top, 0);
+  const int right = std::min<int>(box.right, target.width), bottom = std::min<int>(box.bottom, target.height);
+  if (left >= right || top >= bottom) return;
   std::optional<Region> saved = dc.state.clip;
   dc.state.clip = saved ? Region::Combine(*saved, region, RegionOp::And) : region;
-  BlitCore(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, nullptr, 0, 0, 0, 0, index, false, brush);
+  BlitCore(dc, left, top, right - left, bottom - top, nullptr, 0, 0, 0, 0, index, false, brush);
   dc.state.clip = std::move(saved);
 }
 
-// The pixels of a region that touch its outside: a one-pixel outline drawn with the pen.
-Region OutlineOf(const Region& r) {
-  Region inner = r;
-  const int offsets[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-  for (const auto& o : offsets) {
-    Region shifted = r;
-    shifted.Offset(o[0], o[1]);
-    inner = Region::Combine(inner, shifted, RegionOp::And);
+// Sorted disjoint spans with touching ones joined.
+void JoinSpans(const std::vector<Span>& in, std::vector<Span>* out) {
+  out->clear();
+  for (const Span& s : in) {
+    if (!out->empty() && out->back().x2 >= s.x1)
+      out->back().x2 = std::max(out->back().x2, s.x2);
+    else
+      out->push_back(s);
   }
-  return Region::Combine(r, inner, RegionOp::Diff);
+}
+
+// a ∩ b of sorted disjoint spans.
+void IntersectSpans(const std::vector<Span>& a, const std::vector<Span>& b, std::vector<Span>* out) {
+  out->clear();
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const int32_t x1 = std::max(a[i].x1, b[j].x1), x2 = std::min(a[i].x2, b[j].x2);
+    if (x1 < x2) out->push_back({x1, x2});
+    (a[i].x2 < b[j].x2) ? ++i : ++j;
+  }
+}
+
+// a minus b, where b lies within a.
+void SubtractSpans(const std::vector<Span>& a, const std::vector<Span>& b, std::vector<Span>* out) {
+  out->clear();
+  size_t j = 0;
+  for (const Span& s : a) {
+    int32_t x = s.x1;
+    while (j < b.size() && b[j].x2 <= s.x1) ++j;
+    for (size_t k = j; k < b.size() && b[k].x1 < s.x2; ++k) {
+      if (b[k].x1 > x) out->push_back({x, b[k].x1});
+      x = std::max(x, b[k].x2);
+    }
+    if (x < s.x2) out->push_back({x, s.x2});
+  }
+}
+
+// A region split into its inside and the pixels that touch its outside (a one-pixel outline
+// drawn with the pen): a pixel is inside when its four neighbours belong to the region. Row by
+// row over the bands, so that a shape costs a pass over its rows.
+void SplitOutline(const Region& r, Region* inside, Region* outline) {
+  const RECT box = r.Box();
+  const int rows = box.bottom - box.top;
+  if (r.empty() || rows <= 0) {
+    *inside = *outline = Region();
+    return;
+  }
+  static const std::vector<Span> kNone;
+  std::vector<const std::vector<Span>*> row(size_t(rows) + 2, &kNone);
+  std::vector<std::vector<Span>> joined(r.bands().size());
+  for (size_t k = 0; k < r.bands().size(); ++k) {
+    const RegionBand& b = r.bands()[k];
+    JoinSpans(b.spans, &joined[k]);
+    for (int32_t y = b.top; y < b.bottom; ++y) row[size_t(y - box.top) + 1] = &joined[k];
+  }
+  std::vector<RegionBand> inner, edge;
+  std::vector<Span> eroded, a, b;
+  for (int y = 0; y < rows; ++y) {
+    const std::vector<Span>& here = *row[size_t(y) + 1];
+    eroded.clear();
+    for (const Span& s : here)
+      if (s.x2 - s.x1 > 2) eroded.push_back({s.x1 + 1, s.x2 - 1});
+    IntersectSpans(eroded, *row[size_t(y)], &a);
+    IntersectSpans(a, *row[size_t(y) + 2], &b);
+    SubtractSpans(here, b, &a);
+    if (!b.empty()) inner.push_back({box.top + y, box.top + y + 1, b});
+    if (!a.empty()) edge.push_back({box.top + y, box.top + y + 1, a});
+  }
+  *inside = Region::FromBands(std::move(inner));
+  *outline = Region::FromBands(std::move(edge));
 }
 
 // A filled shape: the brush inside, the pen on the outline pixels.
@@ -113,8 +217,9 @@ BOOL FillShape(HDC h, const Region& shape) {
     FillRegion(*dc, shape, dc->state.brush, index);
     return TRUE;
   }
-  const Region outline = OutlineOf(shape);
-  FillRegion(*dc, Region::Combine(shape, outline, RegionOp::Diff), dc->state.brush, index);
+  Region inside, outline;
+  SplitOutline(shape, &inside, &outline);
+  FillRegion(*dc, inside, dc->state.brush, index);
   HBRUSH penBrush = CreateSolidBrush(pen->color);
   FillRegion(*dc, outline, penBrush, index);
   DeleteObject(penBrush);
@@ -177,14 +282,130 @@ BOOL Polyline(HDC dc, const POINT* points, int count) {
   return TRUE;
 }
 
+namespace {
+
+// Box corners are held within this, far beyond any device, so that their differences fit an int.
+constexpr int kMaxBoxCoordinate = 1 << 29;
+
+void HoldBox(int* left, int* top, int* right, int* bottom) {
+  for (int* v : {left, top, right, bottom}) *v = std::clamp(*v, -kMaxBoxCoordinate, kMaxBoxCoordinate);
+}
+
+// Shapes whose box reaches this far beyond the target are made as polygons cut to the target
+// (plus a margin, so that the cut adds no outline inside it): their regions would otherwise
+// hold every row of the whole shape.
+constexpr int kShapeCutMargin = 4;
+
+bool ReachesFarOutside(const Raster& r, int left, int top, int right, int bottom) {
+  const int reach = kLineWalkMargin;
+  return std::min(left, right) < -reach || std::min(top, bottom) < -reach || std::max(left, right) > r.width + reach ||
+         std::max(top, bottom) > r.height + reach;
+}
+
+// Sutherland-Hodgman against the target grown by the margin.
+std::vector<POINT> CutPolygon(const std::vector<POINT>& in, const Raster& r) {
+  const double box[4] = {-double(kShapeCutMargin), -double(kShapeCutMargin), double(r.width + kShapeCutMargin),
+                         double(r.height + kShapeCutMargin)};
+  std::vector<std::pair<double, double>> poly;
+  for (const POINT& p : in) poly.push_back({double(p.x), double(p.y)});
+  for (int edge = 0; edge < 4 && !poly.empty(); ++edge) {
+    auto inside = [&](const std::pair<double, double>& p) {
+      switch (edge) {
+        case 0: return p.first >= box[0];
+        case 1: return p.second >= box[1];
+        case 2: return p.first <= box[2];
+        default: return p.second <= box[3];
+      }
+    };
+    auto cross = [&](const std::pair<double, double>& a, const std::pair<double, double>& b) {
+      const bool vertical = edge == 0 || edge == 2;
+      const double limit = box[edge];
+      const double t = vertical ? (limit - a.first) / (b.first - a.first) : (limit - a.second) / (b.second - a.second);
+      return std::pair<double, double>{a.first + t * (b.first - a.first), a.second + t * (b.second - a.second)};
+    };
+    std::vector<std::pair<double, double>> out;
+    for (size_t i = 0; i < poly.size(); ++i) {
+      const auto& a = poly[i];
+      const auto& b = poly[(i + 1) % poly.size()];
+      if (inside(b)) {
+        if (!inside(a)) out.push_back(cross(a, b));
+        out.push_back(b);
+      } else if (inside(a)) {
+        out.push_back(cross(a, b));
+      }
+    }
+    poly = std::move(out);
+  }
+  std::vector<POINT> result;
+  for (const auto& p : poly) result.push_back({LONG(std::lround(p.first)), LONG(std::lround(p.second))});
+  return result;
+}
+
+// The outline of an ellipse or round rectangle as a polygon, for shapes too large for a region.
+std::vector<POINT> RoundedOutline(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight) {
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  const double rx = std::min(std::abs(double(cornerWidth)), double(right) - left) / 2;
+  const double ry = std::min(std::abs(double(cornerHeight)), double(bottom) - top) / 2;
+  const double corners[4][3] = {{right - rx, top + ry, 0}, {left + rx, top + ry, 90}, {left + rx, bottom - ry, 180},
+                                {right - rx, bottom - ry, 270}};
+  std::vector<POINT> out;
+  constexpr int kStepsPerCorner = 256;
+  for (const auto& c : corners)
+    for (int i = 0; i <= kStepsPerCorner; ++i) {
+      const double a = (c[2] + 90.0 * i / kStepsPerCorner) * 3.14159265358979323846 / 180;
+      out.push_back({LONG(std::lround(c[0] + rx * std::cos(a))), LONG(std::lround(c[1] - ry * std::sin(a)))});
+    }
+  return out;
+}
+
+BOOL FillRoundedShape(HDC dc, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight) {
+  DeviceContextObject* d = AsDC(dc);
+  if (!d) return FALSE;
+  const Raster r = d->raster();
+  if (r.valid() && ReachesFarOutside(r, left, top, right, bottom)) {
+    const std::vector<POINT> cut = CutPolygon(RoundedOutline(left, top, right, bottom, cornerWidth, cornerHeight), r);
+    if (cut.size() < 3) return TRUE;
+    return FillShape(dc, Region::FromPolygon(cut.data(), int(cut.size()), PolygonFillRule::Winding));
+  }
+  return FillShape(dc, Region::FromRoundRect(left, top, right, bottom, cornerWidth, cornerHeight));
+}
+
+}  // namespace
+
 BOOL PolyPolygon(HDC dc, const POINT* points, const int* counts, int polygonCount) {
   DeviceContextObject* d = AsDC(dc);
   if (!d || !points || !counts || polygonCount <= 0) return FALSE;
   for (int i = 0; i < polygonCount; ++i)
     if (counts[i] < 2) return FALSE;
   const PolygonFillRule rule = d->state.polyFillMode == WINDING ? PolygonFillRule::Winding : PolygonFillRule::Alternate;
-  FillRegion(*d, Region::FromPolygons(points, counts, polygonCount, rule), d->state.brush,
-             TernaryOfBinary(d->state.rop2));
+  const Raster target = d->raster();
+  int64_t total = 0;
+  int l = 0, t = 0, r = 0, b = 0;
+  for (int i = 0; i < polygonCount; ++i) total += counts[i];
+  for (int64_t i = 0; i < total; ++i) {
+    l = i ? std::min<int>(l, points[i].x) : points[i].x, r = i ? std::max<int>(r, points[i].x) : points[i].x;
+    t = i ? std::min<int>(t, points[i].y) : points[i].y, b = i ? std::max<int>(b, points[i].y) : points[i].y;
+  }
+  if (target.valid() && ReachesFarOutside(target, l, t, r, b)) {
+    // Each ring cut to the target keeps the fill inside it, whichever the fill rule.
+    std::vector<POINT> cut;
+    std::vector<int> cutCounts;
+    const POINT* ring = points;
+    for (int k = 0; k < polygonCount; ++k) {
+      const std::vector<POINT> piece = CutPolygon(std::vector<POINT>(ring, ring + counts[k]), target);
+      ring += counts[k];
+      if (piece.size() < 3) continue;
+      cut.insert(cut.end(), piece.begin(), piece.end());
+      cutCounts.push_back(int(piece.size()));
+    }
+    if (!cutCounts.empty())
+      FillRegion(*d, Region::FromPolygons(cut.data(), cutCounts.data(), int(cutCounts.size()), rule), d->state.brush,
+                 TernaryOfBinary(d->state.rop2));
+  } else {
+    FillRegion(*d, Region::FromPolygons(points, counts, polygonCount, rule), d->state.brush,
+               TernaryOfBinary(d->state.rop2));
+  }
   PenPlotter pen{d, {}, 0, 0, 1};
   if (!MakePlotter(*d, &pen)) return TRUE;
   const POINT* p = points;
@@ -201,6 +422,7 @@ BOOL Polygon(HDC dc, const POINT* points, int count) { return PolyPolygon(dc, po
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
   DeviceContextObject* d = AsDC(dc);
   if (!d) return FALSE;
+  HoldBox(&left, &top, &right, &bottom);
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
   const uint8_t index = TernaryOfBinary(d->state.rop2);
@@ -224,9 +446,14 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
 }
 
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
+  HoldBox(&left, &top, &right, &bottom);
+  DeviceContextObject* d = AsDC(dc);
+  if (d && d->raster().valid() && ReachesFarOutside(d->raster(), left, top, right, bottom))
+    return FillRoundedShape(dc, left, top, right, bottom, right - left, bottom - top);
   return FillShape(dc, Region::FromEllipse(left, top, right, bottom));
 }
 
 BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight) {
-  return FillShape(dc, Region::FromRoundRect(left, top, right, bottom, cornerWidth, cornerHeight));
+  HoldBox(&left, &top, &right, &bottom);
+  return FillRoundedShape(dc, left, top, right, bottom, cornerWidth, cornerHeight);
 }

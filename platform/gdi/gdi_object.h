@@ -111,6 +111,7 @@ struct DeviceContextState {
   int rop2 = R2_COPYPEN;
   int stretchMode = BLACKONWHITE;
   int polyFillMode = ALTERNATE;
+  int arcDirection = 1;  // AD_COUNTERCLOCKWISE
   POINT brushOrg{0, 0};
   POINT position{0, 0};
   std::optional<platform::Region> clip;  // device coordinates; none = everything

@@ -41,6 +41,57 @@ TEST(GdiDraw, LinesStopOnePixelShortOfTheirEnd) {
   }
 }
 
+TEST(GdiDraw, LinesFromFarOutsideDrawWhatFallsInside) {
+  // A wide pen on a line that starts millions of pixels away: only the part that reaches the
+  // target is walked, and it draws the same pixels as the same line started nearby.
+  struct Case {
+    int x0, y0, x1, y1, width;
+  } cases[] = {{-4000000, 10, 15, 10, 5}, {10, 3000000, 10, 4, 3}, {-2000000, -2000000, 12, 12, 1}};
+  for (const Case& k : cases) {
+    Canvas far(20, 20), near(20, 20);
+    for (Canvas* c : {&far, &near}) {
+      HPEN pen = CreatePen(PS_SOLID, k.width, RGB(255, 255, 255));
+      SelectObject(c->dc, pen);
+      const bool isFar = c == &far;
+      // The near line starts on the far line's path, just outside the target.
+      const double t = isFar ? 0.0 : 1.0 - 100.0 / std::max(std::abs(k.x1 - k.x0), std::abs(k.y1 - k.y0));
+      MoveToEx(c->dc, int(k.x0 + (k.x1 - k.x0) * t), int(k.y0 + (k.y1 - k.y0) * t), nullptr);
+      LineTo(c->dc, k.x1, k.y1);
+      SelectObject(c->dc, GetStockObject(BLACK_PEN));
+      DeleteObject(pen);
+    }
+    EXPECT_GT(far.Count(0xFFFFFF), 0);
+    EXPECT_EQ(far.Count(0xFFFFFF), near.Count(0xFFFFFF)) << k.x0 << "," << k.y0;
+  }
+}
+
+TEST(GdiDraw, ShapesFarLargerThanTheTargetFillWhatFallsInside) {
+  // An ellipse, a rounded rectangle and a polygon millions of pixels across: the part inside
+  // the target is filled with the brush, with no outline where the shape was cut.
+  for (int kind = 0; kind < 3; ++kind) {
+    Canvas c(20, 20);
+    HBRUSH brush = CreateSolidBrush(RGB(255, 255, 255));
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    SelectObject(c.dc, brush);
+    SelectObject(c.dc, pen);
+    const POINT triangle[3] = {{-3000000, -3000000}, {3000000, -3000000}, {0, 3000000}};
+    if (kind == 0) Ellipse(c.dc, -2000000, -2000000, 2000020, 2000020);
+    if (kind == 1) RoundRect(c.dc, -2000000, -5, 2000000, 2000000, 100, 100);
+    if (kind == 2) Polygon(c.dc, triangle, 3);
+    EXPECT_EQ(c.Count(0xFFFFFF), 20 * 20) << kind;
+    // A rectangle out to the end of the coordinate range fills across the target.
+    Canvas wide(20, 20);
+    SelectObject(wide.dc, GetStockObject(NULL_PEN));
+    SelectObject(wide.dc, GetStockObject(WHITE_BRUSH));
+    Rectangle(wide.dc, -25, 2, 2147483646, 5);
+    EXPECT_EQ(wide.Count(0xFFFFFF), 20 * 2);
+    SelectObject(c.dc, GetStockObject(BLACK_PEN));
+    SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(pen);
+    DeleteObject(brush);
+  }
+}
+
 TEST(GdiDraw, ClosedXorOutlineTouchesEachPixelOnce) {
   Canvas c(10, 10);
   SelectObject(c.dc, GetStockObject(WHITE_PEN));
