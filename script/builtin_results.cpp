@@ -58,18 +58,6 @@ void NoteNotSupportedYet(int row) {
   std::fprintf(stderr, "cvplayer: %s is not supported yet\n", kBuiltinTable[row].decl.name);
 }
 
-VALUE* BuiltinFileOpen(ScriptRUNNER*, VALUE**, int* status) {
-  *status = SS_FILE_OPEN;
-  return NewZeroResult();
-}
-
-VALUE* BuiltinBadFileNumber(ScriptRUNNER*, VALUE**, int* status) {
-  *status = SS_FILE_NUMBER;
-  return NewZeroResult();
-}
-
-VALUE* BuiltinIsConcurrenceEnd(ScriptRUNNER*, VALUE**, int*) { return NewIntResult(1); }
-
 VALUE* BuiltinGetInputState(ScriptRUNNER*, VALUE**, int*) {
   return NewIntResult(GetScriptHostContext().inputConfirmed);
 }
