@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "script/builtins.h"
+#include "script/callasm.h"
 #include "script/host_context.h"
 
 VALUE* NewIntResult(int32_t value) {
@@ -38,6 +39,7 @@ int32_t DoubleToIntClamped(double value) { return SaturateToInt32(value); }
 void InitBuiltinModule() {
   // The tables are constant data; the random generator starts unseeded.
   GetScriptRandom() = ScriptRandom{};
+  InstallDllCalls();
 }
 
 namespace {
