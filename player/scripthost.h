@@ -66,6 +66,9 @@ class PlayFrameSCRIPTHOST : public PlayFrameSERVICES {
   bool SetPolyNode(PlayNODE* node, int32_t n, int32_t x, int32_t y, int32_t curve, int refresh) override;
   bool DeletePolyNode(PlayNODE* node, int32_t n, int refresh) override;
   bool InsertPolyNode(PlayNODE* node, int32_t n, int32_t x, int32_t y, int32_t flag, int refresh) override;
+  int ChangeMediaFile(PlayNODE* node, const std::string& file) override;
+  int StartPlayMedia(PlayNODE* node) override;
+  int PauseMedia(PlayNODE* node, bool resume) override;
   std::string TitleFolder() override;
   std::string RunFileDialog(bool save, const std::string& defaultExt, const std::string& fileName, bool multiple,
                             const std::string& filter) override;

@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "media/stub_media.h"
 #include "model/actions.h"
 #include "model/corvanedoc.h"
 #include "model/pagetree.h"
+#include "player/mediacall.h"
 #include "player/playframe.h"
 #include "player/scripthost.h"
+#include "script/host_context.h"
 #include "shapes/drawobj.h"
 #include "shapes/shape_lines.h"
 #include "shapes/shaperect.h"
@@ -81,6 +84,10 @@ uint32_t PlayFrameSCRIPTHOST::GetTickCount() { return ::GetTickCount(); }
 void PlayFrameSCRIPTHOST::Navigate(PlayPAGE* page, ScriptNAVIGATION what, const std::string& text, int32_t number,
                                    const std::string& text2, int32_t state) {
   PlayFRAME* f = frame_;
+  // The page may have been left while the script waited (a link of an effect that ended).
+  const bool needsPage = what != ScriptNAVIGATION::kExit && what != ScriptNAVIGATION::kOtherTitle &&
+                         what != ScriptNAVIGATION::kProgram && what != ScriptNAVIGATION::kWebAddress;
+  if (needsPage && !f->IsPageOpen(page)) return;
   switch (what) {
     case ScriptNAVIGATION::kNextPage: f->GotoNextPage(page, number); break;
     case ScriptNAVIGATION::kPrevPage: f->GotoPrevPage(page, number); break;
@@ -106,7 +113,8 @@ void PlayFrameSCRIPTHOST::Navigate(PlayPAGE* page, ScriptNAVIGATION what, const 
 }
 
 std::string PlayFrameSCRIPTHOST::PageName(PlayPAGE* page, bool full, bool lastSub) {
-  if (lastSub) page = page ? page->subPages.Last() : nullptr;
+  if (!frame_->IsPageOpen(page)) return {};
+  if (lastSub) page = page->subPages.Last();
   if (!page || !page->pageNode) return {};
   return full ? GetPagePath(page->pageNode) : page->pageNode->name;
 }
@@ -129,7 +137,7 @@ PlayNODE* PlayFrameSCRIPTHOST::ResolveObject(PlayPAGE* page, int32_t position, c
 }
 
 int32_t PlayFrameSCRIPTHOST::ObjectNumber(PlayPAGE* page, const char* name) {
-  if (!page || !page->pageNode) return 0;
+  if (!frame_->IsPageOpen(page) || !page->pageNode) return 0;
   LayoutOBJECT* child = page->pageNode->FindChildByName(name);
   return child ? page->pageNode->IndexOfChild(child) + 1 : 0;
 }
@@ -333,6 +341,68 @@ bool PlayFrameSCRIPTHOST::InsertPolyNode(PlayNODE* node, int32_t n, int32_t x, i
   poly->GeometryChanged();
   RepaintChange(node, before, true, refresh);
   return true;
+}
+
+// ---- Media objects ---------------------------------------------------------------------------
+
+int PlayFrameSCRIPTHOST::ChangeMediaFile(PlayNODE* node, const std::string& file) {
+  DrawOBJ* shape = node->GetShape();
+  const uint16_t code = node->ClassCode();
+  if (!shape) return -1;
+  if (code == kClassObjectSOUND) return shape->SetString("SoundFile", file);
+  if (code == kClassObjectANIMATE || code == kClassObjectMOVIE) return shape->SetString("FileName", file);
+  return -1;
+}
+
+int PlayFrameSCRIPTHOST::StartPlayMedia(PlayNODE* node) {
+  MciNODE* media = node->AsMedia();
+  const uint16_t code = node->ClassCode();
+  if (!media || (code != kClassObjectSOUND && code != kClassObjectANIMATE && code != kClassObjectMOVIE)) return -1;
+  PlayFRAME* f = frame_;
+  const uint32_t now = f->GetPlayTime();
+  // An idle node is the prepared one in the idle list: taken out to start, and put back when it
+  // cannot start (it is never deleted while a list still holds it).
+  const bool idle = f->TakeIdleMediaNode(node->object, false) == media;
+  PlayPAGE* page = GetScriptHostContext().page;
+  if (code == kClassObjectSOUND) {
+    if (idle) {
+      f->TakeIdleMediaNode(node->object, true);
+      media->page = page;
+      media->state = kStateAppearing;
+      media->stateTime = now;
+    }
+    if (f->StartSoundNode(media, now)) return 1;
+    if (idle) f->media.idle.AppendNode(media);
+    return 0;
+  }
+  if (!idle) {
+    // A playing one starts again from its beginning; a node held elsewhere is left alone.
+    bool playing = false;
+    for (MciNODE* m = f->media.animations.First(); m && !playing; m = MciLIST::Next(m)) playing = m == media;
+    if (!playing) return 0;
+    if (media->device != kNoMediaDevice) MediaCallOk([&] { MediaCloseAnim(media->device, media->kind); });
+    media->device = kNoMediaDevice;
+    f->media.animations.Unlink(media);
+  } else {
+    f->TakeIdleMediaNode(node->object, true);
+    media->page = page;
+  }
+  if (!f->StartMovieNode(media, now)) f->media.idle.AppendNode(media);
+  return 0;
+}
+
+int PlayFrameSCRIPTHOST::PauseMedia(PlayNODE* node, bool resume) {
+  MciNODE* media = node->AsMedia();
+  const uint16_t code = node->ClassCode();
+  if (!media || (code != kClassObjectSOUND && code != kClassObjectANIMATE && code != kClassObjectMOVIE)) return -1;
+  if (media->device == kNoMediaDevice) return 0;
+  const bool ok = MediaCallOk([&] {
+    if (code == kClassObjectSOUND)
+      resume ? MediaResumeSound(media->device) : MediaPauseSound(media->device);
+    else
+      resume ? MediaResumeAnim(media->device, media->kind) : MediaPauseAnim(media->device, media->kind);
+  });
+  return ok ? 1 : 0;
 }
 
 // ---- Files, window and input -----------------------------------------------------------------

@@ -171,14 +171,14 @@ const BuiltinDESC kBuiltinTable[kBuiltinCount] = {
     Builtin("ChDir", TYPE_INTEGER, kSTypes, BuiltinChDir, BUILTIN_FILE),  // 99
     Builtin("FileAttr", TYPE_INTEGER, kSTypes, BuiltinFileAttr, BUILTIN_FILE),  // 100
     Builtin("GetFileName", TYPE_STRING, kISSISTypes, BuiltinGetFileName, BUILTIN_FILE),  // 101
-    Builtin("ChangeMediaFile", TYPE_INTEGER, kASTypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 102
-    Builtin("StartPlayMedia", TYPE_INTEGER, kATypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 103
-    Builtin("EndPlayMedia", TYPE_INTEGER, kATypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 104
+    Builtin("ChangeMediaFile", TYPE_INTEGER, kASTypes, BuiltinChangeMediaFile, BUILTIN_MEDIA),  // 102
+    Builtin("StartPlayMedia", TYPE_INTEGER, kATypes, BuiltinStartPlayMedia, BUILTIN_MEDIA),  // 103
+    Builtin("EndPlayMedia", TYPE_INTEGER, kATypes, BuiltinEndPlayMedia, BUILTIN_MEDIA),  // 104
     Builtin("GetMediaLength", TYPE_DOUBLE, kATypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 105
     Builtin("GetMediaPos", TYPE_DOUBLE, kATypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 106
     Builtin("SeekMedia", TYPE_INTEGER, kADTypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 107
-    Builtin("PauseMedia", TYPE_INTEGER, kATypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 108
-    Builtin("ContinueMedia", TYPE_INTEGER, kATypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 109
+    Builtin("PauseMedia", TYPE_INTEGER, kATypes, BuiltinPauseMedia, BUILTIN_MEDIA),  // 108
+    Builtin("ContinueMedia", TYPE_INTEGER, kATypes, BuiltinContinueMedia, BUILTIN_MEDIA),  // 109
     Builtin("PlaySimpleSound", TYPE_INTEGER, kSTypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 110
     Builtin("GetCaption", TYPE_STRING, BuiltinGetCaption, BUILTIN_WINDOW),  // 111
     Builtin("SetCaption", TYPE_INTEGER, kSTypes, BuiltinSetCaption, BUILTIN_WINDOW),  // 112

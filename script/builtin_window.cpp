@@ -86,3 +86,49 @@ CV_BUILTIN(IsKeyDown) {
   PlayFrameSERVICES* w = Window();
   return w ? NewIntResult(w->IsKeyDown(args[0]->i) ? 1 : 0) : NewEmptyResult();
 }
+
+// ---- Media objects ---------------------------------------------------------------------------
+
+namespace {
+
+// The window and the object of a media built-in; null without window, page or object.
+PlayNODE* MediaObject(VALUE** args, int i) {
+  const ScriptHostCONTEXT& c = GetScriptHostContext();
+  return c.window && c.page ? ResolveObjectArg(AnyArg(args, i)) : nullptr;
+}
+
+VALUE* MediaResult(int result) { return result < 0 ? NewEmptyResult() : NewIntResult(result); }
+
+}  // namespace
+
+CV_BUILTIN(ChangeMediaFile) {
+  PlayNODE* node = MediaObject(args, 0);
+  return node ? MediaResult(Window()->ChangeMediaFile(node, StringArg(args, 1))) : NewEmptyResult();
+}
+
+// The object as ResolveObjectArg gives it, a DOUBLE position included.
+CV_BUILTIN(StartPlayMedia) {
+  PlayNODE* node = MediaObject(args, 0);
+  return node ? MediaResult(Window()->StartPlayMedia(node)) : NewEmptyResult();
+}
+
+CV_BUILTIN(EndPlayMedia) {
+  const ScriptHostCONTEXT& c = GetScriptHostContext();
+  PlayNODE* node = c.action ? MediaObject(args, 0) : nullptr;
+  if (!node) return NewEmptyResult();
+  ScriptObjectACTION erase;
+  erase.code = 112;
+  erase.objectName = c.window->ObjectName(node);
+  c.window->StartObjectAction(c.page, 1, erase);
+  return NewEmptyResult();
+}
+
+CV_BUILTIN(PauseMedia) {
+  PlayNODE* node = MediaObject(args, 0);
+  return node ? MediaResult(Window()->PauseMedia(node, false)) : NewEmptyResult();
+}
+
+CV_BUILTIN(ContinueMedia) {
+  PlayNODE* node = MediaObject(args, 0);
+  return node ? MediaResult(Window()->PauseMedia(node, true)) : NewEmptyResult();
+}

@@ -180,6 +180,11 @@ CV_BUILTIN(GetPlaySize);
 CV_BUILTIN(GetWindowHandle);
 CV_BUILTIN(GetLastKey);
 CV_BUILTIN(IsKeyDown);
+CV_BUILTIN(ChangeMediaFile);
+CV_BUILTIN(StartPlayMedia);
+CV_BUILTIN(EndPlayMedia);
+CV_BUILTIN(PauseMedia);
+CV_BUILTIN(ContinueMedia);
 
 // The random generator, for tests and for seeding from outside.
 struct ScriptRandom {

@@ -107,6 +107,16 @@ class PlayFrameSERVICES {
     return false;
   }
 
+  // ---- Media objects (sound 323, animation 324, movie 325) ----
+  // Sets the object's sound or movie file: the setter's result, -1 for another object.
+  virtual int ChangeMediaFile(PlayNODE* node, const std::string& file) { return -1; }
+  // Starts the object's sound or movie; the result of a sound's start, 0 for movies; -1 when
+  // the object is no media object or has no node to start.
+  virtual int StartPlayMedia(PlayNODE* node) { return -1; }
+  // Pauses or resumes the object's open device: 1 done, 0 without device or on a media error,
+  // -1 for another object.
+  virtual int PauseMedia(PlayNODE* node, bool resume) { return -1; }
+
   // ---- Files, window and input ----
   // The folder of the open title's file (a native path), "" when none.
   virtual std::string TitleFolder() { return {}; }

@@ -2,6 +2,11 @@
 // player: their results read back from PUBLIC variables, their work from the window's nodes,
 // effect list and open pages.
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "shapes/shape_lines.h"
 #include "tests/player/scripthost_fixture.h"
 
@@ -206,6 +211,131 @@ TEST_F(ScriptBuiltinTest, MoveAlongATypedPathBuildsTheAction) {
   EXPECT_EQ((*move->CurveFlag)[0], 0);
   EXPECT_EQ((*move->CurveFlag).back(), 1);
   EXPECT_EQ(move->GetPoint(move->GetPointCount() - 1).x, 40);
+}
+
+}  // namespace
+
+namespace {
+
+// A hidden sound object waits in the idle media list until a program starts it.
+class ScriptMediaTest : public ScriptHostTest {
+ protected:
+  bool PlayMediaProgram(const std::string& program) {
+    folder_ = ::testing::TempDir() + "script_media_" + std::to_string(getpid());
+    std::filesystem::create_directories(folder_);
+    WriteWave(folder_ + "/beep.wav");
+    titlewriter::TitleBUILDER title;
+    PageNODE& a = title.AddPage("A");
+    AddButton(title, a, "btn", {300, 200, 380, 280}, program);
+    auto beep = std::make_unique<ObjectSOUND>();
+    beep->SoundFile = "beep.wav";
+    title.AddObject(a, "Beep", kClassObjectSOUND, std::move(beep));
+    auto missing = std::make_unique<ObjectSOUND>();
+    missing->SoundFile = "nothing.wav";
+    title.AddObject(a, "Missing", kClassObjectSOUND, std::move(missing));
+    title.Document().indexString1 = "PUBLIC r1 AS INTEGER\nPUBLIC r2 AS INTEGER\nPUBLIC r3 AS INTEGER\n"
+                                    "PUBLIC r4 AS INTEGER\nPUBLIC r5 AS INTEGER\n";
+    SetWindow(title, 400, 300, title.Settings().WindowsStyle->DefBackColor);
+    std::unique_ptr<CorvaneDoc> doc = OpenBuilt(title, folder_ + "/title.cvr");
+    if (!doc) return false;
+    auto* frame = PlayFRAME::CreateObject();
+    if (!frame->CreatePlayWindow(nullptr, doc.get(), 1, nullptr, nullptr)) {
+      delete frame;
+      return false;
+    }
+    doc.release();
+    frame_ = frame;
+    window_ = frame->Window();
+    if (!frame->StartTitle(nullptr, 0)) return false;
+    RunFor(100);
+    Click({340, 240});
+    return Alive();
+  }
+  void TearDown() override {
+    ScriptHostTest::TearDown();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+
+  static void WriteWave(const std::string& path) {
+    // 2 s of 8-bit mono silence at 8 kHz.
+    const uint32_t data = 16000;
+    const uint8_t header[44] = {'R', 'I', 'F', 'F', uint8_t(36 + data), uint8_t((36 + data) >> 8), 0, 0, 'W', 'A', 'V', 'E',
+                                'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0,
+                                8, 0, 'd', 'a', 't', 'a', uint8_t(data), uint8_t(data >> 8), 0, 0};
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
+    out << std::string(data, char(0x80));
+  }
+
+  MciNODE* IdleNamed(const std::string& name) const {
+    for (MciNODE* n = frame_->media.idle.First(); n; n = MciLIST::Next(n))
+      if (n->object && n->object->name == name) return n;
+    return nullptr;
+  }
+
+  std::string folder_;
+};
+
+TEST_F(ScriptMediaTest, StartByDoubleNumberPauseResumeAndAFailedStartKeepsItsNode) {
+  ASSERT_TRUE(PlayMediaProgram("r1 = StartPlayMedia(2.0)\nr2 = StartPlayMedia(\"Missing\")\n"
+                               "r3 = PauseMedia(\"Beep\")\nr4 = ContinueMedia(2)\n"
+                               "r5 = ChangeMediaFile(\"Missing\", \"beep.wav\") * 10 + ChangeMediaFile(3, \"beep.wav\")"));
+  EXPECT_EQ(PublicInt("r1"), 1);
+  MciNODE* wave = frame_->media.channels[kChannelWave];
+  ASSERT_NE(wave, nullptr);
+  EXPECT_EQ(wave->object->name, "Beep");
+  EXPECT_NE(wave->device, kNoMediaDevice);
+  // The sound that could not start stays prepared in the idle list, not deleted under it.
+  EXPECT_EQ(PublicInt("r2"), 0);
+  EXPECT_NE(IdleNamed("Missing"), nullptr);
+  EXPECT_EQ(PublicInt("r3"), 1);
+  EXPECT_EQ(PublicInt("r4"), 1);
+  EXPECT_EQ(PublicInt("r5"), 12);
+}
+
+TEST_F(ScriptMediaTest, AFailedSoundStartsOnceItsFileIsChanged) {
+  ASSERT_TRUE(PlayMediaProgram("r1 = StartPlayMedia(\"Missing\")\nr2 = ChangeMediaFile(\"Missing\", \"beep.wav\")\n"
+                               "r3 = StartPlayMedia(\"Missing\")\nr4 = PauseMedia(\"btn\")"));
+  EXPECT_EQ(PublicInt("r1"), 0);
+  EXPECT_EQ(PublicInt("r2"), 1);
+  EXPECT_EQ(PublicInt("r3"), 1);
+  EXPECT_EQ(PublicInt("r4"), 0);  // no media object: an empty value
+  MciNODE* wave = frame_->media.channels[kChannelWave];
+  ASSERT_NE(wave, nullptr);
+  EXPECT_EQ(wave->object->name, "Missing");
+  EXPECT_EQ(IdleNamed("Missing"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// An effect of another action that ends while a program waits in Delay keeps its link until the
+// program has ended: following it then would leave the page, and free the program, under it.
+TEST_F(ScriptHostTest, LinkOfAnEffectEndingDuringDelayWaitsForTheProgram) {
+  titlewriter::TitleBUILDER title;
+  PageNODE& a = title.AddPage("A");
+  title.AddPage("B");
+  AddShown(title, a, "Logo", kClassShapeRECT, Box(10, 10, 40, 40, true));
+  auto action = LinkAction(2, "B");
+  action->EffectScript.reset(new EffectSCRIPT);
+  action->EffectScript->Effects = std::make_unique<ScriptARRAY>(kClassSimpleEFFECT);
+  auto* step = new SimpleEFFECT;
+  step->Switch.SetCode(kClassSimpleDELAY);
+  static_cast<SimpleDELAY*>(step->Switch.object.get())->DelayTime = 3;
+  action->EffectScript->Effects->Add(step);
+  AddShown(title, a, "go", kClassShapeRECT, Box(100, 100, 140, 140, true)).script->LBDown.reset(action.release());
+  AddButton(title, a, "wait", {300, 200, 380, 280},
+            "Delay(0.8)\nr1 = ObjectNo(\"Logo\")\nr2 = 5\nFlashObject(1, \"Logo\", 0, 0.2, 1, 0)\nr3 = 7");
+  ASSERT_TRUE(PlayScripted(title, "PUBLIC r1 AS INTEGER\nPUBLIC r2 AS INTEGER\nPUBLIC r3 AS INTEGER\n"));
+  Click({120, 120});
+  Click({340, 240});
+  RunFor(300);
+  EXPECT_EQ(PublicInt("r1"), 1);
+  EXPECT_EQ(PublicInt("r2"), 5);
+  EXPECT_EQ(PublicInt("r3"), 7);
+  EXPECT_EQ(OpenPageNames(), std::vector<std::string>{"B"});
 }
 
 }  // namespace
