@@ -367,6 +367,9 @@ CV_BUILTIN(FileInput) {
   } else {
     return NewIntResult(0);
   }
+  // A field that stops at a NUL or Ctrl-Z byte before anything was read passes over that byte,
+  // so that every read that answers 1 moves on.
+  if (at == 0) at = 1;
   s->position += int64_t(at);
   return NewIntResult(1);
 }

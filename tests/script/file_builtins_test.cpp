@@ -111,6 +111,14 @@ TEST_F(FileBuiltinTest, TextFieldsAsPythonWroteThem) {
   EXPECT_EQ(o.out, "4|12|3.5|a,b|x\n2,0,0,5,");
 }
 
+TEST_F(FileBuiltinTest, FieldsStoppedByNulOrCtrlZStillMoveOn) {
+  Python("open(os.path.join(dir, 'z.txt'), 'wb').write(b'a\\x00\\x1a7')");
+  const Outcome o = Run("DIM s AS STRING, k AS INTEGER\nf = FileOpen(\"@/z.txt\", OM_INPUT, OA_READ, 0)\n"
+                        "DO WHILE FileInput(f, s) = 1\n  PRINT \"[\"; s; \"]\";\nLOOP\n");
+  ASSERT_EQ(o.status, SS_OK);
+  EXPECT_EQ(o.out, "[a][][][7]");
+}
+
 TEST_F(FileBuiltinTest, LinesEndAtTheirFirstCrOrLf) {
   Python("open(os.path.join(dir, 'l.txt'), 'wb').write(b'ab\\r\\ncd\\nef\\rgh\\n\\nij')");
   const Outcome o = Run("DIM s AS STRING, k AS STRING * 1\nf = FileOpen(\"@/l.txt\", OM_INPUT, OA_READ, 0)\n"
