@@ -75,6 +75,39 @@ void BackButton(TitleBUILDER& title, PageNODE& page) {
   LinkTo(*static_cast<ObjectNODE*>(page.GetLastChild()), "Welcome");
 }
 
+// A button whose press runs `program`.
+void ProgramButton(TitleBUILDER& title, PageNODE& page, const std::string& name, const std::string& caption,
+                   RECT box, const std::string& program) {
+  auto button = Box<ShapeBUTTON>(box.left, box.top, box.right, box.bottom);
+  button->Caption = caption;
+  Add(title, page, name, kClassShapeBUTTON, std::move(button));
+  auto* action = new FeedbackSCRIPT;
+  action->ProgramText = program;
+  static_cast<ObjectNODE*>(page.GetLastChild())->GetObjectScript()->LBUp.reset(action);
+}
+
+// Buttons whose programs move, show, hide and flash the objects of the page.
+void ScriptPage(TitleBUILDER& title) {
+  PageNODE& page = title.AddPage("Script");
+  auto ball = Box<ShapeELLIPSE>(100, 200, 180, 280);
+  ball->BrushColor1 = 0x000080FF;
+  Add(title, page, "Ball", kClassShapeELLIPSE, std::move(ball));
+  auto block = Box<ShapeRECT>(400, 200, 520, 260);
+  block->BrushColor1 = 0x00C08040;
+  Add(title, page, "Block", kClassShapeRECT, std::move(block));
+  ProgramButton(title, page, "Right", "Move right", {40, 40, 180, 70},
+                "GetCenterPos(\"Ball\", x, y)\nIF x > 600 THEN x = 140\nSetCenterPos(\"Ball\", x + 60, y, 1)");
+  ProgramButton(title, page, "Hide", "Hide block", {200, 40, 340, 70}, "EraseObject(1, \"Block\")");
+  ProgramButton(title, page, "Show", "Show block", {360, 40, 500, 70}, "AppearObject(1, \"Block\", 1)");
+  ProgramButton(title, page, "Flash", "Flash both", {520, 40, 660, 70},
+                "FlashObject(0, \"Ball\", 0, 1, 3, COLOR_RED)\nFlashObject(0, \"Block\", 2, 1, 3, COLOR_BLUE)\n"
+                "h = BeginConcurrence()");
+  ProgramButton(title, page, "Slide", "Slide block", {40, 90, 180, 120},
+                "FOR i = 1 TO 10\n  OffsetObject(1, \"Block\", 0, 8)\n  Delay(0.05)\nNEXT i\n"
+                "OffsetObject(1, \"Block\", 0, -80)");
+  BackButton(title, page);
+}
+
 void ShapesPage(TitleBUILDER& title) {
   PageNODE& page = title.AddPage("Shapes");
   page.GetPageScript()->EnterOption = 2;
@@ -455,8 +488,14 @@ int main(int argc, char** argv) {
   Add(title, welcome, "ToText", kClassShapeBUTTON, std::move(texts));
   LinkTo(*static_cast<ObjectNODE*>(welcome.GetLastChild()), "Text");
 
+  auto scripted = Box<ShapeBUTTON>(620, 440, 740, 470);
+  scripted->Caption = "Script";
+  Add(title, welcome, "ToScript", kClassShapeBUTTON, std::move(scripted));
+  LinkTo(*static_cast<ObjectNODE*>(welcome.GetLastChild()), "Script");
+
   ShapesPage(title);
   MediaPage(title);
+  ScriptPage(title);
   PartsPage(title);
   PicturesPage(title);
   TextPage(title);

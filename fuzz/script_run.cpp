@@ -31,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string source(reinterpret_cast<const char*>(data) + (size ? 1 : 0), size ? size - 1 : 0);
   source = source.c_str();
   InitBuiltinModule();
+  // Declared library functions stay unbound: generated scripts must not reach the system.
+  SetDllHooks(DllHOOKS{});
   SetScriptHostContext(nullptr, nullptr, nullptr);
   QuietHost host;
   GlobalCONTEXT context;

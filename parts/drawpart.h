@@ -97,9 +97,6 @@ struct PartOPS {
   // Pixel bounds before rotation are widened by this (line ends, tips); null: the common form.
   RECT (*bounds)(const DrawOBJ& shape, const PartSHAPE& s);
   PartPaint paint = PartPaint::kOutline;
-  // Frame-handle moves drop the cached masks as parameter-handle moves do (the heart, whose
-  // moves are the rectangle's followed by the drop).
-  bool dropMasksOnFrameMove = false;
   // MoveHandle and the resize preview apply a handle's change as dragged; only
   // ConstrainHandleDrag keeps it within the clamp's range.
   bool limitDragOnly = false;
@@ -120,6 +117,9 @@ struct PartOPS {
   int (*pieces)(const PartSHAPE& s, POINT* points, BYTE* types, PartPIECES* out) = nullptr;
   // The fill's winding flag (0: even-odd).
   int winding = 0;
+  // Frame-handle moves drop the cached masks as parameter-handle moves do (the heart, whose
+  // moves are the rectangle's followed by the drop).
+  bool dropMasksOnFrameMove = false;
 };
 
 // One row of the class table.

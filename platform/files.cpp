@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -73,15 +74,68 @@ std::vector<std::string> ListFolder(const std::string& folder) {
   return names;
 }
 
+// Whether a name is already a short (8.3) name, so that it has no "~N" form of its own.
+bool IsShortName(const std::string& name) {
+  const size_t dot = name.find('.');
+  if (dot != std::string::npos && name.find('.', dot + 1) != std::string::npos) return false;
+  const size_t base = dot == std::string::npos ? name.size() : dot;
+  const size_t ext = dot == std::string::npos ? 0 : name.size() - dot - 1;
+  if (base == 0 || base > 8 || ext > 3) return false;
+  return name.find_first_of(" +,;=[]") == std::string::npos;
+}
+
+// The 8.3 form's two parts of a long name: up to six characters of the base (spaces and dots
+// dropped, upper case) and up to three of the last extension.
+void ShortParts(const std::string& name, std::string* base, std::string* ext) {
+  const size_t dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  const std::string tail = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot + 1);
+  base->clear();
+  ext->clear();
+  for (char c : stem) {
+    if (c == ' ' || c == '.') continue;
+    if (base->size() == 6) break;
+    *base += std::strchr("+,;=[]", c) && c ? '_' : AsciiUpperChar(c);
+  }
+  for (char c : tail) {
+    if (c == ' ') continue;
+    if (ext->size() == 3) break;
+    *ext += std::strchr("+,;=[]", c) && c ? '_' : AsciiUpperChar(c);
+  }
+}
+
+// The long name that a short name "PREFIX~N.EXT" stands for: the N-th, in name order, of the
+// folder's long names with that prefix and extension; empty when there is none.
+std::string FindByShortName(const std::string& folder, const std::string& name) {
+  const size_t tilde = name.find('~');
+  if (tilde == std::string::npos || tilde == 0 || tilde > 6) return {};
+  const size_t dot = name.find('.', tilde);
+  const std::string digits = name.substr(tilde + 1, dot == std::string::npos ? std::string::npos : dot - tilde - 1);
+  if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos) return {};
+  const long wanted = std::strtol(digits.c_str(), nullptr, 10);
+  const std::string prefix = name.substr(0, tilde);
+  const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+  long seen = 0;
+  for (const std::string& entry : ListFolder(folder)) {
+    if (IsShortName(entry)) continue;
+    std::string b, e;
+    ShortParts(entry, &b, &e);
+    if (strcasecmp(b.c_str(), prefix.c_str()) == 0 && strcasecmp(e.c_str(), ext.c_str()) == 0 && ++seen == wanted)
+      return entry;
+  }
+  return {};
+}
+
 // The entry of the folder whose name equals `name` without regard to ASCII case, exact
-// spelling first; empty when there is none.
+// spelling first, then a long name that the short name `name` stands for; empty when there is
+// none.
 std::string FindEntry(const std::string& folder, const std::string& name) {
   const std::string exact = Join(folder, name);
   struct stat st {};
   if (lstat(exact.c_str(), &st) == 0) return name;
   for (const std::string& entry : ListFolder(folder))
     if (strcasecmp(entry.c_str(), name.c_str()) == 0) return entry;
-  return {};
+  return FindByShortName(folder, name);
 }
 
 bool MatchFrom(const char* n, const char* p) {

@@ -206,6 +206,12 @@ void PlayFRAME::StepEffects(uint32_t t, RECT* rect) {
   const bool repeat = e->effects && e->effects->Repeatable &&
                       (e->effects->RepTimes == 0 || e->repetitions < e->effects->RepTimes);
   if (!repeat) {
+    // Its link could leave the page of a program that waits in a Delay or an effect of its own
+    // (and so free the program): the finished node stays until no program runs.
+    if (e->link && script.running) {
+      --e->repetitions;
+      return;
+    }
     if (actions.effects.cursor == e) actions.effects.cursor = EffectLIST::Next(e);
     actions.effects.Unlink(e);
     std::unique_ptr<EffectNODE> done(e);

@@ -452,7 +452,6 @@ CorvaneApp::Start CorvaneApp::InitInstance(const StartOPTIONS& options) {
       for (const std::string& n : *numbers) formats.formats.push_back(int32_t(std::strtol(n.c_str(), nullptr, 10)));
     SetPictureFormatLists(formats);
   }
-  LoadDotFonts();
   SetUiLabelSizes(UiLabelSIZES{});
   BuildRandomCellOrders();
   BuildFadeBrushes();

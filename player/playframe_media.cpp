@@ -208,19 +208,23 @@ bool PlayFRAME::StartSoundNode(MciNODE* node, uint32_t t) {
     }
   const int channel = ChannelOfSound(*sound);
   if (channel < 0) return false;
-  if (MciNODE* previous = media.channels[channel]; previous && previous != node) {
-    media.channels[channel] = nullptr;
-    CloseMedia(previous);
-    delete previous;
-  }
+  auto replacePrevious = [&] {
+    if (MciNODE* previous = media.channels[channel]; previous && previous != node) {
+      media.channels[channel] = nullptr;
+      CloseMedia(previous);
+      delete previous;
+    }
+  };
   const std::string path =
       title.document ? title.document->ResolveMediaPath(kMediaFolderSound, sound->SoundFile) : sound->SoundFile;
   node->plays = 0;
-  if (!MediaCallOk([&] {
-        node->device = sound->SoundType != 0 ? MediaOpenCD() : MediaOpenSound(path);
-        PlaySoundOf(node, *sound, window_);
-      }))
+  // A sound file is opened before the channel's sound is replaced: one that cannot be opened
+  // leaves the sound that plays there playing. The one CD drive is closed first.
+  if (sound->SoundType != 0) replacePrevious();
+  if (!MediaCallOk([&] { node->device = sound->SoundType != 0 ? MediaOpenCD() : MediaOpenSound(path); }))
     return FailedMediaNode(node);
+  replacePrevious();
+  if (!MediaCallOk([&] { PlaySoundOf(node, *sound, window_); })) return FailedMediaNode(node);
   media.channels[channel] = node;
   node->state = kMediaStarted;
   node->stateTime = t;

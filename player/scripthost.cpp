@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "media/stub_media.h"
 #include "model/actions.h"
 #include "model/corvanedoc.h"
 #include "model/uistring.h"
 #include "platform/backends/backend.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_text.h"
+#include "platform/script_dll.h"
 #include "platform/win/win.h"
 #include "player/playcodes.h"
 #include "player/playframe.h"
@@ -56,6 +58,22 @@ void FillNext(std::string* format, size_t* from, const std::string& value) {
   }
   format->replace(at, 2, value);
   *from = at + value.size();
+}
+
+// sndPlaySound and PlaySound of the platform's own library: a new sound ends the one before,
+// as the system's single sound does.
+int PlayLibrarySound(const char* path, unsigned) {
+  static int32_t device = -1;
+  try {
+    if (device >= 0) MediaCloseSound(device);
+    device = -1;
+    SoundREQUEST request;
+    request.path = path;
+    device = MediaPlaySoundFile(request);
+    return 1;
+  } catch (const MciEXPECTION&) {
+    return 0;
+  }
 }
 
 }  // namespace
@@ -119,6 +137,7 @@ void InitScriptHosting() {
   if (done) return;
   done = true;
   InitBuiltinModule();
+  platform::SetScriptSoundPlayer(PlayLibrarySound);
   SetCodeBufferRelease([](CodeBUFFER* program, int flags) { CodeBUFFER::Release(program, flags); });
 }
 

@@ -3,6 +3,7 @@
 // clock, PRINT, the INPUT dialog) and the owners of the engine objects a player window keeps.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/win/wintypes.h"
@@ -10,6 +11,7 @@
 
 class CodeBUFFER;
 class CorvaneDoc;
+class EffectSCRIPT;
 class GlobalCONTEXT;
 class MySystemCONTEXT;
 class PlayFRAME;
@@ -29,7 +31,8 @@ struct ScriptObjectDELETE {
 
 class PlayFrameSCRIPTHOST : public PlayFrameSERVICES {
  public:
-  explicit PlayFrameSCRIPTHOST(PlayFRAME* frame) : frame_(frame) {}
+  explicit PlayFrameSCRIPTHOST(PlayFRAME* frame);
+  ~PlayFrameSCRIPTHOST() override;
 
   uint32_t GetPlayTime() override;
   // Draws the text into the window at the text cursor; headless runs also log it to stderr.
@@ -37,11 +40,63 @@ class PlayFrameSCRIPTHOST : public PlayFrameSERVICES {
   // The platform's text prompt, one row per INPUT variable.
   int RunInputDialog(PgmInputDLG& dialog) override;
 
+  uint32_t GetTickCount() override;
+
+  // The built-ins of pages, objects, effects and properties (scripthost_builtins.cpp).
+  void Navigate(PlayPAGE* page, ScriptNAVIGATION what, const std::string& text, int32_t number,
+                const std::string& text2, int32_t state) override;
+  std::string PageName(PlayPAGE* page, bool full, bool lastSub) override;
+  void PrintPage() override;
+  void PrintObject(PlayNODE* node, int32_t fullText) override;
+  PlayNODE* ResolveObject(PlayPAGE* page, int32_t position, const char* name) override;
+  int32_t ObjectNumber(PlayPAGE* page, const char* name) override;
+  std::string ObjectName(PlayNODE* node) override;
+  uint16_t ObjectClass(PlayNODE* node) override;
+  void StartObjectAction(PlayPAGE* page, int atOnce, const ScriptObjectACTION& action) override;
+  EffectNODE* CollectConcurrentEffects(PlayPAGE* page) override;
+  void ResetPending() override;
+  bool IsEffectRunning(EffectNODE* effect) override;
+  void StepAndRepaint() override;
+  int GetProperty(PlayNODE* node, const char* name, int kind, int32_t* i, double* d, std::string* s) override;
+  int SetProperty(PlayNODE* node, const char* name, int kind, int32_t i, double d, const std::string& s,
+                  int refresh) override;
+  bool GetCenter(PlayNODE* node, int32_t* x, int32_t* y) override;
+  bool SetCenter(PlayNODE* node, int32_t x, int32_t y, int refresh) override;
+  void UpdateChange() override;
+  int32_t PolyNodeCount(PlayNODE* node) override;
+  bool GetPolyNode(PlayNODE* node, int32_t n, int32_t* x, int32_t* y, int32_t* curve) override;
+  bool SetPolyNode(PlayNODE* node, int32_t n, int32_t x, int32_t y, int32_t curve, int refresh) override;
+  bool DeletePolyNode(PlayNODE* node, int32_t n, int refresh) override;
+  bool InsertPolyNode(PlayNODE* node, int32_t n, int32_t x, int32_t y, int32_t flag, int refresh) override;
+  int ChangeMediaFile(PlayNODE* node, const std::string& file) override;
+  int StartPlayMedia(PlayNODE* node) override;
+  int PauseMedia(PlayNODE* node, bool resume) override;
+  std::string TitleFolder() override;
+  std::string RunFileDialog(bool save, const std::string& defaultExt, const std::string& fileName, bool multiple,
+                            const std::string& filter) override;
+  std::string GetCaption() override;
+  void SetCaption(const std::string& text) override;
+  void GetWindowRect(int32_t* l, int32_t* t, int32_t* r, int32_t* b) override;
+  void SetWindowRect(int32_t l, int32_t t, int32_t r, int32_t b) override;
+  void GetClientSize(int32_t* w, int32_t* h) override;
+  void GetCursor(int32_t* x, int32_t* y) override;
+  void SetCursor(int32_t x, int32_t y) override;
+  uint32_t WindowHandle() override;
+  int32_t LastKey() override;
+  bool IsKeyDown(int32_t key) override;
+
   PlayFRAME* Frame() const { return frame_; }
   // PRINT's text cursor in client pixels.
   POINT printCursor{0, 0};
+  // Actions of object built-ins collected to start together (EffectSCRIPT, owned).
+  std::unique_ptr<EffectSCRIPT> pendingEffects;
+  // The area that built-ins changed without repainting it (UpdateChange repaints it).
+  RECT pendingUpdate{0, 0, 0, 0};
 
  private:
+  // Repaints the node's area before and after a change at once, or keeps it for later.
+  void RepaintChange(PlayNODE* node, const RECT& before, bool rebuild, int refresh);
+
   PlayFRAME* frame_;
 };
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "script/builtins.h"
+#include "script/callasm.h"
 #include "script/host_context.h"
 
 VALUE* NewIntResult(int32_t value) {
@@ -38,6 +39,7 @@ int32_t DoubleToIntClamped(double value) { return SaturateToInt32(value); }
 void InitBuiltinModule() {
   // The tables are constant data; the random generator starts unseeded.
   GetScriptRandom() = ScriptRandom{};
+  InstallDllCalls();
 }
 
 namespace {
@@ -57,18 +59,6 @@ void NoteNotSupportedYet(int row) {
   if (row < 0 || row >= kBuiltinCount || noted[row].exchange(true)) return;
   std::fprintf(stderr, "cvplayer: %s is not supported yet\n", kBuiltinTable[row].decl.name);
 }
-
-VALUE* BuiltinFileOpen(ScriptRUNNER*, VALUE**, int* status) {
-  *status = SS_FILE_OPEN;
-  return NewZeroResult();
-}
-
-VALUE* BuiltinBadFileNumber(ScriptRUNNER*, VALUE**, int* status) {
-  *status = SS_FILE_NUMBER;
-  return NewZeroResult();
-}
-
-VALUE* BuiltinIsConcurrenceEnd(ScriptRUNNER*, VALUE**, int*) { return NewIntResult(1); }
 
 VALUE* BuiltinGetInputState(ScriptRUNNER*, VALUE**, int*) {
   return NewIntResult(GetScriptHostContext().inputConfirmed);

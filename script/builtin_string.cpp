@@ -66,7 +66,7 @@ CV_BUILTIN(InStr) {
 
 CV_BUILTIN(Str) {
   char out[64];
-  int n = FormatScriptDouble(args[0]->d, out);
+  int n = FormatScriptDoubleFull(args[0]->d, out);
   return NewStringResult(out, size_t(n));
 }
 

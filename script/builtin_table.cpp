@@ -111,85 +111,85 @@ const BuiltinDESC kBuiltinTable[kBuiltinCount] = {
     Builtin("GetMilliSecond", TYPE_INTEGER, BuiltinGetMilliSecond, BUILTIN_DATE),  // 39
     Builtin("GetPlaySecond", TYPE_DOUBLE, BuiltinGetPlaySecond, BUILTIN_DATE),  // 40
     Builtin("WeekDay", TYPE_INTEGER, kIIITypes, BuiltinWeekDay, BUILTIN_DATE),  // 41
-    Builtin("GotoNextPage", TYPE_INTEGER, kITypes, BuiltinNotSupportedYet, BUILTIN_PAGE),  // 42
-    Builtin("GotoPrevPage", TYPE_INTEGER, kITypes, BuiltinNotSupportedYet, BUILTIN_PAGE),  // 43
-    Builtin("GotoNamedPage", TYPE_INTEGER, kSITypes, BuiltinNotSupportedYet, BUILTIN_PAGE),  // 44
-    Builtin("PopupNamedPage", TYPE_INTEGER, kSITypes, BuiltinNotSupportedYet, BUILTIN_PAGE),  // 45
-    Builtin("EraseNamedPage", TYPE_INTEGER, kSTypes, BuiltinNotSupportedYet, BUILTIN_PAGE),  // 46
-    Builtin("ReturnFromPage", TYPE_INTEGER, BuiltinNotSupportedYet, BUILTIN_PAGE),  // 47
-    Builtin("NextSubPage", TYPE_INTEGER, kITypes, BuiltinNotSupportedYet, BUILTIN_PAGE),  // 48
-    Builtin("PrevSubPage", TYPE_INTEGER, kITypes, BuiltinNotSupportedYet, BUILTIN_PAGE),  // 49
-    Builtin("SelectSubPage", TYPE_INTEGER, kSITypes, BuiltinNotSupportedYet, BUILTIN_PAGE),  // 50
-    Builtin("ExitPlaying", TYPE_INTEGER, BuiltinNotSupportedYet, BUILTIN_PAGE),  // 51
-    Builtin("PlayOtherTitle", TYPE_INTEGER, kSISITypes, BuiltinNotSupportedYet, BUILTIN_PAGE),  // 52
-    Builtin("ExecuteProgram", TYPE_INTEGER, kSITypes, BuiltinNotSupportedYet, BUILTIN_PAGE),  // 53
-    Builtin("InternetWWW", TYPE_INTEGER, kSTypes, BuiltinNotSupportedYet, BUILTIN_PAGE),  // 54
-    Builtin("GetCurPageName", TYPE_STRING, kITypes, BuiltinNotSupportedYet, BUILTIN_PAGE),  // 55
-    Builtin("GetLastSubPageName", TYPE_STRING, kITypes, BuiltinNotSupportedYet, BUILTIN_PAGE),  // 56
-    Builtin("OffsetObject", TYPE_INTEGER, kIAIITypes, BuiltinNotSupportedYet, BUILTIN_OBJECT),  // 57
-    Builtin("FlashObject", TYPE_INTEGER, kIAIDIITypes, BuiltinNotSupportedYet, BUILTIN_OBJECT),  // 58
-    Builtin("AppearObject", TYPE_INTEGER, kIAITypes, BuiltinNotSupportedYet, BUILTIN_OBJECT),  // 59
-    Builtin("EraseObject", TYPE_INTEGER, kIATypes, BuiltinNotSupportedYet, BUILTIN_OBJECT),  // 60
-    Builtin("MoveObject", TYPE_INTEGER, kIAIIIRATypes, kIAIIIRAByRef, BuiltinNotSupportedYet, BUILTIN_OBJECT),  // 61
-    Builtin("Delay", TYPE_INTEGER, kDTypes, BuiltinNotSupportedYet, BUILTIN_OBJECT),  // 62
-    Builtin("SendCommand", TYPE_INTEGER, kISSTypes, BuiltinNotSupportedYet, BUILTIN_OBJECT),  // 63
-    Builtin("BeginConcurrence", TYPE_INTEGER, BuiltinNotSupportedYet, BUILTIN_OBJECT),  // 64
-    Builtin("ConcurrenceStep", TYPE_INTEGER, BuiltinNotSupportedYet, BUILTIN_OBJECT),  // 65
+    Builtin("GotoNextPage", TYPE_INTEGER, kITypes, BuiltinGotoNextPage, BUILTIN_PAGE),  // 42
+    Builtin("GotoPrevPage", TYPE_INTEGER, kITypes, BuiltinGotoPrevPage, BUILTIN_PAGE),  // 43
+    Builtin("GotoNamedPage", TYPE_INTEGER, kSITypes, BuiltinGotoNamedPage, BUILTIN_PAGE),  // 44
+    Builtin("PopupNamedPage", TYPE_INTEGER, kSITypes, BuiltinPopupNamedPage, BUILTIN_PAGE),  // 45
+    Builtin("EraseNamedPage", TYPE_INTEGER, kSTypes, BuiltinEraseNamedPage, BUILTIN_PAGE),  // 46
+    Builtin("ReturnFromPage", TYPE_INTEGER, BuiltinReturnFromPage, BUILTIN_PAGE),  // 47
+    Builtin("NextSubPage", TYPE_INTEGER, kITypes, BuiltinNextSubPage, BUILTIN_PAGE),  // 48
+    Builtin("PrevSubPage", TYPE_INTEGER, kITypes, BuiltinPrevSubPage, BUILTIN_PAGE),  // 49
+    Builtin("SelectSubPage", TYPE_INTEGER, kSITypes, BuiltinSelectSubPage, BUILTIN_PAGE),  // 50
+    Builtin("ExitPlaying", TYPE_INTEGER, BuiltinExitPlaying, BUILTIN_PAGE),  // 51
+    Builtin("PlayOtherTitle", TYPE_INTEGER, kSISITypes, BuiltinPlayOtherTitle, BUILTIN_PAGE),  // 52
+    Builtin("ExecuteProgram", TYPE_INTEGER, kSITypes, BuiltinExecuteProgram, BUILTIN_PAGE),  // 53
+    Builtin("InternetWWW", TYPE_INTEGER, kSTypes, BuiltinInternetWWW, BUILTIN_PAGE),  // 54
+    Builtin("GetCurPageName", TYPE_STRING, kITypes, BuiltinGetCurPageName, BUILTIN_PAGE),  // 55
+    Builtin("GetLastSubPageName", TYPE_STRING, kITypes, BuiltinGetLastSubPageName, BUILTIN_PAGE),  // 56
+    Builtin("OffsetObject", TYPE_INTEGER, kIAIITypes, BuiltinOffsetObject, BUILTIN_OBJECT),  // 57
+    Builtin("FlashObject", TYPE_INTEGER, kIAIDIITypes, BuiltinFlashObject, BUILTIN_OBJECT),  // 58
+    Builtin("AppearObject", TYPE_INTEGER, kIAITypes, BuiltinAppearObject, BUILTIN_OBJECT),  // 59
+    Builtin("EraseObject", TYPE_INTEGER, kIATypes, BuiltinEraseObject, BUILTIN_OBJECT),  // 60
+    Builtin("MoveObject", TYPE_INTEGER, kIAIIIRATypes, kIAIIIRAByRef, BuiltinMoveObject, BUILTIN_OBJECT),  // 61
+    Builtin("Delay", TYPE_INTEGER, kDTypes, BuiltinDelay, BUILTIN_OBJECT),  // 62
+    Builtin("SendCommand", TYPE_INTEGER, kISSTypes, BuiltinSendCommand, BUILTIN_OBJECT),  // 63
+    Builtin("BeginConcurrence", TYPE_INTEGER, BuiltinBeginConcurrence, BUILTIN_OBJECT),  // 64
+    Builtin("ConcurrenceStep", TYPE_INTEGER, BuiltinConcurrenceStep, BUILTIN_OBJECT),  // 65
     Builtin("IsConcurrenceEnd", TYPE_INTEGER, kITypes, BuiltinIsConcurrenceEnd, BUILTIN_OBJECT),  // 66
-    Builtin("PrintWholePic", TYPE_INTEGER, BuiltinNotSupportedYet, BUILTIN_OBJECT),  // 67
-    Builtin("PrintOneObject", TYPE_INTEGER, kAITypes, BuiltinNotSupportedYet, BUILTIN_OBJECT),  // 68
-    Builtin("RGB", TYPE_INTEGER, kIIITypes, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 69
-    Builtin("ObjectNo", TYPE_INTEGER, kSTypes, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 70
-    Builtin("SetProp", TYPE_INTEGER, kASAITypes, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 71
-    Builtin("GetProp", TYPE_INTEGER, kASRATypes, kASRAByRef, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 72
-    Builtin("GetCenterPos", TYPE_INTEGER, kARARATypes, kARARAByRef, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 73
-    Builtin("SetCenterPos", TYPE_INTEGER, kAIIITypes, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 74
+    Builtin("PrintWholePic", TYPE_INTEGER, BuiltinPrintWholePic, BUILTIN_OBJECT),  // 67
+    Builtin("PrintOneObject", TYPE_INTEGER, kAITypes, BuiltinPrintOneObject, BUILTIN_OBJECT),  // 68
+    Builtin("RGB", TYPE_INTEGER, kIIITypes, BuiltinRGB, BUILTIN_PROPERTY),  // 69
+    Builtin("ObjectNo", TYPE_INTEGER, kSTypes, BuiltinObjectNo, BUILTIN_PROPERTY),  // 70
+    Builtin("SetProp", TYPE_INTEGER, kASAITypes, BuiltinSetProp, BUILTIN_PROPERTY),  // 71
+    Builtin("GetProp", TYPE_INTEGER, kASRATypes, kASRAByRef, BuiltinGetProp, BUILTIN_PROPERTY),  // 72
+    Builtin("GetCenterPos", TYPE_INTEGER, kARARATypes, kARARAByRef, BuiltinGetCenterPos, BUILTIN_PROPERTY),  // 73
+    Builtin("SetCenterPos", TYPE_INTEGER, kAIIITypes, BuiltinSetCenterPos, BUILTIN_PROPERTY),  // 74
     Builtin("ChangeText", TYPE_INTEGER, kAIIISITypes, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 75
     Builtin("ChangeTextByFormu", TYPE_INTEGER, kAIIISITypes, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 76
     Builtin("SearchText", TYPE_INTEGER, kARIRISTypes, kARIRISByRef, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 77
     Builtin("GetParaText", TYPE_STRING, kAITypes, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 78
-    Builtin("UpdateChange", TYPE_INTEGER, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 79
-    Builtin("PolyNodeCount", TYPE_INTEGER, kATypes, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 80
-    Builtin("GetPolyNode", TYPE_INTEGER, kAIRARARATypes, kAIRARARAByRef, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 81
-    Builtin("SetPolyNode", TYPE_INTEGER, kAIIIIITypes, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 82
-    Builtin("DeletePolyNode", TYPE_INTEGER, kAIITypes, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 83
-    Builtin("InsertPolyNode", TYPE_INTEGER, kAIIIIITypes, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 84
+    Builtin("UpdateChange", TYPE_INTEGER, BuiltinUpdateChange, BUILTIN_PROPERTY),  // 79
+    Builtin("PolyNodeCount", TYPE_INTEGER, kATypes, BuiltinPolyNodeCount, BUILTIN_PROPERTY),  // 80
+    Builtin("GetPolyNode", TYPE_INTEGER, kAIRARARATypes, kAIRARARAByRef, BuiltinGetPolyNode, BUILTIN_PROPERTY),  // 81
+    Builtin("SetPolyNode", TYPE_INTEGER, kAIIIIITypes, BuiltinSetPolyNode, BUILTIN_PROPERTY),  // 82
+    Builtin("DeletePolyNode", TYPE_INTEGER, kAIITypes, BuiltinDeletePolyNode, BUILTIN_PROPERTY),  // 83
+    Builtin("InsertPolyNode", TYPE_INTEGER, kAIIIIITypes, BuiltinInsertPolyNode, BUILTIN_PROPERTY),  // 84
     Builtin("FileOpen", TYPE_INTEGER, kSIIITypes, BuiltinFileOpen, BUILTIN_FILE),  // 85
-    Builtin("FileClose", TYPE_INTEGER, kITypes, BuiltinBadFileNumber, BUILTIN_FILE),  // 86
-    Builtin("FileInput", TYPE_INTEGER, kIRATypes, kIRAByRef, BuiltinBadFileNumber, BUILTIN_FILE),  // 87
-    Builtin("FilePrint", TYPE_INTEGER, kIAITypes, BuiltinBadFileNumber, BUILTIN_FILE),  // 88
-    Builtin("FileLineInput", TYPE_INTEGER, kIRATypes, kIRAByRef, BuiltinBadFileNumber, BUILTIN_FILE),  // 89
-    Builtin("FileGet", TYPE_INTEGER, kIRATypes, kIRAByRef, BuiltinBadFileNumber, BUILTIN_FILE),  // 90
-    Builtin("FilePut", TYPE_INTEGER, kIATypes, BuiltinBadFileNumber, BUILTIN_FILE),  // 91
-    Builtin("FileReset", TYPE_INTEGER, BuiltinNotSupportedYet, BUILTIN_FILE),  // 92
-    Builtin("FileSeek", TYPE_INTEGER, kIITypes, BuiltinBadFileNumber, BUILTIN_FILE),  // 93
-    Builtin("FileLoc", TYPE_INTEGER, kITypes, BuiltinBadFileNumber, BUILTIN_FILE),  // 94
-    Builtin("FileSize", TYPE_INTEGER, kSTypes, BuiltinNotSupportedYet, BUILTIN_FILE),  // 95
-    Builtin("DirFirst", TYPE_STRING, kSTypes, BuiltinNotSupportedYet, BUILTIN_FILE),  // 96
-    Builtin("DirNext", TYPE_STRING, BuiltinNotSupportedYet, BUILTIN_FILE),  // 97
-    Builtin("GetDir", TYPE_STRING, kITypes, BuiltinNotSupportedYet, BUILTIN_FILE),  // 98
-    Builtin("ChDir", TYPE_INTEGER, kSTypes, BuiltinNotSupportedYet, BUILTIN_FILE),  // 99
-    Builtin("FileAttr", TYPE_INTEGER, kSTypes, BuiltinNotSupportedYet, BUILTIN_FILE),  // 100
-    Builtin("GetFileName", TYPE_STRING, kISSISTypes, BuiltinNotSupportedYet, BUILTIN_FILE),  // 101
-    Builtin("ChangeMediaFile", TYPE_INTEGER, kASTypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 102
-    Builtin("StartPlayMedia", TYPE_INTEGER, kATypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 103
-    Builtin("EndPlayMedia", TYPE_INTEGER, kATypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 104
+    Builtin("FileClose", TYPE_INTEGER, kITypes, BuiltinFileClose, BUILTIN_FILE),  // 86
+    Builtin("FileInput", TYPE_INTEGER, kIRATypes, kIRAByRef, BuiltinFileInput, BUILTIN_FILE),  // 87
+    Builtin("FilePrint", TYPE_INTEGER, kIAITypes, BuiltinFilePrint, BUILTIN_FILE),  // 88
+    Builtin("FileLineInput", TYPE_INTEGER, kIRATypes, kIRAByRef, BuiltinFileLineInput, BUILTIN_FILE),  // 89
+    Builtin("FileGet", TYPE_INTEGER, kIRATypes, kIRAByRef, BuiltinFileGet, BUILTIN_FILE),  // 90
+    Builtin("FilePut", TYPE_INTEGER, kIATypes, BuiltinFilePut, BUILTIN_FILE),  // 91
+    Builtin("FileReset", TYPE_INTEGER, BuiltinFileReset, BUILTIN_FILE),  // 92
+    Builtin("FileSeek", TYPE_INTEGER, kIITypes, BuiltinFileSeek, BUILTIN_FILE),  // 93
+    Builtin("FileLoc", TYPE_INTEGER, kITypes, BuiltinFileLoc, BUILTIN_FILE),  // 94
+    Builtin("FileSize", TYPE_INTEGER, kSTypes, BuiltinFileSize, BUILTIN_FILE),  // 95
+    Builtin("DirFirst", TYPE_STRING, kSTypes, BuiltinDirFirst, BUILTIN_FILE),  // 96
+    Builtin("DirNext", TYPE_STRING, BuiltinDirNext, BUILTIN_FILE),  // 97
+    Builtin("GetDir", TYPE_STRING, kITypes, BuiltinGetDir, BUILTIN_FILE),  // 98
+    Builtin("ChDir", TYPE_INTEGER, kSTypes, BuiltinChDir, BUILTIN_FILE),  // 99
+    Builtin("FileAttr", TYPE_INTEGER, kSTypes, BuiltinFileAttr, BUILTIN_FILE),  // 100
+    Builtin("GetFileName", TYPE_STRING, kISSISTypes, BuiltinGetFileName, BUILTIN_FILE),  // 101
+    Builtin("ChangeMediaFile", TYPE_INTEGER, kASTypes, BuiltinChangeMediaFile, BUILTIN_MEDIA),  // 102
+    Builtin("StartPlayMedia", TYPE_INTEGER, kATypes, BuiltinStartPlayMedia, BUILTIN_MEDIA),  // 103
+    Builtin("EndPlayMedia", TYPE_INTEGER, kATypes, BuiltinEndPlayMedia, BUILTIN_MEDIA),  // 104
     Builtin("GetMediaLength", TYPE_DOUBLE, kATypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 105
     Builtin("GetMediaPos", TYPE_DOUBLE, kATypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 106
     Builtin("SeekMedia", TYPE_INTEGER, kADTypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 107
-    Builtin("PauseMedia", TYPE_INTEGER, kATypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 108
-    Builtin("ContinueMedia", TYPE_INTEGER, kATypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 109
+    Builtin("PauseMedia", TYPE_INTEGER, kATypes, BuiltinPauseMedia, BUILTIN_MEDIA),  // 108
+    Builtin("ContinueMedia", TYPE_INTEGER, kATypes, BuiltinContinueMedia, BUILTIN_MEDIA),  // 109
     Builtin("PlaySimpleSound", TYPE_INTEGER, kSTypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 110
-    Builtin("GetCaption", TYPE_STRING, BuiltinNotSupportedYet, BUILTIN_WINDOW),  // 111
-    Builtin("SetCaption", TYPE_INTEGER, kSTypes, BuiltinNotSupportedYet, BUILTIN_WINDOW),  // 112
-    Builtin("GetWindowPos", TYPE_INTEGER, kRARARARATypes, kRARARARAByRef, BuiltinNotSupportedYet, BUILTIN_WINDOW),  // 113
-    Builtin("SetWindowPos", TYPE_INTEGER, kIIIITypes, BuiltinNotSupportedYet, BUILTIN_WINDOW),  // 114
-    Builtin("GetCursorPos", TYPE_INTEGER, kRARATypes, kRARAByRef, BuiltinNotSupportedYet, BUILTIN_WINDOW),  // 115
-    Builtin("SetCursorPos", TYPE_INTEGER, kIITypes, BuiltinNotSupportedYet, BUILTIN_WINDOW),  // 116
-    Builtin("GetPlaySize", TYPE_INTEGER, kRARATypes, kRARAByRef, BuiltinNotSupportedYet, BUILTIN_WINDOW),  // 117
-    Builtin("GetWindowHandle", TYPE_INTEGER, BuiltinNotSupportedYet, BUILTIN_WINDOW),  // 118
-    Builtin("GetLastKey", TYPE_INTEGER, BuiltinNotSupportedYet, BUILTIN_WINDOW),  // 119
-    Builtin("IsKeyDown", TYPE_INTEGER, kITypes, BuiltinNotSupportedYet, BUILTIN_WINDOW),  // 120
+    Builtin("GetCaption", TYPE_STRING, BuiltinGetCaption, BUILTIN_WINDOW),  // 111
+    Builtin("SetCaption", TYPE_INTEGER, kSTypes, BuiltinSetCaption, BUILTIN_WINDOW),  // 112
+    Builtin("GetWindowPos", TYPE_INTEGER, kRARARARATypes, kRARARARAByRef, BuiltinGetWindowPos, BUILTIN_WINDOW),  // 113
+    Builtin("SetWindowPos", TYPE_INTEGER, kIIIITypes, BuiltinSetWindowPos, BUILTIN_WINDOW),  // 114
+    Builtin("GetCursorPos", TYPE_INTEGER, kRARATypes, kRARAByRef, BuiltinGetCursorPos, BUILTIN_WINDOW),  // 115
+    Builtin("SetCursorPos", TYPE_INTEGER, kIITypes, BuiltinSetCursorPos, BUILTIN_WINDOW),  // 116
+    Builtin("GetPlaySize", TYPE_INTEGER, kRARATypes, kRARAByRef, BuiltinGetPlaySize, BUILTIN_WINDOW),  // 117
+    Builtin("GetWindowHandle", TYPE_INTEGER, BuiltinGetWindowHandle, BUILTIN_WINDOW),  // 118
+    Builtin("GetLastKey", TYPE_INTEGER, BuiltinGetLastKey, BUILTIN_WINDOW),  // 119
+    Builtin("IsKeyDown", TYPE_INTEGER, kITypes, BuiltinIsKeyDown, BUILTIN_WINDOW),  // 120
     Builtin("GetInputState", TYPE_INTEGER, BuiltinGetInputState, BUILTIN_WINDOW),  // 121
 };
 

@@ -71,11 +71,6 @@ enum : int {
 VALUE* BuiltinNotSupportedYet(ScriptRUNNER* runner, VALUE** args, int* status);
 // Writes "cvplayer: NAME is not supported yet" the first time row `row` is called.
 void NoteNotSupportedYet(int row);
-// No file can be opened yet: FileOpen fails, and so does every built-in given a file number.
-VALUE* BuiltinFileOpen(ScriptRUNNER* runner, VALUE** args, int* status);
-VALUE* BuiltinBadFileNumber(ScriptRUNNER* runner, VALUE** args, int* status);
-// No concurrence can be begun yet, so every one has ended.
-VALUE* BuiltinIsConcurrenceEnd(ScriptRUNNER* runner, VALUE** args, int* status);
 VALUE* BuiltinGetInputState(ScriptRUNNER* runner, VALUE** args, int* status);
 
 #define CV_BUILTIN(name) VALUE* Builtin##name(ScriptRUNNER* runner, VALUE** args, int* status)
@@ -121,6 +116,77 @@ CV_BUILTIN(GetSecond);
 CV_BUILTIN(GetMilliSecond);
 CV_BUILTIN(GetPlaySecond);
 CV_BUILTIN(WeekDay);
+CV_BUILTIN(GotoNextPage);
+CV_BUILTIN(GotoPrevPage);
+CV_BUILTIN(GotoNamedPage);
+CV_BUILTIN(PopupNamedPage);
+CV_BUILTIN(EraseNamedPage);
+CV_BUILTIN(ReturnFromPage);
+CV_BUILTIN(NextSubPage);
+CV_BUILTIN(PrevSubPage);
+CV_BUILTIN(SelectSubPage);
+CV_BUILTIN(ExitPlaying);
+CV_BUILTIN(PlayOtherTitle);
+CV_BUILTIN(ExecuteProgram);
+CV_BUILTIN(PrintWholePic);
+CV_BUILTIN(PrintOneObject);
+CV_BUILTIN(InternetWWW);
+CV_BUILTIN(GetCurPageName);
+CV_BUILTIN(GetLastSubPageName);
+CV_BUILTIN(OffsetObject);
+CV_BUILTIN(FlashObject);
+CV_BUILTIN(AppearObject);
+CV_BUILTIN(EraseObject);
+CV_BUILTIN(MoveObject);
+CV_BUILTIN(Delay);
+CV_BUILTIN(SendCommand);
+CV_BUILTIN(BeginConcurrence);
+CV_BUILTIN(ConcurrenceStep);
+CV_BUILTIN(RGB);
+CV_BUILTIN(ObjectNo);
+CV_BUILTIN(SetProp);
+CV_BUILTIN(GetProp);
+CV_BUILTIN(GetCenterPos);
+CV_BUILTIN(SetCenterPos);
+CV_BUILTIN(UpdateChange);
+CV_BUILTIN(PolyNodeCount);
+CV_BUILTIN(GetPolyNode);
+CV_BUILTIN(SetPolyNode);
+CV_BUILTIN(DeletePolyNode);
+CV_BUILTIN(InsertPolyNode);
+CV_BUILTIN(IsConcurrenceEnd);
+CV_BUILTIN(FileOpen);
+CV_BUILTIN(FileClose);
+CV_BUILTIN(FileInput);
+CV_BUILTIN(FilePrint);
+CV_BUILTIN(FileLineInput);
+CV_BUILTIN(FileGet);
+CV_BUILTIN(FilePut);
+CV_BUILTIN(FileReset);
+CV_BUILTIN(FileSeek);
+CV_BUILTIN(FileLoc);
+CV_BUILTIN(FileSize);
+CV_BUILTIN(DirFirst);
+CV_BUILTIN(DirNext);
+CV_BUILTIN(GetDir);
+CV_BUILTIN(ChDir);
+CV_BUILTIN(FileAttr);
+CV_BUILTIN(GetFileName);
+CV_BUILTIN(GetCaption);
+CV_BUILTIN(SetCaption);
+CV_BUILTIN(GetWindowPos);
+CV_BUILTIN(SetWindowPos);
+CV_BUILTIN(GetCursorPos);
+CV_BUILTIN(SetCursorPos);
+CV_BUILTIN(GetPlaySize);
+CV_BUILTIN(GetWindowHandle);
+CV_BUILTIN(GetLastKey);
+CV_BUILTIN(IsKeyDown);
+CV_BUILTIN(ChangeMediaFile);
+CV_BUILTIN(StartPlayMedia);
+CV_BUILTIN(EndPlayMedia);
+CV_BUILTIN(PauseMedia);
+CV_BUILTIN(ContinueMedia);
 
 // The random generator, for tests and for seeding from outside.
 struct ScriptRandom {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "script/basic/value.h"
@@ -170,10 +171,17 @@ struct FuncDECLARE {
   const int32_t* paramLengths = nullptr;  // null: none
 };
 
+// What the library-call module keeps for one declaration (its call interface).
+struct DllCallINTERFACE {
+  virtual ~DllCallINTERFACE() = default;
+};
+
 struct ExFuncDECLARE : FuncDECLARE {
   char* library = nullptr;
   int32_t bodyOffset = -1;
   void* procAddress = nullptr;
+  bool bound = false;  // procAddress was looked up
+  std::unique_ptr<DllCallINTERFACE> callInterface;
   std::vector<VarDEFINE> locals;
   int64_t localBytes = 0;
 

@@ -178,14 +178,15 @@ class ExprCOMPILER {
     return false;
   }
 
-  // A FUNCTION of this script with numbers in and out, every parameter by value, and the
-  // arguments the declaration asks for.
+  // A FUNCTION of this script or of a library with numbers in and out, every parameter by value,
+  // and the arguments the declaration asks for.
   bool Call() {
     if (pc_[0] < kIndexRecordBytes) return false;
     int32_t id = RecordOperand(pc_);
     if (id < 0 || size_t(id) >= image_.functions.size()) return false;
     const ExFuncDECLARE* fn = image_.functions[size_t(id)];
-    if (!fn || fn->library || fn->bodyOffset < 0 || fn->paramCount < 0 || fn->paramCount > kCompiledCallArgs ||
+    // A declared library function takes the same path: numbers in and out by value.
+    if (!fn || (!fn->library && fn->bodyOffset < 0) || fn->paramCount < 0 || fn->paramCount > kCompiledCallArgs ||
         !IsNumericType(fn->returnType))
       return false;
     for (int k = 0; k < fn->paramCount; ++k)

@@ -119,6 +119,7 @@ void GlobalCONTEXT::FreeAllVar() {
 
 void GlobalCONTEXT::PrepareRunning(ScriptRUNNER* runner) {
   pGlobalRunner = runner;
+  BindDllDeclarations(functions);
   PrepareVar();
 }
 

@@ -64,6 +64,7 @@ void ScriptRUNNER::InitRunner(CodeBUFFER* image, SystemCONTEXT* hostContext, Glo
   context = globalContext;
   compiled_.Reset(pCode);
   if (!pCode) return;
+  BindDllDeclarations(pCode->functions);
   MakeVarList(pCode->vars, &vars_);
   // A scalar keeps its cell while the variables live (only dynamic arrays are rebuilt).
   scalarCells_.assign(vars_.size(), nullptr);
@@ -794,9 +795,25 @@ int ScriptRUNNER::CallFunction(ExFuncDECLARE* decl, VALUE** args, VALUE** result
   return status;
 }
 
-// No library of another platform can be loaded here, so no declared procedure is ever bound
-// (procAddress stays null): a call finds no body.
-int ScriptRUNNER::CallDllFunction(ExFuncDECLARE*, VALUE**, VALUE**) { return SS_NO_BODY; }
+namespace {
+DllHOOKS g_dllHooks;
+}
+
+void SetDllHooks(const DllHOOKS& hooks) { g_dllHooks = hooks; }
+
+void BindDllDeclarations(const std::vector<ExFuncDECLARE*>& declarations) {
+  for (ExFuncDECLARE* d : declarations) {
+    if (!d || !d->library || d->bound) continue;
+    d->bound = true;
+    d->procAddress = g_dllHooks.bind ? g_dllHooks.bind(d->library, d->name) : nullptr;
+  }
+}
+
+// Without a library-call module no procedure is bound: a call finds none.
+int ScriptRUNNER::CallDllFunction(ExFuncDECLARE* decl, VALUE** args, VALUE** result) {
+  if (!decl->procAddress || !g_dllHooks.call) return SS_NO_BODY;
+  return g_dllHooks.call(this, decl, args, result);
+}
 
 int ScriptRUNNER::CallNativeFunction(ExFuncDECLARE* decl, VALUE** args, VarVALUE** roots, VALUE* result) {
   if (!pCode || decl->bodyOffset < 0 || size_t(decl->bodyOffset) >= pCode->code.size()) return SS_NO_BODY;

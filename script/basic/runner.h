@@ -33,6 +33,19 @@ struct VarREF {
   VarVALUE* root = nullptr;  // the variable that owns the storage (pinned while passed BYREF)
 };
 
+class ScriptRUNNER;
+
+// Calls of procedures that scripts declare from libraries, provided by the library-call module:
+// binding looks the procedure up (null when its library or the procedure is missing); calling
+// performs one call with the arguments of GetParam and gives a status.
+struct DllHOOKS {
+  void* (*bind)(const char* library, const char* procedure) = nullptr;
+  int (*call)(ScriptRUNNER* runner, ExFuncDECLARE* decl, VALUE** args, VALUE** result) = nullptr;
+};
+void SetDllHooks(const DllHOOKS& hooks);
+// Binds every declaration of the list that names a library and was not bound yet.
+void BindDllDeclarations(const std::vector<ExFuncDECLARE*>& declarations);
+
 class ScriptRUNNER {
  public:
   explicit ScriptRUNNER(int allowDll = 0);

@@ -381,7 +381,18 @@ const TypedOP* ScriptRUNNER::TypedCallNow(const TypedOP* op, const TypedOP* resu
   for (int k = 0; k < op->subs; ++k) args[k] = &r.sp[k];
   exprDepth_ += int(op->mask);
   VALUE result;
-  int status = CallNativeFunction(fn, args, roots, &result);
+  int status;
+  if (fn->library) {
+    VALUE* returned = nullptr;
+    status = allowDll_ ? CallDllFunction(fn, args, &returned) : SS_NO_DLL;
+    result.p = nullptr;
+    if (returned) {
+      result = *returned;
+      delete returned;
+    }
+  } else {
+    status = CallNativeFunction(fn, args, roots, &result);
+  }
   exprDepth_ -= int(op->mask);
   if (status != SS_OK) {
     callStatus_ = status;

@@ -138,3 +138,17 @@ int FormatScriptDouble(double value, char out[64]) {
   out[n] = 0;
   return n;
 }
+
+int FormatScriptDoubleFull(double value, char out[64]) {
+  if (!(value >= 2147483647.0 || value < -2147483648.0)) return FormatScriptDouble(value, out);
+  int n = 0;
+  // "%g" first, then more digits until the text reads back as the value.
+  for (int digits = 6; digits <= 17; ++digits) {
+    n = std::snprintf(out, 64, "%.*g", digits, value);
+    if (std::strtod(out, nullptr) == value) break;
+  }
+  if (n < 0) n = 0;
+  if (n > 63) n = 63;
+  out[n] = 0;
+  return n;
+}

@@ -99,3 +99,6 @@ inline int32_t WrapToInt32(double value) {
 // PRINT and Str format of a double: "%g" beyond the int32 range, else "%.16f" without
 // trailing zeros and point. Returns the length written (at most 63 characters).
 int FormatScriptDouble(double value, char out[64]);
+// The same, but beyond the int32 range in "%g" form with as many digits as the double needs to
+// read back as itself (Str and FilePrint; PRINT keeps the short form that titles' screens were laid out for).
+int FormatScriptDoubleFull(double value, char out[64]);

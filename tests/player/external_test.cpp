@@ -336,3 +336,34 @@ TEST_F(ExternalTest, PrintStepOfAClickPrintsTheNamedObject) {
   EXPECT_TRUE(Reddish(sheet.at(30, 30))) << "the object alone, at the sheet's corner";
   EXPECT_TRUE(Whitish(sheet.at(30, 100)));
 }
+
+TEST_F(ExternalTest, BuiltInsStartProgramsOpenAddressesAndPrint) {
+  if (!HaveTools()) GTEST_SKIP() << "pdfinfo (poppler-utils) is needed";
+  const std::string tool = Executable("tool.sh");
+  const std::string browser = Executable("browser");
+  const std::map<std::string, std::string> keys{{".htm", "htmfile"},
+                                                {"htmfile\\shell\\open\\command", "\"" + browser + "\" %1"}};
+  platform::SetClassRegistry(&keys);
+  titlewriter::TitleBUILDER title;
+  PageNODE& page = title.AddPage("A");
+  auto box = Box(20, 10, 120, 110, true);
+  box->BrushColor1 = 0x000000FF;
+  AddShown(title, page, "Tall", kClassShapeRECT, std::move(box));
+  auto action = std::make_unique<FeedbackSCRIPT>();
+  action->ProgramText = "r = ExecuteProgram(\"" + tool + " one\", 0)\n"
+                        "r = InternetWWW(\"http://example.org/x\")\n"
+                        "r = PrintWholePic()\n"
+                        "r = PrintOneObject(\"Tall\", 0)\n";
+  AddShown(title, page, "go", kClassShapeRECT, Box(200, 200, 240, 240, true)).script->LBDown.reset(action.release());
+  ASSERT_NE(Play(title), nullptr);
+  fs::create_directories(dir_ / "out");
+  platform::SetPrintFolder((dir_ / "out").string());
+  Click({220, 220});
+  platform::SetClassRegistry(nullptr);
+  ASSERT_EQ(started_.size(), 2u);
+  EXPECT_EQ(started_[0], (Argv{tool, "one"}));
+  EXPECT_EQ(started_[1], (Argv{browser, "http://example.org/x"}));
+  int pdfs = 0;
+  for (const auto& e : fs::directory_iterator(dir_ / "out")) pdfs += e.path().extension() == ".pdf";
+  EXPECT_EQ(pdfs, 2) << "the page and the object, one document each";
+}
