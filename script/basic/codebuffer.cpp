@@ -109,9 +109,57 @@ void CodeBUFFER::Release(CodeBUFFER* image, int flags) {
   new (image) CodeBUFFER();
 }
 
+namespace {
+// Hash of a name as ScriptNameEquals compares it: ASCII letters folded, double-byte
+// characters taken as they stand.
+uint32_t NameHash(const char* a) {
+  uint32_t h = 2166136261u;
+  for (;;) {
+    uint8_t c = uint8_t(*a);
+    if (c >= 0x81 && IsScriptLeadByte(c) && a[1] != 0) {
+      h = (h ^ c) * 16777619u;
+      h = (h ^ uint8_t(a[1])) * 16777619u;
+      a += 2;
+      continue;
+    }
+    if (!c) return h;
+    if (c >= 'a' && c <= 'z') c = uint8_t(c - 32);
+    h = (h ^ c) * 16777619u;
+    ++a;
+  }
+}
+}  // namespace
+
+void CodeBUFFER::IndexVars() const {
+  int page = int(GetScriptCodePage());
+  // At most half full.
+  if (page != varsCodePage_ || varsIndexed_ > vars.size() || varSlots_.size() < 2 * vars.size() + 2) {
+    size_t n = 16;
+    while (n < 2 * vars.size() + 2) n *= 2;
+    varSlots_.assign(n * 2, -1);
+    varsIndexed_ = 0;
+    varsCodePage_ = page;
+  }
+  size_t mask = varSlots_.size() - 1;
+  for (; varsIndexed_ < vars.size(); ++varsIndexed_) {
+    const char* name = vars[varsIndexed_].name;
+    if (!name) continue;
+    size_t at = NameHash(name) & mask;
+    bool seen = false;  // the first of equal names is the one found
+    for (; varSlots_[at] >= 0; at = (at + 1) & mask)
+      if (ScriptNameEquals(vars[size_t(varSlots_[at])].name, name)) {
+        seen = true;
+        break;
+      }
+    if (!seen) varSlots_[at] = int32_t(varsIndexed_);
+  }
+}
+
 int CodeBUFFER::LookupVarDefine(const char* name) const {
-  for (size_t i = 0; i < vars.size(); ++i)
-    if (ScriptNameEquals(vars[i].name, name)) return int(i);
+  if (varsIndexed_ != vars.size() || varsCodePage_ != int(GetScriptCodePage()) || varSlots_.empty()) IndexVars();
+  size_t mask = varSlots_.size() - 1;
+  for (size_t at = NameHash(name) & mask; varSlots_[at] >= 0; at = (at + 1) & mask)
+    if (ScriptNameEquals(vars[size_t(varSlots_[at])].name, name)) return varSlots_[at];
   return -1;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "script/basic/codepage.h"
 #include "script/basic/globalcontext.h"
 #include "script/basic/like.h"
 #include "script/basic/runner.h"
@@ -74,6 +75,29 @@ TEST(ScriptImage, DimStoresDimensionsAndLength) {
   ASSERT_EQ(image->vars[0].dimCount, 2);
   EXPECT_EQ(image->vars[0].dims[0], 3);
   EXPECT_EQ(image->vars[0].dims[1], 4);
+  CodeBUFFER::Release(image, 3);
+}
+
+// Variable names are found case-blind through the image's index, also after it grows past
+// its first table; a double-byte character's trail byte is compared as it stands.
+TEST(ScriptImage, VariablesFoundCaseBlindAcrossManyNames) {
+  std::string source;
+  for (int i = 0; i < 300; ++i) source += "Var" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+  for (int i = 0; i < 300; ++i) source += "vAR" + std::to_string(i) + " = VAR" + std::to_string(i) + " + 1\n";
+  source += "\x81" "a = 1\n\x81" "A = 2\n";
+  ScriptSCANNER scanner;
+  CodeBUFFER* image = nullptr;
+  ASSERT_EQ(scanner.DoScan(source.c_str(), nullptr, PGT_ACTION, nullptr, image), SS_OK);
+  ASSERT_EQ(image->vars.size(), 302u);
+  EXPECT_EQ(image->LookupVarDefine("var299"), 299);
+  EXPECT_EQ(image->LookupVarDefine("VAR0"), 0);
+  EXPECT_EQ(image->LookupVarDefine("var300"), -1);
+  EXPECT_EQ(image->LookupVarDefine("\x81" "a"), 300);
+  EXPECT_EQ(image->LookupVarDefine("\x81" "A"), 301);
+  SetScriptCodePage(ScriptCodePage::SingleByte);
+  EXPECT_EQ(image->LookupVarDefine("\x81" "A"), 300);  // no double-byte characters: folded
+  SetScriptCodePage(ScriptCodePage::Gbk);
+  EXPECT_EQ(image->LookupVarDefine("\x81" "A"), 301);
   CodeBUFFER::Release(image, 3);
 }
 
