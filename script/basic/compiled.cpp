@@ -627,6 +627,15 @@ void FusePairs(std::vector<TypedOP>* ops) {
     v[to++] = op;
   }
   v.resize(to);
+  // A pass that begins by loading the double that the last one stored takes it from the
+  // register instead (`mask` of the store; the runner checks that the NEXT left it alone).
+  if (v.size() >= 3 && v[0].code == TOP_STEP && v[1].code == TOP_LOAD && v[1].conv == CONV_LOAD_DOUBLE &&
+      v[1].top == TOPKIND_NONE) {
+    TypedOP& last = v.back();
+    if (last.code == TOP_STORE_NEXT && last.index == v[1].index && last.top == TOPKIND_DOUBLE &&
+        last.conv == CONV_STORE_ASIS)
+      last.mask = 1;
+  }
   // A fused double load as the right operand: its push and the pop after it go.
   to = 0;
   for (size_t k = 0; k < v.size(); ++k) {

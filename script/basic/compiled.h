@@ -80,7 +80,8 @@ enum : uint8_t {
   TOP_ADD_VADDK, TOP_ADD_VSUBK, TOP_ADD_VMULK,
   TOP_SUB_VADDK, TOP_SUB_VSUBK, TOP_SUB_VMULK,
   TOP_MUL_VADDK, TOP_MUL_VSUBK, TOP_MUL_VMULK,
-  // the store of the last statement and the NEXT.
+  // the store of the last statement and the NEXT (`mask` 1: the next pass starts with a load
+  // of the same double, which it may skip).
   TOP_STORE_NEXT,
   TOP_END,  // closes every list of typed operations
   TOP_COUNT

@@ -659,8 +659,18 @@ CELL_OP(TOP_MUL_VADDK, r.td = r.td * (cell->d + op->value.d))
 CELL_OP(TOP_MUL_VSUBK, r.td = r.td * (cell->d - op->value.d))
 CELL_OP(TOP_MUL_VMULK, r.td = r.td * (cell->d * op->value.d))
 #undef CELL_OP
-L_TOP_STORE_NEXT:
-  if (!TypedStore(*op, r)) return false;
+L_TOP_STORE_NEXT: {
+  VALUE* cell = r.Cell(*op);
+  if (!cell) return false;
+  *cell = r.Value(*op);
+  if (!op->mask) goto L_TOP_NEXT;
+  if (PassEND end = TypedNext(r); end != PASS_AGAIN) return end == PASS_ENDED;
+  op = first;
+  if (!TypedStep(*op, r)) return false;
+  // The pass's first load would read what was just stored, unless the count went there.
+  op += r.loop->entry->cell != cell ? 2 : 1;
+  goto *kJump[op->code];
+}
 L_TOP_NEXT:
   if (PassEND end = TypedNext(r); end != PASS_AGAIN) return end == PASS_ENDED;
   // The first statement's start is made here: one dispatch less a pass.

@@ -53,7 +53,8 @@ TEST(CompiledForms, StepLimitFallsOnEveryRecordAlike) {
 
 // FOR bodies whose pairs of operations run as one (a variable with a constant, a variable as
 // the right operand, such a load as the right operand of + - *, the last store with the
-// NEXT), integers wrapping, a zero divisor in the last statement; every step limit.
+// NEXT, a pass taking the double stored last from the register unless it is the count),
+// integers wrapping, a zero divisor in the last statement; every step limit.
 TEST(CompiledForms, FusedLoopOperationsRunAlike) {
   ScriptCASE c;
   c.name = "fused";
@@ -76,7 +77,9 @@ TEST(CompiledForms, FusedLoopOperationsRunAlike) {
       "  r = 6 / d\n"
       "NEXT\n"
       "FOR k = 10 TO 1 STEP -3\n  w = w * (k + 1) + (k - 0.5)\nNEXT\n"
-      "PRINT s; t; u; n; m; v; x; y; z; e; r; w\n";
+      "FOR j = 1 TO 7\n  g = g + j * 2 - 1\n  h = h + g\n  g = g * 0.75 + h\nNEXT\n"
+      "FOR q = 1 TO 30\n  q = q + q * 0.5\nNEXT\n"
+      "PRINT s; t; u; n; m; v; x; y; z; e; r; w; g; h; q\n";
   for (int variant = 0; variant < 2; ++variant) {
     if (variant == 1) c.source.replace(c.source.find("6 / d"), 5, "6 * d");
     ScriptOUTCOME all = RunScriptCase(c, 1000000, false);
