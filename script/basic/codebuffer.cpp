@@ -22,8 +22,16 @@ int LookupKeyword(const char* name, size_t length) {
   if (length > kMaxNameBytes) length = kMaxNameBytes;
   char first = length ? name[0] : 0;
   if (first >= 'a' && first <= 'z') first = char(first - 32);
-  for (const KeywordDESC* k = kKeywordTable; k->id != -1; ++k) {
-    if (k->name[0] != first) continue;
+  if (first < 'A' || first > 'Z') return -1;
+  // The keywords by their first letter, in table order, each list ending with -1.
+  static const auto* const kByFirst = [] {
+    auto* lists = new std::vector<int>[26];
+    for (int i = 0; kKeywordTable[i].id != -1; ++i) lists[kKeywordTable[i].name[0] - 'A'].push_back(i);
+    for (int c = 0; c < 26; ++c) lists[c].push_back(-1);
+    return lists;
+  }();
+  for (const int* at = kByFirst[first - 'A'].data(); *at >= 0; ++at) {
+    const KeywordDESC* k = &kKeywordTable[*at];
     size_t i = 0;
     for (; i < length && k->name[i]; ++i) {
       char c = name[i];
@@ -201,7 +209,14 @@ const ItemNODE* CodeBUFFER::GetItemNode(int n, uint16_t type) const {
   return item;
 }
 
-void CodeBUFFER::AddCode(const uint8_t* record) { code.insert(code.end(), record, record + record[0]); }
+// Records are a few bytes: copied byte by byte rather than through a library copy each.
+void CodeBUFFER::AddCode(const uint8_t* record) {
+  uint8_t n = record[0];
+  size_t at = code.size();
+  code.resize(at + n);
+  uint8_t* to = code.data() + at;
+  for (uint8_t i = 0; i < n; ++i) to[i] = record[i];
+}
 
 void CodeBUFFER::AddCommCode(uint8_t token) {
   switch (token) {
