@@ -101,6 +101,42 @@ TEST(ScriptImage, VariablesFoundCaseBlindAcrossManyNames) {
   CodeBUFFER::Release(image, 3);
 }
 
+// Number constants: whole ones in the int32 range are INTEGER, others DOUBLE, with the
+// value strtod gives, at the lengths where digits alone stop being read directly.
+TEST(ScriptImage, NumberConstantsTakeTheirTypeAndValue) {
+  struct {
+    const char* text;
+    uint8_t type;
+    double value;
+  } const kCases[] = {
+      {"0", TYPE_INTEGER, 0},
+      {"2147483647", TYPE_INTEGER, 2147483647.0},
+      {"2147483648", TYPE_DOUBLE, 2147483648.0},
+      {"999999999999999", TYPE_DOUBLE, 999999999999999.0},
+      {"9999999999999999", TYPE_DOUBLE, 1e16},
+      {"12345678901234567890123", TYPE_DOUBLE, 1.2345678901234568e22},
+      {"007", TYPE_INTEGER, 7},
+      {"12.", TYPE_INTEGER, 12},
+      {"2.5", TYPE_DOUBLE, 2.5},
+      {"3E2", TYPE_INTEGER, 300},
+      {"1E+300", TYPE_DOUBLE, 1e300},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    ScriptSCANNER scanner;
+    CodeBUFFER* image = nullptr;
+    std::string source = std::string("a = ") + c.text + "\n";
+    ASSERT_EQ(scanner.DoScan(source.c_str(), nullptr, PGT_ACTION, nullptr, image), SS_OK);
+    ASSERT_EQ(image->constants.size(), 1u);
+    EXPECT_EQ(image->constants[0].type, c.type);
+    if (c.type == TYPE_INTEGER)
+      EXPECT_EQ(image->constants[0].value.i, int32_t(c.value));
+    else
+      EXPECT_EQ(image->constants[0].value.d, c.value);
+    CodeBUFFER::Release(image, 3);
+  }
+}
+
 TEST(ScriptImage, FortyBlockIfsScanAndFortyOneFail) {
   for (int n : {40, 41}) {
     std::string src;
