@@ -807,6 +807,7 @@ int32_t CompiledCODE::CompileLoop(int32_t offset, bool function) {
       TypedOP start;
       start.code = TOP_STEP;
       start.index = int32_t(k);
+      start.value.i = steps[k].line;
       ops.push_back(start);
       const std::vector<TypedOP>& form = steps[k].form->typed;
       ops.insert(ops.end(), form.begin(), form.begin() + steps[k].form->typedCount);

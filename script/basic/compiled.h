@@ -67,7 +67,8 @@ enum : uint8_t {
   // TOP_INLINE_END (`conv` to the return type, `index` the line and `mask` the records a call
   // leaves behind).
   TOP_INLINE, TOP_LOAD_A, TOP_INLINE_END,
-  // A whole FOR body: TOP_STEP starts statement `index` of the body, TOP_NEXT is its NEXT.
+  // A whole FOR body: TOP_STEP starts statement `index` of the body (`value.i` its line, as
+  // LoopSTEP::line), TOP_NEXT is its NEXT.
   TOP_STEP, TOP_NEXT,
   // Pairs of a FOR body's program made one operation (a body with calls made in place keeps
   // its pairs): a scalar load and the + - * with a constant after it (`index` the variable,

@@ -428,12 +428,14 @@ void ScriptRUNNER::TypedInlineEnd(const TypedOP& op, TypedRUN& r) {
 
 bool ScriptRUNNER::TypedStep(const TypedOP& op, TypedRUN& r) {
   LoopRUN& loop = *r.loop;
-  const LoopSTEP& st = loop.body->steps[size_t(op.index)];
-  if (maxSteps && !TakeRecords(st.records, st.recordOffset)) {
-    loop.handedOver = true;
-    return false;
+  if (maxSteps) {
+    const LoopSTEP& st = loop.body->steps[size_t(op.index)];
+    if (!TakeRecords(st.records, st.recordOffset)) {
+      loop.handedOver = true;
+      return false;
+    }
   }
-  if (st.line >= 0) line_ = st.line;
+  if (op.value.i >= 0) line_ = op.value.i;  // the step's line record
   loop.step = op.index;
   loop.stepLine = line_;
   loop.stepSteps = steps_;
