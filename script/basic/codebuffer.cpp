@@ -22,8 +22,16 @@ int LookupKeyword(const char* name, size_t length) {
   if (length > kMaxNameBytes) length = kMaxNameBytes;
   char first = length ? name[0] : 0;
   if (first >= 'a' && first <= 'z') first = char(first - 32);
-  for (const KeywordDESC* k = kKeywordTable; k->id != -1; ++k) {
-    if (k->name[0] != first) continue;
+  if (first < 'A' || first > 'Z') return -1;
+  // The keywords by their first letter, in table order, each list ending with -1.
+  static const auto* const kByFirst = [] {
+    auto* lists = new std::vector<int>[26];
+    for (int i = 0; kKeywordTable[i].id != -1; ++i) lists[kKeywordTable[i].name[0] - 'A'].push_back(i);
+    for (int c = 0; c < 26; ++c) lists[c].push_back(-1);
+    return lists;
+  }();
+  for (const int* at = kByFirst[first - 'A'].data(); *at >= 0; ++at) {
+    const KeywordDESC* k = &kKeywordTable[*at];
     size_t i = 0;
     for (; i < length && k->name[i]; ++i) {
       char c = name[i];
@@ -109,9 +117,57 @@ void CodeBUFFER::Release(CodeBUFFER* image, int flags) {
   new (image) CodeBUFFER();
 }
 
+namespace {
+// Hash of a name as ScriptNameEquals compares it: ASCII letters folded, double-byte
+// characters taken as they stand.
+uint32_t NameHash(const char* a) {
+  uint32_t h = 2166136261u;
+  for (;;) {
+    uint8_t c = uint8_t(*a);
+    if (c >= 0x81 && IsScriptLeadByte(c) && a[1] != 0) {
+      h = (h ^ c) * 16777619u;
+      h = (h ^ uint8_t(a[1])) * 16777619u;
+      a += 2;
+      continue;
+    }
+    if (!c) return h;
+    if (c >= 'a' && c <= 'z') c = uint8_t(c - 32);
+    h = (h ^ c) * 16777619u;
+    ++a;
+  }
+}
+}  // namespace
+
+void CodeBUFFER::IndexVars() const {
+  int page = int(GetScriptCodePage());
+  // At most half full.
+  if (page != varsCodePage_ || varsIndexed_ > vars.size() || varSlots_.size() < 2 * vars.size() + 2) {
+    size_t n = 16;
+    while (n < 2 * vars.size() + 2) n *= 2;
+    varSlots_.assign(n * 2, -1);
+    varsIndexed_ = 0;
+    varsCodePage_ = page;
+  }
+  size_t mask = varSlots_.size() - 1;
+  for (; varsIndexed_ < vars.size(); ++varsIndexed_) {
+    const char* name = vars[varsIndexed_].name;
+    if (!name) continue;
+    size_t at = NameHash(name) & mask;
+    bool seen = false;  // the first of equal names is the one found
+    for (; varSlots_[at] >= 0; at = (at + 1) & mask)
+      if (ScriptNameEquals(vars[size_t(varSlots_[at])].name, name)) {
+        seen = true;
+        break;
+      }
+    if (!seen) varSlots_[at] = int32_t(varsIndexed_);
+  }
+}
+
 int CodeBUFFER::LookupVarDefine(const char* name) const {
-  for (size_t i = 0; i < vars.size(); ++i)
-    if (ScriptNameEquals(vars[i].name, name)) return int(i);
+  if (varsIndexed_ != vars.size() || varsCodePage_ != int(GetScriptCodePage()) || varSlots_.empty()) IndexVars();
+  size_t mask = varSlots_.size() - 1;
+  for (size_t at = NameHash(name) & mask; varSlots_[at] >= 0; at = (at + 1) & mask)
+    if (ScriptNameEquals(vars[size_t(varSlots_[at])].name, name)) return varSlots_[at];
   return -1;
 }
 
@@ -153,7 +209,14 @@ const ItemNODE* CodeBUFFER::GetItemNode(int n, uint16_t type) const {
   return item;
 }
 
-void CodeBUFFER::AddCode(const uint8_t* record) { code.insert(code.end(), record, record + record[0]); }
+// Records are a few bytes: copied byte by byte rather than through a library copy each.
+void CodeBUFFER::AddCode(const uint8_t* record) {
+  uint8_t n = record[0];
+  size_t at = code.size();
+  code.resize(at + n);
+  uint8_t* to = code.data() + at;
+  for (uint8_t i = 0; i < n; ++i) to[i] = record[i];
+}
 
 void CodeBUFFER::AddCommCode(uint8_t token) {
   switch (token) {

@@ -236,6 +236,15 @@ class CodeBUFFER {
 
   // Frees the image's tables; with bit 0 of `flags`, the image itself.
   static void Release(CodeBUFFER* image, int flags);
+
+ private:
+  // Hash index over `vars` by case-blind name, so that a scan of many lines does not compare
+  // every name against every variable. Brought up to date on lookup (vars only grows); rebuilt
+  // when the code page changes, which decides what is a double-byte character.
+  void IndexVars() const;
+  mutable std::vector<int32_t> varSlots_;  // -1 empty, else index into vars
+  mutable size_t varsIndexed_ = 0;
+  mutable int varsCodePage_ = -1;
 };
 
 constexpr int kMaxTypeDefs = 30000;

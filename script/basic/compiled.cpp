@@ -597,6 +597,60 @@ bool TypeOps(const std::vector<CompiledOP>& ops, const CodeBUFFER& image, const 
   return SafeAfterCall(*out, image) && PlaceTop(out);
 }
 
+// Makes the pairs of a FOR body's program that run most often one operation each. No
+// operation of the program refers to another by its place, so pairs may close up.
+void FusePairs(std::vector<TypedOP>* ops) {
+  std::vector<TypedOP>& v = *ops;
+  size_t to = 0;
+  for (size_t k = 0; k < v.size(); ++k) {
+    TypedOP op = v[k];
+    if (k + 1 < v.size()) {
+      const TypedOP& b = v[k + 1];
+      uint8_t fused = 0;
+      if (op.code == TOP_LOAD && op.conv == CONV_LOAD_DOUBLE) {
+        if (b.code >= TOP_ADD_DK && b.code <= TOP_MUL_DK) {
+          fused = uint8_t(TOP_LOAD_ADD_DK + (b.code - TOP_ADD_DK));
+          op.value = b.value;
+        } else if (b.code >= TOP_ADD_D && b.code <= TOP_MUL_D && op.top == TOPKIND_DOUBLE) {
+          fused = uint8_t(TOP_ADD_DV + (b.code - TOP_ADD_D));
+        }
+      } else if (op.code == TOP_LOAD && op.conv == CONV_LOAD_INT && b.code >= TOP_ADD_IK && b.code <= TOP_MUL_IK) {
+        fused = uint8_t(TOP_LOAD_ADD_IK + (b.code - TOP_ADD_IK));
+        op.value = b.value;
+      } else if (op.code == TOP_STORE && b.code == TOP_NEXT) {
+        fused = TOP_STORE_NEXT;
+      }
+      if (fused) {
+        op.code = fused;
+        ++k;
+      }
+    }
+    v[to++] = op;
+  }
+  v.resize(to);
+  // A pass that begins by loading the double that the last one stored takes it from the
+  // register instead (`mask` of the store; the runner checks that the NEXT left it alone).
+  if (v.size() >= 3 && v[0].code == TOP_STEP && v[1].code == TOP_LOAD && v[1].conv == CONV_LOAD_DOUBLE &&
+      v[1].top == TOPKIND_NONE) {
+    TypedOP& last = v.back();
+    if (last.code == TOP_STORE_NEXT && last.index == v[1].index && last.top == TOPKIND_DOUBLE &&
+        last.conv == CONV_STORE_ASIS)
+      last.mask = 1;
+  }
+  // A fused double load as the right operand: its push and the pop after it go.
+  to = 0;
+  for (size_t k = 0; k < v.size(); ++k) {
+    TypedOP op = v[k];
+    if (k + 1 < v.size() && op.code >= TOP_LOAD_ADD_DK && op.code <= TOP_LOAD_MUL_DK && op.top == TOPKIND_DOUBLE &&
+        v[k + 1].code >= TOP_ADD_D && v[k + 1].code <= TOP_MUL_D) {
+      op.code = uint8_t(TOP_ADD_VADDK + 3 * (v[k + 1].code - TOP_ADD_D) + (op.code - TOP_LOAD_ADD_DK));
+      ++k;
+    }
+    v[to++] = op;
+  }
+  v.resize(to);
+}
+
 }  // namespace
 
 void CompiledCODE::Reset(const CodeBUFFER* image) {
@@ -754,6 +808,7 @@ int32_t CompiledCODE::CompileLoop(int32_t offset, bool function) {
       TypedOP start;
       start.code = TOP_STEP;
       start.index = int32_t(k);
+      start.value.i = steps[k].line;
       ops.push_back(start);
       const std::vector<TypedOP>& form = steps[k].form->typed;
       ops.insert(ops.end(), form.begin(), form.begin() + steps[k].form->typedCount);
@@ -762,6 +817,7 @@ int32_t CompiledCODE::CompileLoop(int32_t offset, bool function) {
     TypedOP next;
     next.code = TOP_NEXT;
     ops.push_back(next);
+    if (!body.program.inlines) FusePairs(&ops);
     body.program.typedCount = uint32_t(ops.size());
     ops.push_back(TypedOP{TOP_END});
   }

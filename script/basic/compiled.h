@@ -67,8 +67,23 @@ enum : uint8_t {
   // TOP_INLINE_END (`conv` to the return type, `index` the line and `mask` the records a call
   // leaves behind).
   TOP_INLINE, TOP_LOAD_A, TOP_INLINE_END,
-  // A whole FOR body: TOP_STEP starts statement `index` of the body, TOP_NEXT is its NEXT.
+  // A whole FOR body: TOP_STEP starts statement `index` of the body (`value.i` its line, as
+  // LoopSTEP::line), TOP_NEXT is its NEXT.
   TOP_STEP, TOP_NEXT,
+  // Pairs of a FOR body's program made one operation (a body with calls made in place keeps
+  // its pairs): a scalar load and the + - * with a constant after it (`index` the variable,
+  // `value` the constant); a scalar load as the right operand of + - * (`top` the left one);
+  TOP_LOAD_ADD_DK, TOP_LOAD_SUB_DK, TOP_LOAD_MUL_DK,
+  TOP_LOAD_ADD_IK, TOP_LOAD_SUB_IK, TOP_LOAD_MUL_IK,
+  TOP_ADD_DV, TOP_SUB_DV, TOP_MUL_DV,
+  // and the + - * of a double whose right operand is such a fused load (the outer operation
+  // first): `top` op (variable op constant)
+  TOP_ADD_VADDK, TOP_ADD_VSUBK, TOP_ADD_VMULK,
+  TOP_SUB_VADDK, TOP_SUB_VSUBK, TOP_SUB_VMULK,
+  TOP_MUL_VADDK, TOP_MUL_VSUBK, TOP_MUL_VMULK,
+  // the store of the last statement and the NEXT (`mask` 1: the next pass starts with a load
+  // of the same double, which it may skip).
+  TOP_STORE_NEXT,
   TOP_END,  // closes every list of typed operations
   TOP_COUNT
 };

@@ -223,7 +223,6 @@ class ScriptRUNNER {
   // The steps of RunTypedOps (runner_compiled.cpp), made in place.
   struct TypedRUN;
   enum PassEND { PASS_AGAIN, PASS_ENDED, PASS_STOPPED };
-  [[gnu::always_inline]] inline VALUE* ScalarCell(const TypedOP& op) const;
   [[gnu::always_inline]] inline VALUE* LocalCell(const TypedOP& op) const;
   [[gnu::always_inline]] inline bool TypedLoad(const TypedOP& op, TypedRUN& r);
   [[gnu::always_inline]] inline bool TypedStore(const TypedOP& op, TypedRUN& r);

@@ -244,6 +244,14 @@ struct ScriptRUNNER::TypedRUN {
   VALUE* arguments = nullptr;   // of the call being made in place
   bool called = false;          // a call has run: its effects cannot be taken back
   LoopRUN* loop = nullptr;
+  // The script scalars' cells (ScriptRUNNER::scalarCells_), held here so that they stay in
+  // registers across the stores into cells.
+  VALUE* const* cells = nullptr;
+  uint32_t nCells = 0;
+
+  [[gnu::always_inline]] VALUE* Cell(const TypedOP& op) const {
+    return uint32_t(op.index) < nCells ? cells[uint32_t(op.index)] : nullptr;
+  }
 
   // Moves the top to the stack, as an operation that pushes or reads the stack needs.
   [[gnu::always_inline]] void Spill(uint8_t top) {
@@ -311,23 +319,19 @@ struct ScriptRUNNER::TypedRUN {
   }
 };
 
-VALUE* ScriptRUNNER::ScalarCell(const TypedOP& op) const {
-  return uint32_t(op.index) < scalarCells_.size() ? scalarCells_[size_t(op.index)] : nullptr;
-}
-
 VALUE* ScriptRUNNER::LocalCell(const TypedOP& op) const {
   return op.index < nLocal_ ? locals_[op.index].cells : nullptr;
 }
 
 bool ScriptRUNNER::TypedLoad(const TypedOP& op, TypedRUN& r) {
-  const VALUE* cell = ScalarCell(op);
+  const VALUE* cell = r.Cell(op);
   if (!cell) return false;
   r.Push(op, *cell);
   return true;
 }
 
 bool ScriptRUNNER::TypedStore(const TypedOP& op, TypedRUN& r) {
-  VALUE* cell = ScalarCell(op);
+  VALUE* cell = r.Cell(op);
   if (!cell) return false;
   *cell = r.Value(op);
   return true;
@@ -400,6 +404,8 @@ const TypedOP* ScriptRUNNER::TypedCallNow(const TypedOP* op, const TypedOP* resu
   }
   r.Returned(fn, result);
   r.called = true;
+  r.cells = scalarCells_.data();
+  r.nCells = uint32_t(scalarCells_.size());
   return resume;
 }
 
@@ -433,12 +439,14 @@ void ScriptRUNNER::TypedInlineEnd(const TypedOP& op, TypedRUN& r) {
 
 bool ScriptRUNNER::TypedStep(const TypedOP& op, TypedRUN& r) {
   LoopRUN& loop = *r.loop;
-  const LoopSTEP& st = loop.body->steps[size_t(op.index)];
-  if (maxSteps && !TakeRecords(st.records, st.recordOffset)) {
-    loop.handedOver = true;
-    return false;
+  if (maxSteps) {
+    const LoopSTEP& st = loop.body->steps[size_t(op.index)];
+    if (!TakeRecords(st.records, st.recordOffset)) {
+      loop.handedOver = true;
+      return false;
+    }
   }
-  if (st.line >= 0) line_ = st.line;
+  if (op.value.i >= 0) line_ = op.value.i;  // the step's line record
   loop.step = op.index;
   loop.stepLine = line_;
   loop.stepSteps = steps_;
@@ -485,6 +493,8 @@ bool ScriptRUNNER::RunTypedOps(const CompiledEXPR& e, VALUE* out, uint16_t* type
   VALUE slots[kCompiledStack + 2];
   TypedRUN r{slots, slots};
   r.loop = loop;
+  r.cells = scalarCells_.data();
+  r.nCells = uint32_t(scalarCells_.size());
   const TypedOP* const first = compiled_.TypedOps(e);
   const TypedOP* op = first;
   static void* const kJump[] = {
@@ -545,6 +555,25 @@ bool ScriptRUNNER::RunTypedOps(const CompiledEXPR& e, VALUE* out, uint16_t* type
       &&L_TOP_INLINE_END,
       &&L_TOP_STEP,
       &&L_TOP_NEXT,
+      &&L_TOP_LOAD_ADD_DK,
+      &&L_TOP_LOAD_SUB_DK,
+      &&L_TOP_LOAD_MUL_DK,
+      &&L_TOP_LOAD_ADD_IK,
+      &&L_TOP_LOAD_SUB_IK,
+      &&L_TOP_LOAD_MUL_IK,
+      &&L_TOP_ADD_DV,
+      &&L_TOP_SUB_DV,
+      &&L_TOP_MUL_DV,
+      &&L_TOP_ADD_VADDK,
+      &&L_TOP_ADD_VSUBK,
+      &&L_TOP_ADD_VMULK,
+      &&L_TOP_SUB_VADDK,
+      &&L_TOP_SUB_VSUBK,
+      &&L_TOP_SUB_VMULK,
+      &&L_TOP_MUL_VADDK,
+      &&L_TOP_MUL_VSUBK,
+      &&L_TOP_MUL_VMULK,
+      &&L_TOP_STORE_NEXT,
       &&done,
   };
   static_assert(sizeof kJump / sizeof kJump[0] == TOP_COUNT);
@@ -616,9 +645,53 @@ REL_OP(TOP_GE_D, d, td, >=)
 REL_OP(TOP_LE_D, d, td, <=)
 L_TOP_NE_D: r.ti = !((--r.sp)->d == r.td); NEXT;  // NaN is unordered: only <> holds
 L_TOP_STEP: if (!TypedStep(*op, r)) return false; NEXT;
-L_TOP_NEXT:
+// A scalar's cell and what to do with it, for the fused operations.
+#define CELL_OP(code, stmt)                      \
+  L_##code : {                                   \
+    const VALUE* cell = r.Cell(*op);             \
+    if (!cell) return false;                     \
+    stmt;                                        \
+    NEXT;                                        \
+  }
+CELL_OP(TOP_LOAD_ADD_DK, r.Spill(op->top); r.td = cell->d + op->value.d)
+CELL_OP(TOP_LOAD_SUB_DK, r.Spill(op->top); r.td = cell->d - op->value.d)
+CELL_OP(TOP_LOAD_MUL_DK, r.Spill(op->top); r.td = cell->d * op->value.d)
+CELL_OP(TOP_LOAD_ADD_IK, r.Spill(op->top); r.ti = int32_t(uint32_t(cell->i) + uint32_t(op->value.i)))
+CELL_OP(TOP_LOAD_SUB_IK, r.Spill(op->top); r.ti = int32_t(uint32_t(cell->i) - uint32_t(op->value.i)))
+CELL_OP(TOP_LOAD_MUL_IK, r.Spill(op->top); r.ti = int32_t(uint32_t(cell->i) * uint32_t(op->value.i)))
+CELL_OP(TOP_ADD_DV, r.td = r.td + cell->d)
+CELL_OP(TOP_SUB_DV, r.td = r.td - cell->d)
+CELL_OP(TOP_MUL_DV, r.td = r.td * cell->d)
+CELL_OP(TOP_ADD_VADDK, r.td = r.td + (cell->d + op->value.d))
+CELL_OP(TOP_ADD_VSUBK, r.td = r.td + (cell->d - op->value.d))
+CELL_OP(TOP_ADD_VMULK, r.td = r.td + (cell->d * op->value.d))
+CELL_OP(TOP_SUB_VADDK, r.td = r.td - (cell->d + op->value.d))
+CELL_OP(TOP_SUB_VSUBK, r.td = r.td - (cell->d - op->value.d))
+CELL_OP(TOP_SUB_VMULK, r.td = r.td - (cell->d * op->value.d))
+CELL_OP(TOP_MUL_VADDK, r.td = r.td * (cell->d + op->value.d))
+CELL_OP(TOP_MUL_VSUBK, r.td = r.td * (cell->d - op->value.d))
+CELL_OP(TOP_MUL_VMULK, r.td = r.td * (cell->d * op->value.d))
+#undef CELL_OP
+L_TOP_STORE_NEXT: {
+  VALUE* cell = r.Cell(*op);
+  if (!cell) return false;
+  *cell = r.Value(*op);
+  if (!op->mask) goto L_TOP_NEXT;
   if (PassEND end = TypedNext(r); end != PASS_AGAIN) return end == PASS_ENDED;
   op = first;
+  if (!TypedStep(*op, r)) return false;
+  // The pass's first load would read what was just stored, unless the count went there.
+  op += r.loop->entry->cell != cell ? 2 : 1;
+  goto *kJump[op->code];
+}
+L_TOP_NEXT:
+  if (PassEND end = TypedNext(r); end != PASS_AGAIN) return end == PASS_ENDED;
+  // The first statement's start is made here: one dispatch less a pass.
+  op = first;
+  if (op->code == TOP_STEP) {
+    if (!TypedStep(*op, r)) return false;
+    ++op;
+  }
   goto *kJump[op->code];
 #undef REL_OP
 #undef INT_OP

@@ -166,7 +166,15 @@ static uint16_t SuffixType(char suffix) {
 
 int ScriptSCANNER::ScanNumber(double* value, bool* notWhole) {
   const char* p = pos_;
-  while (IsDigit(*p)) ++p;
+  uint64_t whole = 0;
+  while (IsDigit(*p)) whole = whole * 10 + uint64_t(*p++ - '0');
+  // Up to 15 digits alone are exact in a double: what strtod would give.
+  if (*p != '.' && *p != 'e' && *p != 'E' && p - pos_ <= 15) {
+    pos_ = p;
+    *value = double(whole);
+    *notWhole = whole > 2147483647u;
+    return SS_OK;
+  }
   if (*p == '.') {
     ++p;
     while (IsDigit(*p)) ++p;

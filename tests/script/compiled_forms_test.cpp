@@ -51,6 +51,48 @@ TEST(CompiledForms, StepLimitFallsOnEveryRecordAlike) {
   }
 }
 
+// FOR bodies whose pairs of operations run as one (a variable with a constant, a variable as
+// the right operand, such a load as the right operand of + - *, the last store with the
+// NEXT, a pass taking the double stored last from the register unless it is the count),
+// integers wrapping, a zero divisor in the last statement; every step limit.
+TEST(CompiledForms, FusedLoopOperationsRunAlike) {
+  ScriptCASE c;
+  c.name = "fused";
+  c.source =
+      "DIM n AS INTEGER, m AS INTEGER\n"
+      "s = 0.5\nt = 3\nn = 2147483000\nm = 7\nd = 4\n"
+      "FOR i = 1 TO 5\n"
+      "  s = s + i * 2 - 1\n"
+      "  t = t - (i + 0.25) * (i - 3)\n"
+      "  u = s * (t * 1.5) - (i - 2)\n"
+      "  n = n + m * 3 + 1000\n"
+      "  m = m - 1 + n - 5\n"
+      "  v = u + t - s * 2\n"
+      "  x = s + (i + 1) - (t + 2)\n"
+      "  y = x * (i - 1) - s * u\n"
+      "  z = t - s\n"
+      "  e = i * 3 + s\n"
+      "  n = n + 2 - m\n"
+      "  d = d - 1\n"
+      "  r = 6 / d\n"
+      "NEXT\n"
+      "FOR k = 10 TO 1 STEP -3\n  w = w * (k + 1) + (k - 0.5)\nNEXT\n"
+      "FOR j = 1 TO 7\n  g = g + j * 2 - 1\n  h = h + g\n  g = g * 0.75 + h\nNEXT\n"
+      "FOR q = 1 TO 30\n  q = q + q * 0.5\nNEXT\n"
+      "PRINT s; t; u; n; m; v; x; y; z; e; r; w; g; h; q\n";
+  for (int variant = 0; variant < 2; ++variant) {
+    if (variant == 1) c.source.replace(c.source.find("6 / d"), 5, "6 * d");
+    ScriptOUTCOME all = RunScriptCase(c, 1000000, false);
+    ASSERT_EQ(all.status, variant == 0 ? SS_DIV_ZERO : SS_OK);
+    for (unsigned long long maxSteps = 1; maxSteps <= all.steps + 1; ++maxSteps) {
+      SCOPED_TRACE("variant " + std::to_string(variant) + " step limit " + std::to_string(maxSteps));
+      ExpectSameOutcome(RunScriptCase(c, maxSteps, false), RunScriptCase(c, maxSteps, true));
+      if (HasFailure()) return;
+    }
+    ExpectSameOutcome(RunScriptCase(c, 0, false), RunScriptCase(c, 0, true));
+  }
+}
+
 // FUNCTIONs calling each other in a long chain: each is looked into only so deep when calls
 // are made in place, and the outcome is the records'.
 TEST(CompiledForms, ChainOfCallsRunsAlike) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "script/basic/codepage.h"
 #include "script/basic/globalcontext.h"
 #include "script/basic/like.h"
 #include "script/basic/runner.h"
@@ -75,6 +76,65 @@ TEST(ScriptImage, DimStoresDimensionsAndLength) {
   EXPECT_EQ(image->vars[0].dims[0], 3);
   EXPECT_EQ(image->vars[0].dims[1], 4);
   CodeBUFFER::Release(image, 3);
+}
+
+// Variable names are found case-blind through the image's index, also after it grows past
+// its first table; a double-byte character's trail byte is compared as it stands.
+TEST(ScriptImage, VariablesFoundCaseBlindAcrossManyNames) {
+  std::string source;
+  for (int i = 0; i < 300; ++i) source += "Var" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+  for (int i = 0; i < 300; ++i) source += "vAR" + std::to_string(i) + " = VAR" + std::to_string(i) + " + 1\n";
+  source += "\x81" "a = 1\n\x81" "A = 2\n";
+  ScriptSCANNER scanner;
+  CodeBUFFER* image = nullptr;
+  ASSERT_EQ(scanner.DoScan(source.c_str(), nullptr, PGT_ACTION, nullptr, image), SS_OK);
+  ASSERT_EQ(image->vars.size(), 302u);
+  EXPECT_EQ(image->LookupVarDefine("var299"), 299);
+  EXPECT_EQ(image->LookupVarDefine("VAR0"), 0);
+  EXPECT_EQ(image->LookupVarDefine("var300"), -1);
+  EXPECT_EQ(image->LookupVarDefine("\x81" "a"), 300);
+  EXPECT_EQ(image->LookupVarDefine("\x81" "A"), 301);
+  SetScriptCodePage(ScriptCodePage::SingleByte);
+  EXPECT_EQ(image->LookupVarDefine("\x81" "A"), 300);  // no double-byte characters: folded
+  SetScriptCodePage(ScriptCodePage::Gbk);
+  EXPECT_EQ(image->LookupVarDefine("\x81" "A"), 301);
+  CodeBUFFER::Release(image, 3);
+}
+
+// Number constants: whole ones in the int32 range are INTEGER, others DOUBLE, with the
+// value strtod gives, at the lengths where digits alone stop being read directly.
+TEST(ScriptImage, NumberConstantsTakeTheirTypeAndValue) {
+  struct {
+    const char* text;
+    uint8_t type;
+    double value;
+  } const kCases[] = {
+      {"0", TYPE_INTEGER, 0},
+      {"2147483647", TYPE_INTEGER, 2147483647.0},
+      {"2147483648", TYPE_DOUBLE, 2147483648.0},
+      {"999999999999999", TYPE_DOUBLE, 999999999999999.0},
+      {"9999999999999999", TYPE_DOUBLE, 1e16},
+      {"12345678901234567890123", TYPE_DOUBLE, 1.2345678901234568e22},
+      {"007", TYPE_INTEGER, 7},
+      {"12.", TYPE_INTEGER, 12},
+      {"2.5", TYPE_DOUBLE, 2.5},
+      {"3E2", TYPE_INTEGER, 300},
+      {"1E+300", TYPE_DOUBLE, 1e300},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    ScriptSCANNER scanner;
+    CodeBUFFER* image = nullptr;
+    std::string source = std::string("a = ") + c.text + "\n";
+    ASSERT_EQ(scanner.DoScan(source.c_str(), nullptr, PGT_ACTION, nullptr, image), SS_OK);
+    ASSERT_EQ(image->constants.size(), 1u);
+    EXPECT_EQ(image->constants[0].type, c.type);
+    if (c.type == TYPE_INTEGER)
+      EXPECT_EQ(image->constants[0].value.i, int32_t(c.value));
+    else
+      EXPECT_EQ(image->constants[0].value.d, c.value);
+    CodeBUFFER::Release(image, 3);
+  }
 }
 
 TEST(ScriptImage, FortyBlockIfsScanAndFortyOneFail) {
