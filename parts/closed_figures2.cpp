@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "parts/families.h"
+#include "parts/figure_helpers.h"
 #include "parts/part_geometry.h"
 #include "shapes/geometry.h"
 
@@ -16,37 +17,18 @@ namespace {
 
 using parts::Div;
 using parts::FRAME;
+using parts::At;
+using parts::Box;
+using parts::Trunc;
+using parts::AnyCornerIn;
+using parts::Ellipse;
+using parts::Shrunk;
 using parts::PathWRITER;
 using parts::Sign;
 
 constexpr double kPi = std::numbers::pi;
 constexpr int32_t kDegree = 10000;
-constexpr int32_t kEllipse = -1;
 
-POINT At(int64_t x, int64_t y) { return {parts::Limit(x), parts::Limit(y)}; }
-RECT Box(int64_t l, int64_t t, int64_t r, int64_t b) { return {parts::Limit(l), parts::Limit(t), parts::Limit(r), parts::Limit(b)}; }
-int64_t Trunc(double v) { return std::isfinite(v) ? int64_t(std::clamp(std::trunc(v), -4e15, 4e15)) : 0; }
-
-void Ellipse(PathWRITER& o, int64_t l, int64_t t, int64_t r, int64_t b) {
-  POINT p[kMaxRoundRectPoints];
-  BYTE ty[kMaxRoundRectPoints];
-  int n = RoundRectPath(p, ty, parts::Limit(l), parts::Limit(t), parts::Limit(r), parts::Limit(b), kEllipse);
-  if (o.count() + n > kPartPathPoints) return;
-  for (int i = 0; i < n; ++i) o.Put(p[i].x, p[i].y, ty[i]);
-}
-
-bool AnyCornerIn(const POINT* p, int n, const RECT& r) {
-  const POINT corners[4] = {{r.left, r.top}, {r.right, r.top}, {r.left, r.bottom}, {r.right, r.bottom}};
-  for (POINT c : corners)
-    if (IsPointInPolygon(p, n, c.x, c.y)) return true;
-  return false;
-}
-
-RECT Shrunk(RECT box, const RECT& r) {
-  box = NormalizedRect(box);
-  int64_t dw = parts::Abs(int64_t(r.right) - r.left), dh = parts::Abs(int64_t(r.bottom) - r.top);
-  return Box(box.left + dw, box.top + dh, box.right - dw, box.bottom - dh);
-}
 
 // ---- The inset kinds (10, 11, 12, 14)
 

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "parts/families.h"
+#include "parts/figure_helpers.h"
 #include "parts/part_geometry.h"
 #include "shapes/geometry.h"
 
@@ -12,6 +13,10 @@ namespace {
 
 using parts::Div;
 using parts::FRAME;
+using parts::At;
+using parts::Box;
+using parts::Trunc;
+using parts::AnyCornerIn;
 using parts::PathWRITER;
 using parts::Sign;
 
@@ -20,16 +25,6 @@ constexpr int32_t kDegree = 10000;
 // The star's 2 n points fill at most the scratch path.
 constexpr int64_t kMostStarPoints = kPartPathPoints / 2;
 
-POINT At(int64_t x, int64_t y) { return {parts::Limit(x), parts::Limit(y)}; }
-RECT Box(int64_t l, int64_t t, int64_t r, int64_t b) { return {parts::Limit(l), parts::Limit(t), parts::Limit(r), parts::Limit(b)}; }
-int64_t Trunc(double v) { return std::isfinite(v) ? int64_t(std::clamp(std::trunc(v), -4e15, 4e15)) : 0; }
-
-bool AnyCornerIn(const POINT* p, int n, const RECT& r) {
-  const POINT corners[4] = {{r.left, r.top}, {r.right, r.top}, {r.left, r.bottom}, {r.right, r.bottom}};
-  for (POINT c : corners)
-    if (IsPointInPolygon(p, n, c.x, c.y)) return true;
-  return false;
-}
 
 // ---- Star
 
