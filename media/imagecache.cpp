@@ -571,18 +571,6 @@ EffectBlitSOURCE SetEffectBlitSource(HDC target, HDC picture, HDC mask, HBRUSH b
 void EffectBlitPiece(int x, int y, int width, int height) {
   const EffectBlitSOURCE& s = g_effectSource;
   if (!s.target || !s.picture || width <= 0 || height <= 0) return;
-  HGDIOBJ oldBrush = s.brush ? SelectObject(s.target, s.brush) : nullptr;
-  const COLORREF oldText = SetTextColor(s.target, 0), oldBack = SetBkColor(s.target, 0xFFFFFF);
   const int sx = x - s.originX, sy = y - s.originY;
-  auto blit = [&](HDC from, DWORD rop) { BlitClipped(s.target, x, y, width, height, from, sx, sy, width, height, 0, rop); };
-  if (!s.mask) {
-    blit(s.picture, s.brush ? kRopBrushCopy : kRopCopy);
-  } else {
-    blit(s.picture, s.brush ? kRopBrushInvert : kRopPictureInvert);
-    blit(s.mask, s.brush ? kRopBrushMaskAnd : kRopMaskAnd);
-    blit(s.picture, s.brush ? kRopBrushInvert : kRopPictureInvert);
-  }
-  SetTextColor(s.target, oldText);
-  SetBkColor(s.target, oldBack);
-  if (s.brush) SelectObject(s.target, oldBrush);
+  BlitThroughMask(s, [&](HDC from, DWORD rop) { BlitClipped(s.target, x, y, width, height, from, sx, sy, width, height, 0, rop); });
 }

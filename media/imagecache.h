@@ -169,6 +169,24 @@ class EffectBlitSourceSCOPE {
  private:
   EffectBlitSOURCE previous_;
 };
+// The three passes of a piece through its mask (or the one copy without one), with the brush
+// raster operations when a brush is given: blit(source DC, raster operation) does each pass. A
+// 1-bit mask is read with black for 0 bits and white for 1 bits.
+template <typename BLIT>
+void BlitThroughMask(const EffectBlitSOURCE& s, BLIT blit) {
+  HGDIOBJ oldBrush = s.brush ? SelectObject(s.target, s.brush) : nullptr;
+  const COLORREF oldText = SetTextColor(s.target, 0), oldBack = SetBkColor(s.target, 0xFFFFFF);
+  if (!s.mask) {
+    blit(s.picture, s.brush ? kRopBrushCopy : kRopCopy);
+  } else {
+    blit(s.picture, s.brush ? kRopBrushInvert : kRopPictureInvert);
+    blit(s.mask, s.brush ? kRopBrushMaskAnd : kRopMaskAnd);
+    blit(s.picture, s.brush ? kRopBrushInvert : kRopPictureInvert);
+  }
+  SetTextColor(s.target, oldText);
+  SetBkColor(s.target, oldBack);
+  if (s.brush) SelectObject(s.target, oldBrush);
+}
 // The fill callback of the transitions: copies (x, y, width, height) of the target from the same
 // place of the source (x - origin x, y - origin y), unstretched, through BlitClipped.
 void EffectBlitPiece(int x, int y, int width, int height);

@@ -179,8 +179,12 @@ TEST(TransitionGenerators, CoverageGrowsWithTheElapsedTime) {
     COVERAGE before = CoverageOf(row, 0, D, kArea, 2);
     for (int32_t a = 10; a <= D; a += 10) {
       COVERAGE now = CoverageOf(row, a, D, kArea, 2);
-      if (!notGrowing.count(row.id)) EXPECT_GE(now.Count(), before.Count()) << "a " << a;
-      if (!notNested.count(row.id) && !notGrowing.count(row.id)) EXPECT_TRUE(now.Contains(before)) << "a " << a;
+      if (!notGrowing.count(row.id)) {
+        EXPECT_GE(now.Count(), before.Count()) << "a " << a;
+      }
+      if (!notNested.count(row.id) && !notGrowing.count(row.id)) {
+        EXPECT_TRUE(now.Contains(before)) << "a " << a;
+      }
       before = std::move(now);
     }
   }
