@@ -393,7 +393,7 @@ int32_t WalkRowsInBand(EdgeStepper& e, int32_t from, int32_t r, int32_t enter) {
 
 // A 24.8 segment changing rows with both end rows inside the band (most flattened curve
 // pieces): the general routine's band limits and the row change's bookkeeping reduce to this.
-void LineToInBand(int32_t x, int32_t y, int32_t r) {
+__attribute__((noinline)) void LineToInBand(int32_t x, int32_t y, int32_t r) {
   SavedState& s = g_scan.s;
   const int32_t r0 = s.curRow;
   const int32_t dir = r > r0 ? 1 : -1;
@@ -455,7 +455,34 @@ void LineToInBand(int32_t x, int32_t y, int32_t r) {
   s.curY = y;
 }
 
-void LineTo(int32_t x, int32_t y) {
+void LineToGeneral(int32_t x, int32_t y);
+
+// Most segments of a flattened curve start inside the band and end in the same row or in
+// another row of it: those two cases are taken here, in the curve walkers' loops, without a
+// call.
+inline void LineTo(int32_t x, int32_t y) {
+  SavedState& s = g_scan.s;
+  const int32_t r = PixelOf24(y);
+  const uint32_t bandRows = uint32_t(s.bandEnd - s.bandFirst);
+  if (g_scan.unitMode == 0 && uint32_t(s.curRow - s.bandFirst) < bandRows) {
+    if (r == s.curRow) {
+      // A start row inside the band is never outside it: only the row's run widens.
+      const int32_t px = PixelOf24(x);
+      Widen(px);
+      s.curPixX = px;
+      s.curX = x;
+      s.curY = y;
+      return;
+    }
+    if (uint32_t(r - s.bandFirst) < bandRows) {
+      LineToInBand(x, y, r);
+      return;
+    }
+  }
+  LineToGeneral(x, y);
+}
+
+__attribute__((noinline)) void LineToGeneral(int32_t x, int32_t y) {
   SavedState& s = g_scan.s;
   const bool unit = g_scan.unitMode != 0;
   const int32_t r = PixelOf24(y);
