@@ -157,6 +157,16 @@ constexpr CompareSwap kSortFour[] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}, {1, 2}};
 constexpr CompareSwap kSortEight[] = {{0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6},
                                       {3, 7}, {0, 1}, {2, 3}, {4, 5}, {6, 7}, {2, 4}, {3, 5},
                                       {1, 4}, {3, 6}, {1, 2}, {3, 4}, {5, 6}};
+// The eight-input network without the comparators that touch inputs 6 and 7 (padding, which
+// stays last): rows of five or six crossings.
+constexpr CompareSwap kSortSix[] = {{0, 2}, {1, 3}, {0, 4}, {1, 5}, {0, 1}, {2, 3},
+                                    {4, 5}, {2, 4}, {3, 5}, {1, 4}, {1, 2}, {3, 4}};
+// The sixteen-input network below cut to its first twelve inputs the same way.
+constexpr CompareSwap kSortTwelve[] = {
+    {0, 1}, {2, 3}, {0, 2},  {1, 3}, {1, 2}, {4, 5}, {6, 7},  {4, 6}, {5, 7}, {5, 6}, {0, 4},
+    {2, 6}, {2, 4}, {1, 5},  {3, 7}, {3, 5}, {1, 2}, {3, 4},  {5, 6}, {8, 9}, {10, 11}, {8, 10},
+    {9, 11}, {9, 10}, {0, 8}, {4, 8}, {2, 10}, {6, 10}, {2, 4}, {6, 8}, {1, 9}, {5, 9}, {3, 11},
+    {7, 11}, {3, 5}, {7, 9}, {1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}};
 // Batcher's odd-even merge sort of 16.
 constexpr CompareSwap kSortSixteen[] = {
     {0, 1},   {2, 3},   {0, 2},   {1, 3},   {1, 2},   {4, 5},   {6, 7},   {4, 6},   {5, 7},
@@ -184,8 +194,12 @@ constexpr int kNetworkMax = 16;
 const uint64_t* SortCrossings(uint64_t* e, int n, uint64_t* local) {
   if (n <= 4) {
     SortByNetwork<4>(e, n, kSortFour, local);
+  } else if (n <= 6) {
+    SortByNetwork<6>(e, n, kSortSix, local);
   } else if (n <= 8) {
     SortByNetwork<8>(e, n, kSortEight, local);
+  } else if (n <= 12) {
+    SortByNetwork<12>(e, n, kSortTwelve, local);
   } else if (n <= kNetworkMax) {
     SortByNetwork<16>(e, n, kSortSixteen, local);
   } else {
