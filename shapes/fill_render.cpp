@@ -5,6 +5,9 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "graphics/core/devicecontext.h"
 #include "shapes/geometry.h"
@@ -303,7 +306,26 @@ void ScanGradientRadial(DeviceCONTEXT* context, uint32_t colour1, uint32_t colou
   for (int y = v.top; y <= v.bottom; ++y) {
     uint8_t* row = band.NextRow();
     double vy = double(y - cyc) * k;
-    for (int x = v.left; x <= v.right; ++x) {
+    int x = v.left;
+#if defined(__SSE2__)
+    // Two columns at a time: the square roots are the cost, and the packed ones round each lane
+    // exactly as the scalar ones below do (no fused multiply-add in either).
+    const __m128d vy2 = _mm_set1_pd(vy * vy), scale = _mm_set1_pd(ringsPerUnit), half = _mm_set1_pd(0.5);
+    __m128d dx = _mm_set_pd(double(int64_t(x) + 1 - cx), double(int64_t(x) - cx));
+    const __m128d two = _mm_set1_pd(2.0);
+    for (; x + 1 <= v.right; x += 2, dx = _mm_add_pd(dx, two)) {
+      const __m128d d = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), vy2));
+      const __m128d t = _mm_add_pd(_mm_mul_pd(d, scale), half);
+      // Rings past 2^31 (never inside a fill's box) convert to INT32_MIN: the scalar route
+      // below takes those columns.
+      const __m128i r = _mm_cvttpd_epi32(t);
+      const int32_t r0 = _mm_cvtsi128_si32(r), r1 = _mm_cvtsi128_si32(_mm_srli_si128(r, 4));
+      if (r0 < 0 || r1 < 0) break;
+      row[x - v.left] = table[size_t(N - 1 - std::min<int64_t>(r0, N - 1))];
+      row[x + 1 - v.left] = table[size_t(N - 1 - std::min<int64_t>(r1, N - 1))];
+    }
+#endif
+    for (; x <= v.right; ++x) {
       double d = std::sqrt(double(x - cx) * (x - cx) + vy * vy);
       // the nearest ring; the distance is never negative
       int64_t ring = std::min<int64_t>(int64_t(d * ringsPerUnit + 0.5), N - 1);
