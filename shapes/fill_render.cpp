@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <numbers>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "graphics/core/devicecontext.h"
 #include "shapes/geometry.h"
@@ -28,29 +32,39 @@ int32_t ReducedAngle(const DeviceCONTEXT* context, int32_t angle) {
 
 int64_t MulShift14(int64_t s, int64_t f) { return (s * f) >> 14; }
 
-// Collects rows of 8-bit ramp indices and hands them to the device in bands.
+// Collects rows of 8-bit palette indices and hands them to the device in bands.
 class GradientBAND {
  public:
+  // The palette is the ramp between the two colours.
   GradientBAND(DeviceCONTEXT* context, const RECT& visible, uint32_t colour1, uint32_t colour2)
-      : context_(context), visible_(visible) {
+      : GradientBAND(context, visible) {
+    BuildGradientRamp(colour1, colour2, ramp_.data());
+  }
+  // Palette entries set by the caller through palette().
+  GradientBAND(DeviceCONTEXT* context, const RECT& visible) : context_(context), visible_(visible) {
     width_ = visible.right - visible.left + 1;
     stride_ = (width_ + 3) & ~3;
     rowsPerBand_ = std::max(1, int((1 << 20) / std::max(stride_, 1)));
-    // no more rows than the visible box holds: the band is cleared once per fill
+    // no more rows than the visible box holds
     rowsPerBand_ = int(std::min<int64_t>(rowsPerBand_, int64_t(visible.bottom) - visible.top + 1));
-    BuildGradientRamp(colour1, colour2, ramp_.data());
-    storage_.resize(sizeof(ImageBandHEAD) + size_t(stride_) * size_t(rowsPerBand_));
+    // every row's width_ bytes are written before the band goes out, the padding is never read:
+    // the storage is left uncleared
+    storage_ = std::make_unique_for_overwrite<uint8_t[]>(sizeof(ImageBandHEAD) + size_t(stride_) * size_t(rowsPerBand_));
   }
   ~GradientBAND() { Flush(); }
+  GradientBAND(const GradientBAND&) = delete;
+  GradientBAND& operator=(const GradientBAND&) = delete;
+  uint32_t* palette() { return ramp_.data(); }
+  int width() const { return width_; }
   uint8_t* NextRow() {
     if (held_ == rowsPerBand_) Flush();
-    return storage_.data() + sizeof(ImageBandHEAD) + size_t(held_++) * size_t(stride_);
+    return storage_.get() + sizeof(ImageBandHEAD) + size_t(held_++) * size_t(stride_);
   }
 
  private:
   void Flush() {
     if (held_ == 0) return;
-    auto* head = reinterpret_cast<ImageBandHEAD*>(storage_.data());
+    auto* head = reinterpret_cast<ImageBandHEAD*>(storage_.get());
     *head = {width_, held_, 2, stride_, ramp_.data()};
     if (context_->PutImageBand) context_->PutImageBand(context_, visible_.left, visible_.top + firstRow_, head, kModeCopy, 0);
     firstRow_ += held_;
@@ -61,7 +75,7 @@ class GradientBAND {
   RECT visible_;
   int width_ = 0, stride_ = 0, rowsPerBand_ = 0, held_ = 0, firstRow_ = 0;
   std::array<uint32_t, 256> ramp_{};
-  std::vector<uint8_t> storage_;
+  std::unique_ptr<uint8_t[]> storage_;
 };
 
 void OneSpan(DeviceCONTEXT* context, const RECT& visible, uint32_t colour1) {
@@ -167,10 +181,32 @@ void ScanFillPattern(DeviceCONTEXT* context, uint32_t colour1, uint32_t colour2,
   int bitsWide = bitmap->bytesPerRow * 8;
   int tileW = std::max(1, bitsWide * sx / d), tileH = std::max(1, bitmap->rows * sy / d);
   int mode = ClampedMode(fill.WriteMode);
-  if (!context->PutSpan) return;
   // One tile row at a time as a bit per pixel, walked without divisions along the row.
   std::vector<uint8_t> rowBits(static_cast<size_t>(tileW));
   const int startTx = ((v.left % tileW) + tileW) % tileW;
+  if (mode == kModeCopy && colour1 != kNoColour && colour2 != kNoColour && context->PutSpan && context->PutImageBand) {
+    // Both colours painted over what is there: whole rows of the tile go to the device as a
+    // two-colour band, instead of one span for every run of a bit (runs of a pixel or two).
+    GradientBAND band(context, v);
+    band.palette()[0] = colour2 & 0xFFFFFF;
+    band.palette()[1] = colour1 & 0xFFFFFF;
+    const int w = band.width();
+    for (int y = v.top; y <= v.bottom; ++y) {
+      int ty = ((y % tileH) + tileH) % tileH, by = ty * bitmap->rows / tileH;
+      const uint8_t* source = bitmap->bits + size_t(by) * bitmap->bytesPerRow;
+      for (int tx = 0; tx < tileW; ++tx) {
+        int bx = tx * bitsWide / tileW;
+        rowBits[size_t(tx)] = (source[bx / 8] >> (7 - bx % 8)) & 1;
+      }
+      uint8_t* row = band.NextRow();
+      for (int i = 0, tx = startTx; i < w; ++i) {
+        row[i] = rowBits[size_t(tx)];
+        if (++tx == tileW) tx = 0;
+      }
+    }
+    return;
+  }
+  if (!context->PutSpan) return;
   for (int y = v.top; y <= v.bottom; ++y) {
     int ty = ((y % tileH) + tileH) % tileH, by = ty * bitmap->rows / tileH;
     const uint8_t* source = bitmap->bits + size_t(by) * bitmap->bytesPerRow;
@@ -270,7 +306,26 @@ void ScanGradientRadial(DeviceCONTEXT* context, uint32_t colour1, uint32_t colou
   for (int y = v.top; y <= v.bottom; ++y) {
     uint8_t* row = band.NextRow();
     double vy = double(y - cyc) * k;
-    for (int x = v.left; x <= v.right; ++x) {
+    int x = v.left;
+#if defined(__SSE2__)
+    // Two columns at a time: the square roots are the cost, and the packed ones round each lane
+    // exactly as the scalar ones below do (no fused multiply-add in either).
+    const __m128d vy2 = _mm_set1_pd(vy * vy), scale = _mm_set1_pd(ringsPerUnit), half = _mm_set1_pd(0.5);
+    __m128d dx = _mm_set_pd(double(int64_t(x) + 1 - cx), double(int64_t(x) - cx));
+    const __m128d two = _mm_set1_pd(2.0);
+    for (; x + 1 <= v.right; x += 2, dx = _mm_add_pd(dx, two)) {
+      const __m128d d = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), vy2));
+      const __m128d t = _mm_add_pd(_mm_mul_pd(d, scale), half);
+      // Rings past 2^31 (never inside a fill's box) convert to INT32_MIN: the scalar route
+      // below takes those columns.
+      const __m128i r = _mm_cvttpd_epi32(t);
+      const int32_t r0 = _mm_cvtsi128_si32(r), r1 = _mm_cvtsi128_si32(_mm_srli_si128(r, 4));
+      if (r0 < 0 || r1 < 0) break;
+      row[x - v.left] = table[size_t(N - 1 - std::min<int64_t>(r0, N - 1))];
+      row[x + 1 - v.left] = table[size_t(N - 1 - std::min<int64_t>(r1, N - 1))];
+    }
+#endif
+    for (; x <= v.right; ++x) {
       double d = std::sqrt(double(x - cx) * (x - cx) + vy * vy);
       // the nearest ring; the distance is never negative
       int64_t ring = std::min<int64_t>(int64_t(d * ringsPerUnit + 0.5), N - 1);

@@ -179,6 +179,18 @@ void DeviceCONTEXT::LogicalToDevice24(POINT* p, int count) const {
   const int64_t bx = (int64_t(viewportOriginX) + deviceOriginX) * 256;
   const int64_t by = (int64_t(viewportOriginY) + deviceOriginY) * 256;
   const int64_t wx = windowExtentX ? windowExtentX : 1, wy = windowExtentY ? windowExtentY : 1;
+  if (vx % wx == 0 && vy % wy == 0) {
+    // A whole number of 24.8 units per logical unit (eighths of a pixel, pixels): a·vx / wx is
+    // exactly a·(vx / wx), so that every stroke piece and fill maps its points without divisions.
+    const int64_t kx = vx / wx, ky = vy / wy;
+    if (kx <= INT32_MAX && kx >= -INT32_MAX && ky <= INT32_MAX && ky >= -INT32_MAX) {
+      for (int i = 0; i < count; ++i) {
+        p[i].x = Low32((int64_t(p[i].x) - windowOriginX) * kx + bx);
+        p[i].y = Low32((int64_t(p[i].y) - windowOriginY) * ky + by);
+      }
+      return;
+    }
+  }
   for (int i = 0; i < count; ++i) {
     p[i].x = Low32((int64_t(p[i].x) - windowOriginX) * vx / wx + bx);
     p[i].y = Low32((int64_t(p[i].y) - windowOriginY) * vy / wy + by);

@@ -157,6 +157,16 @@ constexpr CompareSwap kSortFour[] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}, {1, 2}};
 constexpr CompareSwap kSortEight[] = {{0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6},
                                       {3, 7}, {0, 1}, {2, 3}, {4, 5}, {6, 7}, {2, 4}, {3, 5},
                                       {1, 4}, {3, 6}, {1, 2}, {3, 4}, {5, 6}};
+// The eight-input network without the comparators that touch inputs 6 and 7 (padding, which
+// stays last): rows of five or six crossings.
+constexpr CompareSwap kSortSix[] = {{0, 2}, {1, 3}, {0, 4}, {1, 5}, {0, 1}, {2, 3},
+                                    {4, 5}, {2, 4}, {3, 5}, {1, 4}, {1, 2}, {3, 4}};
+// The sixteen-input network below cut to its first twelve inputs the same way.
+constexpr CompareSwap kSortTwelve[] = {
+    {0, 1}, {2, 3}, {0, 2},  {1, 3}, {1, 2}, {4, 5}, {6, 7},  {4, 6}, {5, 7}, {5, 6}, {0, 4},
+    {2, 6}, {2, 4}, {1, 5},  {3, 7}, {3, 5}, {1, 2}, {3, 4},  {5, 6}, {8, 9}, {10, 11}, {8, 10},
+    {9, 11}, {9, 10}, {0, 8}, {4, 8}, {2, 10}, {6, 10}, {2, 4}, {6, 8}, {1, 9}, {5, 9}, {3, 11},
+    {7, 11}, {3, 5}, {7, 9}, {1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}};
 // Batcher's odd-even merge sort of 16.
 constexpr CompareSwap kSortSixteen[] = {
     {0, 1},   {2, 3},   {0, 2},   {1, 3},   {1, 2},   {4, 5},   {6, 7},   {4, 6},   {5, 7},
@@ -184,8 +194,12 @@ constexpr int kNetworkMax = 16;
 const uint64_t* SortCrossings(uint64_t* e, int n, uint64_t* local) {
   if (n <= 4) {
     SortByNetwork<4>(e, n, kSortFour, local);
+  } else if (n <= 6) {
+    SortByNetwork<6>(e, n, kSortSix, local);
   } else if (n <= 8) {
     SortByNetwork<8>(e, n, kSortEight, local);
+  } else if (n <= 12) {
+    SortByNetwork<12>(e, n, kSortTwelve, local);
   } else if (n <= kNetworkMax) {
     SortByNetwork<16>(e, n, kSortSixteen, local);
   } else {
@@ -393,7 +407,7 @@ int32_t WalkRowsInBand(EdgeStepper& e, int32_t from, int32_t r, int32_t enter) {
 
 // A 24.8 segment changing rows with both end rows inside the band (most flattened curve
 // pieces): the general routine's band limits and the row change's bookkeeping reduce to this.
-void LineToInBand(int32_t x, int32_t y, int32_t r) {
+__attribute__((noinline)) void LineToInBand(int32_t x, int32_t y, int32_t r) {
   SavedState& s = g_scan.s;
   const int32_t r0 = s.curRow;
   const int32_t dir = r > r0 ? 1 : -1;
@@ -455,7 +469,34 @@ void LineToInBand(int32_t x, int32_t y, int32_t r) {
   s.curY = y;
 }
 
-void LineTo(int32_t x, int32_t y) {
+void LineToGeneral(int32_t x, int32_t y);
+
+// Most segments of a flattened curve start inside the band and end in the same row or in
+// another row of it: those two cases are taken here, in the curve walkers' loops, without a
+// call.
+inline void LineTo(int32_t x, int32_t y) {
+  SavedState& s = g_scan.s;
+  const int32_t r = PixelOf24(y);
+  const uint32_t bandRows = uint32_t(s.bandEnd - s.bandFirst);
+  if (g_scan.unitMode == 0 && uint32_t(s.curRow - s.bandFirst) < bandRows) {
+    if (r == s.curRow) {
+      // A start row inside the band is never outside it: only the row's run widens.
+      const int32_t px = PixelOf24(x);
+      Widen(px);
+      s.curPixX = px;
+      s.curX = x;
+      s.curY = y;
+      return;
+    }
+    if (uint32_t(r - s.bandFirst) < bandRows) {
+      LineToInBand(x, y, r);
+      return;
+    }
+  }
+  LineToGeneral(x, y);
+}
+
+__attribute__((noinline)) void LineToGeneral(int32_t x, int32_t y) {
   SavedState& s = g_scan.s;
   const bool unit = g_scan.unitMode != 0;
   const int32_t r = PixelOf24(y);
