@@ -123,6 +123,7 @@ constexpr int32_t kSoundOutlivesPage = 0x2;
 constexpr int kMediaFolderSound = 1;
 constexpr int kMediaFolderAnimation = 2;
 constexpr int kMediaFolderVideo = 3;
+constexpr int kMediaFolderFlash = 4;
 
 // ---- Event codes -----------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "model/corvanedoc.h"
 #include "model/paths.h"
 #include "platform/asciicase.h"
+#include "platform/files.h"
 #include "player/mediacall.h"
 #include "player/playcodes.h"
 #include "player/playframe.h"
@@ -233,7 +234,18 @@ bool PlayFRAME::StartSoundNode(MciNODE* node, uint32_t t) {
 
 bool PlayFRAME::StartMovieNode(MciNODE* node, uint32_t t) {
   if (node->ClassCode() == kClassObjectFLASH) {
-    // The Flash control is not available: the object stays as its placeholder.
+    // The control reads the movie's header and keeps the play state; no Flash player exists
+    // here, so the object stays drawn as its placeholder.
+    auto* flash = dynamic_cast<ObjectFLASH*>(node->GetShape());
+    node->flash = CShockwaveFlash::CreateObject();
+    if (flash) {
+      const std::string path =
+          title.document ? title.document->ResolveMediaPath(kMediaFolderFlash, flash->FileName) : flash->FileName;
+      node->flash->SetMoviePath(platform::FindFile(path));
+      node->flash->SetQualityText(flash->InitQuality <= 0 ? "Low" : flash->InitQuality == 1 ? "Medium" : "High");
+      node->flash->SetScaleText(flash->KeepRatio ? "ShowAll" : "ExactFit");
+      if (flash->AutoPlay) node->flash->StartPlay();
+    }
     node->state = kMediaStarted;
     node->stateTime = t;
     media.flashObjects.AppendNode(node);
@@ -356,6 +368,16 @@ void PlayFRAME::PauseAnimations(bool pause) {
     MediaCallOk([&] { pause ? MediaPauseAnim(n->device, n->kind) : MediaResumeAnim(n->device, n->kind); });
   };
   for (MciNODE* n = media.animations.First(); n; n = MciLIST::Next(n)) step(n);
+  // Flash objects stop while the title is paused and those that played go on after it.
+  for (MciNODE* n = media.flashObjects.First(); n; n = MciLIST::Next(n)) {
+    if (!n->flash) continue;
+    if (pause) {
+      n->flashWasPlaying = n->flash->IsPlaying();
+      n->flash->StopPlay();
+    } else if (n->flashWasPlaying) {
+      n->flash->StartPlay();
+    }
+  }
   for (PlayNODE* n = nodes.objects.First(); n; n = PlayLIST::Next(n))
     if (MciNODE* m = n->AsMedia(); m && (n->ClassCode() == kClassObjectANIMATE || n->ClassCode() == kClassObjectMOVIE))
       step(m);

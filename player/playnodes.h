@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "media/shockwaveflash.h"
 #include "model/pagetree.h"
 #include "model/virlist.h"
 #include "platform/win/wintypes.h"
@@ -140,6 +141,9 @@ class MciNODE : public PlayNODE {
   uint8_t mediaFlags = 1;
   ScriptBASE* mediaObject = nullptr;  // the copy's shape, or privateSound
   std::unique_ptr<ObjectSOUND> privateSound;
+  // A Flash object's control: the movie's header and the play state the player keeps.
+  std::unique_ptr<CShockwaveFlash> flash;
+  bool flashWasPlaying = false;  // playing when the title was paused
 };
 
 class PlayLIST : public MyLIST0<PlayNODE> {
