@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <string>
 
 #include "examples/demo_pictures.h"
 #include "player/playerdc.h"
@@ -47,11 +50,16 @@ class PictureCacheTest : public ::testing::Test {
     InstallImageCache();
   }
   void SetUp() override {
-    folder_ = ::testing::TempDir() + "picture_cache";
+    // One folder a test process: the suite's tests run side by side and each writes the picture.
+    folder_ = ::testing::TempDir() + "picture_cache_" + std::to_string(getpid());
     std::filesystem::create_directories(folder_);
     ASSERT_TRUE(WriteBmpFile(folder_ + "/p.bmp", 4, 4, [](int, int) { return 0x00112233u; }));
   }
-  void TearDown() override { EmptyImageCaches(); }
+  void TearDown() override {
+    EmptyImageCaches();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
   std::unique_ptr<ShapeIMAGE> Picture(int w, int h, int dispAttr = 1, int transparent = 0) {
     auto p = std::make_unique<ShapeIMAGE>();
     p->Right = w * 8;
