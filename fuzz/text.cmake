@@ -2,3 +2,5 @@
 cv_fuzzer(text_read SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/text_read.cpp LIBS cv_text)
 # The font scan cache the system font provider keeps between runs.
 cv_fuzzer(text_fontscan_cache SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/text_fontscan_cache.cpp LIBS cv_text)
+# Formula sources: the tokenizer over the command table, the box layout and the drawing.
+cv_fuzzer(text_formula SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/text_formula.cpp LIBS cv_text)
