@@ -7,7 +7,7 @@
 #include "graphics/core/devicecontext.h"
 
 struct RecordedCALL {
-  char what;  // 'c' character, 's' stroked path, 'e' ellipse
+  char what;  // 'c' character, 's' stroked path, 'e' ellipse, 'r' rectangle (code: colour >> 8)
   int x, y;
   int w, h;   // character size; path: pen width and point count; ellipse: right, bottom
   uint16_t code;
@@ -24,6 +24,10 @@ class RecordingDC : public DeviceCONTEXT {
   }
   void FillEllipse(int left, int top, int right, int bottom, int, uint32_t) override {
     calls.push_back({'e', left, top, right, bottom, 0});
+  }
+  void DrawRectangle(int left, int top, int right, int bottom, const int32_t*, int, uint32_t, int, uint32_t colour, int,
+                     int, uint32_t) override {
+    calls.push_back({'r', left, top, right, bottom, uint16_t(colour >> 8)});
   }
   std::vector<RecordedCALL> calls;
   std::vector<POINT> points;
