@@ -33,6 +33,16 @@ constexpr uint32_t kRomanFontId = 0x05FF0D2A;
 constexpr uint32_t kItalicFontId = 0x048F97AA;
 constexpr uint32_t kCalligraphicFontId = 0xF0172520;
 
+// Extents and widths saturate here, so that sums of a few of them stay inside 32 bits however
+// many items a group strings together.
+constexpr int32_t kMaxFormulaExtent = 1 << 28;
+int32_t Sat(int64_t v) { return int32_t(std::clamp<int64_t>(v, -kMaxFormulaExtent, kMaxFormulaExtent)); }
+void Saturate(FormulaBOX& b) {
+  b.above = Sat(b.above);
+  b.below = Sat(b.below);
+  b.width = Sat(b.width);
+}
+
 int32_t ClampSize(int64_t v) { return int32_t(std::clamp<int64_t>(v, 1, kMaxFormulaSize)); }
 int32_t Frac256(int32_t v, int32_t n) { return int32_t(int64_t(v) * n / 256); }
 int32_t ISqrt(int64_t v) { return v <= 0 ? 0 : int32_t(std::sqrt(double(v))); }
@@ -251,6 +261,12 @@ class FormulaBUILDER {
       int& d;
       ~LEAVE() { --d; }
     } leave{depth_};
+    ITEM cur = Atom(f, n, endToken);
+    Saturate(cur.box);
+    return cur;
+  }
+
+  ITEM Atom(const FormulaFONT& f, int n, uint32_t* endToken) {
     const uint32_t t = Next(0);
     const uint8_t kind = uint8_t(t);
     if (!IsFormulaCharacter(t) && (kind == kFormulaGroupClose || kind == kFormulaRowEnd || kind == kFormulaColumn)) {
@@ -298,9 +314,9 @@ class FormulaBUILDER {
       }
       const bool filled = a.box.firstClass != 0;
       if (any && filled && g.box.lastClass != 0)
-        g.box.width += ClassSpacingFormula(f.w, g.box.lastClass, a.box.firstClass, style_.language);
+        g.box.width = Sat(int64_t(g.box.width) + ClassSpacingFormula(f.w, g.box.lastClass, a.box.firstClass, style_.language));
       Attach(g.node, a.node, g.box.width, 0);
-      g.box.width += a.box.width;
+      g.box.width = Sat(int64_t(g.box.width) + a.box.width);
       if (filled) {
         if (!any) {
           g.box.above = a.box.above;
@@ -481,7 +497,7 @@ class FormulaBUILDER {
     r.box.below = b.below;
     const int32_t H = ClampSize(int64_t(h) + gap + b.above + b.below);
     const int32_t Hp = H > h ? ISqrt(int64_t(H) * h) : H;
-    const int32_t R = std::max(1, MulDiv64(Hp, f.w, h));
+    const int32_t R = std::clamp<int32_t>(Sat(int64_t(Hp) * f.w / h), 1, kMaxFormulaExtent / 4);
     int32_t shift = 0;
     const int32_t iw = indexed ? index.box.width : 0;
     if (R < 2 * iw) shift = iw - R / 2;
@@ -510,7 +526,7 @@ class FormulaBUILDER {
     for (const char* p = reader_.name ? reader_.name : ""; *p; ++p) {
       ITEM g = Glyph(uint8_t(*p), f, second);
       Attach(r.node, g.node, r.box.width, 0);
-      r.box.width += g.box.width;
+      r.box.width = Sat(int64_t(r.box.width) + g.box.width);
     }
     r.box.firstClass = r.box.lastClass = 18;
     return r;
@@ -727,8 +743,8 @@ class FormulaBUILDER {
     const int64_t total = int64_t(half.h) * 2 + a.above + a.below + b.above + b.below;
     ITEM r = Empty(f);
     r.box.width = std::max(a.width, b.width);
-    r.box.above = int32_t((total - f.h) / 2);
-    r.box.below = int32_t(total - f.h - r.box.above);
+    r.box.above = Sat((total - f.h) / 2);
+    r.box.below = Sat(total - f.h - r.box.above);
     Attach(r.node, top.node, (r.box.width - a.width) / 2, -r.box.above + a.above);
     Attach(r.node, bottom.node, (r.box.width - b.width) / 2, -r.box.above + half.h + a.above + a.below + b.above);
     r.box.firstClass = r.box.lastClass = 21;
@@ -737,7 +753,8 @@ class FormulaBUILDER {
 
   // --- matrices (ParseFormulaMatrix, LayoutFormulaMatrix) ---
   struct ROW {
-    int32_t above = 0, below = 0, gap = 0, width = 0;
+    int32_t above = 0, below = 0, gap = 0;
+    int64_t width = 0;
     std::vector<ITEM> cells;
   };
   struct COLUMN {
@@ -824,9 +841,9 @@ class FormulaBUILDER {
       }
     }
     ITEM r = Empty(f);
-    r.box.above = int32_t((total - f.h) / 2);
-    r.box.below = int32_t(total - f.h - r.box.above);
-    r.box.width = int32_t(std::min<int64_t>(width, INT32_MAX / 2));
+    r.box.above = Sat((total - f.h) / 2);
+    r.box.below = Sat(total - f.h - r.box.above);
+    r.box.width = Sat(width);
     int64_t y = -r.box.above;
     for (const ROW& row : rows) {
       int64_t x = 0;
@@ -844,7 +861,7 @@ class FormulaBUILDER {
           if (columns[j].align == 0) cx += room / 2;
           else if (columns[j].align == 1) cx += room;
         }
-        Attach(r.node, cell.node, int32_t(cx), int32_t(y + row.above));
+        Attach(r.node, cell.node, Sat(cx), Sat(y + row.above));
         x += (justified ? cell.box.width + spare : columns[j].widest) + columns[j].gap;
       }
       y += int64_t(f.h) + row.above + row.below + row.gap;

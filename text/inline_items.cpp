@@ -42,14 +42,16 @@ int32_t Value(const uint16_t* token, size_t unit) {
 }
 
 int32_t ClampZero(int32_t v) { return std::max(0, v); }
+// Sums of stored values, which may be anything, kept inside 32 bits.
+int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2)); }
 
 // The extents a glyph record keeps: above less the baseline offset, below plus it less the
 // nominal size, both at least 0.
 void Finish(InlineGLYPH* out, uint8_t cls, int32_t advance, int32_t above, int32_t below, const InlineMETRICS& m) {
   out->charClass = cls;
   out->advance = advance;
-  out->above = ClampZero(above - m.baselineOffset);
-  out->below = ClampZero(m.baselineOffset + below - m.nominalSize);
+  out->above = ClampZero(Clamp32(int64_t(above) - m.baselineOffset));
+  out->below = ClampZero(Clamp32(int64_t(m.baselineOffset) + below - m.nominalSize));
 }
 
 // The anchored offset and placement from an anchor code and the item's factor.
@@ -150,21 +152,21 @@ PICTURE_BOX PictureBoxOf(const uint16_t* token) {
 void MeasurePicture(const uint16_t* token, InlineGLYPH* out, const InlineMETRICS& m) {
   const PICTURE_BOX p = PictureBoxOf(token);
   const int32_t* B = p.B;
-  int32_t advance, r, q, s;
+  int64_t advance, r, q, s;
   if (!m.vertical) {
-    advance = B[2] + B[4] + B[6];
+    advance = int64_t(B[2]) + B[4] + B[6];
     r = B[3], q = B[5], s = B[7];
   } else {
-    advance = B[3] + B[5] + B[7];
+    advance = int64_t(B[3]) + B[5] + B[7];
     r = B[2], q = B[6], s = B[4];
   }
-  const int32_t b = MulFix14(m.nominalSize, B[1]), c = MulFix14(r, B[1]);
-  Finish(out, kClassInlineItem, advance, c + q - b, b + r + s - c, m);
+  const int64_t b = MulFix14(m.nominalSize, B[1]), c = MulFix14(int32_t(r), B[1]);
+  Finish(out, kClassInlineItem, Clamp32(advance), Clamp32(c + q - b), Clamp32(b + r + s - c), m);
 }
 
 void DrawPictureAt(DeviceCONTEXT* dc, const PICTURE_BOX& p, const uint16_t* limit, int32_t left, int32_t top,
                    bool mask) {
-  const RECT rect{left, top, left + p.B[2], top + p.B[3]};
+  const RECT rect{left, top, Clamp32(int64_t(left) + p.B[2]), Clamp32(int64_t(top) + p.B[3])};
   DrawInlinePicture(dc, rect, p.B[0], p.B[8], p.name, limit, mask);
 }
 
@@ -250,10 +252,10 @@ void TxtInlineGMF::Write(std::vector<uint8_t>& out) const {
 
 void TxtInlineGMF::GetExtent(POINT* size, POINT* margins, bool vertical) const {
   if (!vertical) {
-    *size = {width + left + right, height};
+    *size = {Clamp32(int64_t(width) + left + right), height};
     *margins = {top, bottom};
   } else {
-    *size = {height + top + bottom, width};
+    *size = {Clamp32(int64_t(height) + top + bottom), width};
     *margins = {right, left};
   }
 }
@@ -441,10 +443,11 @@ void DrawInlineField(DeviceCONTEXT* dc, const uint16_t* token, const uint16_t* l
       const PICTURE_BOX p = PictureBoxOf(token);
       const int32_t* B = p.B;
       if (!m.vertical)
-        DrawPictureAt(dc, p, limit, x + B[4], y + MulFix14(m.nominalSize, B[1]) - MulFix14(B[3], B[1]), mask);
+        DrawPictureAt(dc, p, limit, Clamp32(int64_t(x) + B[4]),
+                      Clamp32(int64_t(y) + MulFix14(m.nominalSize, B[1]) - MulFix14(B[3], B[1])), mask);
       else
-        DrawPictureAt(dc, p, limit, y + MulFix14(B[2], B[1]) - MulFix14(m.nominalSize, B[1]) - B[2],
-                      x + turnOffset + B[5], mask);
+        DrawPictureAt(dc, p, limit, Clamp32(int64_t(y) + MulFix14(B[2], B[1]) - MulFix14(m.nominalSize, B[1]) - B[2]),
+                      Clamp32(int64_t(x) + turnOffset + B[5]), mask);
       return;
     }
     default: return;
@@ -460,7 +463,7 @@ int MeasureFormulaToken(uint16_t* token, const uint16_t* limit, AnchoredMEASURE*
     int32_t above = 0, below = 0;
     const int32_t first = Value(token, kFormulaCacheUnit);
     out->width = state ? MeasureFormula(*state, token, limit, &above, &below) : Value(token, kFormulaCacheUnit + 2);
-    out->height = m.charHeight + ClampZero(above) + ClampZero(below);
+    out->height = Clamp32(int64_t(m.charHeight) + ClampZero(above) + ClampZero(below));
     Place(out, anchor, first, m);
     EncodeTokenValues(token + kFormulaCacheUnit + 2, &above, 1);
     return 1;
@@ -468,8 +471,8 @@ int MeasureFormulaToken(uint16_t* token, const uint16_t* limit, AnchoredMEASURE*
   if (token[kFieldKindUnit] == kFieldPictureBox && Has(token, limit, kPictureNameUnit)) {
     const PICTURE_BOX p = PictureBoxOf(token);
     const int32_t* B = p.B;
-    out->width = B[2] + B[4] + B[6];
-    out->height = B[3] + B[5] + B[7];
+    out->width = Clamp32(int64_t(B[2]) + B[4] + B[6]);
+    out->height = Clamp32(int64_t(B[3]) + B[5] + B[7]);
     if (m.vertical) std::swap(out->width, out->height);
     Place(out, anchor, B[1], m);
     return 1;
@@ -487,8 +490,8 @@ void MeasureInlineObject(const uint16_t* token, const uint16_t* limit, InlineGLY
   const int32_t a = MulFix14(m.nominalSize, factor), b = MulFix14(size.y, factor);
   out->charClass = kClassInlineItem;
   out->advance = size.x;
-  out->above = ClampZero(b + margins.x - a - m.baselineOffset);
-  out->below = ClampZero(a + margins.y + m.baselineOffset + size.y - b - m.nominalSize);
+  out->above = ClampZero(Clamp32(int64_t(b) + margins.x - a - m.baselineOffset));
+  out->below = ClampZero(Clamp32(int64_t(a) + margins.y + m.baselineOffset + size.y - b - m.nominalSize));
 }
 
 void DrawInlineGraphic(DeviceCONTEXT* dc, const uint16_t* token, const uint16_t* limit, const InlineMETRICS& m,
@@ -499,8 +502,8 @@ void DrawInlineGraphic(DeviceCONTEXT* dc, const uint16_t* token, const uint16_t*
   o->GetExtent(&size, &margins, m.vertical);
   const int32_t factor = BaselineFactor(token);
   const int32_t a = MulFix14(m.nominalSize, factor), b = MulFix14(size.y, factor);
-  if (!m.vertical) o->Draw(dc, x, y + a - b - margins.x, false);
-  else o->Draw(dc, y + b - a - size.y - margins.y, x + turnOffset, true);
+  if (!m.vertical) o->Draw(dc, x, Clamp32(int64_t(y) + a - b - margins.x), false);
+  else o->Draw(dc, Clamp32(int64_t(y) + b - a - size.y - margins.y), Clamp32(int64_t(x) + turnOffset), true);
 }
 
 int MeasureInlineGraphic(const uint16_t* token, const uint16_t* limit, AnchoredMEASURE* out, const InlineMETRICS& m) {
@@ -511,7 +514,7 @@ int MeasureInlineGraphic(const uint16_t* token, const uint16_t* limit, AnchoredM
   POINT size{0, 0}, margins{0, 0};
   if (o) o->GetExtent(&size, &margins, m.vertical);
   out->width = size.x;
-  out->height = size.y + margins.x + margins.y;
+  out->height = Clamp32(int64_t(size.y) + margins.x + margins.y);
   Place(out, token[kObjectAnchorUnit], BaselineFactor(token), m);
   return 1;
 }
@@ -534,13 +537,13 @@ void DrawAnchoredItem(DeviceCONTEXT* dc, const uint16_t* token, const uint16_t* 
   }
   if (token[kFieldKindUnit] == kFieldFormula) {
     if (state && Has(token, limit, kFormulaSeparatorUnit + 1))
-      DrawFormulaToken(dc, *state, left, top + Value(token, kFormulaCacheUnit + 2), turnOffset, token, limit,
+      DrawFormulaToken(dc, *state, left, Clamp32(int64_t(top) + Value(token, kFormulaCacheUnit + 2)), turnOffset, token, limit,
                        mask ? 0 : colour);
     return;
   }
   if (token[kFieldKindUnit] == kFieldPictureBox && Has(token, limit, kPictureNameUnit)) {
     const PICTURE_BOX p = PictureBoxOf(token);
-    DrawPictureAt(dc, p, limit, left + p.B[4], top + p.B[5], mask);
+    DrawPictureAt(dc, p, limit, Clamp32(int64_t(left) + p.B[4]), Clamp32(int64_t(top) + p.B[5]), mask);
   }
 }
 
