@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ namespace {
 std::string FontDir(const char* name) { return std::string(CV_FONT_DIR) + "/" + name; }
 
 const char* const kFormulas[] = {
-    "x = {-b\\pm\\sqrt{b^2-4ac} \\over 2a}",
+    "x = {-b\\pm\\sqrt{b^2-4ac}} \\over {2a}",
     "\\int_0^1 f(x)\\,dx = \\frac{1}{2}",
     "\\sum_{k=1}^{n} k^2 = \\frac{n(n+1)(2n+1)}{6}",
     "\\left( \\matrix{a & b \\cr c & d} \\right)",
@@ -52,6 +53,20 @@ void BM_FormulaVsPlainRuns(benchmark::State& state) {
   FormulaSTYLE style;
   style.w = style.h = 24;
   style.secondFont = 0x05FF0D2A;
+  // CV_FORMULA_PNG=path: each formula drawn once, large, into a picture to look at.
+  if (const char* png = std::getenv("CV_FORMULA_PNG")) {
+    platform::Surface sheet(900, 90 * int(std::size(kFormulas)), 0xFFFFFF);
+    SoftDC sheetDc(&sheet);
+    FormulaSTYLE big = style;
+    big.w = big.h = 40;
+    for (size_t i = 0; i < std::size(kFormulas); ++i) {
+      const std::string s8 = kFormulas[i];
+      const std::u16string s(s8.begin(), s8.end());
+      const FormulaLAYOUT l = LayoutFormula(reinterpret_cast<const uint16_t*>(s.data()), s.size(), big);
+      DrawFormulaLayout(&sheetDc, l, big, 20, 25 + 90 * int(i), 0);
+    }
+    platform::SavePng(sheet, png);
+  }
   for (auto _ : state) {
     size_t units = 0;
     const double ours = BestMs(5, [&] {

@@ -420,12 +420,14 @@ class FormulaBUILDER {
       const int32_t hs = sb.font.h;
       if (s.super) {
         const int32_t ic = ItalicCorrection(b.lastClass, sb.font.w);
-        Attach(r.node, s.item.node, b.width + ic, -(b.above + hs / 2 + sb.below));
-        r.box.above = std::max(r.box.above, b.above + hs / 2 + sb.above + sb.below);
+        // The script's cell starts at the base's top: its base line rises 0.4 em for a half-size script.
+        Attach(r.node, s.item.node, b.width + ic, -(b.above + sb.below));
+        r.box.above = std::max(r.box.above, b.above + sb.above + sb.below);
         widest = std::max(widest, sb.width + ic);
       } else {
-        Attach(r.node, s.item.node, b.width - kern, f.h + b.below - hs / 2 + sb.above);
-        r.box.below = std::max(r.box.below, b.below + hs / 2 + sb.above + sb.below);
+        // The script's cell ends a fifth of its height below the base's bottom.
+        Attach(r.node, s.item.node, b.width - kern, f.h + b.below - hs * 4 / 5 + sb.above);
+        r.box.below = std::max(r.box.below, b.below + hs / 5 + sb.above + sb.below);
         widest = std::max(widest, sb.width - kern);
       }
     }

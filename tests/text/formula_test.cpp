@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -120,7 +122,10 @@ TEST(FormulaLayout, ScriptOrderDoesNotMatter) {
     EXPECT_EQ(a, b);
   }
   // A superscript raises the box, a subscript lowers it.
-  EXPECT_GT(Lay("a^2").box.above, Lay("a").box.above);
+  EXPECT_GT(Lay("a^{\\frac{1}{2}}").box.above, Lay("a").box.above);
+  const auto raised = Draw("a^2");
+  ASSERT_EQ(raised.size(), 2u);
+  EXPECT_LT(raised[1].y, raised[0].y + 64 / 4);
   EXPECT_GT(Lay("a_2").box.below, Lay("a").box.below);
 }
 
@@ -275,3 +280,97 @@ TEST(FormulaLayout, RadicalFollowsItsTemplate) {
 }
 
 }  // namespace
+
+namespace {
+
+// Glyph origins (base line, left edge) in em, y up, by name and occurrence.
+struct ORIGIN {
+  std::string name;
+  double x, y;
+};
+
+std::vector<ORIGIN> OurOrigins(const std::string& source) {
+  constexpr int kEm = 64, x0 = 1000, y0 = 1000;
+  constexpr double kBaseLine = 819.0 / 1024;  // the vector faces' base line, down from the cell's top
+  RecordingDC dc;
+  const FormulaLAYOUT l = Lay(source, kEm);
+  DrawFormulaLayout(&dc, l, Style(kEm), x0, y0, 0);
+  std::vector<ORIGIN> out;
+  size_t point = 0;
+  for (const RecordedCALL& c : dc.calls) {
+    const double baseY = y0 + kBaseLine * kEm;
+    if (c.what == 's') {  // a radical: its five-point stroke starts at the bar's right end
+      if (c.h == 5) out.push_back({"rule", 0, (baseY - dc.points[point + 1].y) / kEm});
+      point += size_t(c.h);
+      continue;
+    }
+    if (c.what != 'c') continue;
+    if (c.code == 0x23F1) {
+      out.push_back({"rule", double(c.x - x0) / kEm, (baseY - (c.y + c.h * 141.0 / 256)) / kEm});
+      continue;
+    }
+    const std::string name = c.code == 0x2212 ? "-" : std::string(1, char(c.code));
+    out.push_back({name, double(c.x - x0) / kEm, (baseY - (c.y + kBaseLine * c.h)) / kEm});
+  }
+  return out;
+}
+
+// The same glyphs in both lists, matched by name and occurrence.
+std::vector<std::pair<ORIGIN, ORIGIN>> Match(const std::vector<ORIGIN>& ours, const std::vector<ORIGIN>& theirs) {
+  std::vector<std::pair<ORIGIN, ORIGIN>> pairs;
+  std::vector<bool> used(ours.size());
+  for (const ORIGIN& t : theirs)
+    for (size_t i = 0; i < ours.size(); ++i)
+      if (!used[i] && ours[i].name == t.name) {
+        used[i] = true;
+        pairs.push_back({ours[i], t});
+        break;
+      }
+  return pairs;
+}
+
+}  // namespace
+
+// MathJax's placement of the same formulas (tests/text/data/formula_mathjax.txt): every pair of
+// glyphs that MathJax sets clearly apart vertically is set apart the same way round here, by
+// about as much; pieces stacked above one another in MathJax stay so here. The radical's bar is
+// compared by its height only.
+TEST(FormulaLayout, PlacementAgreesWithMathJax) {
+  const std::string path = std::string(CV_SOURCE_DIR) + "/tests/text/data/formula_mathjax.txt";
+  FILE* f = std::fopen(path.c_str(), "r");
+  ASSERT_NE(f, nullptr) << path;
+  char line[1024];
+  int formulas = 0;
+  while (std::fgets(line, sizeof line, f)) {
+    if (line[0] == '#') continue;
+    std::string text(line);
+    const size_t tab = text.find('\t');
+    ASSERT_NE(tab, std::string::npos);
+    const std::string source = text.substr(0, tab);
+    SCOPED_TRACE(source);
+    std::vector<ORIGIN> theirs;
+    char name[16];
+    double x, y;
+    for (const char* p = line + tab + 1; std::sscanf(p, " %15[^:]:%lf:%lf", name, &x, &y) == 3;) {
+      theirs.push_back({name, x, y});
+      p = std::strchr(p + 1, ' ');
+      if (!p) break;
+    }
+    const auto pairs = Match(OurOrigins(source), theirs);
+    ASSERT_EQ(pairs.size(), theirs.size());
+    for (size_t i = 0; i < pairs.size(); ++i)
+      for (size_t j = i + 1; j < pairs.size(); ++j) {
+        const double theirDy = pairs[j].second.y - pairs[i].second.y, ourDy = pairs[j].first.y - pairs[i].first.y;
+        if (std::abs(theirDy) > 0.15) {
+          EXPECT_GT(theirDy * ourDy, 0) << pairs[i].first.name << " against " << pairs[j].first.name;
+          EXPECT_NEAR(ourDy, theirDy, 0.5) << pairs[i].first.name << " against " << pairs[j].first.name;
+        }
+        const bool bar = pairs[i].first.name == "rule" || pairs[j].first.name == "rule";
+        const double theirDx = pairs[j].second.x - pairs[i].second.x, ourDx = pairs[j].first.x - pairs[i].first.x;
+        if (!bar && std::abs(theirDx) > 0.15) EXPECT_GT(theirDx * ourDx, 0) << pairs[i].first.name << " against " << pairs[j].first.name;
+      }
+    ++formulas;
+  }
+  std::fclose(f);
+  EXPECT_GE(formulas, 10);
+}
