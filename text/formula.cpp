@@ -7,8 +7,11 @@
 #include "graphics/core/devicecontext.h"
 #include "graphics/core/fixed.h"
 #include "graphics/core/pathtypes.h"
+#include "graphics/gdi/glyphdraw.h"
 #include "graphics/gdi/textstate.h"
 #include "graphics/gdi/vectorfont.h"
+#include "text/charset_driver.h"
+#include "text/dbcs.h"
 #include "text/system_fonts.h"
 #include "text/token_stream.h"
 #include "text/typesetting.h"
@@ -677,7 +680,29 @@ class FormulaBUILDER {
     for (char16_t c : text)
       if (c > ' ') name.push_back(c < 128 ? char(c) : '?');
     if (first ? FormulaFirstFontByShortName(name, &id) : FormulaSecondFontByShortName(name, &id)) return id;
-    return 0;  // a face name no table knows: the engine's default
+    return FontIdByName(text, first);
+  }
+
+  // A longer name: the system face of that display name at once; else the last vector face of
+  // that name (also after a leading "#"); else 0, the engine's default.
+  static uint32_t FontIdByName(const std::u16string& text, bool first) {
+    std::vector<uint16_t> units(text.begin(), text.end());
+    units.push_back(0);
+    char name[128];
+    TextUnitsToMultiByte(name, units.data(), sizeof name);
+    if (!name[0]) return 0;
+    if (SystemFontsReady())
+      for (const SystemFontENTRY& e : SystemFontTable())
+        if (e.IsCjk() == first && StrICmpDBCS(e.displayName, name) == 0) return e.fontId;
+    int n = 0;
+    const FontFileENTRY* index = VectorFaceIndex(&n);
+    uint32_t id = 0;
+    for (int i = 0; index && i < n; ++i) {
+      const char* face = index[i].record && !index[i].IsWindowsFont() ? index[i].record->name : nullptr;
+      if (face && (StrICmpDBCS(face, name) == 0 || (face[0] == '#' && StrICmpDBCS(face + 1, name) == 0)))
+        id = index[i].fontId;
+    }
+    return id;
   }
 
   ITEM FontSwitch(uint8_t v, const FormulaFONT& f) {

@@ -6,8 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "graphics/gdi/dotfont.h"
+#include "graphics/gdi/glyphdraw.h"
+#include "graphics/gdi/vectorfont.h"
 #include "tests/text/formula_recorder.h"
 
 namespace {
@@ -373,4 +377,26 @@ TEST(FormulaLayout, PlacementAgreesWithMathJax) {
   }
   std::fclose(f);
   EXPECT_GE(formulas, 10);
+}
+
+namespace {
+std::string InGenerated(const char* name) { return std::string(CV_BINARY_DIR) + "/player/" + name; }
+}  // namespace
+
+TEST(FormulaLayout, LongFontNamesAreLookedUpAmongTheVectorFaces) {
+  if (!std::filesystem::exists(InGenerated("westfont.vct"))) GTEST_SKIP() << "font files not generated";
+  SetFontFileNameHook(InGenerated);
+  ASSERT_EQ(LoadVectorFontDirectory(), 1);
+  int n = 0;
+  const FontFileENTRY* index = VectorFaceIndex(&n);
+  const FontFileENTRY* face = nullptr;
+  for (int i = 0; i < n && !face; ++i)
+    if (index[i].record && !index[i].IsWindowsFont() && std::strlen(index[i].record->name) > 4) face = &index[i];
+  ASSERT_NE(face, nullptr);
+  RecordingDC dc;
+  const FormulaLAYOUT l = Lay(std::string("\\efont{") + face->record->name + "}A");
+  DrawFormulaLayout(&dc, l, Style(), 0, 0, 0);
+  EXPECT_EQ(uint32_t(dc.fontStyle), face->fontId) << face->record->name;
+  FreeVectorFontDirectory();
+  SetFontFileNameHook(nullptr);
 }
