@@ -1074,7 +1074,7 @@ FormulaSTYLE FormulaStyleOf(const TypesetSTATUS& state) {
   s.h = std::max(1, state.size);
   s.firstFont = state.cjkFont;
   s.secondFont = state.westernFont;
-  s.textFlags[1] = uint8_t(state.layoutFlags & 1);
+  // Of the layout byte only the vertical bit counts; formulas are set upright either way.
   s.vertical = state.layoutFlags & 1;
   s.language = state.current.format.HyphenLanguage;
   return s;

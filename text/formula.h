@@ -42,7 +42,7 @@ struct FormulaSTYLE {
   int32_t w = 16, h = 16;
   uint32_t firstFont = 0x40500000;
   uint32_t secondFont = 0x05FF0D2A;  // the format's Western font ("hbox", function names)
-  uint8_t textFlags[3] = {0, 0, 0};  // variant, layout, style; only the layout's vertical bit is kept
+  uint8_t textFlags[3] = {0, 0, 0};  // variant, layout, style, as the device takes them
   uint8_t language = 0;
   bool vertical = false;
 };
@@ -101,6 +101,7 @@ bool FormulaSourceOf(const uint16_t* token, const uint16_t* limit, const uint16_
 // The field's width and the parts above and below.
 int32_t MeasureFormula(const TypesetSTATUS& state, const uint16_t* token, const uint16_t* limit, int32_t* above,
                        int32_t* below);
-// Draws the formula at a text line's position (x, y: the character cell's top-left); answers x after it.
+// Draws the formula at a text line's position (x, y: the character cell's top-left); answers x after
+// it. Vertical text is drawn as horizontal text (upright).
 int32_t DrawFormulaToken(DeviceCONTEXT* dc, const TypesetSTATUS& state, int32_t x, int32_t y, int32_t turnOffset,
                          const uint16_t* token, const uint16_t* limit, uint32_t colour);
