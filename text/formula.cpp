@@ -673,7 +673,7 @@ class FormulaBUILDER {
     for (char16_t c : text) digits = digits && ((c >= '0' && c <= '9') || c <= ' ');
     uint32_t id = 0;
     if (digits && ParseNumbers(text, n) == 1) {
-      const int k = int(n[0]);
+      const int k = n[0] >= 0 && n[0] < 100 ? int(n[0]) : -1;
       return (first ? FormulaFirstFontByNumber(k, &id) : FormulaSecondFontByNumber(k, &id)) ? id : 0;
     }
     std::string name;

@@ -117,22 +117,22 @@ void DrawFitted(DeviceCONTEXT* dc, const uint16_t* token, const uint16_t* limit,
   int32_t px, py;
   if (!m.vertical) {
     px = x;
-    py = y + m.baselineOffset + m.charHeight - f.fieldHeight;
+    py = Clamp32(int64_t(y) + m.baselineOffset + m.charHeight - f.fieldHeight);
   } else {
     if (f.sizeFactor == 0 && f.length > H) {
       f.w = MulDiv64(f.w, H, f.length);
       f.h = MulDiv64(f.h, H, f.length);
       f.length = H;
     }
-    px = y - m.baselineOffset - (m.charHeight + f.length) / 2;
-    py = x + turnOffset;
+    px = Clamp32(int64_t(y) - m.baselineOffset - (int64_t(m.charHeight) + f.length) / 2);
+    py = Clamp32(int64_t(x) + turnOffset);
   }
   SetCharSize(dc, std::max(1, f.w), std::max(1, f.h));
   SetTextColors(dc, colour, 0xFFFFFF, 0, 0xFFFFFF);
   TextATTRIBUTES a = TextAttributesOf(dc);
   for (const uint16_t* p = f.text; p < f.textEnd; ++p) {
     dc->DrawChar(px, py, *p);
-    px += GetCharAdvance(*p, &a);
+    px = Clamp32(int64_t(px) + GetCharAdvance(*p, &a));
   }
 }
 
@@ -264,8 +264,8 @@ void TxtInlineGMF::Draw(DeviceCONTEXT* dc, int32_t x, int32_t y, bool /*vertical
   const double spanX = double(bounds.right) - bounds.left, spanY = double(bounds.bottom) - bounds.top;
   lastScaleX = spanX != 0 ? width / spanX : 1;
   lastScaleY = spanY != 0 ? height / spanY : 1;
-  lastDx = x + left - bounds.left * lastScaleX;
-  lastDy = y + top - bounds.top * lastScaleY;
+  lastDx = double(x) + left - bounds.left * lastScaleX;
+  lastDy = double(y) + top - bounds.top * lastScaleY;
   if (!dc) return;
   WorldMATRIX m;
   m.a = float(lastScaleX);

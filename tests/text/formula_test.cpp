@@ -400,3 +400,14 @@ TEST(FormulaLayout, LongFontNamesAreLookedUpAmongTheVectorFaces) {
   FreeVectorFontDirectory();
   SetFontFileNameHook(nullptr);
 }
+
+TEST(FormulaLayout, HugeNumbersInArgumentsAreRefused) {
+  for (const char* f : {"\\cfont{99999999999999999999}x", "\\efont{-1e55}x", "\\scale{1e300,1e300}x",
+                        "\\matrix{a\\scr{99999999999} b}99999999999c", "\\align{-1e308}{x}"}) {
+    SCOPED_TRACE(f);
+    RecordingDC dc;
+    const FormulaLAYOUT l = Lay(f);
+    DrawFormulaLayout(&dc, l, Style(), 0, 0, 0);
+    EXPECT_GT(l.box.width, 0);
+  }
+}

@@ -288,3 +288,33 @@ TEST(InlineItems, ReadInlineObjectsGivesEveryKindZeroTokenAPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stored values at the ends of their range (found by the fuzz target): sums stay in range.
+TEST(InlineItems, ExtremeStoredValuesStayInRange) {
+  constexpr int32_t kBig = 0x7FE00000, kSmall = -0x7FE00000;
+  RecordingDC dc;
+  for (bool vertical : {false, true}) {
+    auto fitted = FittedField(kBig, kBig, u"WWWWWWWW");
+    InlineGLYPH g;
+    MeasureInlineField(fitted.data(), fitted.data() + fitted.size(), &g, Metrics(vertical), nullptr);
+    DrawInlineField(&dc, fitted.data(), fitted.data() + fitted.size(), Metrics(vertical), nullptr, kBig, kSmall, kBig,
+                    0, false);
+    auto picture = PictureField(0x6000, {2, kBig, kBig, kBig, kBig, kSmall, kBig, kBig, 0}, u"p");
+    MeasureInlineField(picture.data(), picture.data() + picture.size(), &g, Metrics(vertical), nullptr);
+    AnchoredMEASURE a;
+    MeasureFormulaToken(picture.data(), picture.data() + picture.size(), &a, Metrics(vertical), nullptr);
+    DrawAnchoredItem(&dc, picture.data(), picture.data() + picture.size(), Metrics(vertical), nullptr, kBig, kBig, 0, 0,
+                     false);
+  }
+  TxtInlineGMF gmf;
+  gmf.width = gmf.left = gmf.right = kBig;
+  gmf.bounds = {kSmall, kSmall, kBig, kBig};
+  POINT size, margins;
+  gmf.GetExtent(&size, &margins, false);
+  EXPECT_GT(size.x, 0);
+  gmf.Draw(&dc, kBig, kBig, false);
+}
+
+}  // namespace
