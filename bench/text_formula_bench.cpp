@@ -27,7 +27,7 @@ const char* const kFormulas[] = {
     "\\sum_{k=1}^{n} k^2 = \\frac{n(n+1)(2n+1)}{6}",
     "\\left( \\matrix{a & b \\cr c & d} \\right)",
     "\\lim_{x\\rightarrow 0} \\frac{\\sin x}{x} = 1",
-    "\\overline{AB} + \\overdot{x} = \\root{3}{y}",
+    "\\overline{AB} + \\overdot{x} = \\root{3}{y} + \\overbrace{abc} - \\underbrace{xyz}",
     "e^{i\\pi} + 1 = 0, \\alpha_i^2 \\leq \\beta",
     "\\cases{1 & x > 0 \\cr 0 & x \\leq 0}",
     "\\division{12}{144} \\stackrel{def}{=} \\scale{2}{z}",
