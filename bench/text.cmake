@@ -9,3 +9,6 @@ if(PANGO_FOUND)
            LIBS cv_text PkgConfig::PANGO PkgConfig::CAIRO)
   target_compile_definitions(text_bench PRIVATE CV_FONT_DIR="${PROJECT_BINARY_DIR}/player")
 endif()
+# Formulas laid out and drawn against plain runs of the same length through the same DrawChar.
+cv_bench(text_formula_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/text_formula_bench.cpp LIBS cv_text)
+target_compile_definitions(text_formula_bench PRIVATE CV_FONT_DIR="${PROJECT_BINARY_DIR}/player")
