@@ -9,6 +9,7 @@
 #include "media/gifdevice.h"
 #include "media/rasterimport.h"
 #include "media/medialayer.h"
+#include "text/inline_items.h"
 #include "media/metafile.h"
 #include "media/vectorimport.h"
 #include "model/paths.h"
@@ -397,7 +398,29 @@ void EmptyImageCaches() {
   StillFrameCache().Empty();
 }
 
-void InstallImageCache() { SetPictureHost(&kHost); }
+namespace {
+
+// The picture paths of pictures in text (picture boxes): raster pictures through the band path,
+// vector pictures through their drivers, both into the text's drawing context. Metafiles keep the
+// text's placeholder: their players draw into device contexts of the GDI stand-in only.
+int DrawInlineRaster(DeviceCONTEXT* dc, const RECT& rect, int kind, const std::string& name) {
+  const std::string native = platform::FindFile(name);
+  return !native.empty() && DrawPictureToPage(dc, rect, kind, native, 0) == 0 ? 1 : 0;
+}
+int DrawInlineVector(DeviceCONTEXT* dc, const RECT& rect, int kind, const std::string& name) {
+  const std::string native = platform::FindFile(name);
+  return !native.empty() && DrawVectorPicture(dc, rect, kind, native, nullptr) == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+void InstallImageCache() {
+  SetPictureHost(&kHost);
+  InlinePictureHOOKS hooks;
+  hooks.raster = DrawInlineRaster;
+  hooks.vector = DrawInlineVector;
+  SetInlinePictureHooks(hooks);
+}
 
 // ---- Picture kinds -------------------------------------------------------------------------------
 

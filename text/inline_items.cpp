@@ -379,11 +379,11 @@ int DrawInlinePicture(DeviceCONTEXT* dc, const RECT& rect, int kind, int32_t sca
   TextUnitsToMultiByte(text, units.data(), sizeof text);
   const std::string file(text);
   int drawn = 0;
-  if (kind == kPictureKindNone) {
+  if (kind == kInlinePictureNone) {
     drawn = 1;
-  } else if (kind >= kPictureKindVectorFirst) {
+  } else if (kind >= kInlinePictureVectorFirst) {
     drawn = g_pictureHooks.vector ? g_pictureHooks.vector(dc, rect, kind, file) : 0;
-  } else if (kind == kPictureKindWmf || kind == kPictureKindEmf) {
+  } else if (kind == kInlinePictureWmf || kind == kInlinePictureEmf) {
     drawn = g_pictureHooks.metafile ? g_pictureHooks.metafile(dc, rect, kind, file, mask) : 0;
   } else if (mask) {
     dc->DrawRectangle(rect.left, rect.top, rect.right, rect.bottom, nullptr, 0, 0, kModeCopy, 0, 1, kModeCopy, 0);
@@ -418,7 +418,7 @@ void MeasureInlineField(uint16_t* token, const uint16_t* limit, InlineGLYPH* out
       } else {
         DecodeTokenValues(cache, token + kFormulaCacheUnit, 3);
       }
-      Finish(out, kClassFormula, cache[1], cache[0], cache[2], m);
+      Finish(out, kClassFormulaGlyph, cache[1], cache[0], cache[2], m);
       return;
     }
     case kFieldPictureBox:

@@ -32,7 +32,7 @@ constexpr int32_t kAnchorFirst = 4096;         // anchor codes from here: a floa
 constexpr int32_t kAnchorOffsetFirst = 0x6000; // from here: placed with an offset
 
 constexpr uint8_t kClassInlineItem = 26;
-constexpr uint8_t kClassFormula = 21;
+constexpr uint8_t kClassFormulaGlyph = 21;  // the glyph record's class of a formula field
 
 // 32-bit values as unit pairs of 32 and above (low unit first).
 void EncodeTokenValues(uint16_t* units, const int32_t* values, size_t n);
@@ -122,8 +122,8 @@ struct InlinePictureHOOKS {
   int (*metafile)(DeviceCONTEXT* dc, const RECT& rect, int kind, const std::string& name, bool mask) = nullptr;
 };
 void SetInlinePictureHooks(const InlinePictureHOOKS& hooks);
-constexpr int kPictureKindWmf = 50, kPictureKindEmf = 51;
-constexpr int kPictureKindVectorFirst = 0x10000, kPictureKindNone = 0x10005;
+constexpr int kInlinePictureWmf = 50, kInlinePictureEmf = 51;
+constexpr int kInlinePictureVectorFirst = 0x10000, kInlinePictureNone = 0x10005;
 constexpr uint32_t kPicturePlaceholderColour = 0xC0C0C0;
 // 1 drawn; 0 failed (the grey placeholder then marks the place).
 int DrawInlinePicture(DeviceCONTEXT* dc, const RECT& rect, int kind, int32_t scale, const uint16_t* name,

@@ -7,9 +7,11 @@
 #include "graphics/gdi/textstate.h"
 #include "graphics/gdi/texteffect.h"
 #include "text/colour_record.h"
+#include "text/inline_items.h"
 #include "text/line_break.h"
 #include "text/text_layout.h"
 #include "text/text_objects.h"
+#include "text/token_stream.h"
 
 namespace {
 
@@ -122,7 +124,21 @@ void DrawRun(DeviceCONTEXT* dc, const TextLINE& r, TypesetSTATUS& state, const P
       if (place.gaps && (!place.spaceGaps || g.afterSpace)) x += place.TakeShare();
     }
     first = false;
-    if (g.unit >= 32) {
+    if (g.unit == kGroupField || g.unit == kTokenInlineObject) {
+      // Inline items are drawn from the top of the character cell they stand in.
+      grey.Flush();
+      const uint16_t* token = p.Text() + g.start;
+      const uint16_t* limit = p.Text() + g.end;
+      const int32_t cellTop = originY + r.baseline - AscentOf(state.size) - state.raise;
+      const InlineMETRICS m = InlineMetricsOf(state, false);
+      if (g.unit == kGroupField) {
+        const uint32_t colour = mask ? 0 : ColorRecordToRGB(state.current.format.TextEffect.colours[0]);
+        DrawInlineField(dc, token, limit, m, &state, originX + x, cellTop, 0, colour, mask);
+        ApplyCharFormat(dc, state, mask);  // a formula sets sizes and fonts of its own
+      } else {
+        DrawInlineGraphic(dc, token, limit, m, originX + x, cellTop, 0);
+      }
+    } else if (g.unit >= 32) {
       const int32_t top = originY + r.baseline - (g.ascent - std::max(state.raise, 0)) - state.raise;
       if (state.widthSize <= kGreekingSize) {
         if (g.unit != 32 && g.unit != 0x3000)

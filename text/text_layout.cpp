@@ -4,6 +4,7 @@
 #include <new>
 
 #include "text/hyphenation.h"
+#include "text/inline_items.h"
 #include "text/line_break.h"
 #include "text/text_objects.h"
 #include "text/token_stream.h"
@@ -14,15 +15,11 @@ constexpr uint16_t kUnitSpace = 32;
 constexpr uint16_t kUnitForcedBreak = 24;
 constexpr uint16_t kUnitLastLineEnder = 27;
 constexpr uint16_t kLastFormatToken = 11;
-// The glyph design grid puts the base line 205 of 1024 units above the cell bottom.
-constexpr int32_t kAscentPerMille = 1024 - 205;
 // The text area runs this far down for horizontal text, whatever the frame's height: frames scroll.
 constexpr int32_t kLayoutDepth = 30000;
 constexpr int32_t kAreaInset = 2;
 
 int32_t MulFix14(int64_t a, int64_t b) { return int32_t((a * b) >> 14); }
-
-int32_t AscentOf(int32_t size) { return int32_t(int64_t(size) * kAscentPerMille / 1024); }
 
 // Rule 4 of the contextual classes: ',' and '.' between digits, '\'' between letters read as digits.
 uint8_t ContextClass(const uint16_t* p, const uint16_t* text, const uint16_t* end, uint32_t options) {
@@ -77,6 +74,34 @@ bool RunWALKER::Next(RunGLYPH* g) {
       continue;
     }
     const bool endsLine = u >= kUnitForcedBreak && u <= kUnitLastLineEnder;
+    if (u == kGroupField || u == kTokenInlineObject) {
+      // A field (fitted text, formula, picture box) or an inline object takes its place in the
+      // line as one glyph of its own measure. A formula writes the extent it measures into its
+      // token, as layout keeps it there for the drawing.
+      const uint16_t* next = TextTokenEnd(p_, end_);
+      if (!next) next = end_;
+      InlineGLYPH item;
+      const InlineMETRICS m = InlineMetricsOf(state_, true);
+      if (u == kGroupField)
+        MeasureInlineField(const_cast<uint16_t*>(p_), next, &item, m, &state_);
+      else
+        MeasureInlineObject(p_, next, &item, m);
+      *g = RunGLYPH{};
+      g->unit = u;
+      g->start = int32_t(p_ - text_);
+      // The break classes of composition: 24 for a formula field, 26 for any other item.
+      g->cls = u == kGroupField && next - p_ > 1 && p_[1] == kFieldFormula ? kClassFormula : kClassInline;
+      g->advance = item.advance;
+      g->ascent = item.above;
+      g->descent = item.below;
+      if (any_) g->spacing = PairSpacing(state_, prevClass_, g->cls);
+      any_ = true;
+      prevClass_ = g->cls;
+      prevUnit_ = u;
+      p_ = next;
+      g->end = int32_t(p_ - text_);
+      return true;
+    }
     if (u < kUnitSpace && !endsLine && u != kUnitFill && u != kUnitTab) {
       // annotation marks, groups and inline items are stepped over whole
       const uint16_t* next = TextTokenEnd(p_, end_);

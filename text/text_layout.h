@@ -19,6 +19,10 @@ class ShapeTxtFRAME;
 TextATTRIBUTES TextAttributesOfState(const TypesetSTATUS& state);
 
 // One item of a line as the walk meets it.
+// The glyph design grid puts the base line 205 of 1024 units above the cell bottom: the part of a
+// character size above the base line.
+inline int32_t AscentOf(int32_t size) { return int32_t(int64_t(size) * (1024 - 205) / 1024); }
+
 struct RunGLYPH {
   uint16_t unit = 0;        // the character, or the control unit of a line-ending or fill token
   uint8_t cls = 0;          // class byte

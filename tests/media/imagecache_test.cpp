@@ -15,6 +15,7 @@
 #include "graphics/core/softdevice.h"
 #include "media/imagecache.h"
 #include "media/rasterimport.h"
+#include "text/inline_items.h"
 #include "platform/gdi/memorydc.h"
 #include "platform/surface.h"
 #include "tests/media/flicwriter.h"
@@ -594,6 +595,42 @@ TEST(ImageCacheReaders, InformationThenDecodeOfTheSameFile) {
     std::remove(path.c_str());
   }
   std::remove((base + ".ppm").c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures in text: once the media layer is installed, a picture box's raster picture is drawn
+// into the text's context through the band path, not as the grey placeholder.
+TEST(InlinePictures, RasterPicturesOfTextDrawThroughTheMediaLayer) {
+  const std::string path = ::testing::TempDir() + "inline_" + std::to_string(getpid()) + ".bmp";
+  {
+    // 2 x 2 pixels, 24 bits, every pixel 0x112233 (rows of 6 bytes padded to 8).
+    std::vector<uint8_t> b = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0,
+                              1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int row = 0; row < 2; ++row) b.insert(b.end(), {0x33, 0x22, 0x11, 0x33, 0x22, 0x11, 0, 0});
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(b.data(), 1, b.size(), f);
+    std::fclose(f);
+  }
+  std::vector<uint16_t> name(path.begin(), path.end());
+  for (bool installed : {false, true}) {
+    if (installed) InstallImageCache();
+    platform::Surface s(40, 40, 0xFFFFFF);
+    SoftDC dc(&s);
+    const int drawn = DrawInlinePicture(&dc, RECT{10, 10, 30, 30}, kPictureKindBmp, 0x4000, name.data(),
+                                        name.data() + name.size(), false);
+    if (installed) {
+      EXPECT_EQ(drawn, 1);
+      EXPECT_EQ(s.at(20, 20) & 0xFFFFFF, 0x112233u);
+    } else {
+      EXPECT_EQ(drawn, 0);
+      EXPECT_NE(s.at(20, 20) & 0xFFFFFF, 0x112233u) << "the placeholder, before the media layer is there";
+    }
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST(InlineItems, FormulaCacheIsReadBeforeLayoutAndRewrittenByIt) {
   EncodeTokenValues(t.data() + 3, cached, 3);
   InlineGLYPH g;
   MeasureInlineField(t.data(), t.data() + t.size(), &g, Metrics(), nullptr);
-  EXPECT_EQ(g.charClass, kClassFormula);
+  EXPECT_EQ(g.charClass, kClassFormulaGlyph);
   EXPECT_EQ(g.advance, 40);
   EXPECT_EQ(g.above, 30);
   EXPECT_EQ(g.below, 30);  // 50 less the nominal size

@@ -13,6 +13,8 @@
 #include "text/line_pool.h"
 #include "text/text_draw.h"
 #include "text/text_objects.h"
+#include "text/inline_items.h"
+#include "text/line_break.h"
 #include "text/token_stream.h"
 
 namespace {
@@ -245,6 +247,58 @@ TEST_F(TextLayout, FrameMasksHoldItsText) {
     for (int x = 0; x < orMask->width(); ++x) dark += (orMask->at(x, y) & 0xFFFFFF) != 0xFFFFFF;
   EXPECT_GT(dark, 100);
   SetVectorFontDirectoryLoader(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A formula field in a paragraph takes its measured width in the line (with the break class of a
+// formula field) and is drawn where it stands; a fitted-text field too.
+TEST_F(TextLayout, InlineFieldsTakeTheirPlaceAndAreDrawnThere) {
+  const TechObjINFO record(u"\\frac{a}{b}");
+  Units formula;
+  MakeFormulaToken(formula, record);
+  Units withFormula = U("x ");
+  withFormula.insert(withFormula.end(), formula.begin(), formula.end());
+  const Units plain = U("x ");
+  TypesetSTATUS st;
+  ParaGRAPH p, q;
+  p.ReplaceText(0, 0, withFormula.data(), int32_t(withFormula.size()));
+  q.ReplaceText(0, 0, plain.data(), int32_t(plain.size()));
+  st.BeginParagraph(p, PlayerDocInfo().paraFormats, nullptr, false);
+  const int32_t withWidth = BuildLine(p, st, 0, 1 << 20, true).width;
+  st.BeginParagraph(q, PlayerDocInfo().paraFormats, nullptr, false);
+  const int32_t plainWidth = BuildLine(q, st, 0, 1 << 20, true).width;
+  EXPECT_GT(withWidth, plainWidth + 4) << "the fraction has a width of its own";
+
+  st.BeginParagraph(p, PlayerDocInfo().paraFormats, nullptr, false);
+  RunWALKER walker(p, st, 0, p.textLength, true);
+  RunGLYPH g;
+  bool sawField = false;
+  while (walker.Next(&g))
+    if (g.unit == kGroupField) {
+      sawField = true;
+      EXPECT_EQ(g.cls, kClassFormula);
+      EXPECT_GT(g.advance, 0);
+      EXPECT_GT(g.ascent + g.descent, 0);
+    }
+  EXPECT_TRUE(sawField);
+
+  // Drawn: ink right of the "x " where the fraction stands, none in a frame without it.
+  auto ink = [&](const Units& text) {
+    platform::Surface s(200, 80, 0xFFFFFF);
+    SoftDC dc(&s);
+    auto f = Frame(0, 0, 200, 80, {text});
+    f->BrushColor1 = 0xFFFFFF;
+    f->Draw(&dc, 0, 0);
+    int dark = 0;
+    for (int y = 2; y < 78; ++y)
+      for (int x = 4 + plainWidth; x < 196; ++x) dark += (s.at(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    return dark;
+  };
+  EXPECT_GT(ink(withFormula), 10);
+  EXPECT_EQ(ink(plain), 0);
 }
 
 }  // namespace
