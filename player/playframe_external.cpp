@@ -18,6 +18,8 @@
 #include "player/playframe.h"
 #include "shapes/drawobj.h"
 #include "shapes/picture_host.h"
+#include "text/text_layout.h"
+#include "text/text_objects.h"
 
 namespace {
 
@@ -83,10 +85,6 @@ int RunArgv(std::vector<std::string> argv, int wait, PlayFRAME* window) {
   return platform::StartArgv(argv, true) ? 1 : 0;
 }
 
-// A text frame printed with its whole text is laid out in a column three pages high first, which
-// gives the frame the height of its text. Frames keep their stored height until the text engine
-// lays them out.
-void LayOutWholeText(PlayNODE*) {}
 
 }  // namespace
 
@@ -177,9 +175,19 @@ void PlayFRAME::PrintPageOrObject(ObjectNODE* object, int32_t fullText) {
     if (PlayNODE* node = FindPlayNode(object, false); node && node->copy) {
       temporary = std::make_unique<PlayNODE>(node->copy.get(), title.document);
       temporary->page = node->page;
+      // A text frame printed with its whole text is laid out first in a column of the page's
+      // width and three pages' height, which gives the frame the height of its text.
+      if (fullText && temporary->ClassCode() == kClassText)
+        if (auto* frame = dynamic_cast<ShapeTxtFRAME*>(temporary->GetShape())) {
+          const RECT client = ClientRect();
+          const WindowSTYLE* style =
+              title.document && title.document->titleScript ? title.document->titleScript->WindowsStyle.get() : nullptr;
+          const int32_t w0 = style && style->InitCX > 0 ? style->InitCX : std::max<int32_t>(1, client.right - client.left);
+          const int32_t h0 = style && style->InitCY > 0 ? style->InitCY : std::max<int32_t>(1, client.bottom - client.top);
+          PreviewTextFrame(*frame, RECT{0, 0, w0, 3 * h0}, PlayerDocInfo());
+        }
       ClassifyNode(temporary.get(), 1);
       if (!(temporary->flags & kNodeDrawnDirect)) PrepareNodeBitmaps(temporary.get(), false);
-      if (fullText && temporary->ClassCode() == kClassText) LayOutWholeText(temporary.get());
     }
   }
 

@@ -571,6 +571,25 @@ int32_t LayoutTextFrame(ShapeTxtFRAME& frame, const SorrelDocINFO& doc) {
   return CountVisualLines(records->data(), int32_t(records->size()));
 }
 
+int32_t PreviewTextFrame(ShapeTxtFRAME& frame, const RECT& rect, const SorrelDocINFO& doc) {
+  constexpr int32_t kEighths = 8;
+  frame.Left = rect.left * kEighths;
+  frame.Top = rect.top * kEighths;
+  frame.Right = rect.right * kEighths;
+  frame.Bottom = rect.bottom * kEighths;
+  frame.InvalidateLayout();
+  LayoutTextFrame(frame, doc);
+  int32_t textBottom = 0;
+  if (const std::vector<TextLINE>* records = LinePOOL::Records(frame.lineSlot))
+    for (const TextLINE& line : *records)
+      if (line.IsText()) textBottom = std::max(textBottom, line.bottom);
+  const RECT area = TextAreaOf(frame);
+  const int32_t height = (area.top - rect.top) + textBottom + (rect.bottom - area.bottom);
+  frame.Bottom = (rect.top + height) * kEighths;
+  frame.InvalidateLayout();
+  return height;
+}
+
 int32_t CountVisualLines(const TextLINE* block, int32_t count) {
   int32_t n = 0;
   int32_t bottom = INT32_MIN;

@@ -68,6 +68,10 @@ LineFIT BuildLine(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t star
 
 // Lays the frame out into its slot when it has no records; answers the visual line count.
 int32_t LayoutTextFrame(ShapeTxtFRAME& frame, const SorrelDocINFO& doc);
+// Lays the frame's whole text out in the pixel rectangle and gives the frame the height its text
+// takes there (insets and margins included), as a frame printed with its whole text is shown.
+// Answers that height; the lines are laid out afresh when the frame is next drawn.
+int32_t PreviewTextFrame(ShapeTxtFRAME& frame, const RECT& rect, const SorrelDocINFO& doc);
 // The frame's text area in pixels (page coordinates): the text rectangle inset by 2 and the margins.
 RECT TextAreaOf(ShapeTxtFRAME& frame);
 // The document defaults text frames are laid out with in the player.

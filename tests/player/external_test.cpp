@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "graphics/gdi/dotfont.h"
+#include "graphics/gdi/vectorfont.h"
 #include "platform/printer.h"
+#include "text/text_objects.h"
 #include "player/external.h"
 #include "tests/player/interact_fixture.h"
 
@@ -366,4 +369,52 @@ TEST_F(ExternalTest, BuiltInsStartProgramsOpenAddressesAndPrint) {
   int pdfs = 0;
   for (const auto& e : fs::directory_iterator(dir_ / "out")) pdfs += e.path().extension() == ".pdf";
   EXPECT_EQ(pdfs, 2) << "the page and the object, one document each";
+}
+
+namespace {
+
+const std::string kGeneratedFonts = std::string(CV_BINARY_DIR) + "/player";
+std::string InGeneratedFonts(const char* name) { return kGeneratedFonts + "/" + name; }
+
+}  // namespace
+
+// A text frame printed with its whole text grows to the height of its text at the page's width;
+// printed without, it keeps its stored height.
+TEST_F(ExternalTest, TextFramePrintedWithItsWholeTextGrowsToItsText) {
+  if (!HaveTools()) GTEST_SKIP() << "pdfinfo and pdftoppm (poppler-utils) are needed";
+  if (!fs::exists(kGeneratedFonts + "/westfont.vct")) GTEST_SKIP() << "font files not generated";
+  SetFontFileNameHook(InGeneratedFonts);
+  ASSERT_EQ(LoadVectorFontDirectory(), 1);
+  titlewriter::TitleBUILDER title;
+  PageNODE& page = title.AddPage("A");
+  auto story = std::make_unique<ShapeTxtFRAME>();
+  story->Left = 0, story->Top = 0, story->Right = 200 * 8, story->Bottom = 40 * 8;
+  story->PenLineType = 0;
+  FrameTxtINFO* info = story->EnsureTextInfo(0);
+  info->text = std::make_unique<StringINFO>();
+  std::vector<uint16_t> text;
+  for (int i = 0; i < 300; ++i)
+    for (char c : std::string("word ")) text.push_back(uint16_t(c));
+  info->text->sections.AppendNew()->paragraphs.AppendNew()->ReplaceText(0, 0, text.data(), int32_t(text.size()));
+  AddShown(title, page, "Story", kClassShapeTxtFRAME, std::move(story));
+  ASSERT_NE(Play(title), nullptr);
+  auto* object = static_cast<ObjectNODE*>(frame_->pages.open.Last()->pageNode->FindChildByName("Story"));
+  ASSERT_NE(object, nullptr);
+  auto inkBelow = [&](int32_t fullText, const char* sub) {
+    fs::create_directories(dir_ / sub);
+    platform::SetPrintFolder((dir_ / sub).string());
+    frame_->PrintPageOrObject(object, fullText);
+    const fs::path pdf = OnlyPdf(dir_ / sub);
+    if (pdf.empty()) return -1;
+    const PPM sheet = RenderPage(pdf, 1, dir_ / sub);
+    int dark = 0;
+    // Rows below the stored 40 pixels (25 dots at 30 per inch on the 400-pixel-wide page).
+    for (int y = 40; y < sheet.height; ++y)
+      for (int x = 0; x < sheet.width; ++x) dark += !Whitish(sheet.at(x, y));
+    return dark;
+  };
+  EXPECT_GT(inkBelow(1, "full"), 50);
+  EXPECT_EQ(inkBelow(0, "stored"), 0);
+  FreeVectorFontDirectory();
+  SetFontFileNameHook(nullptr);
 }

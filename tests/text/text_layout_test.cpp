@@ -302,3 +302,28 @@ TEST_F(TextLayout, InlineFieldsTakeTheirPlaceAndAreDrawnThere) {
 }
 
 }  // namespace
+
+namespace {
+
+// A frame previewed with its whole text takes the height its lines need at the given width:
+// more text, a taller frame; a narrower column, a taller frame still.
+TEST_F(TextLayout, PreviewGivesTheFrameTheHeightOfItsWholeText) {
+  Units text;
+  for (int i = 0; i < 60; ++i) {
+    const Units w = U("word ");
+    text.insert(text.end(), w.begin(), w.end());
+  }
+  auto f = Frame(0, 0, 100, 20, {text});
+  const int32_t wide = PreviewTextFrame(*f, RECT{0, 0, 400, 3000}, doc);
+  EXPECT_EQ(f->Bottom, wide * 8);
+  EXPECT_EQ(f->Right, 400 * 8);
+  const int32_t narrow = PreviewTextFrame(*f, RECT{0, 0, 200, 3000}, doc);
+  EXPECT_GT(wide, 20);
+  EXPECT_GT(narrow, wide);
+  // Laid out again at its new size, every line lies inside the frame.
+  f->TotalLines = LayoutTextFrame(*f, doc);
+  for (const TextLINE& line : *LinePOOL::Records(f->lineSlot))
+    if (line.IsText()) EXPECT_LE(line.bottom, narrow);
+}
+
+}  // namespace
