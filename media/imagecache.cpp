@@ -191,7 +191,7 @@ ImageBuffNODE* MovieFrame(const std::string& path, int32_t kind, int32_t width, 
     {
       MemoryDC dc(nullptr, colour);
       PatBlt(dc, 0, 0, width + 1, height + 1, BLACKNESS);
-      if (frame > 0) MediaSeekAnim(device, kind, frame, 0);
+      if (frame > 0) MediaSeekAnim(device, kind, frame, kMciTo);
       MediaUpdateAnim(device, kind, dc.get(), RECT{0, 0, width, height});
     }
     auto* entry = new ImageBuffNODE;

@@ -634,3 +634,35 @@ TEST(InlinePictures, RasterPicturesOfTextDrawThroughTheMediaLayer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A movie's still frame comes from the movie device: the frame asked for, at the size asked,
+// where it used to stay black without a movie library.
+TEST(MovieStillFrames, TheFrameAskedIsDecodedAtTheSizeAsked) {
+  const std::string path = ::testing::TempDir() + "still_" + std::to_string(getpid()) + ".avi";
+  // Half a second of red, then of blue, at 10 frames a second.
+  const std::string make = "ffmpeg -v error -y -f lavfi -i color=c=red:s=32x24:r=10:d=0.5 -f lavfi -i "
+                           "color=c=blue:s=32x24:r=10:d=0.5 -filter_complex concat=n=2:v=1:a=0 -c:v mjpeg -q:v 2 '" +
+                           path + "'";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "ffmpeg could not make the movie";
+  for (const auto& [frame, red] : {std::pair<int32_t, bool>{0, true}, {7, false}}) {
+    ImageBuffNODE* still = LoadMovieFrame(path, 64, 48, frame, -1);
+    ASSERT_NE(still, nullptr) << frame;
+    EXPECT_EQ(still->drawnWidth, 64);
+    EXPECT_EQ(still->drawnHeight, 48);
+    const platform::Surface pixels = platform::BitmapToSurface(still->colour);
+    const platform::Pixel32 p = pixels.at(32, 24);
+    if (red) {
+      EXPECT_GT(platform::PixelR(p), 200) << std::hex << p;
+      EXPECT_LT(platform::PixelB(p), 60) << std::hex << p;
+    } else {
+      EXPECT_GT(platform::PixelB(p), 200) << std::hex << p;
+      EXPECT_LT(platform::PixelR(p), 60) << std::hex << p;
+    }
+    delete still;
+  }
+  std::remove(path.c_str());
+}
+
+}  // namespace
