@@ -147,6 +147,9 @@ class EmfPLAYER {
   bool MirroredMapping() const;
   HGDIOBJ MaskStock(uint32_t index) const;
   void FillMaskPolygon(const POINT* points, int count);
+  // The region of a region-data block (a 32-byte header, then its rectangles) in device units;
+  // null when the block is cut short or counts more rectangles than it holds.
+  HRGN RegionOf(const uint8_t* data, uint32_t bytes) const;
   void DrawText(POINT at, uint32_t options, const RECT* clip, const std::string& utf8);
 
   CEmfFile& file_;
@@ -401,17 +404,8 @@ void EmfPLAYER::ClipRecord(const EmfRECORD& r) {
         SelectClipRgn(dc_, nullptr);
         break;
       }
-      if (!data || bytes < 32) return;
-      const uint32_t count = Le32(data + 8);
-      if (count > (bytes - 32) / 16) return;
-      HRGN region = CreateRectRgn(0, 0, 0, 0);
-      for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* q = data + 32 + 16 * size_t(i);
-        const POINT a = Point(int32_t(Le32(q)), int32_t(Le32(q + 4))), b = Point(int32_t(Le32(q + 8)), int32_t(Le32(q + 12)));
-        HRGN piece = CreateRectRgn(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
-        CombineRgn(region, region, piece, RGN_OR);
-        DeleteObject(piece);
-      }
+      HRGN region = RegionOf(data, bytes);
+      if (!region) return;
       ExtSelectClipRgn(dc_, region, int(mode));
       DeleteObject(region);
       break;
@@ -940,17 +934,8 @@ void EmfPLAYER::RegionRecord(const EmfRECORD& r) {
     if (!brush) return;
   }
   const uint8_t* data = r.Part(uint32_t(dataAt), bytes);
-  if (!data || bytes < 32) return;
-  const uint32_t count = Le32(data + 8);
-  if (count > (bytes - 32) / 16) return;
-  HRGN region = CreateRectRgn(0, 0, 0, 0);
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* q = data + 32 + 16 * size_t(i);
-    const POINT a = Point(int32_t(Le32(q)), int32_t(Le32(q + 4))), b = Point(int32_t(Le32(q + 8)), int32_t(Le32(q + 12)));
-    HRGN piece = CreateRectRgn(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
-    CombineRgn(region, region, piece, RGN_OR);
-    DeleteObject(piece);
-  }
+  HRGN region = RegionOf(data, bytes);
+  if (!region) return;
   switch (r.type) {
     case EMR_FILLRGN: FillRgn(dc_, region, brush); break;
     case EMR_FRAMERGN: FrameRgn(dc_, region, brush, frame.cx, frame.cy); break;
@@ -959,6 +944,21 @@ void EmfPLAYER::RegionRecord(const EmfRECORD& r) {
     default: break;
   }
   DeleteObject(region);
+}
+
+HRGN EmfPLAYER::RegionOf(const uint8_t* data, uint32_t bytes) const {
+  if (!data || bytes < 32) return nullptr;
+  const uint32_t count = Le32(data + 8);
+  if (count > (bytes - 32) / 16) return nullptr;
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* q = data + 32 + 16 * size_t(i);
+    const POINT a = Point(int32_t(Le32(q)), int32_t(Le32(q + 4))), b = Point(int32_t(Le32(q + 8)), int32_t(Le32(q + 12)));
+    HRGN piece = CreateRectRgn(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+    CombineRgn(region, region, piece, RGN_OR);
+    DeleteObject(piece);
+  }
+  return region;
 }
 
 void EmfPLAYER::FillMaskPolygon(const POINT* points, int count) {
