@@ -98,10 +98,11 @@ void PolyphaseFILTER::Reset() {
 }
 
 // The DCT and the windowing are long runs of independent multiply-adds: wider vectors where the
-// processor has them (no fused multiply-add, so the results are the same). Not under
+// processor has them (the library is built without fused multiply-adds, so the results are the
+// same on every processor). Not under
 // ThreadSanitizer: the clones' resolver runs while the program is loaded, before it is set up.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define AURADEC_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#define AURADEC_WIDE_VECTORS __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define AURADEC_WIDE_VECTORS
 #endif
