@@ -205,19 +205,36 @@ const std::string kGenerated = std::string(CV_BINARY_DIR) + "/player";
 std::string InGenerated(const char* name) { return kGenerated + "/" + name; }
 constexpr const char* kSans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
 
-TEST(GlyphRasterFreeType, GlyphBitmapsDifferOnlyAlongEdges) {
-  if (!fs::exists(kGenerated + "/westfont.vct")) GTEST_SKIP() << "font files not generated";
-  SetFontFileNameHook(InGenerated);
-  ASSERT_EQ(LoadVectorFontDirectory(), 1);
-  int n = 0;
-  const FontFileENTRY* index = VectorFaceIndex(&n);
+// The engine's Liberation Sans face and FreeType's own copy of the same font file.
+class GlyphRasterFreeType : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kGenerated + "/westfont.vct")) GTEST_SKIP() << "font files not generated";
+    SetFontFileNameHook(InGenerated);
+    ASSERT_EQ(LoadVectorFontDirectory(), 1);
+    loaded_ = true;
+    int n = 0;
+    const FontFileENTRY* index = VectorFaceIndex(&n);
+    for (int i = 0; i < n; ++i)
+      if (std::strcmp(index[i].record->name, "Liberation Sans") == 0) sansId = index[i].fontId;
+    ASSERT_EQ(FT_Init_FreeType(&ft), 0);
+    ASSERT_EQ(FT_New_Face(ft, kSans, 0, &face), 0);
+  }
+  void TearDown() override {
+    if (face) FT_Done_Face(face);
+    if (ft) FT_Done_FreeType(ft);
+    if (loaded_) FreeVectorFontDirectory();
+    SetFontFileNameHook(nullptr);
+  }
   uint32_t sansId = 0;
-  for (int i = 0; i < n; ++i)
-    if (std::strcmp(index[i].record->name, "Liberation Sans") == 0) sansId = index[i].fontId;
-  FT_Library ft;
-  ASSERT_EQ(FT_Init_FreeType(&ft), 0);
-  FT_Face face;
-  ASSERT_EQ(FT_New_Face(ft, kSans, 0, &face), 0);
+  FT_Library ft = nullptr;
+  FT_Face face = nullptr;
+
+ private:
+  bool loaded_ = false;
+};
+
+TEST_F(GlyphRasterFreeType, GlyphBitmapsDifferOnlyAlongEdges) {
   std::vector<uint8_t> buffer(256 * 1024);
   int compared = 0;
   for (int size : {12, 16, 24, 48, 96}) {
@@ -279,27 +296,11 @@ TEST(GlyphRasterFreeType, GlyphBitmapsDifferOnlyAlongEdges) {
     }
   }
   EXPECT_EQ(compared, 65);
-  FT_Done_Face(face);
-  FT_Done_FreeType(ft);
-  FreeVectorFontDirectory();
-  SetFontFileNameHook(nullptr);
 }
 
 // Turned and slanted glyphs: the text matrix of SetTextAngle, and FreeType given the same
 // outline through the same glyph matrix (FT_Outline_Transform), differ only along edges.
-TEST(GlyphRasterFreeType, TurnedAndSlantedGlyphsDifferOnlyAlongEdges) {
-  if (!fs::exists(kGenerated + "/westfont.vct")) GTEST_SKIP() << "font files not generated";
-  SetFontFileNameHook(InGenerated);
-  ASSERT_EQ(LoadVectorFontDirectory(), 1);
-  int n = 0;
-  const FontFileENTRY* index = VectorFaceIndex(&n);
-  uint32_t sansId = 0;
-  for (int i = 0; i < n; ++i)
-    if (std::strcmp(index[i].record->name, "Liberation Sans") == 0) sansId = index[i].fontId;
-  FT_Library ft;
-  ASSERT_EQ(FT_Init_FreeType(&ft), 0);
-  FT_Face face;
-  ASSERT_EQ(FT_New_Face(ft, kSans, 0, &face), 0);
+TEST_F(GlyphRasterFreeType, TurnedAndSlantedGlyphsDifferOnlyAlongEdges) {
   platform::Surface surface(4, 4, 0);
   SoftDC dc(&surface);
   std::vector<uint8_t> buffer(512 * 1024);
@@ -379,10 +380,6 @@ TEST(GlyphRasterFreeType, TurnedAndSlantedGlyphsDifferOnlyAlongEdges) {
     }
   }
   EXPECT_EQ(compared, 7 * 3 * 5);
-  FT_Done_Face(face);
-  FT_Done_FreeType(ft);
-  FreeVectorFontDirectory();
-  SetFontFileNameHook(nullptr);
 }
 
 }  // namespace
