@@ -4,6 +4,7 @@
 // its expect.txt lists (see README.md).
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -350,9 +351,19 @@ class TitleCase : public ::testing::TestWithParam<std::string> {
 
 TEST_P(TitleCase, PlaysAsExpected) {
   // The title's folder is a copy of the case folder, so files beside title.txt (pictures,
-  // sounds) are beside the title.
-  const fs::path dir = fs::path(::testing::TempDir()) / ("titles_" + GetParam());
+  // sounds) are beside the title. The process id keeps suites of two checkouts run side by side
+  // out of each other's folders.
+  const fs::path dir =
+      fs::path(::testing::TempDir()) / ("titles_" + std::to_string(getpid()) + "_" + GetParam());
   fs::remove_all(dir);
+  // The copy goes when the case passes; a failed case keeps it to look at.
+  struct CaseFOLDER {
+    fs::path path;
+    ~CaseFOLDER() {
+      std::error_code ignored;
+      if (!::testing::Test::HasFailure()) fs::remove_all(path, ignored);
+    }
+  } folder{dir};
   fs::copy(kCases / GetParam(), dir, fs::copy_options::recursive);
   const std::string title = MakeTitle(dir);
   ASSERT_FALSE(title.empty()) << "the case has no title.txt or title.cvr";
