@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "text/colour_record.h"
+#include "text/default_fonts.h"
 #include "text/format_tables.h"
 #include "text/paragraph.h"
 #include "text/text_records.h"
@@ -90,8 +91,9 @@ struct ParaFormatBODY {
   int32_t TableAnnotationSize = 0x2000;
   int32_t WidthScale = 0x4000;
   int32_t FontSize = 16;
-  uint32_t CjkFont = 0x40500000;
-  uint32_t WesternFont = 0x05FF0D2A;
+  // The provider's defaults: the user-interface face and "Times New Roman" once they are scanned.
+  uint32_t CjkFont = CjkDefaultFontId();
+  uint32_t WesternFont = WesternDefaultFontId();
   uint8_t StyleNibbles = 0;
   uint8_t SpacingTable = 5;
   uint8_t Direction = 0;

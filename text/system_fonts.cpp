@@ -17,10 +17,14 @@
 #include "graphics/core/fixed.h"
 #include "graphics/gdi/charcode.h"
 #include "graphics/gdi/glyphcodec.h"
+#include "graphics/gdi/glyphplacement.h"
+#include "graphics/gdi/substitutescale.h"
 #include "graphics/gdi/textstate.h"
+#include "graphics/gdi/uifont.h"
 #include "model/paths.h"
 #include "model/uistring.h"
 #include "platform/files.h"
+#include "platform/gdi/face_resolver.h"
 #include "text/charset_driver.h"
 #include "text/dbcs.h"
 
@@ -93,8 +97,6 @@ struct KERNING_SLOT {
 struct PROVIDER {
   std::vector<SystemFontENTRY> table;
   std::vector<std::string> weightList, kindList, scriptList;
-  uint32_t cjkDefault = kCjkDefaultFontId, westernDefault = kWesternDefaultFontId,
-           westernItalicDefault = kWesternItalicDefaultFontId, uiFontId = kNoFontId;
   std::map<std::pair<std::string, int32_t>, std::unique_ptr<platform::SystemFACE>> faces;
   ADVANCE_SLOT advances[kCacheSlots];
   int nextAdvanceSlot = 0;
@@ -104,9 +106,22 @@ struct PROVIDER {
   std::vector<FontFaceENTRY> faceList;
   std::vector<FontFileENTRY> fileList;
   std::vector<std::unique_ptr<std::string>> strings;  // names the engine's lists point at
+  bool substituteScaleSet = false;
+  // The user-interface font made from the user-interface face (Windows 95 family), and what the
+  // two slots it took held before.
+  HFONT uiFont = nullptr;
+  HFONT replacedUiSlots[2] = {};
+  int uiSizeClass = 0;
   bool ready = false;
 };
 PROVIDER g_provider;
+
+// The default ids, constant-initialised: formats made while other modules start read them.
+struct DEFAULT_IDS {
+  uint32_t cjk = kCjkDefaultFontId, western = kWesternDefaultFontId, westernItalic = kWesternItalicDefaultFontId,
+           ui = kNoFontId;
+};
+constinit DEFAULT_IDS g_defaults;
 
 platform::SystemFACE* FaceOf(const SystemFontENTRY* e) {
   auto key = std::make_pair(e->file, e->faceIndex);
@@ -152,6 +167,50 @@ int DigitValue(char c) {
 }
 
 std::string FaceNameOf(const LOGFONTA& lf) { return std::string(lf.lfFaceName, strnlen(lf.lfFaceName, 32)); }
+
+// The name of a character set, as the Windows 95 enumeration reports it beside the face.
+std::string CharSetSuffix(uint8_t charSet) {
+  struct NAME {
+    uint8_t set;
+    const char* name;
+  };
+  static constexpr NAME kNames[] = {{0, "Western"},     {2, "Symbol"},       {77, "Mac"},        {128, "Japanese"},
+                                    {129, "Hangul"},    {130, "Johab"},      {134, "CHINESE_GB2312"},
+                                    {136, "CHINESE_BIG5"}, {161, "Greek"},   {162, "Turkish"},   {163, "Vietnamese"},
+                                    {177, "Hebrew"},    {178, "Arabic"},     {186, "Baltic"},    {204, "Cyrillic"},
+                                    {222, "Thai"},      {238, "Central European"}, {255, "OEM/DOS"}};
+  for (const NAME& n : kNames)
+    if (n.set == charSet) return std::string(" (") + n.name + ")";
+  return " (" + std::to_string(charSet) + ")";
+}
+
+void ReleaseOwnUiFont() {
+  PROVIDER& p = g_provider;
+  if (!p.uiFont) return;
+  HFONT* slots = g_uiFontMetrics.fonts;
+  if (slots[4 + p.uiSizeClass] == p.uiFont) slots[4 + p.uiSizeClass] = p.replacedUiSlots[0];
+  if (slots[8 + p.uiSizeClass] == p.uiFont) slots[8 + p.uiSizeClass] = p.replacedUiSlots[1];
+  DeleteObject(p.uiFont);
+  p.uiFont = nullptr;
+}
+
+// The user-interface face at the user-interface height, in both of the engine's slots of the
+// user-interface font.
+void MakeUiFont(const LOGFONTA& face) {
+  LOGFONTA lf = face;
+  lf.lfHeight = -g_uiFontMetrics.fontHeight;
+  lf.lfWidth = 0;
+  HFONT font = CreateFontIndirectA(&lf);
+  if (!font) return;
+  ReleaseOwnUiFont();
+  PROVIDER& p = g_provider;
+  p.uiSizeClass = GetUiFontSizeClass();
+  HFONT* slots = g_uiFontMetrics.fonts;
+  p.replacedUiSlots[0] = slots[4 + p.uiSizeClass];
+  p.replacedUiSlots[1] = slots[8 + p.uiSizeClass];
+  slots[4 + p.uiSizeClass] = slots[8 + p.uiSizeClass] = font;
+  p.uiFont = font;
+}
 
 bool SameStyle(const LOGFONTA& a, const LOGFONTA& b) {
   // The 12 bytes from the weight on, and the face name.
@@ -258,8 +317,15 @@ void AddFaceEntries(const std::vector<EnumeratedSTYLE>& styles, const std::vecto
     e.file = s.file;
     e.faceIndex = s.faceIndex;
     if (!unique)
-      for (size_t k = first; k < table->size(); ++k)
-        if (std::strcmp((*table)[k].displayName, e.displayName) == 0) disambiguate = true;
+      for (size_t k = first; k < table->size(); ++k) {
+        SystemFontENTRY& earlier = (*table)[k];
+        if (std::strcmp(earlier.displayName, e.displayName) != 0) continue;
+        // The Windows 95 enumeration lists a face once per character set: the earlier entry
+        // takes the name of its set.
+        if (IsPlatformWin9x() && !(earlier.flags & kFontNotTrueType))
+          AppendUnlessContained(earlier.displayName, CharSetSuffix(earlier.record.logFont.lfCharSet).c_str());
+        if (std::strcmp(earlier.displayName, e.displayName) == 0) disambiguate = true;
+      }
     table->push_back(std::move(e));
   }
   const auto begin = table->begin() + ptrdiff_t(first);
@@ -296,8 +362,9 @@ void AddFaceEntries(const std::vector<EnumeratedSTYLE>& styles, const std::vecto
       const bool uiFace = StrICmpDBCS(ui, face.c_str()) == 0 || StrICmpDBCS(ui, english.c_str()) == 0;
       const bool uiName = StrICmpDBCS(ui, e.displayName) == 0 || StrICmpDBCS(ui, english.c_str()) == 0;
       if (!uiFaceName.empty() && uiFace && (uiName || (!lf.lfItalic && lf.lfWeight == 400))) {
-        g_provider.cjkDefault = e.fontId;
-        g_provider.uiFontId = e.fontId;
+        g_defaults.cjk = e.fontId;
+        g_defaults.ui = e.fontId;
+        if (IsPlatformWin9x() && !e.IsFixedPitch()) MakeUiFont(lf);
       }
     } else {
       const EnumeratedSTYLE* s = nullptr;
@@ -313,8 +380,8 @@ void AddFaceEntries(const std::vector<EnumeratedSTYLE>& styles, const std::vecto
       } else {
         e.fontId = (FontNameHash(e.displayName) & 3) - 0xFFFFFF;
       }
-      if (std::strcmp(e.displayName, "Times New Roman") == 0) g_provider.westernDefault = e.fontId;
-      if (std::strcmp(e.displayName, "Times New Roman Italic") == 0) g_provider.westernItalicDefault = e.fontId;
+      if (std::strcmp(e.displayName, "Times New Roman") == 0) g_defaults.western = e.fontId;
+      if (std::strcmp(e.displayName, "Times New Roman Italic") == 0) g_defaults.westernItalic = e.fontId;
     }
     e.record.flags = uint8_t(e.flags);
     e.record.referenceWidth = e.emHeight;
@@ -666,6 +733,8 @@ void ScanSystemFonts(const std::vector<EnumeratedSTYLE>& styles) {
     if (list.empty()) order.push_back(face);
     list.push_back(s);
   }
+  // The Windows 95 enumeration hands the faces over sorted.
+  if (IsPlatformWin9x()) std::sort(order.begin(), order.end());
   for (const std::string& face : order) {
     const std::vector<EnumeratedSTYLE>& list = byFace[face];
     // The Chinese system has an '@' face beside every CJK face; the free CJK faces carry
@@ -767,10 +836,10 @@ void MergeFontLists(const std::vector<OwnVectorFontROW>& rows) {
 // ---- State -------------------------------------------------------------------------------------
 
 const std::vector<SystemFontENTRY>& SystemFontTable() { return g_provider.table; }
-uint32_t CjkDefaultFontId() { return g_provider.cjkDefault; }
-uint32_t WesternDefaultFontId() { return g_provider.westernDefault; }
-uint32_t WesternItalicDefaultFontId() { return g_provider.westernItalicDefault; }
-uint32_t UiFontId() { return g_provider.uiFontId; }
+uint32_t CjkDefaultFontId() { return g_defaults.cjk; }
+uint32_t WesternDefaultFontId() { return g_defaults.western; }
+uint32_t WesternItalicDefaultFontId() { return g_defaults.westernItalic; }
+uint32_t UiFontId() { return g_defaults.ui; }
 bool SystemFontsReady() { return g_provider.ready; }
 
 namespace {
@@ -869,12 +938,94 @@ KERNING_SLOT* KerningSlot(SystemFontENTRY* e) {
 
 bool HasCodePageCode(uint32_t unit) { return unit < 0x100 || CharsetDriverCall1(uint16_t(unit)) < 0x10000; }
 
+// The style byte of the attribute record.
+constexpr uint8_t kStyleVertical = 0x01, kStyleQuarterTurn = 0x10, kStyleMirrored = 0x40;
+// The character-code driver's glyph substitution answer.
+constexpr uint32_t kDriverSubstitute = 0x10000, kDriverCentre = 0x100000, kDriverCentreAlways = 0x200000;
+
+// The shapes the system's vertical ('@') faces draw for the punctuation of vertical text; the
+// free faces hold them as the vertical presentation forms.
+struct VERTICAL_FORM {
+  uint16_t unit, form;
+};
+constexpr VERTICAL_FORM kVerticalForms[] = {
+    {0x2014, 0xFE31}, {0x2025, 0xFE30}, {0x2026, 0xFE19}, {0x3001, 0xFE11}, {0x3002, 0xFE12}, {0x3008, 0xFE3F},
+    {0x3009, 0xFE40}, {0x300A, 0xFE3D}, {0x300B, 0xFE3E}, {0x300C, 0xFE41}, {0x300D, 0xFE42}, {0x300E, 0xFE43},
+    {0x300F, 0xFE44}, {0x3010, 0xFE3B}, {0x3011, 0xFE3C}, {0x3014, 0xFE39}, {0x3015, 0xFE3A}, {0x3016, 0xFE17},
+    {0x3017, 0xFE18}, {0xFF01, 0xFE15}, {0xFF08, 0xFE35}, {0xFF09, 0xFE36}, {0xFF0C, 0xFE10}, {0xFF1A, 0xFE13},
+    {0xFF1B, 0xFE14}, {0xFF1F, 0xFE16}, {0xFF3B, 0xFE47}, {0xFF3D, 0xFE48}, {0xFF5B, 0xFE37}, {0xFF5D, 0xFE38},
+};
+
+// The unit the entry's vertical face draws in place of `unit`.
+uint32_t VerticalFormOf(const SystemFontENTRY* e, uint32_t unit) {
+  for (const VERTICAL_FORM& v : kVerticalForms)
+    if (v.unit == unit) {
+      platform::SystemFACE* f = FaceOf(e);
+      return f && f->HasGlyph(v.form) ? v.form : unit;
+    }
+  return unit;
+}
+
+// The layout flags the substitution hook gets for an entry (the GDI text output's kind bits).
+int EntryKind(const SystemFontENTRY* e) {
+  return (e->IsFixedPitch() ? kGlyphKindFixedPitch : 0) | ((e->flags & kFontHasVertical) ? kGlyphKindFlagged : 0);
+}
+
+// While the advance of a substitute is measured the hook answers it at once.
+struct SUBSTITUTION {
+  bool measuring = false;
+  uint32_t answer = 0;
+};
+SUBSTITUTION g_substitution;
+
 }  // namespace
+
+uint32_t CharsetGlyphHook(uint32_t unit, uint32_t code, int layoutFlags, const TextATTRIBUTES* a, int32_t offsets[2],
+                          const SystemFontENTRY* entry) {
+  (void)code;
+  if (g_substitution.measuring) return g_substitution.answer;
+  offsets[0] = offsets[1] = 0;
+  if (!a) return 0;
+  const bool compact = a->layout == 1 || a->layout == 2;
+  if (!(a->style & kStyleVertical) && !compact) return 0;
+  const CharsetSERVICES* driver = CharsetDriver();
+  if (driver && driver->glyphHook) {
+    int32_t driverOffsets[2] = {0, 0};
+    const uint8_t fontByte = entry ? uint8_t(entry->flags >> 16) : 0;
+    const uint32_t r =
+        driver->glyphHook(uint16_t(unit), fontByte, uint32_t(layoutFlags), compact ? 1 : 0, driverOffsets);
+    if (r & kDriverSubstitute) {
+      const uint32_t answer = r & 0xFF;
+      offsets[0] = driverOffsets[0];
+      offsets[1] = driverOffsets[1];
+      const uint32_t centre = r & (kDriverCentre | kDriverCentreAlways);
+      if (centre) {
+        // The substitute's advance at a width of 1.0 (16.16), taken in its own form.
+        TextATTRIBUTES unitSize = *a;
+        unitSize.charWidth = unitSize.charHeight = 0x10000;
+        g_substitution = {true, answer};
+        const int32_t w = entry ? GdiCharMetrics(entry, unit, &unitSize) : 0x10000;
+        g_substitution = {};
+        const int32_t room = 0x8000 - w;
+        offsets[0] = centre == kDriverCentre && room <= 0 ? room : room / 2;
+      }
+      return answer;
+    }
+  }
+  return uint32_t(GetCjkPunctuationOffset(unit, a, offsets));
+}
 
 int GdiGlyphExists(const SystemFontENTRY* entry, uint32_t unit, uint32_t flags) {
   if (!entry || unit > 0xFFFF) return 0;
   if (unit >= 0x2190 && unit <= 0x23FF && (flags & 0xFF) == 0) return 0;
-  return HasCodePageCode(unit) ? 1 : 0;
+  if (HasCodePageCode(unit)) return 1;
+  // The engine's own ideographs stand in; they take this face's cell, once its ideograph
+  // advance is known.
+  if (unit >= 0x4E00 && unit <= 0xDFFF && !g_provider.substituteScaleSet && entry->cjkAdvance > 0) {
+    g_provider.substituteScaleSet = true;
+    SetSubstituteCjkScale(MulDiv64(kMeasureEm, 0x10000, entry->cjkAdvance));
+  }
+  return 0;
 }
 
 int32_t GdiCharMetrics(const SystemFontENTRY* entry, uint32_t unit, const TextATTRIBUTES* a) {
@@ -888,7 +1039,11 @@ int32_t GdiCharMetrics(const SystemFontENTRY* entry, uint32_t unit, const TextAT
       const int32_t cjk = CjkAdvance(e);
       return unit >= 0xFF60 && unit <= 0xFF9F ? MulDiv64(s, cjk, 512) : MulDiv64(s, cjk, 256);
     }
-    return MulDiv64(PixelsAt256(e, unit), s, kMeasureEm);
+    // Vertical and compact text may draw the unit in the vertical face.
+    int32_t offsets[2];
+    const uint32_t kind = CharsetGlyphHook(unit, CharsetDriverCall1(uint16_t(unit)), EntryKind(e), a, offsets, e);
+    const uint32_t drawn = (kind & kGlyphVerticalFace) ? VerticalFormOf(e, unit) : unit;
+    return MulDiv64(PixelsAt256(e, drawn), s, kMeasureEm);
   }
   if (e->IsFixedPitch()) return MulDiv64(XAdvance(e), s, kMeasureEm);
   if (unit < 32) return s / 2;
@@ -922,6 +1077,65 @@ int BaselineClassOf(uint32_t unit) {
 
 constexpr char kScriptForms[] = "0123456789+-=()n";
 
+// Each figure of points [0, n) taken backwards from its start point, every segment keeping its
+// kind (a line, a quadratic spline with its control points, a cubic one); a figure whose last
+// point is not its start first goes back along its closing line. False when the result would
+// not fit in `capacity`.
+bool ReverseFigures(POINT* points, uint8_t* types, int* count, int capacity) {
+  std::vector<POINT> p;
+  std::vector<uint8_t> t;
+  const int n = *count;
+  p.reserve(size_t(n) + 16);
+  t.reserve(size_t(n) + 16);
+  for (int s = 0; s < n;) {
+    int e = s + 1;
+    while (e < n && types[e] != platform::kOutlineStart) ++e;
+    // Segments as [first, last] index ranges, the last index being the segment's end point.
+    std::vector<std::pair<int, int>> segments;
+    for (int i = s + 1; i < e;) {
+      int last = i;
+      if (types[i] == platform::kOutlineQuadFirst) {
+        while (last + 1 < e && types[last + 1] == platform::kOutlineQuadNext) ++last;
+      } else if (types[i] == platform::kOutlineCubic) {
+        last = std::min(i + 2, e - 1);
+      }
+      segments.push_back({i, last});
+      i = last + 1;
+    }
+    const POINT start = points[s];
+    p.push_back(start);
+    t.push_back(platform::kOutlineStart);
+    if (!segments.empty()) {
+      const POINT end = points[segments.back().second];
+      if (end.x != start.x || end.y != start.y) {
+        p.push_back(end);
+        t.push_back(platform::kOutlineLine);
+      }
+    }
+    for (size_t k = segments.size(); k-- > 0;) {
+      const auto [first, last] = segments[k];
+      const POINT from = k == 0 ? start : points[segments[k - 1].second];
+      const uint8_t kind = types[first];
+      for (int i = last - 1; i >= first; --i) {
+        p.push_back(points[i]);
+        t.push_back(kind == platform::kOutlineQuadFirst ? (i == last - 1 ? platform::kOutlineQuadFirst : platform::kOutlineQuadNext)
+                                                         : kind);
+      }
+      p.push_back(from);
+      if (kind == platform::kOutlineQuadFirst)
+        t.push_back(last == first ? platform::kOutlineQuadFirst : platform::kOutlineQuadNext);
+      else
+        t.push_back(kind == platform::kOutlineCubic ? platform::kOutlineCubic : platform::kOutlineLine);
+    }
+    s = e;
+  }
+  if (p.size() > size_t(capacity)) return false;
+  std::copy(p.begin(), p.end(), points);
+  std::copy(t.begin(), t.end(), types);
+  *count = int(p.size());
+  return true;
+}
+
 }  // namespace
 
 int GdiGlyphOutline(const SystemFontENTRY* entry, POINT* points, uint8_t* types, int capacity, uint32_t unit,
@@ -940,18 +1154,29 @@ int GdiGlyphOutline(const SystemFontENTRY* entry, POINT* points, uint8_t* types,
   if (code >= 256 && !HasCodePageCode(code)) return 0;
   platform::SystemFACE* face = FaceOf(e);
   if (!face) return 0;
+  // The orientation: the substitution hook's kind, turned and mirrored by the style byte.
+  int32_t punctuation[2] = {0, 0};
+  const uint32_t kind =
+      CharsetGlyphHook(code, code >= 256 ? CharsetDriverCall1(uint16_t(code)) : code, EntryKind(e), a, punctuation, e);
+  const uint32_t drawn = (kind & kGlyphVerticalFace) ? VerticalFormOf(e, code) : code;
+  int m[4];
+  POINT unusedCorners[4];
+  const POINT noCorners[4] = {};
+  OrientGlyph(m, int(kind & kGlyphPlacementMask), a->style, unusedCorners, noCorners);
   const int32_t size = std::clamp(a->charHeight, 1, 16384), width = std::clamp(a->charWidth, 1, 16384);
+  // A turned glyph runs its width along the cell's height and its height along the width.
+  const int32_t scaleX = m[0] != 0 ? width : size, scaleY = m[3] != 0 ? size : width;
   const int32_t em = half ? std::max(1, size / 2) : size;
   platform::SystemOUTLINE o;
-  if (!face->Outline(code, em, &o)) return 0;
+  if (!face->Outline(drawn, em, &o)) return 0;
   // 26.6 y up from the baseline to 24.8 y down from the cell's bottom-left; the baseline stands a
   // fifth of the size above the bottom, moved by the class's baseline percentage.
   const int cls = unit >= 8192 ? -1 : BaselineClassOf(code);
   const int p = cls < 0 ? 0 : ResolveStyleByte(a->baseline[cls], e->baselinePercent[cls]);
-  const int64_t base = -int64_t(size) * 256 / 5 + MulDiv64(size << 8, e->cjkVerticalOffset, e->emHeight) -
-                       int64_t(p) * size * 256 / 200 + int64_t(scriptShift) * size * 256 / 8;
-  auto mapX = [&](int32_t x) { return int32_t(int64_t(x) * 4 * width / size); };
-  auto mapY = [&](int32_t y) { return int32_t(-int64_t(y) * 4 + base); };
+  const int64_t base = -int64_t(scaleY) * 256 / 5 + MulDiv64(scaleY << 8, e->cjkVerticalOffset, e->emHeight) -
+                       int64_t(p) * scaleY * 256 / 200 + int64_t(scriptShift) * scaleY * 256 / 8;
+  auto mapX = [&](int32_t x) { return int32_t(int64_t(x) * 4 * scaleX / size); };
+  auto mapY = [&](int32_t y) { return int32_t(-int64_t(y) * 4 * scaleY / size + base); };
   int n = 0;
   int figure = -1;
   for (size_t i = 0; i < o.types.size(); ++i) {
@@ -972,8 +1197,30 @@ int GdiGlyphOutline(const SystemFontENTRY* entry, POINT* points, uint8_t* types,
   }
   if (figure >= 0 && n - figure == 1) n = figure;
   if (n == 0) return 0;
-  const int32_t advance = int32_t(int64_t(o.advance) * 4 * width / size);
-  POINT corners[4] = {{0, -size * 256}, {advance, -size * 256}, {advance, 0}, {0, 0}};
+  const int32_t advance = int32_t(int64_t(o.advance) * 4 * scaleX / size);
+  // Glyphs turned by a quarter stand centred in their advance.
+  if (a->style & kStyleQuarterTurn) {
+    int32_t lo = points[0].x, hi = points[0].x;
+    for (int i = 1; i < n; ++i) lo = std::min<int32_t>(lo, points[i].x), hi = std::max<int32_t>(hi, points[i].x);
+    const int32_t shift = int32_t((int64_t(advance) - lo - hi) / 2);
+    for (int i = 0; i < n; ++i) points[i].x += shift;
+  }
+  // The upright cell, turned: each corner output names the cell corner that the orientation
+  // brings to its place.
+  const POINT cell[4] = {{0, -scaleY * 256}, {advance, -scaleY * 256}, {advance, 0}, {0, 0}};
+  POINT corners[4];
+  OrientGlyph(m, int(kind & kGlyphPlacementMask), a->style, corners, cell);
+  auto orient = [&](POINT& q) {
+    const int32_t x = q.x, y = q.y;
+    q.x = x * m[0] + y * m[2];
+    q.y = x * m[1] + y * m[3];
+  };
+  for (int i = 0; i < n; ++i) orient(points[i]);
+  for (POINT& c : corners) orient(c);
+  // Mirrored glyphs are filled by winding from the other side: their figures turn the other way,
+  // unless the device mirrors as well.
+  if (((a->style & kStyleMirrored) != 0) != ((a->textState & 1) != 0) && !ReverseFigures(points, types, &n, capacity))
+    return 0;
   const int32_t* t = a->textMatrix;
   const bool identity = t[0] == 0x10000 && t[1] == 0 && t[2] == 0 && t[3] == 0x10000;
   auto apply = [&](POINT& q) {
@@ -985,6 +1232,10 @@ int GdiGlyphOutline(const SystemFontENTRY* entry, POINT* points, uint8_t* types,
     for (int i = 0; i < n; ++i) apply(points[i]);
     for (POINT& c : corners) apply(c);
   }
+  // The cell moves against the punctuation offset, so that the glyph moves by it.
+  const int64_t px = (int64_t(punctuation[0]) * a->charWidth) >> 8, py = (int64_t(punctuation[1]) * a->charHeight) >> 8;
+  const int32_t offX = int32_t((px * t[0] + py * t[2]) >> 16), offY = int32_t((px * t[1] + py * t[3]) >> 16);
+  for (POINT& c : corners) c.x -= offX, c.y -= offY;
   if (metrics) {
     metrics->minX = metrics->maxX = points[0].x;
     metrics->minY = metrics->maxY = points[0].y;
@@ -1048,14 +1299,17 @@ const WindowsFontRECORD* ServiceFindWindowsFont(const DeviceCONTEXT* state, uint
   return e ? &e->record : nullptr;
 }
 
-// Upright horizontal text goes through the device's fonts as it is; vertical and compact CJK
-// layouts, whose substitutions and placements are the engine's, are left to the engine.
-int ServiceGlyphHook(uint32_t, uint32_t, int, const DeviceCONTEXT* state, int32_t offsets[2], const WindowsFontRECORD*) {
+// The device's fonts draw what the substitution hook places; transposed glyphs (which GDI
+// cannot draw) and vertical forms (which the free faces have no '@' faces for) are the engine's,
+// through the outline hook.
+int ServiceGlyphHook(uint32_t code, uint32_t mapped, int kind, const DeviceCONTEXT* state, int32_t offsets[2],
+                     const WindowsFontRECORD* rec) {
   offsets[0] = offsets[1] = 0;
   if (!state) return kGlyphNotThroughGdi;
   const TextATTRIBUTES a = TextAttributesOf(state);
-  if ((a.style & 1) || a.layout == 1 || a.layout == 2) return kGlyphNotThroughGdi;
-  return 0;
+  const uint32_t answer = CharsetGlyphHook(code, mapped, kind, &a, offsets, EntryOfRecord(rec));
+  if (answer & kGlyphVerticalFace) return kGlyphNotThroughGdi;
+  return int(answer);
 }
 
 int ServiceCharMetrics(const WindowsFontRECORD* rec, uint32_t code, int sizeAlong, int sizeAcross) {
@@ -1063,6 +1317,29 @@ int ServiceCharMetrics(const WindowsFontRECORD* rec, uint32_t code, int sizeAlon
   a.charWidth = sizeAlong;
   a.charHeight = sizeAcross;
   return GdiCharMetrics(EntryOfRecord(rec), code, &a);
+}
+
+// GDI finds the table's faces by their Windows names (the English names of the CJK faces too):
+// the style nearest in weight, italic or not as asked.
+bool ResolveTableFace(const char* faceName, BYTE, int weight, bool italic, platform::RegisteredFACE* out) {
+  const char* name = faceName;
+  for (const CjkFaceALIAS& a : kCjkAliases)
+    if (StrICmpDBCS(faceName, a.englishFace) == 0) name = a.windowsFace;
+  const SystemFontENTRY* best = nullptr;
+  int bestScore = 0;
+  for (const SystemFontENTRY& e : g_provider.table) {
+    const LOGFONTA& lf = e.record.logFont;
+    if (StrICmpDBCS(name, FaceNameOf(lf).c_str()) != 0) continue;
+    const int score = std::abs(int(lf.lfWeight) - (weight ? weight : 400)) + ((lf.lfItalic != 0) != italic ? 10000 : 0);
+    if (!best || score < bestScore) best = &e, bestScore = score;
+  }
+  if (!best) return false;
+  out->family = FaceNameOf(best->record.logFont);
+  out->file = best->file;
+  out->index = best->faceIndex;
+  out->bold = best->record.logFont.lfWeight >= 600;
+  out->italic = best->record.logFont.lfItalic != 0;
+  return true;
 }
 
 std::vector<std::string> ListOrEmpty(unsigned id) {
@@ -1093,6 +1370,7 @@ void InitSystemFonts(const std::string& cachePath) {
   services.charMetrics = ServiceCharMetrics;
   services.baselineClass = BaselineClassOf;
   SetWinTextServices(services);
+  platform::SetFaceResolver(ResolveTableFace);
   const std::vector<OwnVectorFontROW> rows = BuildOwnVectorFontList();
   SortFontTable();
   MergeFontLists(rows);
@@ -1103,6 +1381,7 @@ void FreeSystemFontLists() {
   if (g_provider.ready || !g_provider.table.empty()) {
     SetWindowsFontHooks(WindowsFontHOOKS{});
     SetWinTextServices(WinTextSERVICES{});
+    platform::SetFaceResolver(nullptr);
     SetFontFaces(nullptr, 0);
     SetFontFiles(nullptr, 0);
   }
@@ -1119,9 +1398,12 @@ void FreeSystemFontLists() {
   g_provider.faceList.clear();
   g_provider.fileList.clear();
   g_provider.strings.clear();
-  g_provider.cjkDefault = kCjkDefaultFontId;
-  g_provider.westernDefault = kWesternDefaultFontId;
-  g_provider.westernItalicDefault = kWesternItalicDefaultFontId;
-  g_provider.uiFontId = kNoFontId;
+  g_defaults.cjk = kCjkDefaultFontId;
+  g_defaults.western = kWesternDefaultFontId;
+  g_defaults.westernItalic = kWesternItalicDefaultFontId;
+  g_defaults.ui = kNoFontId;
+  ReleaseOwnUiFont();
+  g_provider.substituteScaleSet = false;
+  SetSubstituteCjkScale(kSubstituteCjkScaleNone);
   g_provider.ready = false;
 }

@@ -19,13 +19,10 @@
 #include "graphics/gdi/vectorfont.h"
 #include "graphics/gdi/windctext.h"
 #include "platform/fonts/systemfaces.h"
+#include "text/default_fonts.h"
 
 constexpr int32_t kMeasureEm = 256;
 
-// Default font ids before the scan (read by the paragraph defaults and the formula renderer).
-constexpr uint32_t kCjkDefaultFontId = 0x40500000;
-constexpr uint32_t kWesternDefaultFontId = 0x05FF0D2A;
-constexpr uint32_t kWesternItalicDefaultFontId = 0x048F97AA;
 constexpr uint32_t kNoFontId = 0xFFFFFFFF;
 
 // SystemFontENTRY::flags.
@@ -144,9 +141,6 @@ bool SystemFontsReady();
 
 // --- state ---
 const std::vector<SystemFontENTRY>& SystemFontTable();
-uint32_t CjkDefaultFontId();
-uint32_t WesternDefaultFontId();
-uint32_t WesternItalicDefaultFontId();
 uint32_t UiFontId();
 // The entry behind an engine face or file entry handed to a hook; null when it is not one.
 const SystemFontENTRY* EntryOfFace(const FontFaceENTRY* face);
@@ -157,6 +151,14 @@ int GdiGlyphExists(const SystemFontENTRY* entry, uint32_t unit, uint32_t flags);
 int32_t GdiCharMetrics(const SystemFontENTRY* entry, uint32_t unit, const TextATTRIBUTES* attributes);
 int32_t GdiKerningPairs(const SystemFontENTRY* entry, uint32_t first, uint32_t second,
                         const TextATTRIBUTES* attributes);
-// Points in 24.8 device units from the cell's bottom-left, y down; 0 = no glyph.
+// The substitution hook of vertical and compact CJK text: the orientation kind of the unit (the
+// low four bits: 0 upright, 1 turned, 2 transposed) and kGlyphVerticalFace when it is drawn in
+// the face's vertical form, with the x and y offsets that place it in its cell (16.16 of the
+// size). The character-code driver's glyph substitution decides where it has one; otherwise the
+// engine's punctuation placement does. layoutFlags: the kGlyphKind... bits of the entry.
+uint32_t CharsetGlyphHook(uint32_t unit, uint32_t code, int layoutFlags, const TextATTRIBUTES* attributes,
+                          int32_t offsets[2], const SystemFontENTRY* entry);
+// Points in 24.8 device units from the cell's bottom-left, y down, turned and mirrored as the
+// substitution hook and the style byte ask; 0 = no glyph.
 int GdiGlyphOutline(const SystemFontENTRY* entry, POINT* points, uint8_t* types, int capacity, uint32_t unit,
                     const TextATTRIBUTES* attributes, TextOutlineMETRICS* metrics, int* flags);

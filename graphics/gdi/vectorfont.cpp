@@ -1,4 +1,5 @@
 #include "graphics/gdi/vectorfont.h"
+#include "graphics/gdi/substitutescale.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -179,6 +180,12 @@ bool Covers(const FontFileENTRY& e, uint32_t bit) { return (e.coverage & bit) !=
 void SetWindowsFontHooks(const WindowsFontHOOKS& hooks) { g_hooks = hooks; }
 const WindowsFontHOOKS& GetWindowsFontHooks() { return g_hooks; }
 void SetYenSetting(bool on) { g_yen = on; }
+
+namespace {
+int32_t g_substituteCjkScale = kSubstituteCjkScaleNone;
+}
+void SetSubstituteCjkScale(int32_t scale) { g_substituteCjkScale = scale > 0 ? scale : kSubstituteCjkScaleNone; }
+int32_t SubstituteCjkScale() { return g_substituteCjkScale; }
 
 int LoadVectorFontDirectory() {
   FreeVectorFontDirectory();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "graphics/core/fixed.h"
+#include "graphics/gdi/textstate.h"
 #include "graphics/gdi/windc.h"
 
 namespace {
@@ -88,7 +89,7 @@ void WinDcTXT::ReleaseFont() {
 
 // ---- DrawText and its steps -------------------------------------------------------------------
 
-// The attribute record's style byte (textFlags[0]).
+// The attribute record's style byte (textFlags[kTextStyle]).
 constexpr uint8_t kStyleVertical = 0x01;  // vertical text
 constexpr uint8_t kStyleMirrored = 0x40;  // mirrored glyphs, which GDI cannot draw
 constexpr int kStyleTurnShift = 4;        // bits 4-5: quarter turns
@@ -303,7 +304,7 @@ void PlaceCell(const CellPLACE& c, int* x, int* y) {
 int WinDcTXT::DrawText(int x, int y, const DeviceCONTEXT* state, uint32_t code, uint32_t callerFlags) {
   flags |= uint8_t(callerFlags & kTextHookChanged);
   if (!state) return 0;
-  const uint8_t style = state->textFlags[0];
+  const uint8_t style = state->textFlags[kTextStyle];
   if (state->textEffectStyle != 1 || (callerFlags & kTextHookEngineOnly) || code == 0 || (style & kStyleMirrored))
     return 0;
   uint32_t mapped = 0;

@@ -2,6 +2,7 @@
 // and FreeType.
 
 #include "platform/gdi/gdi_text.h"
+#include "platform/gdi/face_resolver.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -118,7 +119,22 @@ struct ResolvedFace {
   bool italicFace = false;  // the file is an italic or oblique face
 };
 
+platform::FaceRESOLVER g_faceResolver = nullptr;
+
 bool Resolve(const char* face, BYTE charSet, int weight, bool italic, ResolvedFace* out) {
+  if (g_faceResolver) {
+    // A vertical ('@') face is looked up by the face it belongs to.
+    const char* name = face[0] == '@' ? face + 1 : face;
+    platform::RegisteredFACE r;
+    if (*name && g_faceResolver(name, charSet, weight, italic, &r)) {
+      out->family = r.family;
+      out->file = r.file;
+      out->index = r.index;
+      out->boldFace = r.bold;
+      out->italicFace = r.italic;
+      return true;
+    }
+  }
   static const bool ready = [] {
     if (!FcInit()) return false;
     std::atexit(FcFini);  // fontconfig's caches go with it, not left for the leak checker
@@ -699,6 +715,8 @@ bool GetLogFont(HFONT font, LOGFONTA* out) {
   *out = f->logFont;
   return true;
 }
+
+void SetFaceResolver(FaceRESOLVER resolver) { g_faceResolver = resolver; }
 
 bool ResolveFontFace(const char* faceName, BYTE charSet, int weight, bool italic, std::string* family,
                      std::string* file) {

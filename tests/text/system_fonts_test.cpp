@@ -406,9 +406,11 @@ TEST_F(SystemFonts, GdiDevicesDrawTheSystemFacesThemselves) {
   EXPECT_EQ(GetWinTextServices().charMetrics(&e->record, 'W', 256, 256), ft.Advance('W'));
   // Beyond ASCII a Western face would get the driver's code page: the engine draws those.
   EXPECT_EQ(dc.textHook.DrawText(8, 40, &dc, 0xE9, 0), 0);
-  // Vertical text is the engine's.
+  // Vertical text lays Western letters on their side, as the engine's own fonts do.
   dc.textFlags[2] = 1;
-  EXPECT_EQ(dc.textHook.DrawText(8, 40, &dc, 'W', kTextHookGeometryChanged), 0);
+  EXPECT_EQ(dc.textHook.DrawText(8, 40, &dc, 'W', kTextHookGeometryChanged), 1);
+  EXPECT_EQ(dc.textHook.quarterTurns, 3);
+  dc.textHook.FlushTextBatch();
   dc.textHook.ReleaseFont();
 }
 
