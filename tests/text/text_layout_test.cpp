@@ -322,8 +322,11 @@ TEST_F(TextLayout, PreviewGivesTheFrameTheHeightOfItsWholeText) {
   EXPECT_GT(narrow, wide);
   // Laid out again at its new size, every line lies inside the frame.
   f->TotalLines = LayoutTextFrame(*f, doc);
-  for (const TextLINE& line : *LinePOOL::Records(f->lineSlot))
-    if (line.IsText()) EXPECT_LE(line.bottom, narrow);
+  for (const TextLINE& line : *LinePOOL::Records(f->lineSlot)) {
+    if (line.IsText()) {
+      EXPECT_LE(line.bottom, narrow);
+    }
+  }
 }
 
 }  // namespace
