@@ -167,15 +167,17 @@ TEST(ScriptHost, BuiltinAndConstantLookup) {
   EXPECT_EQ(host.GetFuncDeclare(0x10000 + 122), nullptr);
 }
 
-// A built-in not carried out yet answers zero and lets the run go on, and says so once.
+// A built-in not carried out yet answers zero and lets the run go on, and says so once. Every
+// row of the table is carried out now, so the stand-in and its note are called directly.
 TEST(ScriptHost, BuiltinNotSupportedYetAnswersZeroAndSaysSoOnce) {
+  for (int i = 0; i < kBuiltinCount; ++i) EXPECT_NE(kBuiltinTable[i].function, BuiltinNotSupportedYet) << i;
   MySystemCONTEXT host;
-  const int id = host.LookupFunction("PlaySimpleSound");
-  ASSERT_EQ(id, 0x10000 + 110);
+  ASSERT_EQ(host.LookupFunction("PlaySimpleSound"), 0x10000 + 110);
   testing::internal::CaptureStderr();
   for (int call = 0; call < 2; ++call) {
     int status = SS_OK;
-    VALUE* v = host.CallFunction(nullptr, id, nullptr, &status);
+    VALUE* v = BuiltinNotSupportedYet(nullptr, nullptr, &status);
+    NoteNotSupportedYet(110);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(status, SS_OK);
     EXPECT_EQ(v->i, 0);
