@@ -2,6 +2,7 @@
 // the title-wide context across scripts.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <random>
 #include <regex>
@@ -165,6 +166,33 @@ TEST(ScriptHost, BuiltinAndConstantLookup) {
   EXPECT_DOUBLE_EQ(r.value.d, 3.141592653589793);
   EXPECT_STREQ(host.GetFuncDeclare(0x10000 + 121)->name, "GetInputState");
   EXPECT_EQ(host.GetFuncDeclare(0x10000 + 122), nullptr);
+}
+
+// Every constant is found under any letter case with its own value; names around them are not.
+TEST(ScriptHost, EveryConstantIsFoundInAnyCase) {
+  MySystemCONTEXT host;
+  for (const ConstDESC* c = kConstTable; c->name; ++c) {
+    std::string lower = c->name, mixed = c->name;
+    for (size_t i = 0; i < lower.size(); ++i) {
+      lower[i] = char(std::tolower(uint8_t(lower[i])));
+      if (i % 2) mixed[i] = lower[i];
+    }
+    for (const std::string& name : {std::string(c->name), lower, mixed}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(host.IsConstant(name.c_str()), 1);
+      PoolRECORD r{};
+      host.GetConstant(name.c_str(), &r);
+      EXPECT_EQ(r.type, c->type);
+      if (IsFloatType(c->type))
+        EXPECT_EQ(r.value.d, c->doubleValue);
+      else
+        EXPECT_EQ(r.value.i, c->intValue);
+    }
+    EXPECT_EQ(host.IsConstant((std::string(c->name) + "X").c_str()), 0);
+    EXPECT_EQ(host.IsConstant(std::string(c->name).substr(1).c_str()), 0);
+  }
+  EXPECT_EQ(host.IsConstant(""), 0);
+  EXPECT_EQ(host.IsConstant("COLOR_"), 0);
 }
 
 // A built-in not carried out yet answers zero and lets the run go on, and says so once. Every
