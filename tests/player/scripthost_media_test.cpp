@@ -167,13 +167,24 @@ TEST_F(ScriptMediaBuiltinTest, SetCenterMovesAMovieWindow) {
   const std::string make = "ffmpeg -v error -y -f lavfi -i color=c=0x2040E0:size=32x24:rate=25:duration=3 -c:v mjpeg "
                            "-q:v 2 '" + movie + "'";
   if (std::system(make.c_str()) != 0) GTEST_SKIP() << "ffmpeg could not make the test movie";
-  ASSERT_TRUE(PlayMediaProgram("r1 = SetCenterPos(\"clip\", 200, 150, 1)", [&](titlewriter::TitleBUILDER& t, PageNODE& a) {
-    auto shape = BoxShape<ObjectANIMATE>(100, 50, 164, 98);
-    shape->FileName = "clip.avi";
-    shape->Times = 1;
-    AddShown(t, a, "clip", kClassObjectMOVIE, std::move(shape));
+  const std::string program = "r1 = SetCenterPos(\"clip\", 200, 150, 1)\nd1 = GetMediaLength(\"clip\")\n"
+                              "d2 = GetMediaLength(\"later\")\nd3 = GetMediaPos(\"later\")";
+  ASSERT_TRUE(PlayMediaProgram(program, [&](titlewriter::TitleBUILDER& t, PageNODE& a) {
+    for (const char* name : {"clip", "later"}) {
+      auto shape = BoxShape<ObjectANIMATE>(100, 50, 164, 98);
+      shape->FileName = "clip.avi";
+      shape->Times = 1;
+      if (name == std::string("clip"))
+        AddShown(t, a, name, kClassObjectMOVIE, std::move(shape));
+      else
+        t.AddObject(a, name, kClassObjectMOVIE, std::move(shape));
+    }
   }));
   EXPECT_EQ(PublicInt("r1"), 1);
+  // 3 s at 25 frames a second: from the open device, and from the file of the movie not shown.
+  EXPECT_EQ(PublicDouble("d1"), 75.0);
+  EXPECT_EQ(PublicDouble("d2"), 75.0);
+  EXPECT_EQ(PublicDouble("d3"), 0.0);
   MciNODE* node = frame_->media.animations.First();
   ASSERT_NE(node, nullptr);
   ASSERT_NE(node->device, kNoMediaDevice);
