@@ -162,13 +162,27 @@ const SimpleSoundCASE kSimpleSounds[] = {{"wave", "short.wav"}, {"mp3", "song.mp
 INSTANTIATE_TEST_SUITE_P(Files, ScriptSimpleSound, testing::ValuesIn(kSimpleSounds),
                          [](const testing::TestParamInfo<SimpleSoundCASE>& i) { return std::string(i.param.name); });
 
+// A file that is no MP3 stream: the library says so in a box, and the built-in answers an
+// empty value without waiting or leaving anything open.
+TEST_F(ScriptMediaBuiltinTest, ADamagedMp3AnswersEmptyAndLeavesNothingOpen) {
+  std::ofstream(folder_ + "/bad.mp3", std::ios::binary) << std::string(4096, '\x55');
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(PlayMediaProgram("t0 = GetPlaySecond()\nr1 = PlaySimpleSound(\"bad.mp3\") + 5\nd1 = GetPlaySecond() - t0"));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(PublicInt("r1"), 5);
+  EXPECT_LT(PublicDouble("d1"), 1.0);
+  EXPECT_EQ(MediaOpenCount(), 0);
+}
+
 TEST_F(ScriptMediaBuiltinTest, SetCenterMovesAMovieWindow) {
   const std::string movie = folder_ + "/clip.avi";
   const std::string make = "ffmpeg -v error -y -f lavfi -i color=c=0x2040E0:size=32x24:rate=25:duration=3 -c:v mjpeg "
                            "-q:v 2 '" + movie + "'";
   if (std::system(make.c_str()) != 0) GTEST_SKIP() << "ffmpeg could not make the test movie";
   const std::string program = "r1 = SetCenterPos(\"clip\", 200, 150, 1)\nd1 = GetMediaLength(\"clip\")\n"
-                              "d2 = GetMediaLength(\"later\")\nd3 = GetMediaPos(\"later\")";
+                              "d2 = GetMediaLength(\"later\")\nd3 = GetMediaPos(\"later\")\n"
+                              "PauseMedia(\"clip\")\nr2 = SeekMedia(\"clip\", 10.7)\nd4 = GetMediaPos(\"clip\")\n"
+                              "r3 = SeekMedia(\"later\", 3)";
   ASSERT_TRUE(PlayMediaProgram(program, [&](titlewriter::TitleBUILDER& t, PageNODE& a) {
     for (const char* name : {"clip", "later"}) {
       auto shape = BoxShape<ObjectANIMATE>(100, 50, 164, 98);
@@ -185,6 +199,10 @@ TEST_F(ScriptMediaBuiltinTest, SetCenterMovesAMovieWindow) {
   EXPECT_EQ(PublicDouble("d1"), 75.0);
   EXPECT_EQ(PublicDouble("d2"), 75.0);
   EXPECT_EQ(PublicDouble("d3"), 0.0);
+  // Frames truncated; the movie not shown has no device to seek.
+  EXPECT_EQ(PublicInt("r2"), 1);
+  EXPECT_EQ(PublicDouble("d4"), 10.0);
+  EXPECT_EQ(PublicInt("r3"), 0);
   MciNODE* node = frame_->media.animations.First();
   ASSERT_NE(node, nullptr);
   ASSERT_NE(node->device, kNoMediaDevice);
