@@ -128,6 +128,43 @@ void Own(int32_t device, int32_t kind, FLC flc, GIF gif) {
   OwnCheck(kind == 0 ? flc(slot) : gif(slot), device);
 }
 
+// A play with MCI_WAIT waits at most this long (a damaged length cannot hang the caller).
+constexpr DWORD kMp3WaitLimitMs = 4 * 3600 * 1000;
+constexpr DWORD kMp3WaitStepMs = 10;
+constexpr char kMp3WaitClass[] = "CvMp3WaitWindow";
+
+// The MP3 library plays on a thread of its own and ignores MCI_WAIT: a waiting play is told
+// its end by the notice that the library posts to a hidden window of the wait's own. Other
+// messages stay queued for their windows; a WM_QUIT taken here is posted again.
+HWND MakeMp3WaitWindow() {
+  WNDCLASS c{};
+  if (!GetClassInfo(nullptr, kMp3WaitClass, &c)) {
+    c.lpfnWndProc = DefWindowProc;
+    c.lpszClassName = kMp3WaitClass;
+    RegisterClass(&c);
+  }
+  return CreateWindow(kMp3WaitClass, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+}
+
+void WaitForMp3End(HWND waitWindow, WORD id, HWND notify) {
+  const DWORD start = GetTickCount();
+  bool ended = false;
+  while (!ended && DWORD(GetTickCount() - start) < kMp3WaitLimitMs) {
+    MSG msg{};
+    while (PeekMessage(&msg, waitWindow, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(int(msg.wParam));
+        ended = true;
+        break;
+      }
+      if (msg.message == MM_MCINOTIFY && WORD(msg.lParam) == id) ended = true;
+    }
+    if (!ended) Sleep(kMp3WaitStepMs);
+  }
+  DestroyWindow(waitWindow);
+  if (notify) PostMessage(notify, MM_MCINOTIFY, kMciNotifySuccessful, LPARAM(id));
+}
+
 }  // namespace
 
 MciEXPECTION::MciEXPECTION(uint32_t errorNumber, uint32_t device) : code(errorNumber) {
@@ -170,9 +207,14 @@ int32_t MediaOpenSound(const std::string& path) {
 
 int32_t MediaStartSoundFile(HWND notify, const std::string& path, int32_t from, int32_t to, uint32_t flags) {
   if (IsMp3Name(path)) {
+    const std::string native = NativeOf(path);
+    HWND waitWindow = flags & kMciWait ? MakeMp3WaitWindow() : nullptr;
     WORD id = WORD(kNoMedia);
-    if (!MP3PlaySound(notify, NativeOf(path).c_str(), from, to, BOOL(flags), &id))
+    if (!MP3PlaySound(waitWindow ? waitWindow : notify, native.c_str(), from, to, BOOL(flags), &id)) {
+      if (waitWindow) DestroyWindow(waitWindow);
       throw MciEXPECTION(kMciErrorMp3Open, kNoMedia);
+    }
+    if (waitWindow) WaitForMp3End(waitWindow, id, notify);
     return id;
   }
   const int32_t id = MediaOpenSound(path);
@@ -187,7 +229,12 @@ int32_t MediaPlaySoundFile(const SoundREQUEST& r) { return MediaStartSoundFile(r
 void MediaPlaySound(HWND notify, int32_t device, int32_t from, int32_t to, uint32_t flags) {
   if (uint32_t(device) == kNoMedia) throw MciEXPECTION(kMciErrorBadDevice, kNoMedia);
   if (IsMp3Id(device)) {
-    Mp3Check(MP3PlaySoundID(notify, WORD(device), from, to, BOOL(flags)));
+    HWND waitWindow = flags & kMciWait ? MakeMp3WaitWindow() : nullptr;
+    if (!MP3PlaySoundID(waitWindow ? waitWindow : notify, WORD(device), from, to, BOOL(flags))) {
+      if (waitWindow) DestroyWindow(waitWindow);
+      Mp3Check(FALSE);
+    }
+    if (waitWindow) WaitForMp3End(waitWindow, WORD(device), notify);
     return;
   }
   MciPlay(uint32_t(device), notify, TenthsToMs(from), TenthsToMs(to), flags & 0xD);

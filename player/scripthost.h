@@ -84,6 +84,17 @@ class PlayFrameSCRIPTHOST : public PlayFrameSERVICES {
   uint32_t WindowHandle() override;
   int32_t LastKey() override;
   bool IsKeyDown(int32_t key) override;
+  bool GetMediaLength(PlayNODE* node, double* length) override;
+  bool GetMediaPos(PlayNODE* node, double* position) override;
+  int SeekMedia(PlayNODE* node, double position) override;
+  int PlaySimpleSound(const std::string& file) override;
+  // The text-frame built-ins (scripthost_text.cpp).
+  int ChangeText(PlayNODE* node, int32_t para, int32_t pos, int32_t count, const std::string& text,
+                 int refresh) override;
+  int ChangeTextByFormula(PlayNODE* node, int32_t para, int32_t pos, int32_t count, const std::string& formula,
+                          int refresh) override;
+  bool SearchText(PlayNODE* node, int32_t* para, int32_t* pos, const std::string& text) override;
+  std::string GetParaText(PlayNODE* node, int32_t para) override;
 
   PlayFRAME* Frame() const { return frame_; }
   // PRINT's text cursor in client pixels.

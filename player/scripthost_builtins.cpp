@@ -2,7 +2,9 @@
 // engine resolves their arguments, the window does the work on its play-time nodes.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,12 +12,18 @@
 #include "model/actions.h"
 #include "model/corvanedoc.h"
 #include "model/pagetree.h"
+#include "model/paths.h"
+#include "platform/files.h"
+#include "platform/script_files.h"
 #include "player/mediacall.h"
+#include "player/playcodes.h"
 #include "player/playframe.h"
 #include "player/scripthost.h"
 #include "script/host_context.h"
 #include "shapes/drawobj.h"
+#include "shapes/geometry.h"
 #include "shapes/shape_lines.h"
+#include "shapes/shape_media.h"
 #include "shapes/shaperect.h"
 
 namespace {
@@ -27,6 +35,15 @@ RECT Union(const RECT& a, const RECT& b) {
   if (IsRectEmpty(b)) return a;
   return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
           std::max(a.bottom, b.bottom)};
+}
+
+// A movie object (325) that may not be overlaid plays in a child window of its own device
+// (AVI, MOV, MPEG); without the movie library every movie is such a one.
+bool IsOwnWindowMovie(PlayNODE* node) {
+  if (node->ClassCode() != kClassObjectMOVIE) return false;
+  auto* movie = dynamic_cast<ObjectANIMATE*>(node->GetShape());
+  MciNODE* media = node->AsMedia();
+  return (!movie || movie->CanOverlay == 0 || !IsAMovieInstalled()) && media && media->kind >= 2;
 }
 
 ShapePolyLINE* PolyShape(PlayNODE* node) {
@@ -284,6 +301,14 @@ bool PlayFrameSCRIPTHOST::SetCenter(PlayNODE* node, int32_t x, int32_t y, int re
   const RECT before = frame_->GetNodeRedrawRect(node);
   shape->Offset(int32_t(int64_t(x - cx) * 8), int32_t(int64_t(y - cy) * 8));
   shape->GeometryChanged();
+  // A movie that plays in a window of its own is moved with that window; the page under it
+  // does not change.
+  MciNODE* media = node->AsMedia();
+  if (media && IsOwnWindowMovie(node) && media->device != kNoMediaDevice) {
+    const RECT box = NormalizedRect(shape->GetRectPixels());
+    MediaCallOk([&] { MediaSetAnimWindowPos(media->device, media->kind, nullptr, box, SWP_NOZORDER); });
+    return true;
+  }
   RepaintChange(node, before, false, refresh);
   return true;
 }
@@ -373,12 +398,18 @@ int PlayFrameSCRIPTHOST::StartPlayMedia(PlayNODE* node) {
     if (idle) {
       f->TakeIdleMediaNode(node->object, true);
       media->page = page;
-      media->state = kStateAppearing;
+      media->state = kMediaWaiting;
       media->stateTime = now;
     }
-    if (f->StartSoundNode(media, now)) return 1;
-    if (idle) f->media.idle.AppendNode(media);
-    return 0;
+    // The result is what reaching the start time answers: the play's success for a sound that
+    // waited for its start (and may play, media flag bit 0), 0 for one that had started already.
+    const bool wasDue = media->state == kMediaWaiting && int32_t(now - media->stateTime) >= 0 &&
+                        (media->mediaFlags & 1) != 0;
+    if (!f->StartSoundNode(media, now)) {
+      if (idle) f->media.idle.AppendNode(media);
+      return 0;
+    }
+    return media->device != kNoMediaDevice && wasDue ? 1 : 0;
   }
   if (!idle) {
     // A playing one starts again from its beginning; a node held elsewhere is left alone.
@@ -408,6 +439,109 @@ int PlayFrameSCRIPTHOST::PauseMedia(PlayNODE* node, bool resume) {
       resume ? MediaResumeAnim(media->device, media->kind) : MediaPauseAnim(media->device, media->kind);
   });
   return ok ? 1 : 0;
+}
+
+namespace {
+
+bool IsMediaObjectClass(uint16_t code) {
+  return code == kClassObjectSOUND || code == kClassObjectANIMATE || code == kClassObjectMOVIE;
+}
+
+// The media layer counts sound times in tenths of a second; scripts in seconds.
+constexpr double kSecondsPerTenth = 0.1;
+
+}  // namespace
+
+bool PlayFrameSCRIPTHOST::GetMediaLength(PlayNODE* node, double* length) {
+  const uint16_t code = node->ClassCode();
+  if (!IsMediaObjectClass(code)) return false;
+  *length = 0.0;
+  MciNODE* media = node->AsMedia();
+  const CorvaneDoc* doc = frame_->title.document;
+  MediaCallOk([&] {
+    if (media && media->device != kNoMediaDevice) {
+      *length = code == kClassObjectSOUND ? MediaGetSoundLength(media->device) * kSecondsPerTenth
+                                          : double(MediaGetAnimLength(media->device, media->kind));
+      return;
+    }
+    // Without an open device the file is measured: a sound by its header, an animation or movie
+    // opened without a window for its frame count and closed again.
+    if (code == kClassObjectSOUND) {
+      auto* sound = dynamic_cast<ObjectSOUND*>(node->GetShape());
+      if (!sound || sound->SoundFile.empty()) return;
+      const std::string path = doc ? doc->ResolveMediaPath(kMediaFolderSound, sound->SoundFile) : sound->SoundFile;
+      *length = MediaGetSoundFileLength(path) * kSecondsPerTenth;
+      return;
+    }
+    auto* anim = dynamic_cast<ObjectANIMATE*>(node->GetShape());
+    if (!anim) return;
+    const int32_t kind = AnimKindOfExtension(GetExtension(anim->FileName));
+    const int folder = code == kClassObjectMOVIE ? kMediaFolderVideo : kMediaFolderAnimation;
+    const std::string path = doc ? doc->ResolveMediaPath(folder, anim->FileName) : anim->FileName;
+    const int32_t device = MediaOpenAnim(path, kind, false, false, nullptr, nullptr, 0, -1, false);
+    int32_t frames = 0;
+    const bool measured = MediaCallOk([&] { frames = MediaGetAnimLength(device, kind); });
+    MediaCloseAnim(device, kind);
+    if (measured) *length = frames;
+  });
+  return true;
+}
+
+bool PlayFrameSCRIPTHOST::GetMediaPos(PlayNODE* node, double* position) {
+  const uint16_t code = node->ClassCode();
+  if (!IsMediaObjectClass(code)) return false;
+  *position = 0.0;
+  MciNODE* media = node->AsMedia();
+  if (!media || media->device == kNoMediaDevice) return true;
+  MediaCallOk([&] {
+    *position = code == kClassObjectSOUND ? MediaGetSoundPos(media->device) * kSecondsPerTenth
+                                          : double(MediaGetAnimPos(media->device, media->kind));
+  });
+  return true;
+}
+
+int PlayFrameSCRIPTHOST::SeekMedia(PlayNODE* node, double position) {
+  const uint16_t code = node->ClassCode();
+  MciNODE* media = node->AsMedia();
+  if (!IsMediaObjectClass(code) || !media || media->device == kNoMediaDevice) return 0;
+  // Truncated toward zero and held to the 32-bit range (a NaN seeks to 0).
+  auto whole = [](double v) {
+    const double t = std::trunc(v);
+    return t >= 2147483647.0 ? INT32_MAX : t <= -2147483648.0 ? INT32_MIN : t == t ? int32_t(t) : 0;
+  };
+  const bool ok = MediaCallOk([&] {
+    if (code == kClassObjectSOUND)
+      MediaSeekSound(media->device, whole(position * 10.0), kMciTo);
+    else
+      MediaSeekAnim(media->device, media->kind, whole(position), kMciTo);
+  });
+  return ok ? 1 : 0;
+}
+
+int PlayFrameSCRIPTHOST::PlaySimpleSound(const std::string& file) {
+  if (file.empty()) return -1;
+  auto isFile = [](const std::string& native) {
+    std::error_code ec;
+    return !native.empty() && std::filesystem::is_regular_file(native, ec);
+  };
+  // The script's own path, then the title's sound folder, then the title's folder.
+  std::string path = platform::ResolveScriptPath(file);
+  if (!isFile(path)) {
+    const CorvaneDoc* doc = frame_->title.document;
+    path = doc ? platform::FindFile(doc->ResolveMediaPath(kMediaFolderSound, file)) : std::string();
+    const std::string folder = TitleFolder();
+    if (!isFile(path) && !folder.empty()) path = platform::FindFile(folder + "/" + file);
+    if (!isFile(path)) return -1;
+  }
+  // The call returns when the sound has ended; the page does not animate meanwhile.
+  const bool ok = MediaCallOk([&] {
+    SoundREQUEST request;
+    request.path = path;
+    request.flags = kMciWait;
+    const int32_t device = MediaPlaySoundFile(request);
+    MediaCloseSound(device);
+  });
+  return ok ? 1 : -1;
 }
 
 // ---- Files, window and input -----------------------------------------------------------------

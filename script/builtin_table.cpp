@@ -144,10 +144,10 @@ const BuiltinDESC kBuiltinTable[kBuiltinCount] = {
     Builtin("GetProp", TYPE_INTEGER, kASRATypes, kASRAByRef, BuiltinGetProp, BUILTIN_PROPERTY),  // 72
     Builtin("GetCenterPos", TYPE_INTEGER, kARARATypes, kARARAByRef, BuiltinGetCenterPos, BUILTIN_PROPERTY),  // 73
     Builtin("SetCenterPos", TYPE_INTEGER, kAIIITypes, BuiltinSetCenterPos, BUILTIN_PROPERTY),  // 74
-    Builtin("ChangeText", TYPE_INTEGER, kAIIISITypes, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 75
-    Builtin("ChangeTextByFormu", TYPE_INTEGER, kAIIISITypes, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 76
-    Builtin("SearchText", TYPE_INTEGER, kARIRISTypes, kARIRISByRef, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 77
-    Builtin("GetParaText", TYPE_STRING, kAITypes, BuiltinNotSupportedYet, BUILTIN_PROPERTY),  // 78
+    Builtin("ChangeText", TYPE_INTEGER, kAIIISITypes, BuiltinChangeText, BUILTIN_PROPERTY),  // 75
+    Builtin("ChangeTextByFormu", TYPE_INTEGER, kAIIISITypes, BuiltinChangeTextByFormu, BUILTIN_PROPERTY),  // 76
+    Builtin("SearchText", TYPE_INTEGER, kARIRISTypes, kARIRISByRef, BuiltinSearchText, BUILTIN_PROPERTY),  // 77
+    Builtin("GetParaText", TYPE_STRING, kAITypes, BuiltinGetParaText, BUILTIN_PROPERTY),  // 78
     Builtin("UpdateChange", TYPE_INTEGER, BuiltinUpdateChange, BUILTIN_PROPERTY),  // 79
     Builtin("PolyNodeCount", TYPE_INTEGER, kATypes, BuiltinPolyNodeCount, BUILTIN_PROPERTY),  // 80
     Builtin("GetPolyNode", TYPE_INTEGER, kAIRARARATypes, kAIRARARAByRef, BuiltinGetPolyNode, BUILTIN_PROPERTY),  // 81
@@ -174,12 +174,12 @@ const BuiltinDESC kBuiltinTable[kBuiltinCount] = {
     Builtin("ChangeMediaFile", TYPE_INTEGER, kASTypes, BuiltinChangeMediaFile, BUILTIN_MEDIA),  // 102
     Builtin("StartPlayMedia", TYPE_INTEGER, kATypes, BuiltinStartPlayMedia, BUILTIN_MEDIA),  // 103
     Builtin("EndPlayMedia", TYPE_INTEGER, kATypes, BuiltinEndPlayMedia, BUILTIN_MEDIA),  // 104
-    Builtin("GetMediaLength", TYPE_DOUBLE, kATypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 105
-    Builtin("GetMediaPos", TYPE_DOUBLE, kATypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 106
-    Builtin("SeekMedia", TYPE_INTEGER, kADTypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 107
+    Builtin("GetMediaLength", TYPE_DOUBLE, kATypes, BuiltinGetMediaLength, BUILTIN_MEDIA),  // 105
+    Builtin("GetMediaPos", TYPE_DOUBLE, kATypes, BuiltinGetMediaPos, BUILTIN_MEDIA),  // 106
+    Builtin("SeekMedia", TYPE_INTEGER, kADTypes, BuiltinSeekMedia, BUILTIN_MEDIA),  // 107
     Builtin("PauseMedia", TYPE_INTEGER, kATypes, BuiltinPauseMedia, BUILTIN_MEDIA),  // 108
     Builtin("ContinueMedia", TYPE_INTEGER, kATypes, BuiltinContinueMedia, BUILTIN_MEDIA),  // 109
-    Builtin("PlaySimpleSound", TYPE_INTEGER, kSTypes, BuiltinNotSupportedYet, BUILTIN_MEDIA),  // 110
+    Builtin("PlaySimpleSound", TYPE_INTEGER, kSTypes, BuiltinPlaySimpleSound, BUILTIN_MEDIA),  // 110
     Builtin("GetCaption", TYPE_STRING, BuiltinGetCaption, BUILTIN_WINDOW),  // 111
     Builtin("SetCaption", TYPE_INTEGER, kSTypes, BuiltinSetCaption, BUILTIN_WINDOW),  // 112
     Builtin("GetWindowPos", TYPE_INTEGER, kRARARARATypes, kRARARARAByRef, BuiltinGetWindowPos, BUILTIN_WINDOW),  // 113

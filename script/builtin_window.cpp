@@ -132,3 +132,29 @@ CV_BUILTIN(ContinueMedia) {
   PlayNODE* node = MediaObject(args, 0);
   return node ? MediaResult(Window()->PauseMedia(node, true)) : NewEmptyResult();
 }
+
+CV_BUILTIN(GetMediaLength) {
+  PlayNODE* node = MediaObject(args, 0);
+  double length = 0.0;
+  if (!node || !Window()->GetMediaLength(node, &length)) return NewEmptyResult();
+  return NewDoubleResult(length);
+}
+
+CV_BUILTIN(GetMediaPos) {
+  PlayNODE* node = MediaObject(args, 0);
+  double position = 0.0;
+  if (!node || !Window()->GetMediaPos(node, &position)) return NewEmptyResult();
+  return NewDoubleResult(position);
+}
+
+CV_BUILTIN(SeekMedia) {
+  PlayNODE* node = MediaObject(args, 0);
+  return NewIntResult(node ? Window()->SeekMedia(node, args[1]->d) : 0);
+}
+
+// Needs the window only: the file is the script's own path, else one in the title's sound
+// folder or beside the title.
+CV_BUILTIN(PlaySimpleSound) {
+  PlayFrameSERVICES* w = Window();
+  return w ? MediaResult(w->PlaySimpleSound(StringArg(args, 0))) : NewEmptyResult();
+}

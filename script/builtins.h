@@ -187,6 +187,14 @@ CV_BUILTIN(StartPlayMedia);
 CV_BUILTIN(EndPlayMedia);
 CV_BUILTIN(PauseMedia);
 CV_BUILTIN(ContinueMedia);
+CV_BUILTIN(GetMediaLength);
+CV_BUILTIN(GetMediaPos);
+CV_BUILTIN(SeekMedia);
+CV_BUILTIN(PlaySimpleSound);
+CV_BUILTIN(ChangeText);
+CV_BUILTIN(ChangeTextByFormu);
+CV_BUILTIN(SearchText);
+CV_BUILTIN(GetParaText);
 
 // The random generator, for tests and for seeding from outside.
 struct ScriptRandom {

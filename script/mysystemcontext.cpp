@@ -11,10 +11,42 @@
 
 namespace {
 
+// The scanner asks about every name it meets, and most are no constant: the constants sit in an
+// open-addressed table by a hash of their upper-cased names, so that a miss costs one hash and
+// mostly one empty slot. The hash folds every ASCII letter, which is never finer than
+// ScriptNameEquals, so equal names always meet in the same chain.
+constexpr size_t kConstSlots = 256;  // a power of two, several times the table's rows
+
+uint32_t ConstNameHash(const char* name) {
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (const char* p = name; *p; ++p) {
+    char c = *p;
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+    h = (h ^ uint8_t(c)) * 16777619u;
+  }
+  return h;
+}
+
+const ConstDESC* const* ConstSlots() {
+  static const ConstDESC* const* const kSlots = [] {
+    auto* slots = new const ConstDESC*[kConstSlots]();
+    for (const ConstDESC* c = kConstTable; c->name; ++c) {
+      size_t i = ConstNameHash(c->name) & (kConstSlots - 1);
+      while (slots[i]) i = (i + 1) & (kConstSlots - 1);
+      slots[i] = c;
+    }
+    return slots;
+  }();
+  return kSlots;
+}
+
 const ConstDESC* FindConstant(const char* name) {
-  for (const ConstDESC* c = kConstTable; c->name; ++c)
+  const ConstDESC* const* slots = ConstSlots();
+  for (size_t i = ConstNameHash(name) & (kConstSlots - 1);; i = (i + 1) & (kConstSlots - 1)) {
+    const ConstDESC* c = slots[i];
+    if (!c) return nullptr;
     if (ScriptNameEquals(c->name, name)) return c;
-  return nullptr;
+  }
 }
 
 }  // namespace

@@ -140,4 +140,32 @@ class PlayFrameSERVICES {
   virtual uint32_t WindowHandle() { return 0; }
   virtual int32_t LastKey() { return 0; }
   virtual bool IsKeyDown(int32_t key) { return false; }
+
+  // ---- More of the media objects ----
+  // Length (sound: seconds, animation or movie: frames) and position of the object's media;
+  // 0.0 without an open device (the position) or on a media error. False for another object.
+  virtual bool GetMediaLength(PlayNODE* node, double* length) { return false; }
+  virtual bool GetMediaPos(PlayNODE* node, double* position) { return false; }
+  // Seeks the open device (sound: seconds, animation or movie: frames): 1 done, 0 without
+  // device, on a media error or for another object.
+  virtual int SeekMedia(PlayNODE* node, double position) { return 0; }
+  // Plays a sound file to its end and closes it: 1, or -1 when no such file is found or the
+  // sound cannot be played.
+  virtual int PlaySimpleSound(const std::string& file) { return -1; }
+
+  // ---- Text frames (paragraphs and character positions 1-based; texts multibyte) ----
+  // 1 when the frame was changed, 0 for another object or a position below 1.
+  virtual int ChangeText(PlayNODE* node, int32_t para, int32_t pos, int32_t count, const std::string& text,
+                         int refresh) {
+    return 0;
+  }
+  virtual int ChangeTextByFormula(PlayNODE* node, int32_t para, int32_t pos, int32_t count,
+                                  const std::string& formula, int refresh) {
+    return 0;
+  }
+  // Looks for the text from paragraph *para, character *pos on: true with the place of the match
+  // in both; false (both left as they are) when there is none.
+  virtual bool SearchText(PlayNODE* node, int32_t* para, int32_t* pos, const std::string& text) { return false; }
+  // The plain text of the paragraph; "" for another object or a paragraph out of range.
+  virtual std::string GetParaText(PlayNODE* node, int32_t para) { return {}; }
 };

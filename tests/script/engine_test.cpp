@@ -2,6 +2,7 @@
 // the title-wide context across scripts.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <random>
 #include <regex>
@@ -167,15 +168,44 @@ TEST(ScriptHost, BuiltinAndConstantLookup) {
   EXPECT_EQ(host.GetFuncDeclare(0x10000 + 122), nullptr);
 }
 
-// A built-in not carried out yet answers zero and lets the run go on, and says so once.
-TEST(ScriptHost, BuiltinNotSupportedYetAnswersZeroAndSaysSoOnce) {
+// Every constant is found under any letter case with its own value; names around them are not.
+TEST(ScriptHost, EveryConstantIsFoundInAnyCase) {
   MySystemCONTEXT host;
-  const int id = host.LookupFunction("PlaySimpleSound");
-  ASSERT_EQ(id, 0x10000 + 110);
+  for (const ConstDESC* c = kConstTable; c->name; ++c) {
+    std::string lower = c->name, mixed = c->name;
+    for (size_t i = 0; i < lower.size(); ++i) {
+      lower[i] = char(std::tolower(uint8_t(lower[i])));
+      if (i % 2) mixed[i] = lower[i];
+    }
+    for (const std::string& name : {std::string(c->name), lower, mixed}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(host.IsConstant(name.c_str()), 1);
+      PoolRECORD r{};
+      host.GetConstant(name.c_str(), &r);
+      EXPECT_EQ(r.type, c->type);
+      if (IsFloatType(c->type))
+        EXPECT_EQ(r.value.d, c->doubleValue);
+      else
+        EXPECT_EQ(r.value.i, c->intValue);
+    }
+    EXPECT_EQ(host.IsConstant((std::string(c->name) + "X").c_str()), 0);
+    EXPECT_EQ(host.IsConstant(std::string(c->name).substr(1).c_str()), 0);
+  }
+  EXPECT_EQ(host.IsConstant(""), 0);
+  EXPECT_EQ(host.IsConstant("COLOR_"), 0);
+}
+
+// A built-in not carried out yet answers zero and lets the run go on, and says so once. Every
+// row of the table is carried out now, so the stand-in and its note are called directly.
+TEST(ScriptHost, BuiltinNotSupportedYetAnswersZeroAndSaysSoOnce) {
+  for (int i = 0; i < kBuiltinCount; ++i) EXPECT_NE(kBuiltinTable[i].function, BuiltinNotSupportedYet) << i;
+  MySystemCONTEXT host;
+  ASSERT_EQ(host.LookupFunction("PlaySimpleSound"), 0x10000 + 110);
   testing::internal::CaptureStderr();
   for (int call = 0; call < 2; ++call) {
     int status = SS_OK;
-    VALUE* v = host.CallFunction(nullptr, id, nullptr, &status);
+    VALUE* v = BuiltinNotSupportedYet(nullptr, nullptr, &status);
+    NoteNotSupportedYet(110);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(status, SS_OK);
     EXPECT_EQ(v->i, 0);
