@@ -5,7 +5,11 @@
 #include <cctype>
 #include <cstring>
 #include <random>
+// GCC 12 warns inside <regex>'s own std::function members (a known false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <string>
 #include <vector>
 
