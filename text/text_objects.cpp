@@ -7,6 +7,7 @@
 
 #include "model/classfactory.h"
 #include "model/titlestream.h"
+#include "text/annotation.h"
 #include "text/line_pool.h"
 #include "text/token_stream.h"
 
@@ -82,6 +83,7 @@ void RegisterTextClasses() {
   RegisterClassCode(kClassHotTXT, &HotTXT::Create);
   RegisterClassCode(kClassShapeTxtFRAME, &ShapeTxtFRAME::Create);
   RegisterClassCode(kClassGraphTEXT, &GraphTEXT::Create);
+  InstallAnnotationMeasure();  // line building measures annotated characters through it
 }
 
 bool IsHotTextMark(const uint16_t* p, const uint16_t* limit) {
