@@ -181,6 +181,12 @@ void ShapeTxtFRAME::InvalidateLayout() {
   if (FrameTxtINFO* info = TextInfo()) info->lineHandle = 0;
 }
 
+RECT ShapeTxtFRAME::GetBoundsPixels() {
+  constexpr int32_t kBoundsGrowth = 5;
+  const RECT r = ShapeRECT::GetBoundsPixels();
+  return RECT{r.left - kBoundsGrowth, r.top - kBoundsGrowth, r.right + kBoundsGrowth, r.bottom + kBoundsGrowth};
+}
+
 void ShapeTxtFRAME::PruneHotTextRanges() {
   if (!HotTxtArray) return;
   std::set<int32_t> ids = HotTextIdsInText(Text());
