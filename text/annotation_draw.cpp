@@ -5,6 +5,7 @@
 #include "graphics/core/devicecontext.h"
 #include "graphics/gdi/texteffect.h"
 #include "graphics/gdi/textstate.h"
+#include "shapes/drawobj.h"
 #include "text/annotation.h"
 #include "text/colour_record.h"
 #include "text/phonetic_code.h"
@@ -60,13 +61,13 @@ struct AnnotationPEN {
     SetCharSize(dc, std::max(MulFix14(state.widthSize, factor), 1), std::max(MulFix14(state.size, factor), 1));
     SelectFont(dc, f.AnnotationCjkFont ? f.AnnotationCjkFont : state.cjkFont,
                f.AnnotationWesternFont ? f.AnnotationWesternFont : state.westernFont);
-    const uint32_t c = mask ? 0 : ColorRecordToRGB(f.TextEffect.colours[0]);
+    const uint32_t c = EngineColour(ColorRecordToRGB(f.TextEffect.colours[0]), mask);  // 0x02RRGGBB
     SetTextColors(dc, c, c, c, c);
     SetTextEffect(dc, kPlainEffectStyle, 0, 0, 0, 0);
   }
   bool Placeholder(int32_t factor) const { return MulFix14(state.widthSize, factor) <= kPlaceholderSize; }
   void Bar(int32_t x, int32_t top, int32_t width, int32_t height) const {
-    if (width > 0 && height > 0) dc->FillRect(RECT{x, top, x + width, top + height}, kModeCopy, mask ? 0 : kPlaceholderColour, 1);
+    if (width > 0 && height > 0) dc->FillRect(RECT{x, top, x + width, top + height}, kModeCopy, EngineColour(kPlaceholderColour, mask), 1);
   }
   // Units side by side from x; answers the width.
   int32_t Row(int32_t x, int32_t top, const uint16_t* units, int32_t count, int32_t factor) const {

@@ -10,6 +10,7 @@
 #include "graphics/core/fixed.h"
 #include "graphics/gdi/texteffect.h"
 #include "graphics/gdi/textstate.h"
+#include "shapes/drawobj.h"
 #include "shapes/geometry.h"
 #include "text/colour_record.h"
 #include "text/line_break.h"
@@ -98,14 +99,15 @@ EffectMETRICS TextEffectMetrics(int32_t width, int32_t height, bool fit, const s
 uint32_t SetEffectColors(DeviceCONTEXT* dc, const EffectMETRICS& m, const std::vector<uint8_t>& block, bool mask) {
   SetCharSize(dc, std::max(m.width, 1), std::max(m.height, 1));
   SetTextSpacing(dc, 0, 0, m.baselineX, m.baselineY);
-  auto rgb = [&](size_t at) { return mask ? 0u : ColorRecordToRGB(ReadColour(block, at)); };
+  // colour records give Windows colours; the engine draws in 0x02RRGGBB
+  auto rgb = [&](size_t at) { return EngineColour(ColorRecordToRGB(ReadColour(block, at)), mask); };
   const uint32_t word = block.size() >= 4 ? uint32_t(ReadI32(block, 0)) : 1;
   if (block.size() >= GraphTEXT::kLongEffectBytes && word >= 2) {
     SetTextColors(dc, rgb(4), rgb(4 + kColourRecordBytes), rgb(4 + 2 * kColourRecordBytes), rgb(4 + 3 * kColourRecordBytes));
     return word;
   }
   const uint32_t text = block.size() >= GraphTEXT::kShortEffectBytes ? rgb(4) : 0;
-  SetTextColors(dc, text, 0xFFFFFF, 0, 0xFFFFFF);
+  SetTextColors(dc, text, EngineColour(0xFFFFFF, mask), 0, EngineColour(0xFFFFFF, mask));
   return block.empty() ? 1 : word;
 }
 
