@@ -131,6 +131,10 @@ int32_t GraphTEXT::MeasureText(int32_t* positions, const uint16_t* units, int32_
   a.charHeight = std::max(vertical ? w : size, 1);
   a.fontId = FirstFont;
   a.fontStyle = SecondFont;
+  // the flag bytes as drawing hands them to the context (layout, language, style)
+  a.style = LayoutByte;
+  a.layout = LanguageByte;
+  a.variant = StyleByte;
   int32_t pen = 0;
   uint8_t previous = 0;
   for (int32_t i = 0; i < count; ++i) {
