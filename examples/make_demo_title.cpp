@@ -317,6 +317,7 @@ void TextPage(TitleBUILDER& title) {
   // annotation on (format kind 23, kind 1), and 银行 reads its 行 as háng by context.
   auto annotated = Box<ShapeTxtFRAME>(40, 290, 380, 350);
   annotated->Info.MarginTop = 14;
+  annotated->Info.MarginLeft = 8;  // room for the first reading, wider than its character
   FrameTxtINFO* ainfo = annotated->EnsureTextInfo(0);
   ainfo->text = std::make_unique<StringINFO>();
   ParaSECTION* as = ainfo->text->sections.AppendNew();
@@ -329,19 +330,19 @@ void TextPage(TitleBUILDER& title) {
   as->paragraphs.AppendNew()->ReplaceText(0, 0, pinyin.data(), int32_t(pinyin.size()));
   Add(title, page, "Pinyin", kClassShapeTxtFRAME, std::move(annotated));
 
-  // A graphic text with an effect: a yellow face, a dark red shadow and a black outline
-  // (effect style 12), slanted a little.
+  // A graphic text with an effect: a yellow face in a black outline (effect style 11), slanted
+  // a little.
   auto effect = Box<GraphTEXT>(420, 296, 760, 332);
-  const std::vector<uint16_t> shadowed = Units("Outline and shadow");
+  const std::vector<uint16_t> shadowed = Units("Outlined text");
   effect->SetText(shadowed.data(), int32_t(shadowed.size()));
   effect->Size = 36 * 8;
   effect->SecondFont = 0x05FF0D2A;
-  effect->SetEffect(12);
-  const ColorRECORD face{2, 0xFFFF, 0xE000, 0x2000}, shade{2, 0x8000, 0x1000, 0x1000}, rim{2, 0, 0, 0};
-  std::memcpy(effect->effect.data() + 4, &face, sizeof face);
-  std::memcpy(effect->effect.data() + 4 + sizeof(ColorRECORD), &shade, sizeof shade);
+  effect->SetEffect(11);
+  // the style's layers take colour records 2 (the outline) and 1 (the face)
+  const ColorRECORD face{2, 0xFFFF, 0xE000, 0x2000}, rim{2, 0, 0, 0};
+  std::memcpy(effect->effect.data() + 4 + sizeof(ColorRECORD), &face, sizeof face);
   std::memcpy(effect->effect.data() + 4 + 2 * sizeof(ColorRECORD), &rim, sizeof rim);
-  const int32_t factors[4] = {0x600, 0x700, 0x700, 0};  // outline, shadow x and y, in 2.14 of the size
+  const int32_t factors[4] = {0x500, 0, 0, 0};  // the outline width, 2.14 of the size
   std::memcpy(effect->effect.data() + 4 + 4 * sizeof(ColorRECORD), factors, sizeof factors);
   effect->LeanAng = 0.2;
   Add(title, page, "Effect", kClassGraphTEXT, std::move(effect));
