@@ -3,6 +3,7 @@
 // kinds, and a page with a picture of every picture format, also as fills.
 // Usage: make_demo_title OUTPUT_FOLDER
 
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -311,6 +312,40 @@ void TextPage(TitleBUILDER& title) {
   }
   two->paragraphs.AppendNew()->ReplaceText(0, 0, body.data(), int32_t(body.size()));
   Add(title, page, "Columns", kClassShapeTxtFRAME, std::move(columns));
+
+  // Chinese with pinyin over it, read from the phonetic tables: the paragraph turns automatic
+  // annotation on (format kind 23, kind 1), and 银行 reads its 行 as háng by context.
+  auto annotated = Box<ShapeTxtFRAME>(40, 290, 380, 350);
+  annotated->Info.MarginTop = 14;
+  annotated->Info.MarginLeft = 8;  // room for the first reading, wider than its character
+  FrameTxtINFO* ainfo = annotated->EnsureTextInfo(0);
+  ainfo->text = std::make_unique<StringINFO>();
+  ParaSECTION* as = ainfo->text->sections.AppendNew();
+  std::vector<uint16_t> pinyin = {6, 23 + 256 * 1, 6};
+  uint16_t larger[6];  // the characters half as large again (size factor 1.5 in 8.24)
+  const size_t n = PutWordLongToken(larger, 131, 0x4000, 0x1800000);
+  pinyin.insert(pinyin.end(), larger, larger + n);
+  const std::vector<uint16_t> bank = {0x4E2D, 0x56FD, 0x4EBA, 0x6C11, 0x94F6, 0x884C, 0x3001, 0x957F, 0x57CE};
+  pinyin.insert(pinyin.end(), bank.begin(), bank.end());
+  as->paragraphs.AppendNew()->ReplaceText(0, 0, pinyin.data(), int32_t(pinyin.size()));
+  Add(title, page, "Pinyin", kClassShapeTxtFRAME, std::move(annotated));
+
+  // A graphic text with an effect: a yellow face in a black outline (effect style 11), slanted
+  // a little.
+  auto effect = Box<GraphTEXT>(420, 296, 760, 332);
+  const std::vector<uint16_t> shadowed = Units("Outlined text");
+  effect->SetText(shadowed.data(), int32_t(shadowed.size()));
+  effect->Size = 36 * 8;
+  effect->SecondFont = 0x05FF0D2A;
+  effect->SetEffect(11);
+  // the style's layers take colour records 2 (the outline) and 1 (the face)
+  const ColorRECORD face{2, 0xFFFF, 0xE000, 0x2000}, rim{2, 0, 0, 0};
+  std::memcpy(effect->effect.data() + 4 + sizeof(ColorRECORD), &face, sizeof face);
+  std::memcpy(effect->effect.data() + 4 + 2 * sizeof(ColorRECORD), &rim, sizeof rim);
+  const int32_t factors[4] = {0x500, 0, 0, 0};  // the outline width, 2.14 of the size
+  std::memcpy(effect->effect.data() + 4 + 4 * sizeof(ColorRECORD), factors, sizeof factors);
+  effect->LeanAng = 0.2;
+  Add(title, page, "Effect", kClassGraphTEXT, std::move(effect));
   BackButton(title, page);
 }
 

@@ -7,3 +7,5 @@ cv_fuzzer(text_layout SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/text_layout.cpp LIBS c
 cv_fuzzer(text_formula SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/text_formula.cpp LIBS cv_text)
 # Inline items in paragraph text: fields 20 (fitted text, formula, picture box) and objects 18.
 cv_fuzzer(text_inline_items SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/text_inline_items.cpp LIBS cv_text)
+# The phonetic table of the ideographs: index entries, context blocks and their counts.
+cv_fuzzer(text_phonetic_table SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/text_phonetic_table.cpp LIBS cv_text)

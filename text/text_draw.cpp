@@ -6,6 +6,7 @@
 #include "graphics/core/pathtypes.h"
 #include "graphics/gdi/textstate.h"
 #include "graphics/gdi/texteffect.h"
+#include "text/annotation.h"
 #include "text/colour_record.h"
 #include "text/inline_items.h"
 #include "text/line_break.h"
@@ -102,6 +103,7 @@ class GreyRUN {
 
 void DrawRun(DeviceCONTEXT* dc, const TextLINE& r, TypesetSTATUS& state, const ParaGRAPH& p, int32_t endOffset,
              int32_t originX, int32_t originY, bool mask) {
+  DrawRunAnnotation(dc, r, state, p, endOffset, originX, originY, mask);  // before the glyphs: it changes the format
   LinePLACE place = PlaceLine(r);
   RunWALKER walker(p, state, r.startOffset, endOffset, (r.flags & kLineFirstKindMask) == kLineFirstOfParagraph);
   GreyRUN grey(dc, mask);

@@ -1,4 +1,4 @@
-// The drawing, scroll bar and scrolling of text frames, and the drawing of graphic texts.
+// The drawing, scroll bar and scrolling of text frames.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -192,75 +192,4 @@ void ShapeTxtFRAME::Draw(DeviceCONTEXT* context, int maskPass, int option) {
   DrawArrowCell(context, second, (Attr & kAttrSecondArrowPressed) != 0, vertical ? kPointRight : kPointDown);
   context->FillRect(thumb, kBarModeCopy, kBarEdge, 1);
   context->FillRect(RECT{thumb.left + 1, thumb.top + 1, thumb.right - 1, thumb.bottom - 1}, kBarModeCopy, kBarFace, 1);
-}
-
-// ---- GraphTEXT
-
-int32_t GraphTEXT::MeasureText(int32_t* positions) const {
-  const int32_t height = std::max(Size, 0);
-  const int32_t width = int32_t((int64_t(height) * WidthScale) >> 14);
-  TextATTRIBUTES a;
-  a.charWidth = std::max(width, 1);
-  a.charHeight = std::max(height, 1);
-  a.fontId = FirstFont;
-  a.fontStyle = SecondFont;
-  int32_t x = 0;
-  const int32_t gap = int32_t((int64_t(width) * Spacing[0]) >> 14);
-  for (int32_t i = 0; i < UnitCount && i + 1 < int32_t(text.size()); ++i) {
-    if (i > 0) {
-      x += gap;
-      if (Flags & kFlagKerning) x += GetKerningPair(text[size_t(i - 1)], text[size_t(i)], &a);
-    }
-    if (positions) positions[i] = x;
-    x += GetCharAdvance(text[size_t(i)], &a);
-  }
-  return x;
-}
-
-void GraphTEXT::Draw(DeviceCONTEXT* context, int maskPass, int option) {
-  if (!context || UnitCount <= 0 || text.empty()) return;
-  std::vector<int32_t> positions(size_t(UnitCount), 0);
-  MeasureText(positions.data());
-  const RECT box = Normalized(GetRect());
-  const int32_t height = std::max(Size, 1);
-  const int32_t width = std::max(int32_t((int64_t(height) * WidthScale) >> 14), 1);
-  // Draws in eighths of a pixel: the mapping is scaled for the call.
-  const int32_t ex = context->windowExtentX, ey = context->windowExtentY;
-  context->windowExtentX = int32_t(int64_t(ex) * 8);
-  context->windowExtentY = int32_t(int64_t(ey) * 8);
-  SetCharSize(context, width, height);
-  SelectFont(context, FirstFont, SecondFont);
-  uint32_t colour = 0;
-  uint32_t style = 1;
-  if (effect.size() >= kShortEffectBytes) {
-    ColorRECORD c;
-    std::memcpy(&c, effect.data() + 4, sizeof c);
-    colour = ColorRecordToRGB(c);
-    const uint32_t word = uint32_t(EffectWord());
-    if ((word & 0xFF) && (word & 0xFF) < uint32_t(kTextEffectRows)) style = word & 0xFF;
-  }
-  if (maskPass) colour = 0;
-  SetTextColors(context, colour, colour, colour, colour);
-  SetTextEffect(context, style, 0, 0, 0, 0);
-  const bool vertical = (LayoutByte & 1) != 0;
-  for (int32_t i = 0; i < UnitCount; ++i) {
-    const uint16_t u = text[size_t(i)];
-    if (vertical) context->DrawChar(box.left, box.top + positions[size_t(i)], u);
-    else context->DrawChar(box.left + positions[size_t(i)], box.top, u);
-  }
-  context->windowExtentX = ex;
-  context->windowExtentY = ey;
-  (void)option;
-}
-
-void GraphTEXT::Scale(int32_t ox, int32_t oy, int32_t numX, int32_t denX, int32_t numY, int32_t denY) {
-  ShapeRECT::Scale(ox, oy, numX, denX, numY, denY);
-  if (denY == 0 || denX == 0) return;
-  const int32_t oldSize = Size;
-  const int32_t newSize = MulDiv64(Size, numY, denY);
-  // A box scaled flat leaves no size to divide by: the size and widths stay as they were.
-  if (newSize == 0 || oldSize == 0) return;
-  Size = newSize;
-  WidthScale = MulDiv64(MulDiv64(oldSize, WidthScale, newSize), numX, denX);
-  for (int32_t& s : Spacing) s = MulDiv64(MulDiv64(oldSize, s, newSize), numX, denX);
 }

@@ -7,6 +7,7 @@
 
 #include "model/classfactory.h"
 #include "model/titlestream.h"
+#include "text/annotation.h"
 #include "text/line_pool.h"
 #include "text/token_stream.h"
 
@@ -82,6 +83,7 @@ void RegisterTextClasses() {
   RegisterClassCode(kClassHotTXT, &HotTXT::Create);
   RegisterClassCode(kClassShapeTxtFRAME, &ShapeTxtFRAME::Create);
   RegisterClassCode(kClassGraphTEXT, &GraphTEXT::Create);
+  InstallAnnotationMeasure();  // line building measures annotated characters through it
 }
 
 bool IsHotTextMark(const uint16_t* p, const uint16_t* limit) {
@@ -177,6 +179,12 @@ void ShapeTxtFRAME::InvalidateLayout() {
   // The start and end positions stay as read: a copy writes what its source wrote, and the
   // next layout sets them afresh.
   if (FrameTxtINFO* info = TextInfo()) info->lineHandle = 0;
+}
+
+RECT ShapeTxtFRAME::GetBoundsPixels() {
+  constexpr int32_t kBoundsGrowth = 5;
+  const RECT r = ShapeRECT::GetBoundsPixels();
+  return RECT{r.left - kBoundsGrowth, r.top - kBoundsGrowth, r.right + kBoundsGrowth, r.bottom + kBoundsGrowth};
 }
 
 void ShapeTxtFRAME::PruneHotTextRanges() {

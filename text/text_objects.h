@@ -10,6 +10,7 @@
 
 #include "model/actions.h"
 #include "model/scriptarray.h"
+#include "graphics/core/devicecontext.h"
 #include "shapes/shaperect.h"
 #include "text/text_records.h"
 
@@ -65,6 +66,9 @@ class ShapeTxtFRAME : public ShapeRECT {
   void Draw(DeviceCONTEXT* context, int maskPass, int option) override;
   void Scale(int32_t ox, int32_t oy, int32_t numX, int32_t denX, int32_t numY, int32_t denY) override;
   void SerializeStream(TitleSTREAM& stream) override;
+  // The rectangle's bounds grown by 5 pixels on each side (the editing band and the text's
+  // overhangs lie there).
+  RECT GetBoundsPixels() override;
   void* GetTextData() override { return &Info; }
   void* GetLayoutTextData() override { return &Info; }
 
@@ -129,6 +133,31 @@ class GraphTEXT : public ShapeRECT {
   void Scale(int32_t ox, int32_t oy, int32_t numX, int32_t denX, int32_t numY, int32_t denY) override;
   // The pen positions of the units (eighths of a pixel from the box's left), and the length.
   int32_t MeasureText(int32_t* positions) const;
+  // The same for any units, scale, size and spacing factors with this object's fonts and flags.
+  int32_t MeasureText(int32_t* positions, const uint16_t* units, int32_t count, int32_t scale, int32_t size,
+                      const int32_t spacing[3], bool kerning) const;
+
+  // Keeping the box and the text in step. "Along" is the reading direction (the width of
+  // horizontal text), "across" the other; these read the layout byte as a whole.
+  bool AlongIsVertical() const { return LayoutByte != 0; }
+  // Along = the text's length (at least 1), across = the size; the left-top corner stays.
+  void FitBox();
+  // The width scale that makes the text as long as the box (three rounds), then FitBox.
+  void FitWidthScale();
+  // The spacing factors that make the text one unit longer than the box's along-length, then FitBox.
+  void FitSpacing();
+  void SetGeometry(const ShapeGEOMETRY& g) override;
+  RECT MoveHandle(int handle, int32_t dx, int32_t dy, int mode) override;
+  // A corner drag keeps the along-length that the text takes at the size the drag gives.
+  void ConstrainHandleDrag(int handle, int32_t* dx, int32_t* dy) override;
+  // The box grown by half a character along, by what negative spacing and the effects reach,
+  // in pixels, turned with the object.
+  RECT GetBoundsPixels() override;
+  // The shear of LeanAng and the turn by Angle about the box's centre (eighths of a pixel);
+  // false when the object is neither turned nor slanted.
+  bool BuildTransform(WorldMATRIX* out);
+  // Character width: size × scale (2.14).
+  int32_t CharWidth() const { return int32_t((int64_t(Size) * WidthScale) >> 14); }
   int SetString(std::string_view, const std::string&) override { return 0; }
   int GetString(std::string_view, std::string*) override { return 0; }
 

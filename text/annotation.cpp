@@ -1,0 +1,180 @@
+// The annotation of a character and its measure.
+#include "text/annotation.h"
+
+#include <algorithm>
+
+#include "graphics/gdi/vectorfont.h"
+#include "text/phonetic_code.h"
+#include "text/phonetic_table.h"
+#include "text/token_stream.h"
+
+namespace {
+
+constexpr uint16_t kSubKindFirstText = 256, kSubKindSecondText = 257;
+constexpr uint16_t kSubKindPlacement = 32, kSubKindLastPlacement = 40;
+constexpr int32_t kOneAndHalf = 0x6000;  // 1.5 in 2.14: bopomofo is set half as large again
+constexpr uint16_t kUnitSpace = 32;
+
+int32_t MulFix14(int64_t a, int64_t b) { return int32_t((a * b) >> 14); }
+
+// Automatic annotation reaches characters of these ranges beside the ideographs (with no code).
+bool AutoAnnotatedNonIdeograph(uint32_t c) { return c > 0x2FFF || (c >= 0x2010 && c <= 0x20FF); }
+
+void ReadAnnotationGroup(const uint16_t* p, const uint16_t* close, AnnotationSTATE* a) {
+  if (close - p < 2) return;
+  const uint16_t sub = p[1];
+  if (sub == kSubKindFirstText || sub == kSubKindSecondText) {
+    const int which = sub - kSubKindFirstText;
+    a->text[which] = p + 2;
+    a->textLength[which] = int32_t(close - (p + 2));
+  } else if (sub >= kSubKindPlacement && sub <= kSubKindLastPlacement) {
+    a->placement |= 1u << (sub - kSubKindPlacement);
+  }
+}
+
+}  // namespace
+
+AnnotationSTATE ReadAnnotationState(const uint16_t* at, const uint16_t* text, const uint16_t* end,
+                                    const TypesetSTATUS& state, bool allCodes) {
+  AnnotationSTATE a;
+  if (!at || !text || at < text || at >= end) return a;
+  // The tokens standing right before the character, read forward as composition meets them.
+  const uint16_t* run = SkipTokensBack(at, text);
+  bool explicitKind = false;
+  for (const uint16_t* p = run ? run : at; p < at;) {
+    const uint16_t* next = TextTokenEnd(p, at);
+    if (!next) break;
+    if (*p == kTokenPhonetic && next - p == 4) {
+      a.kind = uint8_t(p[1] <= kAnnotationTableBelow ? p[1] : kAnnotationNone);
+      a.code = p[2];
+      explicitKind = a.kind != kAnnotationNone;
+    } else if (*p == kGroupAnnotation) {
+      ReadAnnotationGroup(p, next - 1, &a);
+    }
+    p = next;
+  }
+  if (explicitKind) return a;
+  const uint8_t automatic = state.current.format.AutoAnnotation;
+  if (automatic == kAnnotationNone || automatic > kAnnotationTableBelow) return a;
+  const uint16_t c = *at;
+  if (!IsTableIdeograph(c)) {
+    if (AutoAnnotatedNonIdeograph(c)) a.kind = automatic;
+    return a;
+  }
+  a.kind = automatic;
+  if (automatic == kAnnotationPinyin || (allCodes && automatic <= kAnnotationBopomofoAbove))
+    a.code = LookupPhoneticInContext(at, text, end);
+  else if (allCodes)
+    a.code = LookupPhoneticTable(c, automatic);
+  return a;
+}
+
+int32_t MeasureAnnotationText(const uint16_t* units, int32_t count, const TypesetSTATUS& state, int32_t factor) {
+  if (!units || count <= 0) return 0;
+  const ParaFORMAT& f = state.current.format;
+  TextATTRIBUTES a;
+  a.charHeight = std::max(MulFix14(state.size, factor), 1);
+  a.charWidth = std::max(MulFix14(state.widthSize, factor), 1);
+  a.fontId = f.AnnotationCjkFont ? f.AnnotationCjkFont : state.cjkFont;
+  a.fontStyle = f.AnnotationWesternFont ? f.AnnotationWesternFont : state.westernFont;
+  int32_t width = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t advance = GetCharAdvance(units[i], &a);
+    if (units[i] == kUnitSpace) advance = MulFix14(advance, f.Spacing[3]);
+    width += advance;
+  }
+  return width;
+}
+
+int32_t MeasureAnnotation(const AnnotationSTATE& an, const TypesetSTATUS& state, AnnotationITEM* item) {
+  const ParaFORMAT& f = state.current.format;
+  const int32_t size = state.size;
+  const bool vertical = (state.layoutFlags & 1) != 0;
+  int32_t width = 0;    // W, the annotation's width
+  int32_t added = 0;    // what the item widens by
+  int32_t above = 0, below = 0;
+  int32_t annotationSize = 0;
+  switch (an.kind) {
+    case kAnnotationPinyin:
+      if (an.code) {
+        uint16_t units[kMaxPinyinLetters + 1];
+        const int n = PhoneticToPinyin(units, an.code);
+        width = MeasureAnnotationText(units, n, state, f.PinyinSize);
+      }
+      above = MulFix14(size, f.PinyinSize + f.AnnotationGap);
+      annotationSize = MulFix14(size, f.PinyinSize);
+      break;
+    case kAnnotationBopomofoBeside:
+    case kAnnotationBopomofoAbove: {
+      const int32_t factor = MulFix14(f.BopomofoSize, kOneAndHalf);
+      annotationSize = MulFix14(size, f.BopomofoSize);
+      if (an.kind == kAnnotationBopomofoBeside && !vertical) {
+        added = MulFix14(size, factor + f.AnnotationGap);
+        break;
+      }
+      above = MulFix14(size, factor + f.AnnotationGap);
+      if (an.code) {
+        uint16_t units[4];
+        int32_t pos[5];
+        PhoneticToBopomofo(units, pos, an.code, vertical, annotationSize);
+        width = pos[4];
+      }
+      break;
+    }
+    case kAnnotationTableAbove:
+    case kAnnotationTableBelow:
+      annotationSize = MulFix14(size, f.TableAnnotationSize);
+      (an.kind == kAnnotationTableAbove ? above : below) = MulFix14(size, f.TableAnnotationSize + f.AnnotationGap);
+      if (an.code) width = MeasureAnnotationText(&an.code, 1, state, f.TableAnnotationSize);
+      break;
+    default: break;
+  }
+  for (int which = 0; which < 2; ++which) {
+    if (an.textLength[which] <= 0) continue;
+    (which == 0 ? above : below) = MulFix14(size, f.AnnotationTextSize + f.AnnotationGap);
+    width = std::max(width, MeasureAnnotationText(an.text[which], an.textLength[which], state, f.AnnotationTextSize));
+    annotationSize = MulFix14(size, f.AnnotationTextSize);
+  }
+  int32_t left = 0, right = 0;
+  if (width > item->advance + added) {
+    const int32_t excess = width - item->advance - added;
+    const int32_t g = std::max(item->gaps, 0);
+    switch (f.AnnotationAlign) {
+      case 1: right = excess; break;
+      case 3: left = excess; break;
+      case 4: added += excess; break;
+      case 0:
+      case 5:
+        if (g > 0) {
+          const int32_t inside = int32_t(int64_t(excess) * g / (g + 1));
+          added += inside;
+          left = (excess - inside) / 2;
+          right = excess - inside - left;
+          break;
+        }
+        [[fallthrough]];
+      default:  // 2, and a base of one character: half to each side
+        left = excess / 2;
+        right = excess - left;
+        break;
+    }
+  }
+  item->leftOverhang = std::max(item->leftOverhang, left);
+  item->rightOverhang = std::max(item->rightOverhang, right);
+  item->annotationSize = annotationSize;
+  item->above = std::max(item->above, above);
+  item->below = std::max(item->below, below);
+  return added;
+}
+
+MeasureAnnotationHOOK gMeasureAnnotationHook = nullptr;
+
+int32_t MeasureCharAnnotation(const TypesetSTATUS& state, const uint16_t* at, const uint16_t* text, const uint16_t* end,
+                              int32_t advance, AnnotationITEM* item) {
+  item->advance = advance;
+  const AnnotationSTATE an = ReadAnnotationState(at, text, end, state, true);
+  if (!an.Any() && an.kind != kAnnotationBopomofoBeside) return 0;
+  return MeasureAnnotation(an, state, item);
+}
+
+void InstallAnnotationMeasure() { gMeasureAnnotationHook = &MeasureCharAnnotation; }
