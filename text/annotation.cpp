@@ -45,7 +45,7 @@ AnnotationSTATE ReadAnnotationState(const uint16_t* at, const uint16_t* text, co
     const uint16_t* next = TextTokenEnd(p, at);
     if (!next) break;
     if (*p == kTokenPhonetic && next - p == 4) {
-      a.kind = uint8_t(p[1] <= kAnnotationTableBelow ? p[1] : kAnnotationNone);
+      a.kind = uint8_t(p[1] <= kAnnotationTableBelow ? p[1] : uint16_t(kAnnotationNone));
       a.code = p[2];
       explicitKind = a.kind != kAnnotationNone;
     } else if (*p == kGroupAnnotation) {

@@ -109,11 +109,6 @@ TEST(Phonetic, BopomofoLettersAndTheirPlaces) {
 
 // ---- the table files
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
-
 class PhoneticTables : public ::testing::Test {
  protected:
   void SetUp() override {
