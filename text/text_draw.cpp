@@ -378,7 +378,9 @@ void DrawRun(TextDrawCTX& ctx, const TextLINE& r, TypesetSTATUS& state, const Pa
     ApplyCharFormat(dc, state, ctx.mask, vertical);
   }
   RectRunBatch::End(ctx);
-  // The annotation pass goes here once annotations are measured.
+  // --- The annotation pass of the line's phonetic annotations runs here: after the glyphs and
+  // their grey runs, before the underlines and marks. (The walk has moved `state` to the line's
+  // end; a pass that walks the line again takes a copy of it before the RunWALKER above.)
   if (underlineBits || anyMarks) {
     PassTRANSFORM t(dc, area);
     for (int bit = 0; bit < kUnderlineBits; ++bit)
