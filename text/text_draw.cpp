@@ -1,6 +1,7 @@
 #include "text/text_draw.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "graphics/core/devicecontext.h"
@@ -122,9 +123,44 @@ EffectSIZES TextEffectMetrics(const TextEFFECT& e, int32_t height) {
   return s;
 }
 
+// The world transform of a line: the one the frame was drawn with, and whether a slanted format
+// has changed it.
+struct LineTRANSFORM {
+  WorldMATRIX saved;
+  bool changed = false;
+  int32_t middle = 0;  // page y (horizontal) or x (vertical) of the cells' middle
+  void Restore(DeviceCONTEXT* dc) {
+    if (!changed) return;
+    dc->SetWorldTransform(saved);
+    changed = false;
+  }
+};
+
+// A slanted format shears the line's characters by tan(slant) along the reading direction about
+// the middle of their cells; an upright one gives the line its own transform back.
+void ApplySlant(DeviceCONTEXT* dc, const TypesetSTATUS& s, bool vertical, LineTRANSFORM* line) {
+  const int32_t slant = s.current.format.SlantAngle;
+  if (slant == 0) {
+    line->Restore(dc);
+    return;
+  }
+  constexpr double kMaxSlantTangent = 4;  // beyond 76 degrees the glyphs would be lines
+  const double t = std::clamp(std::tan(double(slant) / 10000.0 * 3.14159265358979323846 / 180.0), -kMaxSlantTangent,
+                              kMaxSlantTangent);
+  const float m = float(line->middle);
+  // Horizontal: x + t·(middle − y), leaning right for a positive slant; vertical text mirrored.
+  const WorldMATRIX shear = vertical ? WorldMATRIX{1, float(t), 0, 1, 0, float(-t) * m}
+                                     : WorldMATRIX{1, 0, float(-t), 1, float(t) * m, 0};
+  dc->SetWorldTransform(line->saved);
+  dc->ModifyWorldTransform(shear, 2, nullptr);
+  line->changed = true;
+}
+
 // Hands the state's character format to the device: size (exchanged for upright characters in
 // vertical text), fonts, layout flags, colours and effect.
-void ApplyCharFormat(DeviceCONTEXT* dc, const TypesetSTATUS& s, bool mask, bool vertical) {
+void ApplyCharFormat(DeviceCONTEXT* dc, const TypesetSTATUS& s, bool mask, bool vertical,
+                     LineTRANSFORM* line = nullptr) {
+  if (line) ApplySlant(dc, s, vertical, line);
   const int32_t w = std::max(s.widthSize, 1), h = std::max(s.size, 1);
   // Upright text; setting it again would drop the glyph cache for nothing.
   const int32_t* m = dc->textMatrix;
@@ -254,8 +290,9 @@ void DrawParagraphBullet(TextDrawCTX& ctx, const TextAREA& area, int32_t x, int3
 // The inline items stand in their character cell: horizontal text hands the cell's top-left,
 // vertical text the column position, the turned cell top and the turn offset.
 void DrawLineItem(TextDrawCTX& ctx, const RunGLYPH& g, const ParaGRAPH& p, TypesetSTATUS& state, const TextAREA& area,
-                  int32_t x, int32_t cellTop) {
+                  int32_t x, int32_t cellTop, LineTRANSFORM* line) {
   DeviceCONTEXT* dc = ctx.dc;
+  line->Restore(dc);  // items are drawn upright
   const uint16_t* token = p.Text() + g.start;
   const uint16_t* limit = p.Text() + g.end;
   const InlineMETRICS m = InlineMetricsOf(state, false);
@@ -275,7 +312,7 @@ void DrawLineItem(TextDrawCTX& ctx, const RunGLYPH& g, const ParaGRAPH& p, Types
   } else {
     DrawInlineGraphic(dc, token, limit, m, px, py, turn);
   }
-  ApplyCharFormat(dc, state, ctx.mask, area.vertical);  // an item sets sizes and fonts of its own
+  ApplyCharFormat(dc, state, ctx.mask, area.vertical, line);  // an item sets sizes and fonts of its own
 }
 
 void DrawRun(TextDrawCTX& ctx, const TextLINE& r, TypesetSTATUS& state, const ParaGRAPH& p, int32_t endOffset,
@@ -297,7 +334,14 @@ void DrawRun(TextDrawCTX& ctx, const TextLINE& r, TypesetSTATUS& state, const Pa
   RunWALKER walker(p, state, r.startOffset, endOffset, firstLine);
   int32_t x = place.x;
   uint32_t changes = TakeTextChangeWord();
-  ApplyCharFormat(dc, state, ctx.mask, vertical);
+  state.metricsChanged = 0;
+  LineTRANSFORM line;
+  dc->GetWorldTransform(&line.saved);
+  {
+    const int32_t middle = r.baseline - AscentOf(state.size) + state.size / 2;
+    line.middle = vertical ? area.left + area.width - middle : area.top + middle;
+  }
+  ApplyCharFormat(dc, state, ctx.mask, vertical, &line);
   const int verticalMap = vertical ? int((state.current.format.LayoutFlags >> kVerticalMapShift) & 7) : 0;
   int32_t lastSize = state.size, lastWidth = state.widthSize;
   bool first = true;
@@ -306,10 +350,12 @@ void DrawRun(TextDrawCTX& ctx, const TextLINE& r, TypesetSTATUS& state, const Pa
   while (walker.Next(&g)) {
     if (g.endsLine) break;
     changes |= TakeTextChangeWord();
-    if (changes || state.size != lastSize || state.widthSize != lastWidth) {
-      ApplyCharFormat(dc, state, ctx.mask, vertical);
+    // Any format token the walk applied (fonts, slant, effect) goes to the device before the glyph.
+    if (changes || state.metricsChanged || state.size != lastSize || state.widthSize != lastWidth) {
+      ApplyCharFormat(dc, state, ctx.mask, vertical, &line);
       lastSize = state.size;
       lastWidth = state.widthSize;
+      state.metricsChanged = 0;
     }
     if (!first) {
       x += g.spacing;
@@ -340,7 +386,7 @@ void DrawRun(TextDrawCTX& ctx, const TextLINE& r, TypesetSTATUS& state, const Pa
     lastTop = r.baseline - AscentOf(state.size);
     if (g.unit == kGroupField || g.unit == kTokenInlineObject) {
       RectRunBatch::Flush(ctx);
-      DrawLineItem(ctx, g, p, state, area, x, r.baseline - AscentOf(state.size) - state.raise);
+      DrawLineItem(ctx, g, p, state, area, x, r.baseline - AscentOf(state.size) - state.raise, &line);
     } else if (g.unit == kUnitFill) {
       LeaderPLACE lp{&area, state.size};
       DrawTabLeader(dc, x, top, g.advance, state.widthSize, state.size, state.current.format.FillChar,
@@ -375,8 +421,9 @@ void DrawRun(TextDrawCTX& ctx, const TextLINE& r, TypesetSTATUS& state, const Pa
     const POINT c = area.Page(x, lastTop);
     DrawEffectGlyphs(dc, c.x, c.y, std::max(state.size, 1), mark, false, defaults.CjkFont, defaults.WesternFont,
                      vertical ? kTurnedMarkAngle : 0, ctx.mask ? 0 : kParagraphMarkColour);
-    ApplyCharFormat(dc, state, ctx.mask, vertical);
+    ApplyCharFormat(dc, state, ctx.mask, vertical, &line);
   }
+  line.Restore(dc);
   RectRunBatch::End(ctx);
   // --- The annotation pass of the line's phonetic annotations runs here: after the glyphs and
   // their grey runs, before the underlines and marks. (The walk has moved `state` to the line's

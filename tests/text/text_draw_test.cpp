@@ -59,6 +59,7 @@ class RecordingDC : public SoftDC {
   struct CHAR {
     int x, y;
     uint16_t unit;
+    int32_t fontStyle;
   };
   struct LINE {
     POINT a, b;
@@ -72,7 +73,7 @@ class RecordingDC : public SoftDC {
   explicit RecordingDC(platform::Surface* s) : SoftDC(s) {}
   void DrawChar(int x, int y, uint16_t unit) override {
     POINT p = World({x, y});
-    chars.push_back({p.x, p.y, unit});
+    chars.push_back({p.x, p.y, unit, fontStyle});
     SoftDC::DrawChar(x, y, unit);
   }
   void DrawStyledLine(int x1, int y1, int x2, int y2, int width, const int32_t* dashes, uint32_t style, int mode,
@@ -333,6 +334,52 @@ TEST_F(TextDraw, BulletsAndParagraphMarks) {
     EXPECT_EQ(count(kLineBreakMark), expected);
     EXPECT_EQ(count(kParagraphMark), expected);
   }
+}
+
+// A slanted format leans its characters right about the middle of their cells; the underline
+// under them and the text after the slant ends stay upright.
+TEST_F(TextDraw, SlantedCharactersLeanAboutTheirCellsMiddle) {
+  auto lean = [&](int32_t slant) {
+    uint16_t token[kMaxFormatTokenUnits];
+    const size_t n = EncodeFormatChange(token, 24, slant, 0);  // slant, 1/10000 degree
+    const Units text = Units(token, token + n) + U("III");
+    auto f = Frame(0, 0, 200, 100, text, FontSize(48));
+    platform::Surface s(220, 120, 0xFFFFFF);
+    SoftDC dc(&s);
+    f->Draw(&dc, 0, 0);
+    EXPECT_EQ(dc.transformKind, kTransformNone) << "the line gives the frame its transform back";
+    // The mean x of the ink in two bands of the stems, 16 rows apart.
+    const RECT area = TextAreaOf(*f);
+    const TextLINE& r = FirstLine(*f);
+    const int32_t top = area.top + r.baseline - AscentOf(48);
+    auto meanX = [&](int32_t y0, int32_t y1) {
+      double sum = 0;
+      int n = 0;
+      for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < 220; ++x)
+          if ((s.at(x, y) & 0xFFFFFF) != 0xFFFFFF) sum += x, ++n;
+      return n ? sum / n : 0.0;
+    };
+    return meanX(top + 14, top + 20) - meanX(top + 30, top + 36);
+  };
+  EXPECT_NEAR(lean(0), 0, 1);
+  // 20 degrees over the 16 rows between the bands: tan(20°) · 16 ≈ 5.8.
+  EXPECT_NEAR(lean(200000), 16 * std::tan(20 * 3.14159265358979 / 180), 1.5);
+  EXPECT_LT(lean(-200000), -4);
+}
+
+// A font token inside a line reaches the device before the next character, as a size change does.
+TEST_F(TextDraw, FontTokensReachTheDeviceWithinALine) {
+  constexpr uint32_t kOtherFace = 0x05FF0D2B;
+  uint16_t token[kMaxFormatTokenUnits];
+  const size_t n = PutWesternFontToken(token, kOtherFace);
+  auto f = Frame(0, 0, 200, 60, U("ab") + Units(token, token + n) + U("cd"));
+  platform::Surface s(220, 80, 0xFFFFFF);
+  RecordingDC dc(&s);
+  f->Draw(&dc, 0, 0);
+  ASSERT_EQ(dc.chars.size(), 4u);
+  EXPECT_EQ(uint32_t(dc.chars[1].fontStyle), ParaFormatBODY{}.WesternFont);
+  EXPECT_EQ(uint32_t(dc.chars[2].fontStyle), kOtherFace);
 }
 
 // Vertical text is the horizontal rendering turned a quarter turn: each upright character's cell
