@@ -740,6 +740,19 @@ TEST(InlinePictures, MetafilesInTextEqualTheCachesRendering) {
     for (int32_t x = 0; x < width; ++x) differ += (s.at(left + x, top + y) & 0xFFFFFF) != (kept.at(x, y) & 0xFFFFFF);
   EXPECT_EQ(differ, 0);
   EXPECT_EQ(s.at(left + 10, top + 10) & 0xFFFFFF, 0x0000FFu) << "the metafile's blue corner";
+  // The mask pass covers the box; a file that is not there leaves the placeholder.
+  std::vector<uint16_t> name(path.begin(), path.end());
+  platform::Surface masked(60, 60, 0xFFFFFF);
+  SoftDC maskDc(&masked);
+  EXPECT_EQ(DrawInlinePicture(&maskDc, RECT{10, 10, 40, 40}, kPictureKindWmf, 0x4000, name.data(),
+                              name.data() + name.size(), true),
+            1);
+  EXPECT_EQ(masked.at(25, 25) & 0xFFFFFF, 0u);
+  const std::string gone = path + ".missing";
+  std::vector<uint16_t> goneName(gone.begin(), gone.end());
+  EXPECT_EQ(DrawInlinePicture(&maskDc, RECT{10, 10, 40, 40}, kPictureKindWmf, 0x4000, goneName.data(),
+                              goneName.data() + goneName.size(), false),
+            0);
   delete cached;
   SetInlinePictureHooks({});
   std::remove(path.c_str());

@@ -559,6 +559,36 @@ TEST(TextDrawItems, GreyRunsMergeAlongRowsAndColumns) {
   RectRunBatch::End(ctx);
 }
 
+// The type-area marks: the page outline in the colour, and 7-pixel ticks in black outward from the
+// four corners of the page less its margins (the inner margin on the left of an odd page).
+TEST(TextDrawItems, TypeAreaMarksOutlineThePageAndTickTheCorners) {
+  SorrelDocINFO doc;
+  doc.page = PageDESC{200, 100, 20, 30, 10, 15, 0};
+  platform::Surface s(220, 120, 0xFFFFFF);
+  SoftDC dc(&s);
+  constexpr uint32_t kOutline = 0x3366CC;
+  DrawFrameCornerMarks(&dc, doc, 1, kOutline);
+  EXPECT_EQ(s.at(100, 0) & 0xFFFFFF, kOutline);
+  EXPECT_EQ(s.at(200, 50) & 0xFFFFFF, kOutline);
+  EXPECT_EQ(s.at(100, 100) & 0xFFFFFF, kOutline);
+  struct CORNER {
+    int x, y, sx, sy;
+  } corners[] = {{20, 10, -1, -1}, {170, 10, 1, -1}, {20, 85, -1, 1}, {170, 85, 1, 1}};
+  for (const CORNER& c : corners) {
+    SCOPED_TRACE(c.x * 1000 + c.y);
+    EXPECT_EQ(s.at(c.x + c.sx * 6, c.y) & 0xFFFFFF, 0u);
+    EXPECT_EQ(s.at(c.x, c.y + c.sy * 6) & 0xFFFFFF, 0u);
+    EXPECT_EQ(s.at(c.x - c.sx * 3, c.y) & 0xFFFFFF, 0xFFFFFFu) << "no tick into the type area";
+  }
+  // Mirrored margins put the outer margin on the left of an even page.
+  doc.page.flags = 1;
+  platform::Surface m(220, 120, 0xFFFFFF);
+  SoftDC mdc(&m);
+  DrawFrameCornerMarks(&mdc, doc, 2, kOutline);
+  EXPECT_EQ(m.at(30 - 6, 10) & 0xFFFFFF, 0u);
+  EXPECT_EQ(m.at(20 - 6, 10) & 0xFFFFFF, 0xFFFFFFu);
+}
+
 TEST(TextDrawItems, MeasurementTextBothWays) {
   EXPECT_STREQ(FormatSignedMeasure(0, 1000000), "0");
   EXPECT_STREQ(FormatSignedMeasure(-15000, 1000000), "-1.5");
