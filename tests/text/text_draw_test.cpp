@@ -143,15 +143,16 @@ class TextDraw : public ::testing::Test {
     if (!attributes.empty()) p->SetAttributeUnits(attributes.data(), int32_t(attributes.size()));
     return f;
   }
-  static const TextLINE& FirstLine(ShapeTxtFRAME& f) {
+  static const TextLINE& TextLineAt(ShapeTxtFRAME& f, int index) {
     int32_t n = 0;
     TextLINE* block = LinePOOL::Block(f.TextInfo()->lineHandle, &n);
     for (int32_t i = 0; i < n; ++i)
-      if (block[i].IsText()) return block[i];
+      if (block[i].IsText() && index-- == 0) return block[i];
     static TextLINE none;
-    ADD_FAILURE() << "no text line";
+    ADD_FAILURE() << "no such text line";
     return none;
   }
+  static const TextLINE& FirstLine(ShapeTxtFRAME& f) { return TextLineAt(f, 0); }
   // The width a line of the text takes with the attribute units.
   static int32_t Width(const Units& text, const Units& attributes) {
     ParaGRAPH p;
@@ -176,13 +177,15 @@ TEST_F(TextDraw, UnderlinesLieAtTheirOffsetsBelowTheCellTop) {
   } cases[] = {{0, 114, 0}, {1, 128, 0}, {2, 140, 0}, {3, 140, 0}, {8, 14, 0}, {9, 0, 0}, {10, -12, 0}, {14, 64, 5}};
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.bit);
-    const Units text = Attribute(true, c.bit) + U("Under") + Attribute(false, c.bit) + U(" plain");
+    // On the second line, so that the lines above the cell stay inside the frame.
+    const Units first = U("x") + Units{kUnitLineBreak};
+    const Units text = first + Attribute(true, c.bit) + U("Under") + Attribute(false, c.bit) + U(" plain");
     auto f = Frame(0, 0, 400, 100, text, FontSize(kSize));
     platform::Surface s(420, 120, 0xFFFFFF);
     RecordingDC dc(&s);
     f->Draw(&dc, 0, 0);
     const RECT area = TextAreaOf(*f);
-    const TextLINE& r = FirstLine(*f);
+    const TextLINE& r = TextLineAt(*f, 1);
     ASSERT_EQ(dc.lines.size(), 1u);
     const auto& line = dc.lines[0];
     const int32_t top = area.top + r.baseline - AscentOf(kSize);
@@ -194,6 +197,21 @@ TEST_F(TextDraw, UnderlinesLieAtTheirOffsetsBelowTheCellTop) {
     const int32_t pen = std::max(kSize * 29 >> 10, 1);
     EXPECT_EQ(line.width, c.style == 5 ? 4 * pen : pen);
     EXPECT_EQ(line.style, c.style);
+    // The pixels: what the underline adds to the same text drawn without it lies on its row
+    // (its pen's rows for the heavy line) between the span's ends.
+    platform::Surface bare(420, 120, 0xFFFFFF);
+    SoftDC bareDc(&bare);
+    Frame(0, 0, 400, 100, first + U("Under plain"), FontSize(kSize))->Draw(&bareDc, 0, 0);
+    int added = 0;
+    for (int py = 0; py < 120; ++py)
+      for (int px = 0; px < 420; ++px) {
+        if ((s.at(px, py) & 0xFFFFFF) == (bare.at(px, py) & 0xFFFFFF)) continue;
+        ++added;
+        EXPECT_LE(std::abs(py - y), line.width / 2 + 1) << px << ',' << py;
+        EXPECT_GE(px, line.a.x - 1);
+        EXPECT_LE(px, line.b.x + 1);
+      }
+    EXPECT_GE(added, (line.b.x - line.a.x) / 2) << "the underline shows";
   }
 }
 
@@ -265,6 +283,18 @@ TEST_F(TextDraw, EmphasisMarksStandOnTheirCells) {
     EXPECT_NEAR((minY + maxY) / 2, cy, 1);
     EXPECT_NEAR(maxY - minY, 2 * radius, 2);
     EXPECT_TRUE(dc.paths[0].filled);
+    // The pixels the first mark adds to the bare text are centred on its centre.
+    platform::Surface bare(420, 120, 0xFFFFFF);
+    SoftDC bareDc(&bare);
+    Frame(0, 0, 400, 100, U("A B"), FontSize(kSize))->Draw(&bareDc, 0, 0);
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int py = 0; py < 120; ++py)
+      for (int px = 0; px < cx + advanceA / 2 + 2; ++px)
+        if ((s.at(px, py) & 0xFFFFFF) != (bare.at(px, py) & 0xFFFFFF)) sx += px, sy += py, ++n;
+    ASSERT_GT(n, 4);
+    EXPECT_NEAR(sx / n, cx, 1.0);
+    EXPECT_NEAR(sy / n, cy, 1.0);
   }
 }
 
