@@ -17,6 +17,11 @@ function(cv_library name)
 endfunction()
 
 # cv_test(NAME SOURCES ... LIBS ...): one GoogleTest executable; each test case is a CTest test.
+# Tests write their files under the build folder (GoogleTest's TempDir() reads TEST_TMPDIR), so
+# two checkouts testing side by side never share a scratch file.
+set(CV_TEST_TMPDIR "${PROJECT_BINARY_DIR}/testtmp")
+file(MAKE_DIRECTORY "${CV_TEST_TMPDIR}")
+
 function(cv_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
@@ -27,7 +32,8 @@ function(cv_test name)
     CV_TESTDATA_DIR="${CV_TESTDATA_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "CV_SOURCE_DIR=${PROJECT_SOURCE_DIR};CV_TESTDATA_DIR=${CV_TESTDATA_DIR}")
+    PROPERTIES ENVIRONMENT "CV_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+      ENVIRONMENT_MODIFICATION "TEST_TMPDIR=set:${CV_TEST_TMPDIR}/")
 endfunction()
 
 # cv_fuzzer(NAME SOURCES ... LIBS ...): a libFuzzer target with its seed corpus in

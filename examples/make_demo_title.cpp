@@ -254,7 +254,8 @@ std::vector<uint16_t> Units(const char* s) {
 }
 
 // A page of text: a frame of three paragraphs (Latin, Chinese, and a hot-text link back to
-// the welcome page) with a scroll bar, a two-column frame, and a graphic text heading.
+// the welcome page) with a scroll bar, a two-column frame, a graphic text heading, and a frame
+// of underlines, emphasis marks, a bullet list and tab leaders.
 void TextPage(TitleBUILDER& title) {
   PageNODE& page = title.AddPage("Text");
   auto heading = Box<GraphTEXT>(40, 20, 500, 60);
@@ -332,7 +333,7 @@ void TextPage(TitleBUILDER& title) {
 
   // A graphic text with an effect: a yellow face in a black outline (effect style 11), slanted
   // a little.
-  auto effect = Box<GraphTEXT>(420, 296, 760, 332);
+  auto effect = Box<GraphTEXT>(40, 380, 380, 416);
   const std::vector<uint16_t> shadowed = Units("Outlined text");
   effect->SetText(shadowed.data(), int32_t(shadowed.size()));
   effect->Size = 36 * 8;
@@ -346,6 +347,63 @@ void TextPage(TitleBUILDER& title) {
   std::memcpy(effect->effect.data() + 4 + 4 * sizeof(ColorRECORD), factors, sizeof factors);
   effect->LeanAng = 0.2;
   Add(title, page, "Effect", kClassGraphTEXT, std::move(effect));
+
+  // Underlines, emphasis marks, a bullet list and a tab leader.
+  auto marks = Box<ShapeTxtFRAME>(420, 290, 760, 480);
+  FrameTxtINFO* minfo = marks->EnsureTextInfo(0);
+  minfo->text = std::make_unique<StringINFO>();
+  ParaSECTION* m = minfo->text->sections.AppendNew();
+  auto attribute = [](std::vector<uint16_t>& out, bool set, int bit) {
+    uint16_t token[3];
+    PutByteToken(token, set ? 133 : 134, uint8_t(bit));
+    out.insert(out.end(), token, token + 3);
+  };
+  auto append = [](std::vector<uint16_t>& out, const char* text) {
+    const std::vector<uint16_t> w = Units(text);
+    out.insert(out.end(), w.begin(), w.end());
+  };
+  constexpr int kUnderline = 2, kWavy = 6, kHeavy = 14, kDotsBelow = 16, kCircles = 22;
+  std::vector<uint16_t> styled = Units("Text can be ");
+  attribute(styled, true, kUnderline);
+  append(styled, "underlined");
+  attribute(styled, false, kUnderline);
+  append(styled, ", ");
+  attribute(styled, true, kWavy);
+  append(styled, "wavy");
+  attribute(styled, false, kWavy);
+  append(styled, ", ");
+  attribute(styled, true, kHeavy);
+  append(styled, "heavy");
+  attribute(styled, false, kHeavy);
+  append(styled, " or marked with ");
+  attribute(styled, true, kDotsBelow);
+  append(styled, "emphasis");
+  attribute(styled, false, kDotsBelow);
+  append(styled, " ");
+  attribute(styled, true, kCircles);
+  styled.insert(styled.end(), {0x7740, 0x91CD, 0x53F7});
+  attribute(styled, false, kCircles);
+  append(styled, ".");
+  m->paragraphs.AppendNew()->ReplaceText(0, 0, styled.data(), int32_t(styled.size()));
+  constexpr uint16_t kBulletAttribute = 1024 + 10, kFillCharAttribute = 1024 + 8;
+  const uint16_t bullet[2] = {kBulletAttribute, 0x2022};
+  for (const char* item : {"A bullet list item", "Another item, long enough to wrap under the first"}) {
+    const std::vector<uint16_t> u = Units(item);
+    ParaGRAPH* para = m->paragraphs.AppendNew();
+    para->ReplaceText(0, 0, u.data(), int32_t(u.size()));
+    para->SetAttributeUnits(bullet, 2);
+  }
+  const uint16_t leader[2] = {kFillCharAttribute, '.'};
+  const char* entries[][2] = {{"Underlines", "7"}, {"Tab leaders", "12"}};
+  for (const auto& entry : entries) {
+    std::vector<uint16_t> u = Units(entry[0]);
+    u.push_back(kUnitFill);  // takes the line's free space, filled with the leader dots
+    append(u, entry[1]);
+    ParaGRAPH* para = m->paragraphs.AppendNew();
+    para->ReplaceText(0, 0, u.data(), int32_t(u.size()));
+    para->SetAttributeUnits(leader, 2);
+  }
+  Add(title, page, "Marks", kClassShapeTxtFRAME, std::move(marks));
   BackButton(title, page);
 }
 

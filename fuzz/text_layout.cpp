@@ -1,5 +1,6 @@
 // Laying out and drawing a text frame of random token streams. The first byte is the column
-// count (0-3 -> 1-4), the second the frame's width in 4-pixel steps; the rest splits at every
+// count (0-3 -> 1-4), the scroll bar (bit 2), vertical text (bit 3) and the drawing of paragraph
+// marks and justification gaps (bit 4), the second the frame's width in 4-pixel steps; the rest splits at every
 // unit 0xFFFF into paragraphs, each validated as the title reader does before it is laid out,
 // drawn into a small surface, scrolled and hit-tested. With CV_FONT_DIR naming a folder of the
 // generated font files the glyphs are drawn from them; without, only the layout is real.
@@ -44,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ShapeTxtFRAME frame;
   frame.Left = 0, frame.Top = 0, frame.Right = width * 8, frame.Bottom = 120 * 8;
   frame.ScrollBar = data[0] & 4;
+  if (data[0] & 8) frame.Info.FrameFlag |= FrameINFO::kVerticalText;
   FrameTxtINFO* info = frame.EnsureTextInfo(0);
   if (!info) return 0;
   info->text = std::make_unique<StringINFO>();
@@ -67,6 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   frame.ScrollToLine(frame.LineAtBottom(), true);
   frame.ScrollToLine(frame.LineOnePageUp(), true);
   frame.Draw(&dc, 0, 0);
+  if (data[0] & 16) {
+    TextDrawCTX ctx;
+    ctx.dc = &dc;
+    ctx.flags = kTextDrawAlways | kTextDrawMarks | kTextDrawJustifyGaps;
+    DrawTextFrame(ctx, frame, PlayerDocInfo());
+  }
   TextHIT hit;
   for (int y = 0; y < 120; y += 7) HitTestFrameText(frame, PlayerDocInfo(), width / 2, y, &hit);
   return 0;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <optional>
 
+#include "graphics/core/devicecontext.h"
+#include "graphics/core/imagedraw.h"
 #include "media/animframe.h"
 #include "media/flcdevice.h"
 #include "media/gifdevice.h"
@@ -401,8 +403,8 @@ void EmptyImageCaches() {
 namespace {
 
 // The picture paths of pictures in text (picture boxes): raster pictures through the band path,
-// vector pictures through their drivers, both into the text's drawing context. Metafiles keep the
-// text's placeholder: their players draw into device contexts of the GDI stand-in only.
+// vector pictures through their drivers, metafiles played into pixels, all into the text's drawing
+// context.
 int DrawInlineRaster(DeviceCONTEXT* dc, const RECT& rect, int kind, const std::string& name) {
   const std::string native = platform::FindFile(name);
   return !native.empty() && DrawPictureToPage(dc, rect, kind, native, 0) == 0 ? 1 : 0;
@@ -412,6 +414,59 @@ int DrawInlineVector(DeviceCONTEXT* dc, const RECT& rect, int kind, const std::s
   return !native.empty() && DrawVectorPicture(dc, rect, kind, native, nullptr) == 0 ? 1 : 0;
 }
 
+// The form of three-byte rows the context's image path takes: blue, green, red.
+constexpr int kBandFormRgb = 3;
+constexpr int kModeCopy = 3;
+
+// Pixels (top-down 0x00RRGGBB rows) scaled into a box of the context (right and bottom
+// exclusive) through its band path; false when the context has no room for a row.
+bool DrawPixelsToContext(DeviceCONTEXT* dc, const RECT& box, const DecodedPIXELS& pixels) {
+  const int32_t w = pixels.width, h = pixels.height;
+  if (w <= 0 || h <= 0 || pixels.pixels.size() < size_t(w) * size_t(h)) return false;
+  RECT destination{box.left, box.top, box.right - 1, box.bottom - 1};
+  RECT source{0, 0, w - 1, h - 1};
+  ImageBandINFO band{};
+  const uint32_t rowBytes = uint32_t(w) * 3;
+  if (!dc->BeginImage(&destination, &source, nullptr, kBandFormRgb, nullptr, &band) || !band.buffer ||
+      band.size < rowBytes) {
+    dc->EndImage();
+    return false;
+  }
+  const int32_t rowsPerBand = int32_t(std::min<uint32_t>(band.size / rowBytes, uint32_t(h)));
+  for (int32_t top = 0; top < h; top += rowsPerBand) {
+    const int32_t rows = std::min(rowsPerBand, h - top);
+    for (int32_t r = 0; r < rows; ++r) {
+      const uint32_t* in = pixels.pixels.data() + size_t(top + r) * size_t(w);
+      uint8_t* out = band.buffer + size_t(r) * rowBytes;
+      for (int32_t i = 0; i < w; ++i) {
+        out[3 * i] = uint8_t(in[i]);
+        out[3 * i + 1] = uint8_t(in[i] >> 8);
+        out[3 * i + 2] = uint8_t(in[i] >> 16);
+      }
+    }
+    const RECT drawn{0, top, w - 1, top + rows - 1};
+    dc->DrawImageBand(&drawn, int(rowBytes));
+    if (top + rows - 1 >= source.bottom) break;
+  }
+  dc->EndImage();
+  return true;
+}
+
+// Metafiles in text: the players draw into GDI contexts only, so the picture is played at its
+// own size into pixels, as the cache keeps it, and those are scaled into the box. The mask pass
+// covers the box.
+int DrawInlineMetafile(DeviceCONTEXT* dc, const RECT& rect, int kind, const std::string& name, bool mask) {
+  const std::string native = platform::FindFile(name);
+  if (native.empty() || rect.right <= rect.left || rect.bottom <= rect.top) return 0;
+  DecodedPIXELS pixels;
+  if (!RenderMetafileFile(native, kind, &pixels)) return 0;
+  if (mask) {
+    dc->DrawRectangle(rect.left, rect.top, rect.right, rect.bottom, nullptr, 0, 0, kModeCopy, 0, 1, kModeCopy, 0);
+    return 1;
+  }
+  return DrawPixelsToContext(dc, rect, pixels) ? 1 : 0;
+}
+
 }  // namespace
 
 void InstallImageCache() {
@@ -419,6 +474,7 @@ void InstallImageCache() {
   InlinePictureHOOKS hooks;
   hooks.raster = DrawInlineRaster;
   hooks.vector = DrawInlineVector;
+  hooks.metafile = DrawInlineMetafile;
   SetInlinePictureHooks(hooks);
 }
 

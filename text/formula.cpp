@@ -1074,7 +1074,7 @@ FormulaSTYLE FormulaStyleOf(const TypesetSTATUS& state) {
   s.h = std::max(1, state.size);
   s.firstFont = state.cjkFont;
   s.secondFont = state.westernFont;
-  // Of the layout byte only the vertical bit counts; formulas are set upright either way.
+  // Of the layout byte only the vertical bit counts: vertical text draws the formula turned.
   s.vertical = state.layoutFlags & 1;
   s.language = state.current.format.HyphenLanguage;
   return s;
@@ -1124,13 +1124,24 @@ int32_t MeasureFormula(const TypesetSTATUS& state, const uint16_t* token, const 
   return layout.box.width;
 }
 
-int32_t DrawFormulaToken(DeviceCONTEXT* dc, const TypesetSTATUS& state, int32_t x, int32_t y, int32_t /*turnOffset*/,
+int32_t DrawFormulaToken(DeviceCONTEXT* dc, const TypesetSTATUS& state, int32_t x, int32_t y, int32_t turnOffset,
                          const uint16_t* token, const uint16_t* limit, uint32_t colour) {
   const uint16_t* source = nullptr;
   size_t length = 0;
-  if (!FormulaSourceOf(token, limit, &source, &length)) return x;
+  if (!dc || !FormulaSourceOf(token, limit, &source, &length)) return x;
   const FormulaSTYLE style = FormulaStyleOf(state);
   const FormulaLAYOUT layout = LayoutFormula(source, length, style);
-  DrawFormulaLayout(dc, layout, style, x, y, colour);
+  if (!style.vertical) {
+    DrawFormulaLayout(dc, layout, style, x, y, colour);
+    return x + layout.box.width;
+  }
+  // In vertical text the formula runs down the column as a turned line of horizontal text: its
+  // cell's top-left lands on the page at (y, x + turn offset) and its x axis points down.
+  WorldMATRIX saved;
+  const WorldMATRIX turn{0, 1, -1, 0, float(y), float(int64_t(x) + turnOffset)};
+  dc->ModifyWorldTransform(turn, 2, &saved);
+  DrawFormulaLayout(dc, layout, style, 0, 0, colour);
+  dc->SetWorldTransform(saved);
+  SetTextAngle(dc, 0, 0, 0);
   return x + layout.box.width;
 }

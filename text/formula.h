@@ -102,6 +102,8 @@ bool FormulaSourceOf(const uint16_t* token, const uint16_t* limit, const uint16_
 int32_t MeasureFormula(const TypesetSTATUS& state, const uint16_t* token, const uint16_t* limit, int32_t* above,
                        int32_t* below);
 // Draws the formula at a text line's position (x, y: the character cell's top-left); answers x after
-// it. Vertical text is drawn as horizontal text (upright).
+// it. In vertical text x is the position along the column, y the page x of the cell's top edge
+// (the right side of the column) and the turn offset takes x to the page's y; the formula is
+// drawn turned a quarter turn, reading down the column.
 int32_t DrawFormulaToken(DeviceCONTEXT* dc, const TypesetSTATUS& state, int32_t x, int32_t y, int32_t turnOffset,
                          const uint16_t* token, const uint16_t* limit, uint32_t colour);

@@ -1,58 +1,103 @@
 #include "text/text_draw.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "graphics/core/devicecontext.h"
+#include "graphics/core/fixed.h"
 #include "graphics/core/pathtypes.h"
 #include "graphics/gdi/textstate.h"
 #include "graphics/gdi/texteffect.h"
 #include "text/annotation.h"
+#include "shapes/drawobj.h"
 #include "text/colour_record.h"
+#include "text/formula.h"
 #include "text/inline_items.h"
 #include "text/line_break.h"
 #include "text/text_layout.h"
+#include "text/text_marks.h"
 #include "text/text_objects.h"
 #include "text/token_stream.h"
 
 namespace {
 
-constexpr int kModeCopy = 3;
+// Colour records give Windows colours; the engine draws in its own 0x02RRGGBB form.
+uint32_t TextColour(const ColorRECORD& r, bool mask) { return EngineColour(ColorRecordToRGB(r), mask); }
+
 constexpr uint32_t kPlainEffectStyle = 1;
+constexpr uint16_t kUnitSpace = 32, kUnitIdeographicSpace = 0x3000;
+// A span closes where the underline bit itself or a colour, size pair or style changed.
+constexpr uint32_t kSpanBreakingChanges = 0xB0000000;
+constexpr uint32_t kUnderlineMask = 0xFFFF;
+constexpr uint32_t kEmphasisMask = 0x7FFF0000;  // kinds 16-30 (bit 31 marks hot text)
+constexpr uint32_t kJustifyGapColour = 0xE0E0E0;
+constexpr int32_t kTurnedMarkAngle = 2700000;  // a quarter turn back, 1/10000 degree
+constexpr uint8_t kHighestDistributionLevel = 13;
+constexpr int kVerticalMapShift = 16;
+constexpr uint16_t kLineMarksAfter = 0x400;  // line flags bit 10: the line has emphasis marks
 
 // The paragraph a record names, or null.
 const ParaGRAPH* ParagraphOf(const StringINFO& text, const TextLINE& r) {
   return FindParagraphNode(text, r.section, r.paragraph);
 }
 
-// The unit offset where a text line ends: the next record's start, or the paragraph's end.
+// The unit offset where a line or item record ends: the next record's start, or the paragraph's end.
 int32_t LineEndOffset(const TextLINE* block, int32_t count, int32_t i, const ParaGRAPH& p) {
-  if (i + 1 < count && block[i + 1].IsText()) return block[i + 1].startOffset;
+  if (i + 1 < count && (block[i + 1].IsText() || block[i + 1].Type() == kLineRecordFloating))
+    return block[i + 1].startOffset;
   return p.textLength;
 }
 
-// The x where a line's glyphs start and the justification share of each gap.
+// Fill units (28) of a line: with any, the line's slack is shared among them.
+int32_t CountFills(const ParaGRAPH& p, int32_t start, int32_t end) {
+  const uint16_t* t = p.Text();
+  const uint16_t* q = t + std::clamp(start, 0, p.textLength);
+  const uint16_t* e = t + std::clamp(end, 0, p.textLength);
+  int32_t n = 0;
+  while (q && q < e) {
+    if (*q == kUnitFill) ++n;
+    q = *q < kUnitSpace ? TextTokenEnd(q, e) : q + 1;
+  }
+  return n;
+}
+
+// The x where a line's glyphs start and the share of its slack each gap or fill unit takes.
 struct LinePLACE {
   int32_t x = 0;
-  int32_t slack = 0;  // to be shared among the gaps (justified lines)
+  int32_t slack = 0;  // to be shared among the gaps (justified lines) or the fill units
   int32_t gaps = 0;
   bool spaceGaps = false;
-  int32_t given = 0;  // gaps shared so far
+  bool fills = false;  // the slack goes to the fill units
+  int32_t given = 0;   // shares taken so far
   int32_t TakeShare() {
     if (gaps <= 0) return 0;
     const int64_t before = int64_t(slack) * given / gaps;
     ++given;
     return int32_t(int64_t(slack) * given / gaps - before);
   }
+  // The justification share before a glyph (nothing in lines whose slack the fills take).
+  int32_t GapShare(const RunGLYPH& g) {
+    if (fills || !gaps || (spaceGaps && !g.afterSpace)) return 0;
+    return TakeShare();
+  }
 };
 
-LinePLACE PlaceLine(const TextLINE& r) {
+LinePLACE PlaceLine(const TextLINE& r, int32_t fills) {
   LinePLACE place;
   place.x = r.left;
+  if (fills > 0 && r.slack > 0) {
+    place.slack = r.slack;
+    place.gaps = fills;
+    place.fills = true;
+    return place;
+  }
   switch (r.alignment & 0x0F) {
     case kAlignCentre: place.x += r.slack >> 1; break;
     case kAlignRight: place.x += r.slack; break;
     case kAlignJustify:
-      if (r.slack > 0) {
+      // The highest level keeps the base spacing alone.
+      if (r.slack > 0 && (r.alignment >> 4) != kHighestDistributionLevel) {
         place.slack = r.slack;
         place.gaps = r.levelTotal;
         place.spaceGaps = r.piece != 0;
@@ -63,97 +108,337 @@ LinePLACE PlaceLine(const TextLINE& r) {
   return place;
 }
 
-// Hands the state's character format to the device: size, font, colours and effect style.
-void ApplyCharFormat(DeviceCONTEXT* dc, const TypesetSTATUS& s, bool mask) {
-  SetCharSize(dc, std::max(s.widthSize, 1), std::max(s.size, 1));
+// The effect values of a format's character box: the outline, shadow and second widths as
+// fractions (2.14) of the height; the outline and second widths are at least 1 when asked for.
+struct EffectSIZES {
+  int32_t outline = 0, shadowX = 0, shadowY = 0, second = 0;
+};
+EffectSIZES TextEffectMetrics(const TextEFFECT& e, int32_t height) {
+  EffectSIZES s;
+  if ((e.key & 0xFF) < 2) return s;
+  auto part = [&](int32_t factor, bool atLeastOne) {
+    int32_t v = MulShift64(height, factor, 14);
+    if (atLeastOne && factor != 0 && v == 0) v = 1;
+    return v;
+  };
+  s.outline = part(e.valueA, true);
+  s.shadowX = part(e.valueB1, false);
+  s.shadowY = part(e.valueB2, false);
+  s.second = part(e.valueC, true);
+  return s;
+}
+
+// The world transform of a line: the one the frame was drawn with, and whether a slanted format
+// has changed it.
+struct LineTRANSFORM {
+  WorldMATRIX saved;
+  bool changed = false;
+  int32_t middle = 0;  // page y (horizontal) or x (vertical) of the cells' middle
+  void Restore(DeviceCONTEXT* dc) {
+    if (!changed) return;
+    dc->SetWorldTransform(saved);
+    changed = false;
+  }
+};
+
+// A slanted format shears the line's characters by tan(slant) along the reading direction about
+// the middle of their cells; an upright one gives the line its own transform back.
+void ApplySlant(DeviceCONTEXT* dc, const TypesetSTATUS& s, bool vertical, LineTRANSFORM* line) {
+  const int32_t slant = s.current.format.SlantAngle;
+  if (slant == 0) {
+    line->Restore(dc);
+    return;
+  }
+  constexpr double kMaxSlantTangent = 4;  // beyond 76 degrees the glyphs would be lines
+  const double t = std::clamp(std::tan(double(slant) / 10000.0 * 3.14159265358979323846 / 180.0), -kMaxSlantTangent,
+                              kMaxSlantTangent);
+  const float m = float(line->middle);
+  // Horizontal: x + t·(middle − y), leaning right for a positive slant; vertical text mirrored.
+  const WorldMATRIX shear = vertical ? WorldMATRIX{1, float(t), 0, 1, 0, float(-t) * m}
+                                     : WorldMATRIX{1, 0, float(-t), 1, float(t) * m, 0};
+  dc->SetWorldTransform(line->saved);
+  dc->ModifyWorldTransform(shear, 2, nullptr);
+  line->changed = true;
+}
+
+// Hands the state's character format to the device: size (exchanged for upright characters in
+// vertical text), fonts, layout flags, colours and effect.
+void ApplyCharFormat(DeviceCONTEXT* dc, const TypesetSTATUS& s, bool mask, bool vertical,
+                     LineTRANSFORM* line = nullptr) {
+  if (line) ApplySlant(dc, s, vertical, line);
+  const int32_t w = std::max(s.widthSize, 1), h = std::max(s.size, 1);
+  // Upright text; setting it again would drop the glyph cache for nothing.
+  const int32_t* m = dc->textMatrix;
+  if (dc->transformKind != kTransformNone || m[0] != 0x10000 || m[1] != 0 || m[2] != 0) SetTextAngle(dc, 0, 0, 0);
+  if (vertical) SetCharSize(dc, h, w);
+  else SetCharSize(dc, w, h);
   SelectFont(dc, s.cjkFont, s.westernFont);
   const TextEFFECT& e = s.current.format.TextEffect;
   uint32_t colours[4];
-  for (size_t i = 0; i < 4; ++i) colours[i] = mask ? 0 : ColorRecordToRGB(e.colours[i]);
+  for (size_t i = 0; i < 4; ++i) colours[i] = TextColour(e.colours[i], mask);
   SetTextColors(dc, colours[0], colours[1], colours[2], colours[3]);
-  const uint32_t style = (e.key & 0xFF) < uint32_t(kTextEffectRows) && (e.key & 0xFF) ? e.key & 0xFF : kPlainEffectStyle;
-  SetTextEffect(dc, style, 0, 0, 0, 0);
+  const uint32_t row = e.key & 0xFF;
+  const uint32_t style = row < uint32_t(kTextEffectRows) && row ? row : kPlainEffectStyle;
+  const EffectSIZES sizes = TextEffectMetrics(e, h);
+  SetTextEffect(dc, style, sizes.outline, sizes.shadowX, sizes.shadowY, sizes.second);
 }
 
-// Grey rectangles for text too small to read, merged while they touch.
-class GreyRUN {
+// A glyph placed by the run drawer, kept for the underline and mark passes.
+struct PlacedGLYPH {
+  int32_t x, advance, top, width, height;
+  uint32_t attributes, changes, colour;
+  uint16_t unit;
+};
+// Reused from line to line: the passes allocate nothing per glyph once it has grown.
+std::vector<PlacedGLYPH>& PlacedGlyphs() {
+  static std::vector<PlacedGLYPH> glyphs;
+  return glyphs;
+}
+
+// Lines and marks of vertical text are drawn in layout units under the quarter turn that maps
+// them to the page; horizontal text just moves by the area's corner.
+class PassTRANSFORM {
  public:
-  explicit GreyRUN(DeviceCONTEXT* dc, bool mask) : dc_(dc), colour_(mask ? 0 : kGreekingColour) {}
-  ~GreyRUN() { Flush(); }
-  void Add(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t tolerance) {
-    if (open_ && x0 <= run_.right + tolerance && y0 == run_.top && y1 == run_.bottom) {
-      run_.right = std::max(run_.right, LONG(x1));
-      return;
+  PassTRANSFORM(DeviceCONTEXT* dc, const TextAREA& area) : dc_(dc), area_(area) {
+    if (area.vertical) {
+      const WorldMATRIX turn{0, 1, -1, 0, float(area.left + area.width), float(area.top)};
+      dc_->ModifyWorldTransform(turn, 2, &saved_);
     }
-    Flush();
-    run_ = RECT{x0, y0, x1, y1};
-    open_ = true;
   }
-  void Flush() {
-    if (open_) dc_->FillRect(run_, kModeCopy, colour_, 1);
-    open_ = false;
+  ~PassTRANSFORM() {
+    if (area_.vertical) dc_->SetWorldTransform(saved_);
   }
+  int32_t X(int32_t x) const { return area_.vertical ? x : area_.left + x; }
+  int32_t Y(int32_t y) const { return area_.vertical ? y : area_.top + y; }
+  PassTRANSFORM(const PassTRANSFORM&) = delete;
+  PassTRANSFORM& operator=(const PassTRANSFORM&) = delete;
 
  private:
   DeviceCONTEXT* dc_;
-  uint32_t colour_;
-  RECT run_{};
-  bool open_ = false;
+  TextAREA area_;
+  WorldMATRIX saved_;
 };
 
-void DrawRun(DeviceCONTEXT* dc, const TextLINE& r, TypesetSTATUS& state, const ParaGRAPH& p, int32_t endOffset,
-             int32_t originX, int32_t originY, bool mask) {
-  DrawRunAnnotation(dc, r, state, p, endOffset, originX, originY, mask);  // before the glyphs: it changes the format
-  LinePLACE place = PlaceLine(r);
-  RunWALKER walker(p, state, r.startOffset, endOffset, (r.flags & kLineFirstKindMask) == kLineFirstOfParagraph);
-  GreyRUN grey(dc, mask);
+void UnderlinePass(DeviceCONTEXT* dc, const std::vector<PlacedGLYPH>& glyphs, int bit, const PassTRANSFORM& t,
+                   bool vertical, bool mask) {
+  UnderlineSPAN span;
+  const uint32_t closing = (1u << bit) | kSpanBreakingChanges;
+  for (const PlacedGLYPH& g : glyphs) {
+    if (span.Open() && (g.changes & closing)) {
+      DrawUnderline(dc, span, mask);
+      span.left = UnderlineSPAN::kNone;
+    }
+    if (!(g.attributes & (1u << bit))) continue;
+    if (!span.Open()) {
+      span.left = t.X(g.x);
+      span.top = t.Y(g.top);
+      span.height = g.height;
+      span.offset = UnderlineOffset(bit, vertical);
+      span.bit = bit;
+      span.colour = g.colour;
+    }
+    span.right = t.X(g.x + g.advance);
+  }
+  DrawUnderline(dc, span, mask);
+}
+
+void MarkPass(DeviceCONTEXT* dc, const std::vector<PlacedGLYPH>& glyphs, const PassTRANSFORM& t, bool vertical,
+              bool mask) {
+  for (const PlacedGLYPH& g : glyphs) {
+    const uint32_t marks = g.attributes & kEmphasisMask;
+    if (!marks || g.unit <= kUnitSpace || g.unit == kUnitIdeographicSpace) continue;
+    for (int kind = kEmphasisFirst; kind <= kEmphasisLast; ++kind)
+      if (marks & (1u << kind))
+        DrawEmphasisMark(dc, mask ? 0 : g.colour, t.X(g.x + g.advance / 2), t.Y(g.top + g.height / 2), g.width,
+                         g.height, kind, vertical);
+  }
+}
+
+// The page box of a line (its extent widened by a line height for marks and overhangs) meets
+// the clip.
+bool RunVisible(const TextLINE& r, const TextAREA& area, const RECT& clip) {
+  const int32_t grow = r.bottom - r.top;
+  const POINT a = area.Page(r.left - grow, r.top - grow), b = area.Page(r.right + grow, r.bottom + grow);
+  const int32_t l = std::min(a.x, b.x), rt = std::max(a.x, b.x), t = std::min(a.y, b.y), bt = std::max(a.y, b.y);
+  return rt >= clip.left && l <= clip.right && bt >= clip.top && t <= clip.bottom;
+}
+
+// The cell's top-left on the page: upright characters of vertical text stand in the turned cell.
+POINT CellCorner(const TextAREA& area, int32_t x, int32_t top, int32_t height) {
+  return area.vertical ? area.Page(x, top + height) : area.Page(x, top);
+}
+
+struct LeaderPLACE {
+  const TextAREA* area;
+  int32_t height;
+};
+LeaderCELL PlaceLeader(const void* user, int32_t x, int32_t y) {
+  const auto* p = static_cast<const LeaderPLACE*>(user);
+  const POINT c = CellCorner(*p->area, x, y, p->height);
+  return LeaderCELL{c.x, c.y};
+}
+
+void DrawParagraphBullet(TextDrawCTX& ctx, const TextAREA& area, int32_t x, int32_t top, const TypesetSTATUS& s) {
+  const uint16_t bullet = s.paragraphFormat.BulletChar;
+  if (s.widthSize <= ctx.greekingSize) {
+    TextATTRIBUTES a = TextAttributesOfState(s);
+    const int32_t advance = GetCharAdvance(bullet, &a);
+    const POINT c = CellCorner(area, x, top, s.size);
+    if (area.vertical) RectRunBatch::AddRect(ctx, c.x, c.y, s.size, advance, std::max(s.widthSize / 8, 1));
+    else RectRunBatch::AddRect(ctx, c.x, c.y, advance, s.size, std::max(s.widthSize / 8, 1));
+    return;
+  }
+  const POINT c = CellCorner(area, x, top, s.size);
+  ctx.dc->DrawChar(c.x, c.y, bullet);
+}
+
+// The inline items stand in their character cell: horizontal text hands the cell's top-left,
+// vertical text the column position, the turned cell top and the turn offset.
+void DrawLineItem(TextDrawCTX& ctx, const RunGLYPH& g, const ParaGRAPH& p, TypesetSTATUS& state, const TextAREA& area,
+                  int32_t x, int32_t cellTop, LineTRANSFORM* line) {
+  DeviceCONTEXT* dc = ctx.dc;
+  line->Restore(dc);  // items are drawn upright
+  const uint16_t* token = p.Text() + g.start;
+  const uint16_t* limit = p.Text() + g.end;
+  const InlineMETRICS m = InlineMetricsOf(state, false);
+  int32_t px, py, turn;
+  if (area.vertical) {
+    px = x;
+    py = area.left + area.width - cellTop;
+    turn = area.top;
+  } else {
+    px = area.left + x;
+    py = area.top + cellTop;
+    turn = 0;
+  }
+  if (g.unit == kGroupField) {
+    const uint32_t colour = TextColour(state.current.format.TextEffect.colours[0], ctx.mask);
+    DrawInlineField(dc, token, limit, m, &state, px, py, turn, colour, ctx.mask);
+  } else {
+    DrawInlineGraphic(dc, token, limit, m, px, py, turn);
+  }
+  ApplyCharFormat(dc, state, ctx.mask, area.vertical, line);  // an item sets sizes and fonts of its own
+}
+
+void DrawRun(TextDrawCTX& ctx, const TextLINE& r, TypesetSTATUS& state, const ParaGRAPH& p, int32_t endOffset,
+             const TextAREA& area) {
+  DeviceCONTEXT* dc = ctx.dc;
+  const bool vertical = area.vertical;
+  const bool firstLine = (r.flags & kLineFirstKindMask) == kLineFirstOfParagraph;
+  // Annotations go first, from the state at the line's start: the pass leaves the device's
+  // character format changed, and the glyphs set it again. (Annotation is horizontal only.)
+  if (!vertical) DrawRunAnnotation(dc, r, state, p, endOffset, area.left, area.top, ctx.mask);
+  LinePLACE place = PlaceLine(r, CountFills(p, r.startOffset, endOffset));
+  std::vector<PlacedGLYPH>& placed = PlacedGlyphs();
+  placed.clear();
+  uint32_t underlineBits = 0;
+  bool anyMarks = (r.flags & kLineMarksAfter) != 0;
+  RectRunBatch::Begin(ctx);
+  if (firstLine && state.paragraphFormat.BulletChar > kUnitSpace) {
+    ApplyCharFormat(dc, state, ctx.mask, vertical);
+    const int32_t bulletX = r.left - state.firstLineStart + state.paragraphFormat.LeftIndent;
+    DrawParagraphBullet(ctx, area, bulletX, r.baseline - AscentOf(state.size), state);
+  }
+  RunWALKER walker(p, state, r.startOffset, endOffset, firstLine);
   int32_t x = place.x;
   uint32_t changes = TakeTextChangeWord();
-  (void)changes;
-  ApplyCharFormat(dc, state, mask);
+  state.metricsChanged = 0;
+  LineTRANSFORM line;
+  dc->GetWorldTransform(&line.saved);
+  {
+    const int32_t middle = r.baseline - AscentOf(state.size) + state.size / 2;
+    line.middle = vertical ? area.left + area.width - middle : area.top + middle;
+  }
+  ApplyCharFormat(dc, state, ctx.mask, vertical, &line);
+  const int verticalMap = vertical ? int((state.current.format.LayoutFlags >> kVerticalMapShift) & 7) : 0;
   int32_t lastSize = state.size, lastWidth = state.widthSize;
   bool first = true;
+  int32_t lastTop = r.baseline - AscentOf(state.size);
   RunGLYPH g;
   while (walker.Next(&g)) {
     if (g.endsLine) break;
-    if (TakeTextChangeWord() || state.size != lastSize || state.widthSize != lastWidth) {
-      ApplyCharFormat(dc, state, mask);
+    changes |= TakeTextChangeWord();
+    // Any format token the walk applied (fonts, slant, effect) goes to the device before the glyph.
+    if (changes || state.metricsChanged || state.size != lastSize || state.widthSize != lastWidth) {
+      ApplyCharFormat(dc, state, ctx.mask, vertical, &line);
       lastSize = state.size;
       lastWidth = state.widthSize;
+      state.metricsChanged = 0;
     }
     if (!first) {
       x += g.spacing;
-      if (place.gaps && (!place.spaceGaps || g.afterSpace)) x += place.TakeShare();
+      const int32_t share = place.GapShare(g);
+      if (share > 0 && (ctx.flags & kTextDrawJustifyGaps) && (r.alignment >> 4) >= 6 && (r.alignment >> 4) <= 7) {
+        const int32_t top = r.baseline - AscentOf(state.size);
+        const POINT a = area.Page(x, top), b = area.Page(x + share, top + state.size);
+        dc->FillRect(RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)}, 3,
+                     ctx.mask ? 0 : kJustifyGapColour, 1);
+      }
+      x += share;
     }
     first = false;
+    if (g.unit == kUnitFill) g.advance = place.fills ? place.TakeShare() : 0;
+    else if (g.unit == kUnitTab) g.advance = r.EndKind() == kLineEndTab ? std::max(r.right - x, 0) : 0;
+    const int32_t top = r.baseline - (g.ascent - std::max(state.raise, 0)) - state.raise;
+    const uint32_t attributes = state.current.attributes;
+    if (attributes & (kUnderlineMask | kEmphasisMask)) {
+      const uint32_t colour = TextColour(state.current.format.TextEffect.colours[0], false);
+      placed.push_back(PlacedGLYPH{x, g.advance, top, state.widthSize, state.size, attributes, changes, colour, g.unit});
+      underlineBits |= attributes & kUnderlineMask;
+      anyMarks |= (attributes & kEmphasisMask) != 0;
+    } else if (!placed.empty()) {
+      // a glyph without the bits closes the spans before it
+      placed.push_back(PlacedGLYPH{x, g.advance, top, state.widthSize, state.size, 0, changes, 0, g.unit});
+    }
+    changes = 0;
+    lastTop = r.baseline - AscentOf(state.size);
     if (g.unit == kGroupField || g.unit == kTokenInlineObject) {
-      // Inline items are drawn from the top of the character cell they stand in.
-      grey.Flush();
-      const uint16_t* token = p.Text() + g.start;
-      const uint16_t* limit = p.Text() + g.end;
-      const int32_t cellTop = originY + r.baseline - AscentOf(state.size) - state.raise;
-      const InlineMETRICS m = InlineMetricsOf(state, false);
-      if (g.unit == kGroupField) {
-        const uint32_t colour = mask ? 0 : ColorRecordToRGB(state.current.format.TextEffect.colours[0]);
-        DrawInlineField(dc, token, limit, m, &state, originX + x, cellTop, 0, colour, mask);
-        ApplyCharFormat(dc, state, mask);  // a formula sets sizes and fonts of its own
+      RectRunBatch::Flush(ctx);
+      DrawLineItem(ctx, g, p, state, area, x, r.baseline - AscentOf(state.size) - state.raise, &line);
+    } else if (g.unit == kUnitFill) {
+      LeaderPLACE lp{&area, state.size};
+      DrawTabLeader(dc, x, top, g.advance, state.widthSize, state.size, state.current.format.FillChar,
+                    state.current.format.FillStyle, PlaceLeader, &lp);
+    } else if (g.unit == kUnitTab) {
+      // A tab piece's stop gives the leader; the records carry no tab index yet.
+    } else if (g.unit >= kUnitSpace) {
+      if (state.widthSize <= ctx.greekingSize) {
+        if (g.unit != kUnitSpace && g.unit != kUnitIdeographicSpace) {
+          const POINT c = CellCorner(area, x, top, state.size);
+          const int32_t tolerance = std::max(state.widthSize / 8, 1);
+          if (vertical) RectRunBatch::AddRect(ctx, c.x, c.y, state.size, g.advance, tolerance);
+          else RectRunBatch::AddRect(ctx, c.x, c.y, g.advance, state.size, tolerance);
+        }
       } else {
-        DrawInlineGraphic(dc, token, limit, m, originX + x, cellTop, 0);
-      }
-    } else if (g.unit >= 32) {
-      const int32_t top = originY + r.baseline - (g.ascent - std::max(state.raise, 0)) - state.raise;
-      if (state.widthSize <= kGreekingSize) {
-        if (g.unit != 32 && g.unit != 0x3000)
-          grey.Add(originX + x, top, originX + x + g.advance, top + state.size, std::max(state.widthSize / 8, 1));
-      } else {
-        grey.Flush();
-        dc->DrawChar(originX + x, top, g.unit);
+        RectRunBatch::Flush(ctx);
+        const POINT c = CellCorner(area, x, top, state.size);
+        const uint16_t unit = verticalMap ? uint16_t(VerticalFormOf(g.unit, verticalMap)) : g.unit;
+        dc->DrawChar(c.x, c.y, unit);
       }
     }
     x += g.advance;
   }
-  grey.Flush();
-  if (r.EndKind() == kLineEndHyphen) dc->DrawChar(originX + x, originY + r.baseline - (state.size * 819 / 1024), '-');
+  RectRunBatch::Flush(ctx);
+  const uint16_t end = r.EndKind();
+  if (end == kLineEndHyphen) {
+    const POINT c = CellCorner(area, x, lastTop, state.size);
+    dc->DrawChar(c.x, c.y, '-');
+  } else if ((end == kLineEndForced || end == kLineEndParagraph) && (ctx.flags & kTextDrawMarks)) {
+    const uint16_t mark[2] = {end == kLineEndForced ? kLineBreakMark : kParagraphMark, 0};
+    const ParaFormatBODY defaults;
+    const POINT c = area.Page(x, lastTop);
+    DrawEffectGlyphs(dc, c.x, c.y, std::max(state.size, 1), mark, false, defaults.CjkFont, defaults.WesternFont,
+                     vertical ? kTurnedMarkAngle : 0, ctx.mask ? 0 : kParagraphMarkColour);
+    ApplyCharFormat(dc, state, ctx.mask, vertical, &line);
+  }
+  line.Restore(dc);
+  RectRunBatch::End(ctx);
+  if (underlineBits || anyMarks) {
+    PassTRANSFORM t(dc, area);
+    for (int bit = 0; bit < kUnderlineBits; ++bit)
+      if (underlineBits & (1u << bit)) UnderlinePass(dc, placed, bit, t, vertical, ctx.mask);
+    if (anyMarks) MarkPass(dc, placed, t, vertical, ctx.mask);
+  }
 }
 
 // A clip of the frame's text rectangle around the drawing.
@@ -192,36 +477,88 @@ TextLINE* EnsureFrameLayout(ShapeTxtFRAME& frame, const SorrelDocINFO& doc, int3
   return block;
 }
 
+TextAREA AreaOf(ShapeTxtFRAME& frame) {
+  const RECT a = TextAreaOf(frame);
+  TextAREA area;
+  area.left = a.left;
+  area.top = a.top;
+  area.width = a.right - a.left;
+  area.vertical = (frame.Info.FrameFlag & FrameINFO::kVerticalText) != 0;
+  return area;
+}
+
 }  // namespace
 
+void DrawInlineObject(TextDrawCTX& ctx, const TextLINE& r, const ParaGRAPH& p, TypesetSTATUS& state, int32_t endOffset,
+                      const TextAREA& area) {
+  const uint16_t* t = p.Text();
+  const int32_t n = p.textLength;
+  const int32_t at = std::clamp(r.startOffset, 0, n);
+  const uint16_t* item = t + at;
+  const uint16_t* limit = t + n;
+  const uint16_t* itemEnd = at < n ? TextTokenEnd(item, limit) : nullptr;
+  if (!itemEnd) {
+    state.ApplyTextTokens(item, t + std::clamp(endOffset, at, n));
+    return;
+  }
+  const InlineMETRICS m = InlineMetricsOf(state, false);
+  const uint32_t colour = TextColour(state.current.format.TextEffect.colours[0], ctx.mask);
+  if (area.vertical && *item == kGroupField && item[1] == kFieldFormula) {
+    // The formula's top is its box top plus its cached part above, turned to the page.
+    int32_t above = 0;
+    if (itemEnd - item > 6) DecodeTokenValues(&above, item + 5, 1);
+    DrawFormulaToken(ctx.dc, state, r.left, area.left + area.width - (r.top + above), area.top, item, itemEnd, colour);
+  } else if (area.vertical) {
+    DrawAnchoredItem(ctx.dc, item, itemEnd, m, &state, area.left + area.width - r.bottom, area.top + r.left, area.top,
+                     colour, ctx.mask);
+  } else {
+    DrawAnchoredItem(ctx.dc, item, itemEnd, m, &state, area.left + r.left, area.top + r.top, 0, colour, ctx.mask);
+  }
+  state.ApplyTextTokens(itemEnd, t + std::clamp(endOffset, int32_t(itemEnd - t), n));
+}
+
 void DrawTextFrame(DeviceCONTEXT* dc, ShapeTxtFRAME& frame, const SorrelDocINFO& doc, int maskPass) {
+  TextDrawCTX ctx;
+  ctx.dc = dc;
+  ctx.mask = maskPass != 0;
+  DrawTextFrame(ctx, frame, doc);
+}
+
+void DrawTextFrame(TextDrawCTX& ctx, ShapeTxtFRAME& frame, const SorrelDocINFO& doc) {
+  DeviceCONTEXT* dc = ctx.dc;
   int32_t count = 0;
   TextLINE* block = EnsureFrameLayout(frame, doc, &count);
   if (!block) return;
   const StringINFO& text = *frame.Text();
-  const RECT area = TextAreaOf(frame);
+  const TextAREA area = AreaOf(frame);
   RECT clip{};
   frame.TextRect(&clip);
+  ctx.pixelRect = clip;
+  ComputeTextDrawBounds(ctx);
   FrameCLIP guard(dc, clip);
-  const int32_t visibleBottom = clip.bottom - area.top, visibleTop = clip.top - area.top;
   TypesetSTATUS state;
   const ParaGRAPH* paragraph = nullptr;
   for (int32_t i = 0; i < count; ++i) {
     const TextLINE& r = block[i];
     if (r.Type() == kLineRecordParagraph) {
       paragraph = ParagraphOf(text, r);
-      if (paragraph) state.BeginParagraph(*paragraph, doc.paraFormats, &doc.standardStyles, false);
+      if (paragraph) state.BeginParagraph(*paragraph, doc.paraFormats, &doc.standardStyles, area.vertical);
       continue;
     }
-    if (!r.IsText() || !paragraph) continue;
+    if (!paragraph) continue;
     const int32_t end = LineEndOffset(block, count, i, *paragraph);
-    if (r.bottom < visibleTop || r.top > visibleBottom) {
+    if (r.Type() == kLineRecordFloating) {
+      DrawInlineObject(ctx, r, *paragraph, state, end, area);
+      continue;
+    }
+    if (!r.IsText()) continue;
+    if (!RunVisible(r, area, ctx.bounds)) {
       // out of sight: only the format state moves on
       const uint16_t* t = paragraph->Text();
       state.ApplyTextTokens(t + std::clamp(r.startOffset, 0, paragraph->textLength), t + std::clamp(end, 0, paragraph->textLength));
       continue;
     }
-    DrawRun(dc, r, state, *paragraph, end, area.left, area.top, maskPass != 0);
+    DrawRun(ctx, r, state, *paragraph, end, area);
   }
 }
 
@@ -230,6 +567,13 @@ int HitTestFrameText(ShapeTxtFRAME& frame, const SorrelDocINFO& doc, int32_t x, 
   int32_t count = 0;
   TextLINE* block = EnsureFrameLayout(frame, doc, &count);
   if (!block) return 0;
+  const TextAREA area = AreaOf(frame);
+  if (area.vertical) {
+    // back to layout units: the column runs down the page, the lines leftwards
+    const int32_t across = area.width - x;
+    x = y;
+    y = across;
+  }
   // The line under the point first (records only), then its paragraph.
   int32_t i = 0;
   for (; i < count; ++i) {
@@ -244,26 +588,24 @@ int HitTestFrameText(ShapeTxtFRAME& frame, const SorrelDocINFO& doc, int32_t x, 
   if (!paragraph) return 0;
   const TextLINE& r = block[i];
   TypesetSTATUS state;
-  state.BeginParagraph(*paragraph, doc.paraFormats, &doc.standardStyles, false);
+  state.BeginParagraph(*paragraph, doc.paraFormats, &doc.standardStyles, area.vertical);
   const uint16_t* t = paragraph->Text();
   state.ApplyTextTokens(t, t + std::clamp(r.startOffset, 0, paragraph->textLength));
   hit->record = i;
   hit->section = block[head].section;
   hit->paragraph = block[head].paragraph;
   hit->offset = r.startOffset;
-  LinePLACE place = PlaceLine(r);
-  RunWALKER walker(*paragraph, state, r.startOffset, LineEndOffset(block, count, i, *paragraph),
-                   (r.flags & kLineFirstKindMask) == kLineFirstOfParagraph);
+  const int32_t end = LineEndOffset(block, count, i, *paragraph);
+  LinePLACE place = PlaceLine(r, CountFills(*paragraph, r.startOffset, end));
+  RunWALKER walker(*paragraph, state, r.startOffset, end, (r.flags & kLineFirstKindMask) == kLineFirstOfParagraph);
   int32_t gx = place.x;
   bool first = true;
   RunGLYPH g;
   while (walker.Next(&g)) {
     if (g.endsLine) break;
-    if (!first) {
-      gx += g.spacing;
-      if (place.gaps && (!place.spaceGaps || g.afterSpace)) gx += place.TakeShare();
-    }
+    if (!first) gx += g.spacing + place.GapShare(g);
     first = false;
+    if (g.unit == kUnitFill) g.advance = place.fills ? place.TakeShare() : 0;
     if (gx > x) break;
     hit->hotTextId = state.current.hotTextId;
     hit->offset = x < gx + g.advance / 2 ? g.start : g.end;

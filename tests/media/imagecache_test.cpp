@@ -16,6 +16,13 @@
 #include "media/imagecache.h"
 #include "media/rasterimport.h"
 #include "text/inline_items.h"
+#include "text/line_pool.h"
+#include "text/text_layout.h"
+#include "text/text_objects.h"
+#include "text/token_stream.h"
+#include "tests/media/wmfwriter.h"
+#include <algorithm>
+#include <memory>
 #include "platform/gdi/memorydc.h"
 #include "platform/surface.h"
 #include "tests/media/flicwriter.h"
@@ -662,6 +669,92 @@ TEST(MovieStillFrames, TheFrameAskedIsDecodedAtTheSizeAsked) {
     }
     delete still;
   }
+  std::remove(path.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// A metafile in a picture box of a text frame is played into the text's pixels: the frame shows
+// in the box exactly what the image cache keeps for the same file at that size.
+TEST(InlinePictures, MetafilesInTextEqualTheCachesRendering) {
+  WmfWRITER w;
+  w.Brush(0, 0xFF0000);
+  w.Select(0);
+  w.Pen(5, 0, 0);
+  w.Select(1);
+  w.Rect(0, 0, 720, 360);
+  w.Brush(0, 0x0000FF);
+  w.Select(2);
+  w.EllipseBox(600, 200, 1400, 700);
+  const std::vector<uint8_t> bytes = w.Placeable(3, 0, 0, 1440, 720, 1440);
+  const std::string path = ::testing::TempDir() + "inline_" + std::to_string(getpid()) + ".wmf";
+  {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  InstallImageCache();
+  ImageBuffNODE* cached = LoadCachedImage(path, -1, -1, -1);
+  ASSERT_NE(cached, nullptr);
+  ASSERT_EQ(cached->kind, kPictureKindWmf);
+  const int32_t width = cached->drawnWidth, height = cached->drawnHeight;
+  ASSERT_EQ(width, 96);
+  ASSERT_EQ(height, 48);
+  const platform::Surface kept = platform::BitmapToSurface(cached->colour);
+
+  // [20][19504][anchor 0][B0..B8][22][name][21]: a WMF of its own size, baseline factor 0.
+  std::vector<uint16_t> field = {kGroupField, kFieldPictureBox, 0};
+  const int32_t b[9] = {kPictureKindWmf, 0, width, height, 0, 0, 0, 0, 0x4000};
+  for (int32_t v : b) {
+    uint16_t u[2];
+    EncodeTokenValues(u, &v, 1);
+    field.insert(field.end(), {u[0], u[1]});
+  }
+  field.push_back(kGroupSeparator);
+  field.insert(field.end(), path.begin(), path.end());
+  field.push_back(kGroupEnd);
+  ShapeTxtFRAME frame;
+  frame.Right = 200 * 8, frame.Bottom = 150 * 8;
+  frame.PenLineType = 0;
+  frame.BrushColor1 = 0xFFFFFF;
+  FrameTxtINFO* info = frame.EnsureTextInfo(0);
+  info->text = std::make_unique<StringINFO>();
+  ParaSECTION* section = info->text->sections.AppendNew();
+  section->columnCount = 1;
+  section->paragraphs.AppendNew()->ReplaceText(0, 0, field.data(), int32_t(field.size()));
+  platform::Surface s(220, 170, 0xFFFFFF);
+  SoftDC dc(&s);
+  frame.Draw(&dc, 0, 0);
+  int32_t n = 0;
+  const TextLINE* block = LinePOOL::Block(info->lineHandle, &n);
+  ASSERT_NE(block, nullptr);
+  const TextLINE* line = std::find_if(block, block + n, [](const TextLINE& r) { return r.IsText(); });
+  ASSERT_NE(line, block + n);
+  const RECT area = TextAreaOf(frame);
+  const int32_t left = area.left + line->left, top = area.top + line->baseline - AscentOf(16);
+  int differ = 0;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) differ += (s.at(left + x, top + y) & 0xFFFFFF) != (kept.at(x, y) & 0xFFFFFF);
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(s.at(left + 10, top + 10) & 0xFFFFFF, 0x0000FFu) << "the metafile's blue corner";
+  // The mask pass covers the box; a file that is not there leaves the placeholder.
+  std::vector<uint16_t> name(path.begin(), path.end());
+  platform::Surface masked(60, 60, 0xFFFFFF);
+  SoftDC maskDc(&masked);
+  EXPECT_EQ(DrawInlinePicture(&maskDc, RECT{10, 10, 40, 40}, kPictureKindWmf, 0x4000, name.data(),
+                              name.data() + name.size(), true),
+            1);
+  EXPECT_EQ(masked.at(25, 25) & 0xFFFFFF, 0u);
+  const std::string gone = path + ".missing";
+  std::vector<uint16_t> goneName(gone.begin(), gone.end());
+  EXPECT_EQ(DrawInlinePicture(&maskDc, RECT{10, 10, 40, 40}, kPictureKindWmf, 0x4000, goneName.data(),
+                              goneName.data() + goneName.size(), false),
+            0);
+  delete cached;
+  SetInlinePictureHooks({});
   std::remove(path.c_str());
 }
 

@@ -371,7 +371,9 @@ TEST(FormulaLayout, PlacementAgreesWithMathJax) {
         }
         const bool bar = pairs[i].first.name == "rule" || pairs[j].first.name == "rule";
         const double theirDx = pairs[j].second.x - pairs[i].second.x, ourDx = pairs[j].first.x - pairs[i].first.x;
-        if (!bar && std::abs(theirDx) > 0.15) EXPECT_GT(theirDx * ourDx, 0) << pairs[i].first.name << " against " << pairs[j].first.name;
+        if (!bar && std::abs(theirDx) > 0.15) {
+          EXPECT_GT(theirDx * ourDx, 0) << pairs[i].first.name << " against " << pairs[j].first.name;
+        }
       }
     ++formulas;
   }
