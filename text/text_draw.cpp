@@ -9,6 +9,7 @@
 #include "text/colour_record.h"
 #include "text/inline_items.h"
 #include "text/line_break.h"
+#include "text/split_group.h"
 #include "text/text_layout.h"
 #include "text/text_objects.h"
 #include "text/token_stream.h"
@@ -25,23 +26,15 @@ const ParaGRAPH* ParagraphOf(const StringINFO& text, const TextLINE& r) {
 
 // The unit offset where a text line ends: the next record's start, or the paragraph's end.
 int32_t LineEndOffset(const TextLINE* block, int32_t count, int32_t i, const ParaGRAPH& p) {
-  if (i + 1 < count && block[i + 1].IsText()) return block[i + 1].startOffset;
+  if (i + 1 < count && (block[i + 1].IsText() || block[i + 1].Type() == kLineRecordFloating))
+    return block[i + 1].startOffset;
   return p.textLength;
 }
 
-// The x where a line's glyphs start and the justification share of each gap.
+// The x where a line's glyphs start and the justification of its gaps.
 struct LinePLACE {
   int32_t x = 0;
-  int32_t slack = 0;  // to be shared among the gaps (justified lines)
-  int32_t gaps = 0;
-  bool spaceGaps = false;
-  int32_t given = 0;  // gaps shared so far
-  int32_t TakeShare() {
-    if (gaps <= 0) return 0;
-    const int64_t before = int64_t(slack) * given / gaps;
-    ++given;
-    return int32_t(int64_t(slack) * given / gaps - before);
-  }
+  LineJUSTIFY justify;
 };
 
 LinePLACE PlaceLine(const TextLINE& r) {
@@ -50,13 +43,7 @@ LinePLACE PlaceLine(const TextLINE& r) {
   switch (r.alignment & 0x0F) {
     case kAlignCentre: place.x += r.slack >> 1; break;
     case kAlignRight: place.x += r.slack; break;
-    case kAlignJustify:
-      if (r.slack > 0) {
-        place.slack = r.slack;
-        place.gaps = r.levelTotal;
-        place.spaceGaps = r.piece != 0;
-      }
-      break;
+    case kAlignJustify: place.justify = LineJUSTIFY(r.alignment, r.slack, r.levelTotal); break;
     default: break;
   }
   return place;
@@ -119,10 +106,8 @@ void DrawRun(DeviceCONTEXT* dc, const TextLINE& r, TypesetSTATUS& state, const P
       lastSize = state.size;
       lastWidth = state.widthSize;
     }
-    if (!first) {
-      x += g.spacing;
-      if (place.gaps && (!place.spaceGaps || g.afterSpace)) x += place.TakeShare();
-    }
+    if (!first) x += g.spacing + place.justify.Before(g.pair);
+    if (g.unit == kUnitFill) g.advance = place.justify.Fill();
     first = false;
     if (g.unit == kGroupField || g.unit == kTokenInlineObject) {
       // Inline items are drawn from the top of the character cell they stand in.
@@ -138,6 +123,12 @@ void DrawRun(DeviceCONTEXT* dc, const TextLINE& r, TypesetSTATUS& state, const P
       } else {
         DrawInlineGraphic(dc, token, limit, m, originX + x, cellTop, 0);
       }
+    } else if (g.cls == kClassSplitGroup) {
+      // a split group draws its stacked lines in the cell it stands in
+      grey.Flush();
+      SplitGROUP group;
+      if (FindSplitGroup(p.Text() + g.start, p.Text() + g.end, &group))
+        DrawGroupRun(dc, group, state, originX + x, originY + r.baseline - AscentOf(state.size) - state.raise);
     } else if (g.unit >= 32) {
       const int32_t top = originY + r.baseline - (g.ascent - std::max(state.raise, 0)) - state.raise;
       if (state.widthSize <= kGreekingSize) {
@@ -211,6 +202,14 @@ void DrawTextFrame(DeviceCONTEXT* dc, ShapeTxtFRAME& frame, const SorrelDocINFO&
       if (paragraph) state.BeginParagraph(*paragraph, doc.paraFormats, &doc.standardStyles, false);
       continue;
     }
+    if (r.Type() == kLineRecordFloating && paragraph && r.startOffset < paragraph->textLength) {
+      // an anchored object is drawn at its record's box
+      const uint16_t* token = paragraph->Text() + std::max(r.startOffset, 0);
+      const uint32_t colour = maskPass ? 0 : ColorRecordToRGB(state.current.format.TextEffect.colours[0]);
+      DrawAnchoredItem(dc, token, paragraph->TextEnd(), InlineMetricsOf(state, false), &state, area.left + r.left,
+                       area.top + r.top, 0, colour, maskPass != 0);
+      continue;
+    }
     if (!r.IsText() || !paragraph) continue;
     const int32_t end = LineEndOffset(block, count, i, *paragraph);
     if (r.bottom < visibleTop || r.top > visibleBottom) {
@@ -257,10 +256,8 @@ int HitTestFrameText(ShapeTxtFRAME& frame, const SorrelDocINFO& doc, int32_t x, 
   RunGLYPH g;
   while (walker.Next(&g)) {
     if (g.endsLine) break;
-    if (!first) {
-      gx += g.spacing;
-      if (place.gaps && (!place.spaceGaps || g.afterSpace)) gx += place.TakeShare();
-    }
+    if (!first) gx += g.spacing + place.justify.Before(g.pair);
+    if (g.unit == kUnitFill) g.advance = place.justify.Fill();
     first = false;
     if (gx > x) break;
     hit->hotTextId = state.current.hotTextId;
