@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "graphics/gdi/vectorfont.h"
 #include "text/formats.h"
 
 // Character classes (bits 0-4 of a class byte; bit 6 marks the ideographic or full-width form).
@@ -172,6 +173,23 @@ int32_t MeasureAnnotationHook(const TypesetSTATUS& state, const AnnotationSTATE&
 // The phonetic code of the ideograph at p read in its context (pinyin tables plug in here; 0 without).
 using PhoneticLookupFN = uint16_t (*)(const uint16_t* p, const uint16_t* text, const uint16_t* end);
 void SetPhoneticLookup(PhoneticLookupFN lookup);
+
+// Spacing values of a run measured on its own: the spacing of kinds 0-4 in layout units, except
+// [3], the space factor (2.14) a space's advance is measured with.
+using SpacingVALUES = std::array<int32_t, kSpacingKinds>;
+// The spacing of a pair: the value of its kind (none for kind 9), plus the language adjustment of
+// spacing tables 4-7 of the width size.
+int32_t ClassPairSpacing(const SpacingVALUES& values, uint8_t left, uint8_t right, int spacingTable, int32_t widthSize);
+// The same as a 2.14 factor of `factor` (values in 2.14 too; the adjustment added as 1024 per sixteenth).
+int32_t ClassPairSpacingFixed(int32_t factor, const SpacingVALUES& values, uint8_t left, uint8_t right, int spacingTable);
+// Width of the characters from `units` up to the first unit below 32 (or `end`): advances, pair
+// spacing, kerning (when asked) and the end squeeze of the last character; `tightPairs`, when
+// given, counts the pairs of spacing kind 0 or 2.
+int32_t MeasureTextUnits(const uint16_t* units, const uint16_t* end, const TextATTRIBUTES& attributes,
+                         const SpacingVALUES& values, bool kerning, uint32_t optionWord, int spacingTable = 0,
+                         int32_t* tightPairs = nullptr);
+// Each of five metric values plus `offset`, times `factor` (2.14).
+void ScaleMetricBlock(int32_t out[5], const int32_t values[5], int32_t factor, int32_t offset);
 
 // What ended a line being built.
 enum LineRESULT : int {

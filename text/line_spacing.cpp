@@ -227,3 +227,51 @@ uint8_t ApplyAutomaticAnnotation(AnnotationSTATE* a, uint8_t k, const uint16_t* 
   }
   return (a->kind == kPinyin && ideograph) || a->HasTexts() ? kClassAnnotated : 0;
 }
+
+int32_t ClassPairSpacing(const SpacingVALUES& v, uint8_t left, uint8_t right, int table, int32_t widthSize) {
+  const int k = PairSpacingKind(left, right);
+  if (k == kNoSpacingKind || k < 0 || k >= int(kSpacingKinds)) return 0;
+  int32_t s = v[size_t(k)];
+  if (table >= 4) s += int32_t(int64_t(widthSize) * LanguageAdjustment(table, left, right) / 16);
+  return s;
+}
+
+int32_t ClassPairSpacingFixed(int32_t factor, const SpacingVALUES& v, uint8_t left, uint8_t right, int table) {
+  constexpr int32_t kPerSixteenth = 1024;
+  const int k = PairSpacingKind(left, right);
+  if (k == kNoSpacingKind || k < 0 || k >= int(kSpacingKinds)) return 0;
+  int64_t f = v[size_t(k)];
+  if (table >= 4) f += int64_t(LanguageAdjustment(table, left, right)) * kPerSixteenth;
+  return MulFix14(factor, f);
+}
+
+int32_t MeasureTextUnits(const uint16_t* p, const uint16_t* end, const TextATTRIBUTES& a, const SpacingVALUES& v,
+                         bool kerning, uint32_t options, int table, int32_t* tightPairs) {
+  constexpr uint16_t kSpace = 32;
+  int64_t width = 0;
+  uint8_t prevClass = 0;
+  uint16_t prev = 0;
+  int32_t prevAdvance = 0, tight = 0;
+  for (; p && p < end && *p >= kSpace; ++p) {
+    const uint8_t cls = CharClassOf(*p, options);
+    int32_t advance = GetCharAdvance(*p, &a);
+    if (*p == kSpace) advance = MulFix14(advance, v[kSpaceKind]);
+    if (prev) {
+      width += ClassPairSpacing(v, prevClass, cls, table, a.charWidth);
+      const int k = PairSpacingKind(prevClass, cls);
+      if (k == 0 || k == 2) ++tight;
+      if (kerning && prev > kSpace && *p > kSpace) width += GetKerningPair(prev, *p, &a);
+    }
+    width += advance;
+    prev = *p;
+    prevClass = cls;
+    prevAdvance = advance;
+  }
+  if (prev) width += PunctuationSqueeze(prevClass, prevAdvance, table, true);
+  if (tightPairs) *tightPairs = tight;
+  return int32_t(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX));
+}
+
+void ScaleMetricBlock(int32_t out[5], const int32_t values[5], int32_t factor, int32_t offset) {
+  for (int i = 0; i < 5; ++i) out[i] = MulFix14(int64_t(values[i]) + offset, factor);
+}

@@ -289,14 +289,6 @@ class FrameLAYOUT {
 
   int32_t ColumnHeight(int32_t) const { return columnHeight_; }
 
-  static uint8_t LineAlignment(uint8_t alignment, int32_t slack, uint16_t endKind) {
-    if (slack == 0) return kAlignNatural;
-    if (slack < 0) return kAlignJustify;
-    if (alignment == kAlignJustify && (endKind == kLineEndForced || endKind == kLineEndParagraph)) return kAlignNatural;
-    if (alignment == 3) return kAlignJustify;
-    return alignment;
-  }
-
   std::vector<TextLINE>& records_;
   const SorrelDocINFO& doc_;
   int32_t width_;

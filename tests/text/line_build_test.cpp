@@ -387,6 +387,22 @@ TEST_F(LineBuild, AnnotationsWidenTheirCharacters) {
   SetPhoneticLookup(nullptr);
 }
 
+// A run measured on its own (as annotation texts are) agrees with a line of the same units, and
+// stops at the first control unit.
+TEST_F(LineBuild, RunsMeasureLikeLines) {
+  format->SpacingTable = 2;
+  format->Spacing = {0, 0, 0, 0x4000, 0};
+  const Units run = {'W', 'a', 'v', 'e', ' ', 0x4E2D, 0x6587, 5, 'x'};
+  TypesetSTATUS st;
+  ParaGRAPH p;
+  st.BeginParagraph(p, formats, nullptr, false);
+  int32_t tight = 0;
+  const int32_t w = MeasureTextUnits(run.data(), run.data() + run.size(), TextAttributesOfState(st),
+                                     {0, 0, 0, 0x4000, 0}, true, ClassOptionWord(format->LayoutFlags), 2, &tight);
+  EXPECT_EQ(w, Width(Units(run.begin(), run.begin() + 7)));
+  EXPECT_EQ(tight, 2);  // kind 0: a space before an ideograph, and two ideographs
+}
+
 #if CV_HAVE_PANGO
 // Line starts of whole paragraphs of plain words against Pango's, same font (the default format's
 // Western face is made from Liberation Serif), size and width. The texts keep to lowercase words and single

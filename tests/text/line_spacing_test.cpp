@@ -203,4 +203,21 @@ TEST(SplitGroups, FoundByTheirSubKind) {
   EXPECT_FALSE(FindSplitGroup(other.data(), other.data() + other.size(), &g));
 }
 
+TEST(PairSpacing, ClassPairSpacingOfValuesAndFactors) {
+  const SpacingVALUES values = {1, 2, 4, 0x4000, 8};
+  // two letters: kind 1; an ideographic full stop before an ideograph: kind 0 and, with table 5,
+  // half the width size more
+  EXPECT_EQ(ClassPairSpacing(values, kClassLatin, kClassLatin, 5, 16), 2);
+  const uint8_t stop = CharClassOf(0x3002, ClassOptionWord(0x40F));
+  EXPECT_EQ(ClassPairSpacing(values, stop, kClassIdeograph, 5, 16), 1 + 8);
+  EXPECT_EQ(ClassPairSpacing(values, stop, kClassIdeograph, 2, 16), 1);
+  const SpacingVALUES factors = {0, 0x4000, 0, 0x4000, 0};
+  EXPECT_EQ(ClassPairSpacingFixed(32, factors, kClassLatin, kClassLatin, 5), 32);
+  EXPECT_EQ(ClassPairSpacingFixed(32, factors, stop, kClassIdeograph, 5), 16);
+  int32_t out[5];
+  const int32_t in[5] = {10, -10, 0, 100, 7};
+  ScaleMetricBlock(out, in, 0x2000, 2);
+  EXPECT_EQ(std::vector<int32_t>(out, out + 5), (std::vector<int32_t>{6, -4, 1, 51, 4}));
+}
+
 }  // namespace
