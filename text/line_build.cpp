@@ -118,6 +118,8 @@ RunWALKER::RunWALKER(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t s
   end_ = text_ + std::clamp(end, 0, n);
 }
 
+void RunWALKER::StartInsideGroup() { startsInGroup_ = FindGroupStart(p_, text_, end_, &startGroup_); }
+
 // The spacing record between the item before and this one, into the glyph (kerning of two
 // characters added to its normal spacing when the format asks for it).
 void RunWALKER::Space(RunGLYPH* g, const MeasuredITEM& item, bool kern) {
@@ -151,13 +153,16 @@ bool RunWALKER::Next(RunGLYPH* g) {
     }
     const bool endsLine = u >= kUnitForcedBreak && u <= kUnitLastLineEnder;
     SplitGROUP group;
-    if (u == kGroupItem && FindSplitGroup(p_, end_, &group)) {
+    const bool rest = startsInGroup_ && !any_ && p_ == startGroup_.text;
+    if (rest) group = startGroup_;
+    if (rest || (u == kGroupItem && FindSplitGroupUpTo(p_, end_, &group))) {
       // A split group is one item: its lines stacked at a fraction of the size, as wide as the
       // widest of them.
       *g = RunGLYPH{};
       g->unit = u;
       g->start = int32_t(p_ - text_);
       g->cls = kClassSplitGroup;
+      g->group = group;
       g->advance = MeasureSplitGroup(group, state_);
       g->ascent = AscentOf(state_.size) + std::max(state_.raise, 0);
       g->descent = state_.size - AscentOf(state_.size) - std::min(state_.raise, 0);
@@ -394,7 +399,9 @@ LineFIT BuildLinePiece(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t
   const int32_t width = lineWidth - pieceX;
   TypesetSTATUS walk = state;
   RunWALKER walker(paragraph, walk, start, paragraph.textLength, firstLine);
+  if (piece.insideGroup) walker.StartInsideGroup();
   LineFIT line;
+  if (piece.insideGroup) line.recordFlags |= kLineStartsInGroup;
   HeldBREAK held;
   bool holding = false;
   line.ascent = AscentOf(state.size);
@@ -519,6 +526,26 @@ LineFIT BuildLinePiece(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t
       }
       ++allGaps;
       if (g.afterSpace) ++spaceGaps;
+    }
+    if (g.cls == kClassSplitGroup && sums[0] + g.spacing + g.advance - width > ShrinkOf(sums)) {
+      // A split group too long for the room left: the part of it that fits ends the line, and the
+      // rest of the group starts the next.
+      int32_t part = 0;
+      const uint16_t* cut = FitSplitGroup(g.group, walk, width - sums[0] - (count > 0 ? g.spacing : 0), &part);
+      if (cut && cut < g.group.textEnd) {
+        AddSpacingRecord(&sums, g.pair, part);
+        sums[0] += g.spacing - g.pair[0];
+        line.end = int32_t(cut - paragraph.Text());
+        line.sums = sums;
+        line.ascent = std::max(line.ascent, g.ascent);
+        line.descent = std::max(line.descent, g.descent);
+        line.endKind = kLineEndBreak;
+        line.recordFlags |= kLineBreaksInGroup;
+        line.gaps = spaceGaps ? spaceGaps : allGaps;
+        line.spaceGaps = spaceGaps != 0;
+        ended = true;
+        break;
+      }
     }
     if (walk.current.attributes >> 16) line.recordFlags |= kLineHighAttributes;
     placed.push_back({g.start, sums, count > 0 ? allGaps - 1 : 0, count > 0 ? spaceGaps - (g.afterSpace ? 1 : 0) : 0});

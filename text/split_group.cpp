@@ -34,6 +34,32 @@ bool FindSplitGroup(const uint16_t* p, const uint16_t* limit, SplitGROUP* g) {
   return true;
 }
 
+bool FindSplitGroupUpTo(const uint16_t* p, const uint16_t* limit, SplitGROUP* g) {
+  if (FindSplitGroup(p, limit, g)) return true;
+  if (!p || p + 1 >= limit || *p != kGroupItem) return false;
+  const uint16_t kind = p[1];
+  if (kind < kSplitGroupFirstKind || kind > kSplitGroupLastKind) return false;
+  if (std::find(p + 2, limit, uint16_t(kGroupSeparator)) != limit) return false;
+  g->lines = std::max(kind - kSplitGroupFirstKind, 1);
+  g->text = p + 2;
+  g->textEnd = g->end = limit;
+  return true;
+}
+
+bool FindGroupStart(const uint16_t* p, const uint16_t* text, const uint16_t* limit, SplitGROUP* g) {
+  if (!p || p <= text || p >= limit || p[-1] < kUnitSpace) return false;
+  // back over the characters before p: a group's sub-kind and its opening unit end them
+  const uint16_t* q = p - 1;
+  while (q > text && *q >= kUnitSpace) --q;
+  if (*q != kGroupItem || q + 1 >= p || q[1] < kSplitGroupFirstKind || q[1] > kSplitGroupLastKind || q + 2 >= p)
+    return false;
+  SplitGROUP whole;
+  if (!FindSplitGroupUpTo(q, limit, &whole) || whole.text != q + 2) return false;
+  *g = whole;
+  g->text = p;
+  return true;
+}
+
 TypesetSTATUS ScaleStateForSplit(const TypesetSTATUS& state, int lines) {
   TypesetSTATUS s = state;
   lines = std::max(lines, 1);
@@ -56,6 +82,7 @@ void MeasureBreakCandidates(const SplitGROUP& g, const TypesetSTATUS& s, std::ve
     item.advance = GetCharAdvance(*p, &a);
     SplitENTRY e;
     e.unit = *p;
+    e.at = int32_t(p - g.text);
     if (!out->empty()) {
       SpacingRECORD r;
       AdjacentRunSpacing(&r, s.current.format, s.spacingTable, s.widthSize, prev, item);
@@ -133,6 +160,33 @@ int32_t MeasureSplitGroup(const SplitGROUP& g, const TypesetSTATUS& state) {
   MeasureBreakCandidates(g, scaled, &entries);
   std::vector<int> ends;
   return BalanceSplit(entries, g.lines, &ends);
+}
+
+const uint16_t* FitSplitGroup(const SplitGROUP& g, const TypesetSTATUS& state, int32_t width, int32_t* partWidth) {
+  const TypesetSTATUS scaled = ScaleStateForSplit(state, g.lines);
+  std::vector<SplitENTRY> entries;
+  MeasureBreakCandidates(g, scaled, &entries);
+  // the parts that end at a break; the widest line of a part grows with the part
+  std::vector<int> ends;
+  for (size_t i = 0; i + 1 < entries.size(); ++i)
+    if (entries[i].breakAfter) ends.push_back(int(i) + 1);
+  std::vector<int> scratch;
+  int low = 0, high = int(ends.size());  // parts ends[0..low) fit
+  int32_t best = 0;
+  while (low < high) {
+    const int mid = (low + high) / 2;
+    const std::vector<SplitENTRY> part(entries.begin(), entries.begin() + ends[size_t(mid)]);
+    const int32_t w = BalanceSplit(part, g.lines, &scratch);
+    if (w <= width) {
+      low = mid + 1;
+      best = w;
+    } else {
+      high = mid;
+    }
+  }
+  if (low == 0) return nullptr;
+  *partWidth = best;
+  return g.text + entries[size_t(ends[size_t(low - 1)] - 1)].at + 1;
 }
 
 void DrawGroupRun(DeviceCONTEXT* dc, const SplitGROUP& g, const TypesetSTATUS& state, int32_t x, int32_t top) {

@@ -26,12 +26,21 @@ struct SplitGROUP {
 // group that does not close before the limit.
 bool FindSplitGroup(const uint16_t* p, const uint16_t* limit, SplitGROUP* group);
 
+// As FindSplitGroup, and a group that the limit cuts before its close is the group up to the limit
+// (a line that ends inside it).
+bool FindSplitGroupUpTo(const uint16_t* p, const uint16_t* limit, SplitGROUP* group);
+// The split group whose text a walk from p starts inside (a line after one that broke inside the
+// group), with its text from p and cut at the limit; false when p is not inside one. Only a group
+// without a head is continued, and p must follow one of its characters.
+bool FindGroupStart(const uint16_t* p, const uint16_t* text, const uint16_t* limit, SplitGROUP* group);
+
 // One measured character of a group: where it starts (after its spacing) and ends, from the
 // group's start, and whether a line may break after it.
 struct SplitENTRY {
   int32_t start = 0, end = 0;
   uint16_t unit = 0;
   bool breakAfter = false;
+  int32_t at = 0;  // the character's unit offset from the group's text
 };
 // The state a group's text is measured and drawn with: size and width size over the line count.
 TypesetSTATUS ScaleStateForSplit(const TypesetSTATUS& state, int lines);
@@ -47,6 +56,9 @@ int FitCandidates(const std::vector<SplitENTRY>& entries, int from, int32_t widt
 // and fills lines greedily, so its depth and work are bounded by the entry count, whatever the
 // line count.
 int32_t BalanceSplit(const std::vector<SplitENTRY>& entries, int lines, std::vector<int>* ends);
+// The longest first part of the group, ending at a break, whose lines fit `width`: answers where
+// the rest of the group starts (null when not even its first break fits) and the part's width.
+const uint16_t* FitSplitGroup(const SplitGROUP& group, const TypesetSTATUS& state, int32_t width, int32_t* partWidth);
 // The width the group takes in its line (the widest of its lines).
 int32_t MeasureSplitGroup(const SplitGROUP& group, const TypesetSTATUS& state);
 // Draws the group's lines stacked from `top`, the first line at the left x.

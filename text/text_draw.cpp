@@ -91,6 +91,7 @@ void DrawRun(DeviceCONTEXT* dc, const TextLINE& r, TypesetSTATUS& state, const P
              int32_t originX, int32_t originY, bool mask) {
   LinePLACE place = PlaceLine(r);
   RunWALKER walker(p, state, r.startOffset, endOffset, (r.flags & kLineFirstKindMask) == kLineFirstOfParagraph);
+  if (r.flags & kLineStartsInGroup) walker.StartInsideGroup();
   GreyRUN grey(dc, mask);
   int32_t x = place.x;
   uint32_t changes = TakeTextChangeWord();
@@ -126,9 +127,7 @@ void DrawRun(DeviceCONTEXT* dc, const TextLINE& r, TypesetSTATUS& state, const P
     } else if (g.cls == kClassSplitGroup) {
       // a split group draws its stacked lines in the cell it stands in
       grey.Flush();
-      SplitGROUP group;
-      if (FindSplitGroup(p.Text() + g.start, p.Text() + g.end, &group))
-        DrawGroupRun(dc, group, state, originX + x, originY + r.baseline - AscentOf(state.size) - state.raise);
+      DrawGroupRun(dc, g.group, state, originX + x, originY + r.baseline - AscentOf(state.size) - state.raise);
     } else if (g.unit >= 32) {
       const int32_t top = originY + r.baseline - (g.ascent - std::max(state.raise, 0)) - state.raise;
       if (state.widthSize <= kGreekingSize) {
@@ -251,6 +250,7 @@ int HitTestFrameText(ShapeTxtFRAME& frame, const SorrelDocINFO& doc, int32_t x, 
   LinePLACE place = PlaceLine(r);
   RunWALKER walker(*paragraph, state, r.startOffset, LineEndOffset(block, count, i, *paragraph),
                    (r.flags & kLineFirstKindMask) == kLineFirstOfParagraph);
+  if (r.flags & kLineStartsInGroup) walker.StartInsideGroup();
   int32_t gx = place.x;
   bool first = true;
   RunGLYPH g;

@@ -246,6 +246,7 @@ class FrameLAYOUT {
           // the next piece stands on the same line from this one's right
           ++piece.index;
           piece.x = fit.pieceRight;
+          piece.insideGroup = false;
           offset = fit.end;
           continue;
         }
@@ -260,6 +261,7 @@ class FrameLAYOUT {
           records_[i].bottom = y_ + ascent + descent;
         }
         piece = LinePIECE{};
+        piece.insideGroup = (fit.recordFlags & kLineBreaksInGroup) != 0;
         y_ = records_.back().bottom + lineGap;
         lowest = std::max(lowest, records_.back().bottom);
         first = false;

@@ -12,6 +12,7 @@
 #include "text/formats.h"
 #include "text/line_break.h"
 #include "text/line_pool.h"
+#include "text/split_group.h"
 #include "text/typesetting.h"
 
 class ShapeTxtFRAME;
@@ -35,6 +36,7 @@ struct RunGLYPH {
   bool endsLine = false;    // units 24-27
   SpacingRECORD pair{};     // the spacing record with the glyph before it (zero for a line's first); a fill counts 1 in [11]
   bool floating = false;    // an anchored item: a record of its own, never part of a text line
+  SplitGROUP group;         // a split group's text (class 25), cut where the walk starts or ends inside it
 };
 
 // Walks the glyphs of a paragraph from a unit offset, applying the format tokens it passes to
@@ -45,6 +47,9 @@ class RunWALKER {
   // The next glyph; false at the end.
   bool Next(RunGLYPH* glyph);
   int32_t Offset() const { return int32_t(p_ - text_); }
+  // The walk starts inside a split group (a line after one that broke inside it): the rest of the
+  // group is its first item.
+  void StartInsideGroup();
 
  private:
   void Space(RunGLYPH* glyph, const MeasuredITEM& item, bool kern);
@@ -58,6 +63,8 @@ class RunWALKER {
   uint16_t prevUnit_ = 0;
   MeasuredITEM prevItem_;
   AnnotationSTATE annotation_;  // read ahead of the next character
+  SplitGROUP startGroup_;
+  bool startsInGroup_ = false;
 };
 
 // The line a paragraph gives from `start` in `width`: where it ends, how wide it is, how it ended.
@@ -90,7 +97,7 @@ struct LineFIT {
   // drawing runs the mark pass for them).
   uint16_t recordFlags = 0;
 };
-constexpr uint16_t kLineHighAttributes = 0x400;
+constexpr uint16_t kLineHighAttributes = 0x400, kLineStartsInGroup = 0x1000, kLineBreaksInGroup = 0x2000;
 // `state` is at the line start and is left at the line end.
 LineFIT BuildLine(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t start, int32_t width, bool firstLine);
 // A piece of a tabbed line: its index (0 the line's first) and, for a later piece, where the piece
@@ -99,6 +106,7 @@ LineFIT BuildLine(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t star
 struct LinePIECE {
   int index = 0;
   int32_t x = 0;
+  bool insideGroup = false;  // the line starts inside a split group the line before broke in
 };
 LineFIT BuildLinePiece(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t start, int32_t width, bool firstLine,
                        const LinePIECE& piece);

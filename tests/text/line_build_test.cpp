@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/core/softdevice.h"
 #include "graphics/gdi/dotfont.h"
 #include "graphics/gdi/glyphdraw.h"
 #include "graphics/gdi/vectorfont.h"
@@ -401,6 +402,65 @@ TEST_F(LineBuild, RunsMeasureLikeLines) {
                                      {0, 0, 0, 0x4000, 0}, true, ClassOptionWord(format->LayoutFlags), 2, &tight);
   EXPECT_EQ(w, Width(Units(run.begin(), run.begin() + 7)));
   EXPECT_EQ(tight, 2);  // kind 0: a space before an ideograph, and two ideographs
+}
+
+// A split group too long for its line takes the part that fits and continues on the next line.
+TEST_F(LineBuild, LongSplitGroupsContinueOnTheNextLine) {
+  Units text = U("ab");
+  text.push_back(kGroupItem);
+  text.push_back(258);
+  for (uint16_t u : U("one two three four five six seven eight nine ten")) text.push_back(u);
+  text.push_back(kGroupEnd);
+  for (uint16_t u : U("cd")) text.push_back(u);
+  TypesetSTATUS st;
+  ParaGRAPH p;
+  st.BeginParagraph(p, formats, nullptr, false);
+  SplitGROUP g;
+  ASSERT_TRUE(FindSplitGroup(text.data() + 2, text.data() + text.size(), &g));
+  const int32_t whole = MeasureSplitGroup(g, st);
+  const int32_t width = whole / 2 + Width(U("ab"));
+  std::vector<int32_t> ends;
+  LinePIECE piece;
+  for (int32_t at = 0; at < int32_t(text.size()) && ends.size() < 20;) {
+    paragraph = std::make_unique<ParaGRAPH>();
+    paragraph->ReplaceText(0, 0, text.data(), int32_t(text.size()));
+    TypesetSTATUS s;
+    s.BeginParagraph(*paragraph, formats, nullptr, false);
+    s.ApplyTextTokens(paragraph->Text(), paragraph->Text() + at);
+    const LineFIT line = BuildLinePiece(*paragraph, s, at, width, at == 0, piece);
+    EXPECT_LE(line.width, width) << at;
+    if (line.end < int32_t(text.size()) - 3) {
+      EXPECT_TRUE(line.recordFlags & kLineBreaksInGroup) << at;
+    }
+    piece.insideGroup = (line.recordFlags & kLineBreaksInGroup) != 0;
+    ASSERT_GT(line.end, at);
+    at = line.end;
+    ends.push_back(at);
+  }
+  ASSERT_GE(ends.size(), 3u);
+  EXPECT_EQ(ends.back(), int32_t(text.size()));
+  // Laid out and drawn in a frame, the group's lines follow one another.
+  SorrelDocINFO doc;
+  auto frame = std::make_unique<ShapeTxtFRAME>();
+  frame->Left = 0, frame->Top = 0, frame->Right = (width + 4) * 8, frame->Bottom = 300 * 8;  // area: the width
+  FrameTxtINFO* info = frame->EnsureTextInfo(0);
+  info->text = std::make_unique<StringINFO>();
+  ParaSECTION* sec = info->text->sections.AppendNew();
+  sec->columnCount = 1;
+  sec->paragraphs.AppendNew()->ReplaceText(0, 0, text.data(), int32_t(text.size()));
+  EXPECT_GE(LayoutTextFrame(*frame, doc), 3);
+  int32_t n = 0;
+  TextLINE* block = LinePOOL::Block(info->lineHandle, &n);
+  int inside = 0;
+  for (int32_t i = 0; i < n; ++i) inside += (block[i].flags & kLineStartsInGroup) != 0;
+  EXPECT_GE(inside, 1);
+  platform::Surface surface(width + 16, 300, 0xFFFFFF);
+  SoftDC dc(&surface);
+  DrawTextFrame(&dc, *frame, doc, 0);
+  int dark = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < width + 16; ++x) dark += (surface.at(x, y) & 0xFFFFFF) != 0xFFFFFF;
+  EXPECT_GT(dark, 100);
 }
 
 #if CV_HAVE_PANGO
