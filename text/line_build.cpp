@@ -21,7 +21,6 @@ constexpr uint16_t kUnitLastLineEnder = 27;
 constexpr uint16_t kLastFormatToken = 11;
 // The text area runs this far down for horizontal text, whatever the frame's height: frames scroll.
 constexpr int32_t kLayoutDepth = 30000;
-constexpr int32_t kAreaInset = 2;
 
 int32_t MulFix14(int64_t a, int64_t b) { return int32_t((a * b) >> 14); }
 
@@ -376,9 +375,11 @@ void PlaceFloatingItem(const ParaGRAPH& p, const TypesetSTATUS& s, const RunGLYP
   line->result = kLineResultFloating;
   line->end = g.end;
   line->endKind = kLineEndBreak;
-  line->floatWidth = std::max(m.width, 0);
-  line->floatHeight = std::max(m.height, 0);
-  line->floatOffset = m.flag ? 0 : m.offset;
+  // The box comes from the token's stored values: it is held within the layout's depth, so that
+  // records placed one below the other stay within range.
+  line->floatWidth = std::clamp(m.width, 0, kLayoutDepth);
+  line->floatHeight = std::clamp(m.height, 0, kLayoutDepth);
+  line->floatOffset = m.flag ? 0 : std::clamp(m.offset, 0, kLayoutDepth - line->floatHeight);
   line->placement = !m.flag ? 3 : factor <= 0 ? 1 : factor < kWholeFactor ? 0 : 2;
   line->floatFlag = *token == kTokenInlineObject && limit - token > 2 && token[2] == 1;
 }
@@ -586,6 +587,10 @@ LineFIT BuildLinePiece(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t
     line.endSqueeze = e;
   }
   line.width = line.sums[0];
+  // Items measure from stored values; a line reaches at most the layout's depth above and below
+  // its base line, so that lines placed one below the other stay within range.
+  line.ascent = std::clamp(line.ascent, 0, kLayoutDepth);
+  line.descent = std::clamp(line.descent, 0, kLayoutDepth);
   // Where the piece stands: after a centred tab centred on the stop, after a right or decimal tab
   // ending at it (a decimal tab: its character at the stop), within the line.
   line.pieceLeft = pieceX;

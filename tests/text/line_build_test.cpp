@@ -345,6 +345,36 @@ TEST_F(LineBuild, FloatingObjectsGetRecordsOfTheirOwn) {
   EXPECT_EQ(records[1]->bottom - records[1]->top, box.floatHeight);
   EXPECT_EQ(records[2]->startOffset, after);
   EXPECT_GE(records[2]->top, records[1]->bottom);
+
+  // A box whose stored size is out of all measure is held to the layout's depth, and the records
+  // after it stay in range.
+  Units huge;
+  for (int i = 0; i < 3; ++i) {
+    const Units box = PictureField(kAnchorFirst, {2, 0, 30, kGroupValueMax, 0, 0, 0, 0, 0x4000});
+    huge.insert(huge.end(), box.begin(), box.end());
+    huge.push_back('x');
+  }
+  const LineFIT tall = Build(huge, 300);
+  ASSERT_TRUE(tall.floatingRecord);
+  EXPECT_EQ(tall.floatHeight, 30000);
+  s->paragraphs.AppendNew()->ReplaceText(0, 0, huge.data(), int32_t(huge.size()));
+  frame->InvalidateLayout();
+  LayoutTextFrame(*frame, doc);
+  block = LinePOOL::Block(info->lineHandle, &n);
+  for (int32_t i = 0; i < n; ++i) EXPECT_GE(block[i].bottom, block[i].top) << i;
+
+  // So is a line holding an in-line box of that size.
+  Units high = U("a");
+  const Units inlineBox = PictureField(0, {2, 0x4000, 30, kGroupValueMax, 0, 0, 0, 0, 0x4000});
+  high.insert(high.end(), inlineBox.begin(), inlineBox.end());
+  const LineFIT line = Build(high, 300);
+  EXPECT_LE(line.ascent, 30000);
+  EXPECT_LE(line.descent, 30000);
+  for (int i = 0; i < 3; ++i) s->paragraphs.AppendNew()->ReplaceText(0, 0, high.data(), int32_t(high.size()));
+  frame->InvalidateLayout();
+  LayoutTextFrame(*frame, doc);
+  block = LinePOOL::Block(info->lineHandle, &n);
+  for (int32_t i = 0; i < n; ++i) EXPECT_GE(block[i].bottom, block[i].top) << i;
 }
 
 // Annotated characters take the class of annotated text and the width the annotation measure
