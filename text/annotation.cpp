@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "graphics/gdi/vectorfont.h"
+#include "text/line_break.h"
 #include "text/phonetic_code.h"
 #include "text/phonetic_table.h"
 #include "text/token_stream.h"
@@ -20,7 +21,7 @@ int32_t MulFix14(int64_t a, int64_t b) { return int32_t((a * b) >> 14); }
 // Automatic annotation reaches characters of these ranges beside the ideographs (with no code).
 bool AutoAnnotatedNonIdeograph(uint32_t c) { return c > 0x2FFF || (c >= 0x2010 && c <= 0x20FF); }
 
-void ReadAnnotationGroup(const uint16_t* p, const uint16_t* close, AnnotationSTATE* a) {
+void ReadAnnotationGroup(const uint16_t* p, const uint16_t* close, AnnotationREADING* a) {
   if (close - p < 2) return;
   const uint16_t sub = p[1];
   if (sub == kSubKindFirstText || sub == kSubKindSecondText) {
@@ -34,9 +35,9 @@ void ReadAnnotationGroup(const uint16_t* p, const uint16_t* close, AnnotationSTA
 
 }  // namespace
 
-AnnotationSTATE ReadAnnotationState(const uint16_t* at, const uint16_t* text, const uint16_t* end,
+AnnotationREADING ReadAnnotationState(const uint16_t* at, const uint16_t* text, const uint16_t* end,
                                     const TypesetSTATUS& state, bool allCodes) {
-  AnnotationSTATE a;
+  AnnotationREADING a;
   if (!at || !text || at < text || at >= end) return a;
   // The tokens standing right before the character, read forward as composition meets them.
   const uint16_t* run = SkipTokensBack(at, text);
@@ -86,7 +87,7 @@ int32_t MeasureAnnotationText(const uint16_t* units, int32_t count, const Typese
   return width;
 }
 
-int32_t MeasureAnnotation(const AnnotationSTATE& an, const TypesetSTATUS& state, AnnotationITEM* item) {
+int32_t MeasureAnnotation(const AnnotationREADING& an, const TypesetSTATUS& state, AnnotationITEM* item) {
   const ParaFORMAT& f = state.current.format;
   const int32_t size = state.size;
   const bool vertical = (state.layoutFlags & 1) != 0;
@@ -167,14 +168,41 @@ int32_t MeasureAnnotation(const AnnotationSTATE& an, const TypesetSTATUS& state,
   return added;
 }
 
-MeasureAnnotationHOOK gMeasureAnnotationHook = nullptr;
+namespace {
 
-int32_t MeasureCharAnnotation(const TypesetSTATUS& state, const uint16_t* at, const uint16_t* text, const uint16_t* end,
-                              int32_t advance, AnnotationITEM* item) {
-  item->advance = advance;
-  const AnnotationSTATE an = ReadAnnotationState(at, text, end, state, true);
-  if (!an.Any() && an.kind != kAnnotationBopomofoBeside) return 0;
-  return MeasureAnnotation(an, state, item);
+// What line building read ahead of a character, measured as the drawing pass reads it.
+int32_t MeasureLineAnnotation(const TypesetSTATUS& state, const AnnotationSTATE& pending, MeasuredITEM* item) {
+  AnnotationREADING a;
+  a.kind = pending.kind <= kAnnotationTableBelow ? pending.kind : uint8_t(kAnnotationNone);
+  a.code = pending.code;
+  if (pending.above && pending.aboveEnd > pending.above) {
+    a.text[0] = pending.above;
+    a.textLength[0] = int32_t(pending.aboveEnd - pending.above);
+  }
+  if (pending.below && pending.belowEnd > pending.below) {
+    a.text[1] = pending.below;
+    a.textLength[1] = int32_t(pending.belowEnd - pending.below);
+  }
+  a.placement = pending.placement;
+  if (!a.Any() && a.kind != kAnnotationBopomofoBeside) return 0;
+  AnnotationITEM base;
+  base.advance = item->advance;
+  base.leftOverhang = item->leftOverhang;
+  base.rightOverhang = item->rightOverhang;
+  base.above = item->above;
+  base.below = item->below;
+  const int32_t added = MeasureAnnotation(a, state, &base);
+  item->annotationSize = base.annotationSize;
+  item->leftOverhang = base.leftOverhang;
+  item->rightOverhang = base.rightOverhang;
+  item->above = base.above;
+  item->below = base.below;
+  return added;
 }
 
-void InstallAnnotationMeasure() { gMeasureAnnotationHook = &MeasureCharAnnotation; }
+}  // namespace
+
+void InstallAnnotationMeasure() {
+  SetAnnotationMeasure(&MeasureLineAnnotation);
+  SetPhoneticLookup(&LookupPhoneticInContext);
+}

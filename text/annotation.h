@@ -21,7 +21,7 @@ enum AnnotationKIND : uint8_t {
 };
 
 // What annotates one character or group.
-struct AnnotationSTATE {
+struct AnnotationREADING {
   uint8_t kind = kAnnotationNone;
   uint16_t code = 0;               // phonetic code (kinds 1-3) or table unit (kinds 4-5)
   const uint16_t* text[2] = {};    // annotation texts above and below (15-groups 256, 257)
@@ -34,7 +34,7 @@ struct AnnotationSTATE {
 // right before it (not before `text`), else the format's automatic annotation. `allCodes`
 // also looks up the codes of kinds 2-5 (drawing needs them; measuring only pinyin's width
 // depends on its reading).
-AnnotationSTATE ReadAnnotationState(const uint16_t* at, const uint16_t* text, const uint16_t* end,
+AnnotationREADING ReadAnnotationState(const uint16_t* at, const uint16_t* text, const uint16_t* end,
                                     const TypesetSTATUS& state, bool allCodes);
 
 // The base item an annotation measures against, and what the annotation adds to it.
@@ -49,17 +49,10 @@ struct AnnotationITEM {
 // Width of annotation units at the state's size × factor (2.14), with the annotation fonts.
 int32_t MeasureAnnotationText(const uint16_t* units, int32_t count, const TypesetSTATUS& state, int32_t factor);
 // Sets the item's overhangs, annotation size and extents; answers the width added inside the base.
-int32_t MeasureAnnotation(const AnnotationSTATE& annotation, const TypesetSTATUS& state, AnnotationITEM* item);
+int32_t MeasureAnnotation(const AnnotationREADING& annotation, const TypesetSTATUS& state, AnnotationITEM* item);
 
-// The hook line building calls for every character it measures: (state, the character's
-// position, the paragraph text's start and end, the character's advance, out item) -> width
-// added inside the base (0 without an annotation; the item then stays untouched but for the
-// advance). 0 until InstallAnnotationMeasure.
-using MeasureAnnotationHOOK = int32_t (*)(const TypesetSTATUS& state, const uint16_t* at, const uint16_t* text,
-                                          const uint16_t* end, int32_t advance, AnnotationITEM* item);
-extern MeasureAnnotationHOOK gMeasureAnnotationHook;
-int32_t MeasureCharAnnotation(const TypesetSTATUS& state, const uint16_t* at, const uint16_t* text,
-                              const uint16_t* end, int32_t advance, AnnotationITEM* item);
+// Line building measures annotated characters through the annotation hook of line_break.h:
+// this plugs MeasureAnnotation and the context lookup of pinyin into it.
 void InstallAnnotationMeasure();
 
 // Draws the annotations of one text line as the line itself is placed (pixels of the frame;

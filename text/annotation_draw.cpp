@@ -87,7 +87,7 @@ struct AnnotationPEN {
 };
 
 // One character's annotation over (or beside) its cell x..x+advance, cellTop..cellTop+size.
-void DrawCharAnnotation(const AnnotationPEN& pen, const AnnotationSTATE& an, int32_t x, int32_t advance, int32_t cellTop) {
+void DrawCharAnnotation(const AnnotationPEN& pen, const AnnotationREADING& an, int32_t x, int32_t advance, int32_t cellTop) {
   const ParaFORMAT& f = pen.state.current.format;
   const int32_t size = pen.state.size;
   const int32_t gap = MulFix14(size, f.AnnotationGap);
@@ -175,7 +175,7 @@ void DrawRunAnnotation(DeviceCONTEXT* dc, const TextLINE& r, const TypesetSTATUS
     }
     first = false;
     if (g.unit >= kFirstCharacterUnit && g.start >= 0 && g.start < p.textLength) {
-      const AnnotationSTATE an = ReadAnnotationState(text + g.start, text, end, state, true);
+      const AnnotationREADING an = ReadAnnotationState(text + g.start, text, end, state, true);
       if (an.Any()) {
         const int32_t cellTop = originY + r.baseline - AscentOf(state.size) - state.raise;
         DrawCharAnnotation(pen, an, originX + x, g.advance, cellTop);

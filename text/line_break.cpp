@@ -173,7 +173,7 @@ const PairTABLES& Tables() {
 // Classes above 22 are looked up as ideographs in the spacing tables.
 constexpr uint8_t SpacingClass(uint8_t c) {
   c = ClassOf(c);
-  return c > 22 ? kClassIdeograph : c;
+  return c > 22 ? uint8_t(kClassIdeograph) : c;
 }
 
 }  // namespace
@@ -216,7 +216,7 @@ int PairSpacingKind(uint8_t left, uint8_t right) {
 
 int LanguageAdjustment(int table, uint8_t left, uint8_t right) {
   if (table < 4 || table > 7) return 0;
-  const uint8_t a = SpacingClass(left), b = ClassOf(right) > 23 ? kClassIdeograph : ClassOf(right);
+  const uint8_t a = SpacingClass(left), b = ClassOf(right) > 23 ? uint8_t(kClassIdeograph) : ClassOf(right);
   if (a < 1 || b < 1 || b > 23) return 0;
   return Tables().language[size_t(table - 4)][a][b];
 }

@@ -9,6 +9,7 @@
 #include "text/hyphenation.h"
 #include "text/inline_items.h"
 #include "text/line_break.h"
+#include "text/split_group.h"
 #include "text/text_objects.h"
 #include "text/token_stream.h"
 
@@ -20,32 +21,86 @@ constexpr uint16_t kUnitLastLineEnder = 27;
 constexpr uint16_t kLastFormatToken = 11;
 // The text area runs this far down for horizontal text, whatever the frame's height: frames scroll.
 constexpr int32_t kLayoutDepth = 30000;
-constexpr int32_t kAreaInset = 2;
 
 int32_t MulFix14(int64_t a, int64_t b) { return int32_t((a * b) >> 14); }
 
-// Rule 4 of the contextual classes: ',' and '.' between digits, '\'' between letters read as digits.
-uint8_t ContextClass(const uint16_t* p, const uint16_t* text, const uint16_t* end, uint32_t options) {
-  const uint16_t u = *p;
-  if ((u == ',' || u == '.' || u == '\'') && p > text && p + 1 < end) {
-    const uint8_t before = ClassOf(CharClassOf(p[-1], options)), after = ClassOf(CharClassOf(p[1], options));
-    if (u != '\'' && before == kClassDigit && after == kClassDigit) return kClassDigit;
-    if (u == '\'' && before == kClassLatin && after == kClassLatin) return kClassDigit;
-  }
-  return CharClassOf(u, options);
+// The unit before p and after p, format tokens stepped over (0 at either end).
+uint16_t UnitBefore(const uint16_t* p, const uint16_t* text) {
+  const uint16_t* q = SkipFormatTokensBack(p, text);
+  return q && q > text ? q[-1] : 0;
+}
+uint16_t UnitAfter(const uint16_t* p, const uint16_t* end) {
+  const uint16_t* q = SkipFormatTokens(p + 1, end);
+  return q && q < end ? *q : 0;
 }
 
-// The normal spacing between two glyphs: the format's value for the pair's kind, plus the
-// language adjustment of spacing tables 4-7 (in 1/16 of the width size).
-int32_t PairSpacing(const TypesetSTATUS& s, uint8_t left, uint8_t right) {
-  const int kind = PairSpacingKind(left, right);
-  if (kind == kNoSpacingKind || ClassOf(left) == kClassFill || ClassOf(right) == kClassFill) return 0;
-  int32_t v = MulFix14(s.widthSize, s.current.format.Spacing[size_t(kind)]);
-  if (s.spacingTable >= 4) v += s.widthSize * LanguageAdjustment(s.spacingTable, left, right) / 16;
-  return std::max(v, 0);
+// Reads one annotation token 12 or group 15 at p into the annotation; false for other units.
+bool ReadAnnotationToken(const uint16_t* p, const uint16_t* next, AnnotationSTATE* a) {
+  constexpr ptrdiff_t kPhoneticUnits = 4;  // [12][kind][code][12]
+  if (*p == kTokenPhonetic && next - p >= kPhoneticUnits) {
+    a->kind = uint8_t(std::min<uint16_t>(p[1], 255));
+    a->code = p[2];
+    return true;
+  }
+  if (*p == kGroupAnnotation && next - p >= 3) {
+    const uint16_t kind = p[1];
+    if (kind == kAnnotationFirstText) {
+      a->above = p + 2;
+      a->aboveEnd = next - 1;
+    } else if (kind == kAnnotationSecondText) {
+      a->below = p + 2;
+      a->belowEnd = next - 1;
+    } else if (kind >= kAnnotationFirstPlacement && kind <= kAnnotationLastPlacement) {
+      a->placement |= 1u << (kind - kAnnotationFirstPlacement);
+    }
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
+
+const uint16_t* SkipAnnotationTokens(const uint16_t* p, const uint16_t* limit, TypesetSTATUS& state,
+                                     AnnotationSTATE* annotation) {
+  while (p && p < limit && *p >= kTokenByte && *p <= kGroupAnnotation) {
+    const uint16_t* next = IsFormatToken(*p) ? state.ApplyFormatToken(p, limit) : TextTokenEnd(p, limit);
+    if (!next) return limit;
+    if (!IsFormatToken(*p)) ReadAnnotationToken(p, next, annotation);
+    p = next;
+  }
+  return p;
+}
+
+uint8_t ContextCharClass(const uint16_t* p, const uint16_t* text, const uint16_t* end, bool preceded, uint32_t options) {
+  const uint16_t u = *p;
+  if (u == '(' || u == '[' || u == 0x3014) {
+    // an opening bracket before a split group or an in-line formula opens it
+    const uint16_t* q = SkipFormatTokens(p + 1, end);
+    SplitGROUP group;
+    if (q && FindSplitGroup(q, end, &group)) return kClassGroupOpen;
+    if (q && q + 2 < end && *q == kGroupField && q[1] == kFieldFormula && q[2] == kUnitSpace) return kClassGroupOpen;
+  }
+  if (preceded && (u == ')' || u == ']' || u == 0x3015)) {
+    // a closing bracket after such a group closes it: the group's closing 21 stands before it
+    const uint16_t* q = SkipFormatTokensBack(p, text);
+    const uint16_t* open = q && q > text && q[-1] == kGroupEnd ? PrevTextToken(q, text) : nullptr;
+    if (open) {
+      SplitGROUP group;
+      if (FindSplitGroup(open, end, &group) && group.end == q) return kClassGroupClose;
+      if (*open == kGroupField && open + 2 < end && open[1] == kFieldFormula && open[2] == kUnitSpace)
+        return kClassGroupClose;
+    }
+  }
+  if (preceded && (u == ',' || u == '.' || u == '\'')) {
+    const uint16_t before = UnitBefore(p, text), after = UnitAfter(p, end);
+    if (before && after) {
+      const uint8_t b = ClassOf(CharClassOf(before, options)), a = ClassOf(CharClassOf(after, options));
+      if (u != '\'' && b == kClassDigit && a == kClassDigit) return kClassDigit;
+      if (u == '\'' && b == kClassLatin && a == kClassLatin) return kClassDigit;
+    }
+  }
+  return CharClassOf(u, options);
+}
 
 TextATTRIBUTES TextAttributesOfState(const TypesetSTATUS& s) {
   TextATTRIBUTES a;
@@ -63,6 +118,26 @@ RunWALKER::RunWALKER(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t s
   end_ = text_ + std::clamp(end, 0, n);
 }
 
+void RunWALKER::StartInsideGroup() { startsInGroup_ = FindGroupStart(p_, text_, end_, &startGroup_); }
+
+// The spacing record between the item before and this one, into the glyph (kerning of two
+// characters added to its normal spacing when the format asks for it).
+void RunWALKER::Space(RunGLYPH* g, const MeasuredITEM& item, bool kern) {
+  if (any_) {
+    AdjacentRunSpacing(&g->pair, state_.current.format, state_.spacingTable, state_.widthSize, prevItem_, item);
+    g->spacing = g->pair[0];
+    if (kern && (state_.current.format.EffectFlags & 1) && prevUnit_ > kUnitSpace && g->unit > kUnitSpace) {
+      const TextATTRIBUTES a = TextAttributesOfState(state_);
+      g->spacing += GetKerningPair(prevUnit_, g->unit, &a);
+    }
+    g->afterSpace = prevUnit_ == kUnitSpace && g->unit != kUnitSpace;
+  }
+  any_ = true;
+  prevItem_ = item;
+  prevClass_ = item.cls;
+  prevUnit_ = g->unit;
+}
+
 bool RunWALKER::Next(RunGLYPH* g) {
   const uint32_t options = ClassOptionWord(state_.current.format.LayoutFlags);
   while (p_ && p_ < end_) {
@@ -77,37 +152,72 @@ bool RunWALKER::Next(RunGLYPH* g) {
       continue;
     }
     const bool endsLine = u >= kUnitForcedBreak && u <= kUnitLastLineEnder;
+    SplitGROUP group;
+    const bool rest = startsInGroup_ && !any_ && p_ == startGroup_.text;
+    if (rest) group = startGroup_;
+    if (rest || (u == kGroupItem && FindSplitGroupUpTo(p_, end_, &group))) {
+      // A split group is one item: its lines stacked at a fraction of the size, as wide as the
+      // widest of them.
+      *g = RunGLYPH{};
+      g->unit = u;
+      g->start = int32_t(p_ - text_);
+      g->cls = kClassSplitGroup;
+      g->group = group;
+      g->advance = MeasureSplitGroup(group, state_);
+      g->ascent = AscentOf(state_.size) + std::max(state_.raise, 0);
+      g->descent = state_.size - AscentOf(state_.size) - std::min(state_.raise, 0);
+      MeasuredITEM item;
+      item.cls = g->cls;
+      item.advance = g->advance;
+      Space(g, item, false);
+      p_ = group.end;
+      g->end = int32_t(p_ - text_);
+      return true;
+    }
     if (u == kGroupField || u == kTokenInlineObject) {
       // A field (fitted text, formula, picture box) or an inline object takes its place in the
       // line as one glyph of its own measure. A formula writes the extent it measures into its
       // token, as layout keeps it there for the drawing.
       const uint16_t* next = TextTokenEnd(p_, end_);
       if (!next) next = end_;
+      *g = RunGLYPH{};
+      g->unit = u;
+      g->start = int32_t(p_ - text_);
+      if (IsInlineObjectToken(p_, next)) {
+        // anchored: placed beside the text by a record of its own (and measured there, as its
+        // token keeps the anchored measure)
+        g->floating = true;
+        g->cls = kClassInline;
+        p_ = next;
+        g->end = int32_t(p_ - text_);
+        return true;
+      }
       InlineGLYPH item;
       const InlineMETRICS m = InlineMetricsOf(state_, true);
       if (u == kGroupField)
         MeasureInlineField(const_cast<uint16_t*>(p_), next, &item, m, &state_);
       else
         MeasureInlineObject(p_, next, &item, m);
-      *g = RunGLYPH{};
-      g->unit = u;
-      g->start = int32_t(p_ - text_);
       // The break classes of composition: 24 for a formula field, 26 for any other item.
       g->cls = u == kGroupField && next - p_ > 1 && p_[1] == kFieldFormula ? kClassFormula : kClassInline;
       g->advance = item.advance;
       g->ascent = item.above;
       g->descent = item.below;
-      if (any_) g->spacing = PairSpacing(state_, prevClass_, g->cls);
-      any_ = true;
-      prevClass_ = g->cls;
-      prevUnit_ = u;
+      MeasuredITEM measured;
+      measured.cls = g->cls;
+      measured.advance = g->advance;
+      measured.above = item.above;
+      measured.below = item.below;
+      Space(g, measured, false);
       p_ = next;
       g->end = int32_t(p_ - text_);
       return true;
     }
     if (u < kUnitSpace && !endsLine && u != kUnitFill && u != kUnitTab) {
-      // annotation marks, groups and inline items are stepped over whole
+      // annotation tokens are read for the next character; marks, other groups and hooks are
+      // stepped over whole
       const uint16_t* next = TextTokenEnd(p_, end_);
+      if (next) ReadAnnotationToken(p_, next, &annotation_);
       p_ = next ? next : end_;
       continue;
     }
@@ -127,25 +237,26 @@ bool RunWALKER::Next(RunGLYPH* g) {
       p_ = next;
       continue;
     }
-    const TextATTRIBUTES a = TextAttributesOfState(state_);
+    MeasuredITEM item;
     if (u < kUnitSpace) {
-      g->cls = kClassFill;
+      item.cls = g->cls = kClassFill;
     } else {
-      g->cls = ContextClass(p_, text_, end_, options);
-      g->advance = GetCharAdvance(u, &a);
-      if (u == kUnitSpace) g->advance = MulFix14(g->advance, state_.current.format.Spacing[3]);
+      const TextATTRIBUTES a = TextAttributesOfState(state_);
+      const uint8_t annotated =
+          ApplyAutomaticAnnotation(&annotation_, state_.current.format.AutoAnnotation, p_, text_, end_);
+      item.cls = g->cls = annotated ? annotated : ContextCharClass(p_, text_, end_, any_, options);
+      // A space is measured at its advance: its spacing factor acts on the gap after it.
+      item.advance = GetCharAdvance(u, &a);
+      if (annotation_.Pending()) {
+        item.advance += MeasureAnnotationHook(state_, annotation_, &item);
+        annotation_ = AnnotationSTATE{};
+      }
+      g->advance = item.advance;
     }
-    if (any_) {
-      g->spacing = PairSpacing(state_, prevClass_, g->cls);
-      if ((state_.current.format.EffectFlags & 1) && prevUnit_ > kUnitSpace && u > kUnitSpace)
-        g->spacing += GetKerningPair(prevUnit_, u, &a);
-      g->afterSpace = prevUnit_ == kUnitSpace && u != kUnitSpace;
-    }
+    Space(g, item, true);
+    if (u == kUnitFill) g->pair[kFillCount] = 1;
     g->ascent = AscentOf(state_.size) + std::max(state_.raise, 0);
     g->descent = state_.size - AscentOf(state_.size) - std::min(state_.raise, 0);
-    any_ = true;
-    prevClass_ = g->cls;
-    prevUnit_ = u;
     p_ = next;
     g->end = int32_t(p_ - text_);
     return true;
@@ -155,10 +266,30 @@ bool RunWALKER::Next(RunGLYPH* g) {
 
 namespace {
 
-// Where a glyph of the line being built starts and what the line held before it.
+// Where a glyph of the line being built starts and the line's sums before it (its spacing left out).
 struct PlacedGLYPH {
-  int32_t start, width, allGaps, spaceGaps;
+  int32_t start;
+  SpacingRECORD sums;
+  int32_t allGaps, spaceGaps;
 };
+
+// A break position held while the line fills.
+struct HeldBREAK {
+  int32_t end = 0;
+  SpacingRECORD sums{};
+  int32_t ascent = 0, descent = 0;
+  int32_t gaps = 0;
+  bool spaceGaps = false;
+  int32_t squeeze = 0;   // the end squeeze of the character before it
+  int32_t after = 0;     // the normal spacing that followed that character
+  int32_t leftover = 0;  // how far a later break may run over the width and still be taken: the shrink here
+};
+
+int32_t ShrinkOf(const SpacingRECORD& s) {
+  int64_t total = 0;
+  for (size_t i = kFirstShrink; i < kFirstShrink + kSpacingLevels; ++i) total += s[i];
+  return int32_t(std::min<int64_t>(-total, INT32_MAX));
+}
 
 // Tries to end an overflowing line inside the word after `from` (spaces skipped): the language's
 // hyphenation offsets are tried in order and the last whose prefix and hyphen fit is taken.
@@ -184,9 +315,11 @@ bool HyphenateWordAfter(const ParaGRAPH& p, const TypesetSTATUS& s, const std::v
     const int32_t at = lead + offsets[i];
     if (at <= w || at >= e) continue;
     auto g = std::find_if(placed.begin(), placed.end(), [&](const PlacedGLYPH& x) { return x.start == at; });
-    if (g == placed.end() || g->width + hyphen > width) continue;
+    if (g == placed.end() || g->sums[0] + hyphen > width) continue;
     line->end = at;
-    line->width = g->width + hyphen;
+    line->sums = g->sums;
+    line->sums[0] += hyphen;
+    line->width = line->sums[0];
     line->endKind = kLineEndHyphen;
     line->gaps = g->spaceGaps ? g->spaceGaps : g->allGaps;
     line->spaceGaps = g->spaceGaps != 0;
@@ -195,32 +328,171 @@ bool HyphenateWordAfter(const ParaGRAPH& p, const TypesetSTATUS& s, const std::v
   return found;
 }
 
+// The alignment byte, slack and level total of a built line (`width` the room it had).
+void AlignLine(LineFIT& line, uint8_t alignment, int32_t justifyMinFill, int32_t width) {
+  constexpr uint8_t kJustifyAll = 3;
+  int32_t slack = width - line.width;
+  uint8_t a;
+  if (slack == 0) {
+    a = kAlignNatural;
+  } else if (slack < 0 || line.sums[kFillCount] > 0) {
+    a = kAlignJustify;
+  } else if (alignment == kAlignJustify &&
+             (line.endKind == kLineEndForced || line.endKind == kLineEndParagraph ||
+              line.result == kLineResultFloating || line.width < MulFix14(width, justifyMinFill))) {
+    a = kAlignNatural;
+  } else if (alignment == kJustifyAll) {
+    a = kAlignJustify;
+  } else {
+    a = alignment;
+  }
+  line.levelTotal = 0;
+  if (a == kAlignJustify) {
+    int32_t total = 0;
+    const int level = ChooseDistributionLevel(line.sums, &slack, &total);
+    a = uint8_t(kAlignJustify + 16 * level);
+    line.levelTotal = total;
+  }
+  if ((a == kAlignCentre || a == kAlignNatural) && line.endSqueeze > 0) slack += line.endSqueeze;
+  line.slack = slack;
+  line.alignment = a;
+}
+
+// The record of an anchored item met at the start of a line: its box and placement.
+void PlaceFloatingItem(const ParaGRAPH& p, const TypesetSTATUS& s, const RunGLYPH& g, LineFIT* line) {
+  uint16_t* token = const_cast<uint16_t*>(p.Text()) + g.start;
+  const uint16_t* limit = p.Text() + g.end;
+  AnchoredMEASURE m;
+  const InlineMETRICS metrics = InlineMetricsOf(s, true);
+  if (*token == kGroupField) MeasureFormulaToken(token, limit, &m, metrics, &s);
+  else MeasureInlineGraphic(token, limit, &m, metrics);
+  // The horizontal placement factor (2.14) an anchored item keeps: an object's baseline factor,
+  // a picture box's second value, a formula's first cached value.
+  constexpr int32_t kWholeFactor = 0x4000;
+  const size_t factorUnit = *token == kTokenInlineObject ? 4 : token[1] == kFieldPictureBox ? 5 : 3;
+  int32_t factor = 0;
+  if (limit - token >= ptrdiff_t(factorUnit + 2)) DecodeTokenValues(&factor, token + factorUnit, 1);
+  line->floatingRecord = true;
+  line->result = kLineResultFloating;
+  line->end = g.end;
+  line->endKind = kLineEndBreak;
+  // The box comes from the token's stored values: it is held within the layout's depth, so that
+  // records placed one below the other stay within range.
+  line->floatWidth = std::clamp(m.width, 0, kLayoutDepth);
+  line->floatHeight = std::clamp(m.height, 0, kLayoutDepth);
+  line->floatOffset = m.flag ? 0 : std::clamp(m.offset, 0, kLayoutDepth - line->floatHeight);
+  line->placement = !m.flag ? 3 : factor <= 0 ? 1 : factor < kWholeFactor ? 0 : 2;
+  line->floatFlag = *token == kTokenInlineObject && limit - token > 2 && token[2] == 1;
+}
+
 }  // namespace
 
 LineFIT BuildLine(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t start, int32_t width, bool firstLine) {
+  return BuildLinePiece(paragraph, state, start, width, firstLine, LinePIECE{});
+}
+
+LineFIT BuildLinePiece(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t start, int32_t lineWidth,
+                       bool firstLine, const LinePIECE& piece) {
+  const ParaFORMAT& format = state.paragraphFormat;
+  const size_t stops = std::min<size_t>(format.TabCount, format.tabStops.size());
+  // the stop this piece follows, and the room it has from where the piece before it ended
+  const TabSTOP* stopBefore = piece.index > 0 && size_t(piece.index - 1) < stops ? &format.tabStops[size_t(piece.index - 1)] : nullptr;
+  const int32_t pieceX = std::clamp(piece.index > 0 ? piece.x : 0, 0, std::max(lineWidth, 0));
+  const int32_t width = lineWidth - pieceX;
   TypesetSTATUS walk = state;
   RunWALKER walker(paragraph, walk, start, paragraph.textLength, firstLine);
-  LineFIT line, held;
+  if (piece.insideGroup) walker.StartInsideGroup();
+  LineFIT line;
+  if (piece.insideGroup) line.recordFlags |= kLineStartsInGroup;
+  HeldBREAK held;
   bool holding = false;
   line.ascent = AscentOf(state.size);
   line.descent = state.size - line.ascent;
+  SpacingRECORD sums{};
   int32_t count = 0, allGaps = 0, spaceGaps = 0;
   uint8_t prevClass = 0;
   uint16_t prevUnit = 0, prevPrevUnit = 0;
+  int32_t prevAdvance = 0;
   const bool strict = (state.current.format.LayoutFlags & 0xF) != 0;
+  const int table = state.spacingTable;
+  int32_t squeeze = 0, after = 0;  // the end squeeze at the line end and the spacing after it
   RunGLYPH g;
   bool ended = false;
   std::vector<PlacedGLYPH> placed;
+  auto takeHeld = [&] {
+    line.end = held.end;
+    line.sums = held.sums;
+    line.ascent = held.ascent;
+    line.descent = held.descent;
+    line.gaps = held.gaps;
+    line.spaceGaps = held.spaceGaps;
+    line.endKind = kLineEndBreak;
+    squeeze = held.squeeze;
+    after = held.after;
+  };
   // An overflowing line ends inside the word after the held break when it can, else at the break.
   auto endAtHeld = [&] {
     LineFIT hyphenated = line;
-    if (HyphenateWordAfter(paragraph, walk, placed, holding ? held.end : start, width, &hyphenated)) line = hyphenated;
-    else if (holding) line = held;
+    if (HyphenateWordAfter(paragraph, walk, placed, holding ? held.end : start, width, &hyphenated)) {
+      line = hyphenated;
+      squeeze = after = 0;
+    } else if (holding) {
+      takeHeld();
+    }
   };
+  auto hold = [&](int32_t at, int32_t spacingAfter) {
+    held.end = at;
+    held.sums = sums;
+    held.ascent = line.ascent;
+    held.descent = line.descent;
+    held.gaps = spaceGaps ? spaceGaps : allGaps;
+    held.spaceGaps = spaceGaps != 0;
+    held.squeeze = PunctuationSqueeze(prevClass, prevAdvance, table, false);
+    held.after = spacingAfter;
+    held.leftover = ShrinkOf(sums);
+    holding = true;
+  };
+  bool tabEnd = false;
   while (walker.Next(&g)) {
+    if (g.unit == kUnitTab) {
+      // a tab ends the piece; whether a further piece follows is settled below
+      if (sums[0] - width > ShrinkOf(sums) && holding) {
+        endAtHeld();
+      } else {
+        line.end = g.end;
+        line.sums = sums;
+        line.endKind = kLineEndBreak;
+        tabEnd = true;
+      }
+      ended = true;
+      break;
+    }
+    if (g.floating) {
+      if (count == 0) {
+        PlaceFloatingItem(paragraph, walk, g, &line);
+      } else if (sums[0] - width > ShrinkOf(sums) && holding) {
+        endAtHeld();
+      } else {
+        // the object starts a record of its own: the line ends before it
+        line.end = g.start;
+        line.sums = sums;
+        line.endKind = kLineEndFloating;
+        line.result = kLineResultFloating;
+        squeeze = PunctuationSqueeze(prevClass, prevAdvance, table, true);
+      }
+      ended = true;
+      break;
+    }
     if (g.endsLine) {
-      line.end = g.end;
-      line.endKind = kLineEndForced;
+      if (sums[0] - width > ShrinkOf(sums) && holding) {
+        endAtHeld();
+      } else {
+        line.end = g.end;
+        line.sums = sums;
+        line.endKind = kLineEndForced;
+        line.result = kLineResultForced;
+        squeeze = PunctuationSqueeze(prevClass, prevAdvance, table, true);
+      }
       ended = true;
       break;
     }
@@ -231,51 +503,75 @@ LineFIT BuildLine(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t star
       // no break after a single space that follows a word
       if (prevUnit == kUnitSpace && prevPrevUnit != kUnitSpace && count > 1) isBreak = false;
       if (isBreak) {
-        if (line.width > width && holding) {
+        const int32_t over = sums[0] - width;
+        // A later break is taken over the held one while the line can shrink to fit at it.
+        if (holding && over > held.leftover) {
           endAtHeld();
           ended = true;
           break;
         }
-        held = line;
-        held.end = g.start;
-        held.gaps = spaceGaps ? spaceGaps : allGaps;
-        held.spaceGaps = spaceGaps != 0;
         const bool firstHold = !holding;
-        holding = true;
-        if (line.width > width) {
-          // the first word already overflows: only its hyphenation can shorten the line
+        hold(g.start, g.pair[0]);
+        if (over > 0) {
           LineFIT hyphenated = line;
-          if (firstHold && HyphenateWordAfter(paragraph, walk, placed, start, width, &hyphenated)) line = hyphenated;
-          else line = held;
+          if (over <= held.leftover) {
+            takeHeld();  // squeezed
+          } else if (firstHold && HyphenateWordAfter(paragraph, walk, placed, start, width, &hyphenated)) {
+            // the first word already overflows: only its hyphenation can shorten the line
+            line = hyphenated;
+          } else {
+            takeHeld();
+          }
           ended = true;
           break;
         }
       }
-      line.width += g.spacing;
       ++allGaps;
       if (g.afterSpace) ++spaceGaps;
     }
-    if (count > 0)
-      placed.push_back({g.start, line.width - g.spacing, allGaps - 1, spaceGaps - (g.afterSpace ? 1 : 0)});
-    else
-      placed.push_back({g.start, line.width, 0, 0});
-    line.width += g.advance;
+    if (g.cls == kClassSplitGroup && sums[0] + g.spacing + g.advance - width > ShrinkOf(sums)) {
+      // A split group too long for the room left: the part of it that fits ends the line, and the
+      // rest of the group starts the next.
+      int32_t part = 0;
+      const uint16_t* cut = FitSplitGroup(g.group, walk, width - sums[0] - (count > 0 ? g.spacing : 0), &part);
+      if (cut && cut < g.group.textEnd) {
+        AddSpacingRecord(&sums, g.pair, part);
+        sums[0] += g.spacing - g.pair[0];
+        line.end = int32_t(cut - paragraph.Text());
+        line.sums = sums;
+        line.ascent = std::max(line.ascent, g.ascent);
+        line.descent = std::max(line.descent, g.descent);
+        line.endKind = kLineEndBreak;
+        line.recordFlags |= kLineBreaksInGroup;
+        line.gaps = spaceGaps ? spaceGaps : allGaps;
+        line.spaceGaps = spaceGaps != 0;
+        ended = true;
+        break;
+      }
+    }
+    if (walk.current.attributes >> 16) line.recordFlags |= kLineHighAttributes;
+    placed.push_back({g.start, sums, count > 0 ? allGaps - 1 : 0, count > 0 ? spaceGaps - (g.afterSpace ? 1 : 0) : 0});
+    AddSpacingRecord(&sums, g.pair, g.advance);
+    sums[0] += g.spacing - g.pair[0];  // kerning
     line.ascent = std::max(line.ascent, g.ascent);
     line.descent = std::max(line.descent, g.descent);
     line.end = g.end;
     prevPrevUnit = prevUnit;
     prevUnit = g.unit;
     prevClass = g.cls;
+    prevAdvance = g.advance;
     ++count;
   }
   if (!ended) {
-    if (line.width > width && holding) {
+    if (sums[0] - width > ShrinkOf(sums) && holding) {
       endAtHeld();
     } else {
       line.end = paragraph.textLength;
+      line.sums = sums;
       line.endKind = kLineEndParagraph;
       line.gaps = spaceGaps ? spaceGaps : allGaps;
       line.spaceGaps = spaceGaps != 0;
+      squeeze = PunctuationSqueeze(prevClass, prevAdvance, table, true);
     }
   }
   // Nothing taken (a start past the text): the line ends with the paragraph.
@@ -283,6 +579,48 @@ LineFIT BuildLine(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t star
     line.end = paragraph.textLength;
     line.endKind = kLineEndParagraph;
   }
+  if (line.endKind == kLineEndParagraph) line.result = kLineResultParagraph;
+  // A full stop's own blank at the line end widens the line, and may be squeezed away again.
+  const int32_t e = squeeze - after;
+  if (e > 0) {
+    line.sums[0] += e;
+    line.sums[kFirstShrink + 2] -= e;
+    line.endSqueeze = e;
+  }
+  line.width = line.sums[0];
+  // Items measure from stored values; a line reaches at most the layout's depth above and below
+  // its base line, so that lines placed one below the other stay within range.
+  line.ascent = std::clamp(line.ascent, 0, kLayoutDepth);
+  line.descent = std::clamp(line.descent, 0, kLayoutDepth);
+  // Where the piece stands: after a centred tab centred on the stop, after a right or decimal tab
+  // ending at it (a decimal tab: its character at the stop), within the line.
+  line.pieceLeft = pieceX;
+  if (stopBefore && stopBefore->kind != 0 && stopBefore->kind != 3) {
+    int32_t before = line.width;
+    if (stopBefore->kind == 1) before = line.width / 2;
+    if (stopBefore->kind > 31) {
+      auto c = std::find_if(placed.begin(), placed.end(), [&](const PlacedGLYPH& x) {
+        return x.start < line.end && paragraph.Text()[x.start] == stopBefore->kind;
+      });
+      if (c != placed.end()) before = c->sums[0];
+    }
+    line.pieceLeft = std::clamp(stopBefore->position - before, pieceX, std::max(pieceX, lineWidth - line.width));
+  }
+  line.pieceRight = lineWidth;
+  uint8_t alignment = format.Alignment;
+  if (tabEnd) {
+    const TabSTOP* next = size_t(piece.index) < stops ? &format.tabStops[size_t(piece.index)] : nullptr;
+    if (next && next->position > line.pieceLeft + line.width) {
+      line.endKind = kLineEndTab;
+      line.result = kLineResultTab;
+      // to a left stop the piece reaches the stop (justified up to it for kind 3); to others it
+      // keeps its width
+      line.pieceRight = next->kind == 0 || next->kind == 3 ? next->position : line.pieceLeft + line.width;
+      alignment = next->kind == 3 ? uint8_t(3) : kAlignNatural;
+    }
+  }
+  if (piece.index > 0 && !tabEnd) alignment = kAlignNatural;  // a line's last piece sits at its left
+  AlignLine(line, alignment, format.JustifyMinFill, line.pieceRight - line.pieceLeft);
   // The caller's state moves on to the line end.
   const uint16_t* text = paragraph.Text();
   state.ApplyTextTokens(text + start, text + line.end);

@@ -15,6 +15,7 @@
 #include "text/formula.h"
 #include "text/inline_items.h"
 #include "text/line_break.h"
+#include "text/split_group.h"
 #include "text/text_layout.h"
 #include "text/text_marks.h"
 #include "text/text_objects.h"
@@ -49,60 +50,19 @@ int32_t LineEndOffset(const TextLINE* block, int32_t count, int32_t i, const Par
   return p.textLength;
 }
 
-// Fill units (28) of a line: with any, the line's slack is shared among them.
-int32_t CountFills(const ParaGRAPH& p, int32_t start, int32_t end) {
-  const uint16_t* t = p.Text();
-  const uint16_t* q = t + std::clamp(start, 0, p.textLength);
-  const uint16_t* e = t + std::clamp(end, 0, p.textLength);
-  int32_t n = 0;
-  while (q && q < e) {
-    if (*q == kUnitFill) ++n;
-    q = *q < kUnitSpace ? TextTokenEnd(q, e) : q + 1;
-  }
-  return n;
-}
-
-// The x where a line's glyphs start and the share of its slack each gap or fill unit takes.
+// The x where a line's glyphs start and the justification of its gaps.
 struct LinePLACE {
   int32_t x = 0;
-  int32_t slack = 0;  // to be shared among the gaps (justified lines) or the fill units
-  int32_t gaps = 0;
-  bool spaceGaps = false;
-  bool fills = false;  // the slack goes to the fill units
-  int32_t given = 0;   // shares taken so far
-  int32_t TakeShare() {
-    if (gaps <= 0) return 0;
-    const int64_t before = int64_t(slack) * given / gaps;
-    ++given;
-    return int32_t(int64_t(slack) * given / gaps - before);
-  }
-  // The justification share before a glyph (nothing in lines whose slack the fills take).
-  int32_t GapShare(const RunGLYPH& g) {
-    if (fills || !gaps || (spaceGaps && !g.afterSpace)) return 0;
-    return TakeShare();
-  }
+  LineJUSTIFY justify;
 };
 
-LinePLACE PlaceLine(const TextLINE& r, int32_t fills) {
+LinePLACE PlaceLine(const TextLINE& r) {
   LinePLACE place;
   place.x = r.left;
-  if (fills > 0 && r.slack > 0) {
-    place.slack = r.slack;
-    place.gaps = fills;
-    place.fills = true;
-    return place;
-  }
   switch (r.alignment & 0x0F) {
     case kAlignCentre: place.x += r.slack >> 1; break;
     case kAlignRight: place.x += r.slack; break;
-    case kAlignJustify:
-      // The highest level keeps the base spacing alone.
-      if (r.slack > 0 && (r.alignment >> 4) != kHighestDistributionLevel) {
-        place.slack = r.slack;
-        place.gaps = r.levelTotal;
-        place.spaceGaps = r.piece != 0;
-      }
-      break;
+    case kAlignJustify: place.justify = LineJUSTIFY(r.alignment, r.slack, r.levelTotal); break;
     default: break;
   }
   return place;
@@ -328,7 +288,7 @@ void DrawRun(TextDrawCTX& ctx, const TextLINE& r, TypesetSTATUS& state, const Pa
   // Annotations go first, from the state at the line's start: the pass leaves the device's
   // character format changed, and the glyphs set it again. (Annotation is horizontal only.)
   if (!vertical) DrawRunAnnotation(dc, r, state, p, endOffset, area.left, area.top, ctx.mask);
-  LinePLACE place = PlaceLine(r, CountFills(p, r.startOffset, endOffset));
+  LinePLACE place = PlaceLine(r);
   std::vector<PlacedGLYPH>& placed = PlacedGlyphs();
   placed.clear();
   uint32_t underlineBits = 0;
@@ -340,6 +300,7 @@ void DrawRun(TextDrawCTX& ctx, const TextLINE& r, TypesetSTATUS& state, const Pa
     DrawParagraphBullet(ctx, area, bulletX, r.baseline - AscentOf(state.size), state);
   }
   RunWALKER walker(p, state, r.startOffset, endOffset, firstLine);
+  if (r.flags & kLineStartsInGroup) walker.StartInsideGroup();
   int32_t x = place.x;
   uint32_t changes = TakeTextChangeWord();
   state.metricsChanged = 0;
@@ -367,8 +328,9 @@ void DrawRun(TextDrawCTX& ctx, const TextLINE& r, TypesetSTATUS& state, const Pa
     }
     if (!first) {
       x += g.spacing;
-      const int32_t share = place.GapShare(g);
-      if (share > 0 && (ctx.flags & kTextDrawJustifyGaps) && (r.alignment >> 4) >= 6 && (r.alignment >> 4) <= 7) {
+      const int32_t share = place.justify.Before(g.pair);
+      const int level = place.justify.Level();
+      if (share > 0 && (ctx.flags & kTextDrawJustifyGaps) && (level == kLevelFirstWeight || level == kLevelSecondWeight)) {
         const int32_t top = r.baseline - AscentOf(state.size);
         const POINT a = area.Page(x, top), b = area.Page(x + share, top + state.size);
         dc->FillRect(RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)}, 3,
@@ -377,7 +339,7 @@ void DrawRun(TextDrawCTX& ctx, const TextLINE& r, TypesetSTATUS& state, const Pa
       x += share;
     }
     first = false;
-    if (g.unit == kUnitFill) g.advance = place.fills ? place.TakeShare() : 0;
+    if (g.unit == kUnitFill) g.advance = place.justify.Fill();
     else if (g.unit == kUnitTab) g.advance = r.EndKind() == kLineEndTab ? std::max(r.right - x, 0) : 0;
     const int32_t top = r.baseline - (g.ascent - std::max(state.raise, 0)) - state.raise;
     const uint32_t attributes = state.current.attributes;
@@ -395,6 +357,13 @@ void DrawRun(TextDrawCTX& ctx, const TextLINE& r, TypesetSTATUS& state, const Pa
     if (g.unit == kGroupField || g.unit == kTokenInlineObject) {
       RectRunBatch::Flush(ctx);
       DrawLineItem(ctx, g, p, state, area, x, r.baseline - AscentOf(state.size) - state.raise, &line);
+    } else if (g.cls == kClassSplitGroup) {
+      // a split group draws its stacked lines upright in the cell it stands in
+      RectRunBatch::Flush(ctx);
+      line.Restore(dc);
+      const POINT c = CellCorner(area, x, r.baseline - AscentOf(state.size) - state.raise, state.size);
+      DrawGroupRun(dc, g.group, state, c.x, c.y);
+      ApplyCharFormat(dc, state, ctx.mask, vertical, &line);
     } else if (g.unit == kUnitFill) {
       LeaderPLACE lp{&area, state.size};
       DrawTabLeader(dc, x, top, g.advance, state.widthSize, state.size, state.current.format.FillChar,
@@ -596,16 +565,17 @@ int HitTestFrameText(ShapeTxtFRAME& frame, const SorrelDocINFO& doc, int32_t x, 
   hit->paragraph = block[head].paragraph;
   hit->offset = r.startOffset;
   const int32_t end = LineEndOffset(block, count, i, *paragraph);
-  LinePLACE place = PlaceLine(r, CountFills(*paragraph, r.startOffset, end));
+  LinePLACE place = PlaceLine(r);
   RunWALKER walker(*paragraph, state, r.startOffset, end, (r.flags & kLineFirstKindMask) == kLineFirstOfParagraph);
+  if (r.flags & kLineStartsInGroup) walker.StartInsideGroup();
   int32_t gx = place.x;
   bool first = true;
   RunGLYPH g;
   while (walker.Next(&g)) {
     if (g.endsLine) break;
-    if (!first) gx += g.spacing + place.GapShare(g);
+    if (!first) gx += g.spacing + place.justify.Before(g.pair);
     first = false;
-    if (g.unit == kUnitFill) g.advance = place.fills ? place.TakeShare() : 0;
+    if (g.unit == kUnitFill) g.advance = place.justify.Fill();
     if (gx > x) break;
     hit->hotTextId = state.current.hotTextId;
     hit->offset = x < gx + g.advance / 2 ? g.start : g.end;

@@ -184,15 +184,37 @@ class FrameLAYOUT {
       records_.push_back(para);
       int32_t offset = 0;
       bool first = true;
+      LinePIECE piece;          // the piece of a tabbed line being built
+      size_t pieceFirst = 0;    // the record of its first piece
       while (p->textLength > 0) {
         if (!Room()) return false;
         const int32_t start = first ? state.firstLineStart : state.otherLinesStart;
         const int32_t lineRight = std::max(x1 - x0 - std::max(state.paragraphFormat.RightIndent, 0), start);
         const int32_t lineGap = state.lineGap;
-        const uint8_t alignment = state.paragraphFormat.Alignment;
-        LineFIT fit = BuildLine(*p, state, offset, lineRight - start, first);
+        LineFIT fit = BuildLinePiece(*p, state, offset, lineRight - start, first, piece);
+        if (fit.floatingRecord) {
+          // An anchored object gets a record of its own at its placement; the text goes on below it.
+          TextLINE box;
+          box.flags = uint16_t(kLineRecordFloating | (fit.floatFlag ? 0x80 : 0));
+          box.alignment = fit.placement;
+          int32_t x = start;
+          if (fit.placement == 2) x = lineRight - fit.floatWidth;
+          else if (fit.placement == 0) x = start + (lineRight - start - fit.floatWidth) / 2;
+          box.left = x0 + std::max(x, 0);
+          box.right = box.left + fit.floatWidth;
+          box.top = y_ + (fit.placement == 3 ? fit.floatOffset : 0);
+          box.baseline = box.top;
+          box.bottom = box.top + fit.floatHeight;
+          box.startOffset = offset;
+          records_.push_back(box);
+          y_ = std::max(y_, box.bottom);
+          lowest = std::max(lowest, box.bottom);
+          if (fit.end <= offset || fit.end >= p->textLength) break;
+          offset = fit.end;
+          continue;
+        }
         const int32_t height = fit.ascent + fit.descent;
-        if (y_ + height > top + std::max(height, this->ColumnHeight(height))) {
+        if (piece.index == 0 && y_ + height > top + std::max(height, this->ColumnHeight(height))) {
           // the column is full: the next one, or run on in the last
           if (column + 1 < n) {
             ++column;
@@ -204,26 +226,47 @@ class FrameLAYOUT {
           }
         }
         TextLINE line;
-        line.flags = uint16_t(fit.endKind | (first ? kLineFirstOfParagraph : 0));
-        line.left = x0 + start;
-        line.right = x0 + lineRight;
+        line.flags = uint16_t(fit.endKind | fit.recordFlags | (first ? kLineFirstOfParagraph : 0));
+        line.left = x0 + start + fit.pieceLeft;
+        line.right = x0 + start + fit.pieceRight;
         line.top = y_;
         line.baseline = y_ + fit.ascent;
         line.bottom = y_ + height;
         line.startOffset = offset;
-        line.slack = (lineRight - start) - fit.width;
-        line.levelTotal = fit.gaps;
-        line.piece = fit.spaceGaps ? 1 : 0;
-        line.alignment = LineAlignment(alignment, line.slack, fit.endKind);
+        line.slack = fit.slack;
+        line.levelTotal = fit.levelTotal;
+        line.alignment = fit.alignment;
+        line.piece = uint8_t(piece.index);
         const int32_t step = (line.right - line.left + 31) >> 5;
-        line.extents[2] = EncodeSizeCode(-line.slack, step);
+        line.extents[2] = EncodeSizeCode(fit.width - (fit.pieceRight - fit.pieceLeft), step);
         records_.push_back(line);
-        y_ = line.bottom + lineGap;
-        lowest = std::max(lowest, line.bottom);
+        if (piece.index == 0) pieceFirst = records_.size() - 1;
+        const bool more = fit.end > offset && fit.end < p->textLength;
+        if (fit.result == kLineResultTab && more && piece.index < 255) {
+          // the next piece stands on the same line from this one's right
+          ++piece.index;
+          piece.x = fit.pieceRight;
+          piece.insideGroup = false;
+          offset = fit.end;
+          continue;
+        }
+        // The pieces of a tabbed line share its extremes.
+        int32_t ascent = 0, descent = 0;
+        for (size_t i = pieceFirst; i < records_.size(); ++i) {
+          ascent = std::max(ascent, records_[i].baseline - records_[i].top);
+          descent = std::max(descent, records_[i].bottom - records_[i].baseline);
+        }
+        for (size_t i = pieceFirst; i < records_.size(); ++i) {
+          records_[i].baseline = y_ + ascent;
+          records_[i].bottom = y_ + ascent + descent;
+        }
+        piece = LinePIECE{};
+        piece.insideGroup = (fit.recordFlags & kLineBreaksInGroup) != 0;
+        y_ = records_.back().bottom + lineGap;
+        lowest = std::max(lowest, records_.back().bottom);
         first = false;
-        if (fit.end <= offset) break;
+        if (!more) break;
         offset = fit.end;
-        if (offset >= p->textLength) break;
       }
       if (p->textLength == 0) {
         // an empty paragraph still takes a line of its size
@@ -247,14 +290,6 @@ class FrameLAYOUT {
   }
 
   int32_t ColumnHeight(int32_t) const { return columnHeight_; }
-
-  static uint8_t LineAlignment(uint8_t alignment, int32_t slack, uint16_t endKind) {
-    if (slack == 0) return kAlignNatural;
-    if (slack < 0) return kAlignJustify;
-    if (alignment == kAlignJustify && (endKind == kLineEndForced || endKind == kLineEndParagraph)) return kAlignNatural;
-    if (alignment == 3) return kAlignJustify;
-    return alignment;
-  }
 
   std::vector<TextLINE>& records_;
   const SorrelDocINFO& doc_;

@@ -10,7 +10,9 @@
 
 #include "graphics/gdi/vectorfont.h"
 #include "text/formats.h"
+#include "text/line_break.h"
 #include "text/line_pool.h"
+#include "text/split_group.h"
 #include "text/typesetting.h"
 
 class ShapeTxtFRAME;
@@ -32,6 +34,9 @@ struct RunGLYPH {
   int32_t ascent = 0, descent = 0;
   bool afterSpace = false;  // the glyph before it was a space (a justification gap)
   bool endsLine = false;    // units 24-27
+  SpacingRECORD pair{};     // the spacing record with the glyph before it (zero for a line's first); a fill counts 1 in [11]
+  bool floating = false;    // an anchored item: a record of its own, never part of a text line
+  SplitGROUP group;         // a split group's text (class 25), cut where the walk starts or ends inside it
 };
 
 // Walks the glyphs of a paragraph from a unit offset, applying the format tokens it passes to
@@ -42,8 +47,12 @@ class RunWALKER {
   // The next glyph; false at the end.
   bool Next(RunGLYPH* glyph);
   int32_t Offset() const { return int32_t(p_ - text_); }
+  // The walk starts inside a split group (a line after one that broke inside it): the rest of the
+  // group is its first item.
+  void StartInsideGroup();
 
  private:
+  void Space(RunGLYPH* glyph, const MeasuredITEM& item, bool kern);
   const uint16_t* text_;
   const uint16_t* p_;
   const uint16_t* end_;
@@ -52,6 +61,10 @@ class RunWALKER {
   bool any_ = false;
   uint8_t prevClass_ = 0;
   uint16_t prevUnit_ = 0;
+  MeasuredITEM prevItem_;
+  AnnotationSTATE annotation_;  // read ahead of the next character
+  SplitGROUP startGroup_;
+  bool startsInGroup_ = false;
 };
 
 // The line a paragraph gives from `start` in `width`: where it ends, how wide it is, how it ended.
@@ -62,9 +75,41 @@ struct LineFIT {
   int32_t gaps = 0;         // justification gaps: after spaces, or between any two glyphs
   bool spaceGaps = false;
   uint16_t endKind = kLineEndBreak;
+  // The line record's alignment byte (high nibble the distribution level), its slack (what is
+  // left to share at that level when justified) and the level's total over the line.
+  uint8_t alignment = kAlignNatural;
+  int32_t slack = 0;
+  int32_t levelTotal = 0;
+  int result = kLineResultBreak;
+  int32_t endSqueeze = 0;   // width a full stop's blank half added at the line end (shrinkable)
+  SpacingRECORD sums{};     // the line's spacing sums, [0] its width
+  // The piece's box from the line start x: where a piece after a tab stop is placed, and where it
+  // ends (at the next left tab stop, or its own end for other stops, or the line's end).
+  int32_t pieceLeft = 0, pieceRight = 0;
+  // A floating object's record (result kLineResultFloating with the line empty): the item's box
+  // size, its placement (0 middle, 1 left, 2 right, 3 its own position, offset down by
+  // floatOffset) and whether its first payload unit is 1 (record flag 0x80).
+  bool floatingRecord = false;
+  int32_t floatWidth = 0, floatHeight = 0, floatOffset = 0;
+  uint8_t placement = 0;
+  bool floatFlag = false;
+  // Record flags the line's content sets: 0x400 characters with attribute bits above 15 (the
+  // drawing runs the mark pass for them).
+  uint16_t recordFlags = 0;
 };
+constexpr uint16_t kLineHighAttributes = 0x400, kLineStartsInGroup = 0x1000, kLineBreaksInGroup = 0x2000;
 // `state` is at the line start and is left at the line end.
 LineFIT BuildLine(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t start, int32_t width, bool firstLine);
+// A piece of a tabbed line: its index (0 the line's first) and, for a later piece, where the piece
+// before it ended, from the line start x. Piece n follows the paragraph's tab stop n - 1; a piece
+// ends at a tab (unit 29) that goes to a further stop (result kLineResultTab).
+struct LinePIECE {
+  int index = 0;
+  int32_t x = 0;
+  bool insideGroup = false;  // the line starts inside a split group the line before broke in
+};
+LineFIT BuildLinePiece(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t start, int32_t width, bool firstLine,
+                       const LinePIECE& piece);
 
 // Lays the frame out into its slot when it has no records; answers the visual line count.
 int32_t LayoutTextFrame(ShapeTxtFRAME& frame, const SorrelDocINFO& doc);

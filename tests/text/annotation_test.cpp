@@ -58,7 +58,7 @@ TEST_F(Annotation, TheStateComesFromTokensOrFromTheFormat) {
                       kGroupAnnotation, 256, 'u', 'p', kGroupEnd, kGroupAnnotation, 34, kGroupEnd, 0x884C};
   auto st = StateFor(p, text);
   const uint16_t* t = p.Text();
-  AnnotationSTATE a = ReadAnnotationState(t + 5, t, t + text.size(), *st, true);
+  AnnotationREADING a = ReadAnnotationState(t + 5, t, t + text.size(), *st, true);
   EXPECT_EQ(a.kind, kAnnotationPinyin);
   EXPECT_EQ(a.code, kZhuang);
   EXPECT_EQ(a.textLength[0], 0);
@@ -90,7 +90,7 @@ TEST_F(Annotation, TheStateComesFromTokensOrFromTheFormat) {
 TEST_F(Annotation, AWideAnnotationOverhangsByTheAlignment) {
   ParaGRAPH p;
   auto st = StateFor(p, {kZhong});
-  AnnotationSTATE a;
+  AnnotationREADING a;
   a.kind = kAnnotationPinyin;
   a.code = kZhuang;
   uint16_t units[kMaxPinyinLetters + 1];
@@ -133,13 +133,13 @@ TEST_F(Annotation, BopomofoBesideWidensTableCodesAndTextsTakeTheirSide) {
   ParaGRAPH p;
   auto st = StateFor(p, {kZhong});
   const ParaFORMAT& f = st->current.format;
-  AnnotationSTATE beside;
+  AnnotationREADING beside;
   beside.kind = kAnnotationBopomofoBeside;
   AnnotationITEM item;
   item.advance = st->size;
   EXPECT_EQ(MeasureAnnotation(beside, *st, &item), Fix(st->size, Fix(f.BopomofoSize, 0x6000) + f.AnnotationGap));
   EXPECT_EQ(item.above, 0);
-  AnnotationSTATE below;
+  AnnotationREADING below;
   below.kind = kAnnotationTableBelow;
   below.code = 0xC911;
   AnnotationITEM b;
@@ -148,7 +148,7 @@ TEST_F(Annotation, BopomofoBesideWidensTableCodesAndTextsTakeTheirSide) {
   EXPECT_EQ(b.below, Fix(st->size, f.TableAnnotationSize + f.AnnotationGap));
   EXPECT_EQ(b.above, 0);
   const uint16_t text[] = {'a', 'b', 'c'};
-  AnnotationSTATE texts;
+  AnnotationREADING texts;
   texts.text[1] = text;
   texts.textLength[1] = 3;
   AnnotationITEM t;
@@ -156,19 +156,22 @@ TEST_F(Annotation, BopomofoBesideWidensTableCodesAndTextsTakeTheirSide) {
   MeasureAnnotation(texts, *st, &t);
   EXPECT_EQ(t.below, Fix(st->size, f.AnnotationTextSize + f.AnnotationGap));
   EXPECT_EQ(t.annotationSize, Fix(st->size, f.AnnotationTextSize));
-  // The hook line building calls measures the character's own tokens.
+  // Line building's hook measures what it read ahead of the character.
   InstallAnnotationMeasure();
-  ASSERT_NE(gMeasureAnnotationHook, nullptr);
-  const Units annotated = {kTokenPhonetic, kAnnotationPinyin, kZhuang, kTokenPhonetic, kZhong};
   ParaGRAPH q;
-  auto qs = StateFor(q, annotated);
+  auto qs = StateFor(q, {kZhong});
   qs->current.format.AnnotationAlign = 4;
-  AnnotationITEM h;
-  const int32_t added = gMeasureAnnotationHook(*qs, q.Text() + 4, q.Text(), q.TextEnd(), 10, &h);
-  EXPECT_GT(added, 0);
-  EXPECT_EQ(h.advance, 10);
-  AnnotationITEM none;
-  EXPECT_EQ(gMeasureAnnotationHook(*qs, q.Text(), q.Text(), q.TextEnd(), 10, &none), 0);
+  AnnotationSTATE pending;
+  pending.kind = kAnnotationPinyin;
+  pending.code = kZhuang;
+  MeasuredITEM h;
+  h.advance = 10;
+  EXPECT_GT(MeasureAnnotationHook(*qs, pending, &h), 0);
+  EXPECT_GT(h.annotationSize, 0);
+  MeasuredITEM none;
+  none.advance = 10;
+  EXPECT_EQ(MeasureAnnotationHook(*qs, AnnotationSTATE{}, &none), 0);
+  EXPECT_EQ(none.annotationSize, 0);
 }
 
 // Ink in rows top..bottom of a surface.

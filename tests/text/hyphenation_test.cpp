@@ -11,8 +11,9 @@
 #include "text/text_layout.h"
 
 // libhyphen loses a few bytes while it reads pattern files of two levels (the French, Dutch and
-// German ones); the leak is the library's and stays with its loader.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libhyphen.so\n"; }
+// German ones); the leak is the library's and stays with its loader. Fontconfig, which Pango
+// starts for the line-start comparison, keeps its configuration cache to the end as well.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libhyphen.so\nleak:libfontconfig.so\n"; }
 
 namespace {
 

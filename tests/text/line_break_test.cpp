@@ -91,7 +91,9 @@ TEST(CharClasses, SizeCodes) {
     const uint8_t code = EncodeSizeCode(c.value, c.step);
     EXPECT_EQ(code, c.code) << c.value;
     // The code reads back as at least the value (an extent is never cut).
-    if (c.step > 0 && code < 255) EXPECT_GE(DecodeSizeCode(code, c.step), c.value) << c.value;
+    if (c.step > 0 && code < 255) {
+      EXPECT_GE(DecodeSizeCode(code, c.step), c.value) << c.value;
+    }
   }
 }
 
@@ -100,14 +102,18 @@ TEST(CharClasses, SizeCodes) {
 // - spaces: the table breaks before a run of spaces and between spaces, UAX #14 after the run (LB7, LB18);
 // - LB30: no break between letters or digits and '(' or after ')' before them; the table breaks;
 // - LB29 and LB25: no break after ',' or '.' before letters and digits, and none around currency
-//   prefixes and percent-like suffixes; the table breaks;
+//   prefixes and percent-like suffixes; the table breaks (a ',' or '.' between two digits is read
+//   as a digit, and there the two agree);
 // - LB20.1 and LB21: UAX #14 breaks after a hyphen-minus by what stands before it; the table
 //   breaks after it before letters whatever precedes, and between two of them.
-bool KnownDifference(uint16_t a, uint16_t b) {
-  auto alnum = [](uint16_t u) { return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z'); };
+bool IsAlnum(uint16_t u) { return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z'); }
+bool IsDigit(uint16_t u) { return u >= '0' && u <= '9'; }
+bool KnownDifference(const std::vector<uint16_t>& t, size_t i) {
+  const uint16_t a = t[i - 1], b = t[i];
   if (a == ' ' || b == ' ') return true;
-  if (alnum(a) && b == '(') return true;
-  if ((a == ')' || a == ',' || a == '.') && alnum(b)) return true;
+  if (IsAlnum(a) && b == '(') return true;
+  if (a == ')' && IsAlnum(b)) return true;
+  if ((a == ',' || a == '.') && IsAlnum(b)) return !(i >= 2 && IsDigit(t[i - 2]) && IsDigit(b));
   if (a == '$' || b == '$' || a == '%' || b == '%') return true;
   return a == '-';
 }
@@ -127,15 +133,45 @@ TEST(LineBreaks, AgreeWithIcuOutsideTheWrittenDifferences) {
     icu::UnicodeString s(reinterpret_cast<const UChar*>(text.data()), int32_t(text.size()));
     icu->setText(s);
     for (size_t i = 1; i < text.size(); ++i) {
-      if (KnownDifference(text[i - 1], text[i])) continue;
+      if (KnownDifference(text, i)) continue;
       // UAX #14 looks further than one pair on each side only where a space or a combining
-      // sequence takes part, both left out here.
-      const bool ours = (BreakTableEntry(CharClassOf(text[i - 1], kDefaultOptions), CharClassOf(text[i], kDefaultOptions)) & 3) == kBreak;
+      // sequence takes part, both left out here. The classes are read in context, as lines are.
+      const uint16_t* t = text.data();
+      const uint16_t* end = t + text.size();
+      const bool ours = (BreakTableEntry(ContextCharClass(t + i - 1, t, end, i > 1, kDefaultOptions),
+                                         ContextCharClass(t + i, t, end, true, kDefaultOptions)) & 3) == kBreak;
       EXPECT_EQ(ours, bool(icu->isBoundary(int32_t(i)))) << std::hex << text[i - 1] << ' ' << text[i];
       ++compared;
     }
   }
   EXPECT_GT(compared, 5000);
+}
+
+// Numbers with separators between ideographs and letters: the contextual digit classes keep
+// "1,000" and "3.14" whole, as UAX #14 does.
+TEST(LineBreaks, NumbersWithSeparatorsAgreeWithIcu) {
+  const std::vector<uint16_t> alphabet = {'1', '0', '9', ',', '.', 'a', 0x4E2D, 0x6587};
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> icu(icu::BreakIterator::createLineInstance(icu::Locale("zh"), status));
+  ASSERT_TRUE(U_SUCCESS(status));
+  std::mt19937 random(105);
+  int separators = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<uint16_t> text(size_t(6 + random() % 20));
+    for (uint16_t& u : text) u = alphabet[random() % alphabet.size()];
+    icu::UnicodeString s(reinterpret_cast<const UChar*>(text.data()), int32_t(text.size()));
+    icu->setText(s);
+    const uint16_t* t = text.data();
+    const uint16_t* end = t + text.size();
+    for (size_t i = 1; i < text.size(); ++i) {
+      if (KnownDifference(text, i)) continue;
+      const bool ours = (BreakTableEntry(ContextCharClass(t + i - 1, t, end, i > 1, kDefaultOptions),
+                                         ContextCharClass(t + i, t, end, true, kDefaultOptions)) & 3) == kBreak;
+      EXPECT_EQ(ours, bool(icu->isBoundary(int32_t(i)))) << std::hex << text[i - 1] << ' ' << text[i];
+      if (text[i - 1] == ',' || text[i - 1] == '.') ++separators;
+    }
+  }
+  EXPECT_GT(separators, 100);
 }
 
 }  // namespace
