@@ -15,7 +15,6 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <thread>
 #include <vector>
 
 #include "platform/audio.h"
@@ -41,8 +40,6 @@ constexpr DWORD MCI_DGV_WINDOW_STATE = 0x40000;
 
 class VideoDEVICE;
 
-// Four threads at most: the player runs beside other work.
-int DecodeThreads() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)); }
 
 LRESULT VideoWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -256,10 +253,9 @@ class VideoDEVICE final : public MciDEVICE {
     if (stream_ < 0 || !codec) return MCIERR_INVALID_FILE;
     codec_ = avcodec_alloc_context3(codec);
     if (!codec_ || avcodec_parameters_to_context(codec_, format_->streams[stream_]->codecpar) < 0) return MCIERR_INVALID_FILE;
-    // Slices of a picture decode side by side on a few threads where the codec has them (MPEG-1
-    // and MPEG-2 do): the same pictures, and no frames of delay as frame threads would add.
-    codec_->thread_count = DecodeThreads();
-    codec_->thread_type = FF_THREAD_SLICE;
+    // One decoding thread: the player runs beside other work, and waking threads for the
+    // slices of a small picture costs more than it saves on a busy machine.
+    codec_->thread_count = 1;
     if (avcodec_open2(codec_, codec, nullptr) < 0) return MCIERR_INVALID_FILE;
     width_ = codec_->width;
     height_ = codec_->height;

@@ -7,105 +7,18 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <thread>
 
 namespace platform {
 
 namespace {
 
-// A few threads that share out numbered pieces of one task with the caller, which waits for
-// the pieces, not for the threads: a worker that wakes late, on a busy machine, finds nothing
-// left and goes back to sleep. A movie picture is converted in well under a millisecond, far
-// too short to start threads for each one.
-class BandPOOL {
- public:
-  static BandPOOL& Get() {
-    static BandPOOL pool;
-    return pool;
-  }
+// A band's pixels stay in the cache between libswscale writing them and their fourth bytes
+// being cleared: about this many bytes of them.
+constexpr int kBandBytes = 96 * 1024;
 
-  // Runs task(0) ... task(count - 1) on the workers and the calling thread; returns when every
-  // piece is done.
-  void Run(int count, const std::function<void(int)>& task) {
-    if (count <= 1 || threads_.empty()) {
-      for (int i = 0; i < count; ++i) task(i);
-      return;
-    }
-    std::lock_guard<std::mutex> one(runLock_);  // one task at a time
-    std::unique_lock<std::mutex> lock(m_);
-    task_ = &task;
-    count_ = count;
-    next_ = 0;
-    done_ = 0;
-    ++generation_;
-    lock.unlock();
-    wake_.notify_all();
-    lock.lock();
-    Work(lock);
-    finished_.wait(lock, [&] { return done_ == count_; });
-    task_ = nullptr;
-  }
-
- private:
-  BandPOOL() {
-    // The caller converts too: four threads in all, fewer on a small machine.
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned workers = std::min(3u, cores - 1);
-    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Loop(); });
-  }
-  ~BandPOOL() {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      stop_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
-
-  // Takes pieces while any are left; `lock` holds m_ on entry and on return.
-  void Work(std::unique_lock<std::mutex>& lock) {
-    while (task_ && next_ < count_) {
-      const int piece = next_++;
-      const std::function<void(int)>& task = *task_;
-      lock.unlock();
-      task(piece);
-      lock.lock();
-      if (++done_ == count_) finished_.notify_one();
-    }
-  }
-
-  void Loop() {
-    uint64_t seen = 0;
-    std::unique_lock<std::mutex> lock(m_);
-    for (;;) {
-      wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-      if (stop_) return;
-      seen = generation_;
-      Work(lock);
-    }
-  }
-
-  std::mutex runLock_, m_;
-  std::condition_variable wake_, finished_;
-  // Guarded by m_.
-  const std::function<void(int)>* task_ = nullptr;
-  int count_ = 0, next_ = 0, done_ = 0;
-  uint64_t generation_ = 0;
-  bool stop_ = false;
-  std::vector<std::thread> threads_;
-};
-
-// Pictures smaller than this are converted in one piece on the calling thread.
-constexpr int kBandedPixels = 1 << 16;
-// Bands are at least this many rows, so that each piece is worth handing out.
-constexpr int kMinBandRows = 16;
-// Pieces per thread: more than one evens out threads that start late.
-constexpr int kBandsPerThread = 2;
-constexpr int kThreads = 4;
-
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void ClearFourthBytes(Pixel32* __restrict row, int n) {
   for (int x = 0; x < n; ++x) row[x] &= 0x00FFFFFFu;
 }
@@ -130,13 +43,13 @@ bool PictureCONVERTER::Prepare(const AVFrame& frame) {
   chromaShift_ = desc->log2_chroma_h;
   // A palette or a bit stream is no set of planes that a band can start inside.
   const bool bandable = !(desc->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL));
-  int bands = 1;
-  if (bandable && int64_t(width_) * height_ >= kBandedPixels)
-    bands = std::clamp(height_ / kMinBandRows, 1, kThreads * kBandsPerThread);
-  // Band starts on a chroma row, and on an even row: the converters take two rows at a time.
+  // Bands start on a chroma row, and on an even row: the converters take two rows at a time.
   const int align = std::max(2, 1 << chromaShift_);
-  const int rows = (height_ + bands - 1) / bands;
-  const int step = (rows + align - 1) / align * align;
+  int step = height_;
+  if (bandable) {
+    const int rows = std::max(1, kBandBytes / (width_ * 4));
+    step = std::max(align, rows / align * align);
+  }
   for (int y = 0; y < height_; y += step) {
     BAND b;
     b.y = y;
@@ -155,8 +68,7 @@ bool PictureCONVERTER::Prepare(const AVFrame& frame) {
 
 bool PictureCONVERTER::Convert(const AVFrame& frame, Pixel32* rows, ptrdiff_t stride) {
   if (!rows || !Prepare(frame)) return false;
-  auto convertBand = [&](int i) {
-    const BAND& b = bands_[size_t(i)];
+  for (const BAND& b : bands_) {
     const uint8_t* src[4] = {};
     int srcLines[4] = {};
     for (int p = 0; p < 4 && frame.data[p]; ++p) {
@@ -170,8 +82,7 @@ bool PictureCONVERTER::Convert(const AVFrame& frame, Pixel32* rows, ptrdiff_t st
     sws_scale(b.sws, src, srcLines, 0, b.height, dst, dstLines);
     // libswscale fills the fourth byte with an opaque alpha; the platform's pixels keep it 0.
     for (int y = 0; y < b.height; ++y) ClearFourthBytes(top + ptrdiff_t(y) * stride, width_);
-  };
-  BandPOOL::Get().Run(int(bands_.size()), convertBand);
+  }
   return true;
 }
 

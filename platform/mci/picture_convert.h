@@ -1,7 +1,6 @@
 #pragma once
 // Decoded movie pictures turned into the platform's 32-bit pixels (0x00RRGGBB) by libswscale,
-// in horizontal bands that a few worker threads convert side by side, written straight to
-// where they are shown.
+// written straight to where they are shown, a band of rows at a time.
 
 #include <cstddef>
 #include <cstdint>

@@ -136,11 +136,12 @@ namespace {
 
 using namespace platform;
 
-// Larger pictures are converted in bands on several threads, straight into the pixels of the
-// context they are drawn into when nothing clips them and rows are whole groups of 8: the
-// picture must look as ffmpeg decodes it across the bands' seams, and neither path may touch a
-// pixel beside the rectangle nor leave libswscale's alpha in the pixels' fourth byte.
-TEST(MovieDevices, LargePicturesDrawnInBandsOnlyInsideTheirRectangle) {
+// A picture is converted straight into the pixels of the context it is drawn into when nothing
+// clips it and its rows are whole groups of 16, else through a picture of the device's own: both
+// must look as ffmpeg decodes the first pictures of an MPEG stream and the last pixels of a row
+// of any width, and neither may touch a pixel beside the rectangle nor leave libswscale's alpha
+// in the pixels' fourth byte.
+TEST(MovieDevices, PicturesDrawnInPlaceOrThroughACopyOnlyInsideTheirRectangle) {
   struct SIZE2 {
     int width, height;
   };
