@@ -16,11 +16,27 @@ namespace {
 // being cleared: about this many bytes of them.
 constexpr int kBandBytes = 96 * 1024;
 
-#if defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void ClearFourthBytes(Pixel32* __restrict row, int n) {
+void ClearFourthBytesPlain(Pixel32* __restrict row, int n) {
   for (int x = 0; x < n; ++x) row[x] &= 0x00FFFFFFu;
+}
+
+#if defined(__x86_64__)
+// The same loop for processors with AVX2, chosen at run time (an ifunc resolver, as
+// target_clones makes, runs before the thread sanitizer's runtime is up).
+__attribute__((target("avx2"))) void ClearFourthBytesAvx2(Pixel32* __restrict row, int n) {
+  for (int x = 0; x < n; ++x) row[x] &= 0x00FFFFFFu;
+}
+#endif
+
+using ClearFN = void (*)(Pixel32*, int);
+
+ClearFN ClearFourthBytes() {
+#if defined(__x86_64__)
+  static const ClearFN chosen = __builtin_cpu_supports("avx2") ? ClearFourthBytesAvx2 : ClearFourthBytesPlain;
+  return chosen;
+#else
+  return ClearFourthBytesPlain;
+#endif
 }
 
 }  // namespace
@@ -81,7 +97,8 @@ bool PictureCONVERTER::Convert(const AVFrame& frame, Pixel32* rows, ptrdiff_t st
     const int dstLines[4] = {int(stride * ptrdiff_t(sizeof(Pixel32))), 0, 0, 0};
     sws_scale(b.sws, src, srcLines, 0, b.height, dst, dstLines);
     // libswscale fills the fourth byte with an opaque alpha; the platform's pixels keep it 0.
-    for (int y = 0; y < b.height; ++y) ClearFourthBytes(top + ptrdiff_t(y) * stride, width_);
+    const ClearFN clear = ClearFourthBytes();
+    for (int y = 0; y < b.height; ++y) clear(top + ptrdiff_t(y) * stride, width_);
   }
   return true;
 }
