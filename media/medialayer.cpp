@@ -185,7 +185,29 @@ int32_t GetAnimKind(const std::string& extension) {
   return -1;
 }
 
-bool IsAMovieInstalled() { return false; }
+namespace {
+
+MovieLIBRARY* g_movieLibrary = nullptr;
+// The message the movie library posts its end notices with.
+constexpr uint32_t kMovieLibraryNotice = 0x4C9;
+
+bool IsMovieLibraryId(int32_t id) { return uint32_t(id) >= kMovieLibraryFirstId && uint32_t(id) < kMp3FirstId; }
+
+// A sound id goes to the movie library only when the library is there and the id is one of its
+// own. Every other id below the MP3 range is a media control device, the CD drive among them,
+// whatever is installed: the pause, seek and position of a device go where its close goes.
+MovieLIBRARY* MovieLibraryFor(int32_t id) { return IsMovieLibraryId(id) ? g_movieLibrary : nullptr; }
+
+int32_t MovieCheck(int32_t result, uint32_t device) {
+  if (result < 0) throw MciEXPECTION(uint32_t(-int64_t(result)), device);
+  return result;
+}
+
+}  // namespace
+
+bool IsAMovieInstalled() { return g_movieLibrary != nullptr; }
+
+void SetMovieLibrary(MovieLIBRARY* library) { g_movieLibrary = library; }
 
 // ---- Sounds ---------------------------------------------------------------------------------------
 
@@ -193,6 +215,11 @@ int32_t MediaOpenSound(const std::string& path) {
   if (IsMp3Name(path)) {
     WORD id = WORD(kNoMedia);
     if (!MP3Open(NativeOf(path).c_str(), &id)) throw MciEXPECTION(kMciErrorMp3Open, kNoMedia);
+    return id;
+  }
+  if (g_movieLibrary) {
+    int32_t id = int32_t(kNoMedia);
+    MovieCheck(g_movieLibrary->OpenSound(path, &id), kNoMedia);
     return id;
   }
   const char* type = NameHas(path, ".wav") ? "waveaudio"
@@ -217,6 +244,11 @@ int32_t MediaStartSoundFile(HWND notify, const std::string& path, int32_t from, 
     if (waitWindow) WaitForMp3End(waitWindow, id, notify);
     return id;
   }
+  if (g_movieLibrary) {
+    int32_t id = int32_t(kNoMedia);
+    MovieCheck(g_movieLibrary->StartSound(notify, path, from, to, flags, kMovieLibraryNotice, &id), kNoMedia);
+    return id;
+  }
   const int32_t id = MediaOpenSound(path);
   DWORD playFlags = flags & 0xF;
   if (!(playFlags & kMciWait)) playFlags |= kMciNotify;
@@ -237,6 +269,10 @@ void MediaPlaySound(HWND notify, int32_t device, int32_t from, int32_t to, uint3
     if (waitWindow) WaitForMp3End(waitWindow, WORD(device), notify);
     return;
   }
+  if (MovieLIBRARY* movies = MovieLibraryFor(device)) {
+    MovieCheck(movies->PlaySound(notify, device, from, to, flags, kMovieLibraryNotice), uint32_t(device));
+    return;
+  }
   MciPlay(uint32_t(device), notify, TenthsToMs(from), TenthsToMs(to), flags & 0xD);
 }
 
@@ -245,12 +281,20 @@ void MediaSeekSound(int32_t device, int32_t to, uint32_t flags) {
     Mp3Check(MP3SeekSound(WORD(device), to, LONG(flags)));
     return;
   }
+  if (MovieLIBRARY* movies = MovieLibraryFor(device)) {
+    MovieCheck(movies->SeekSound(device, to, flags), uint32_t(device));
+    return;
+  }
   MciSeek(uint32_t(device), TenthsToMs(to), flags);
 }
 
 void MediaPauseSound(int32_t device) {
   if (IsMp3Id(device)) {
     Mp3Check(MP3PauseSound(WORD(device)));
+    return;
+  }
+  if (MovieLIBRARY* movies = MovieLibraryFor(device)) {
+    MovieCheck(movies->PauseSound(device), uint32_t(device));
     return;
   }
   try {
@@ -265,6 +309,10 @@ void MediaResumeSound(int32_t device) {
     Mp3Check(MP3ResumeSound(WORD(device)));
     return;
   }
+  if (MovieLIBRARY* movies = MovieLibraryFor(device)) {
+    MovieCheck(movies->ResumeSound(device), uint32_t(device));
+    return;
+  }
   try {
     mci::MciPARMS p;
     MciCommand(uint32_t(device), mci::MCI_RESUME, kMciWait, p);
@@ -276,6 +324,10 @@ int32_t MediaGetSoundFileLength(const std::string& path) {
   if (IsMp3Name(path)) {
     LONG n = 0;
     return MP3GetSoundLength2(NativeOf(path).c_str(), &n) ? n : 0;
+  }
+  if (g_movieLibrary) {
+    int32_t n = 0;
+    return g_movieLibrary->SoundFileLength(path, &n) < 0 ? 0 : n;
   }
   const int32_t id = MediaOpenSound(path);
   const uint32_t ms = uint32_t(MciStatus(uint32_t(id), mci::MCI_STATUS_LENGTH));
@@ -289,6 +341,10 @@ int32_t MediaGetSoundLength(int32_t device) {
     LONG n = 0;
     return MP3GetSoundLength(WORD(device), &n) ? n : 0;
   }
+  if (MovieLIBRARY* movies = MovieLibraryFor(device)) {
+    int32_t n = 0;
+    return movies->SoundLength(device, &n) < 0 ? 0 : n;
+  }
   return int32_t(MciStatus(uint32_t(device), mci::MCI_STATUS_LENGTH) / kMsPerTenth);
 }
 
@@ -297,12 +353,17 @@ int32_t MediaGetSoundPos(int32_t device) {
     LONG n = 0;
     return MP3GetSoundCurPos(WORD(device), &n) ? n : 0;
   }
+  if (MovieLIBRARY* movies = MovieLibraryFor(device)) {
+    int32_t n = 0;
+    return movies->SoundPosition(device, &n) < 0 ? 0 : n;
+  }
   return int32_t(MciStatus(uint32_t(device), mci::MCI_STATUS_POSITION) / kMsPerTenth);
 }
 
 void MediaCloseSound(int32_t device) {
   if (IsMp3Id(device)) MP3CloseSound(WORD(device));
   else if (uint32_t(device) < kMovieLibraryFirstId) MciStopAndClose(uint32_t(device));
+  else if (g_movieLibrary) g_movieLibrary->CloseSound(device);
 }
 
 // ---- CD audio -------------------------------------------------------------------------------------

@@ -8,8 +8,9 @@
 //   0xFFFF             no device
 // Sound times cross this layer in tenths of a second (the media control interface's devices run
 // in milliseconds); animation positions in frames. Every failure leaves as MciEXPECTION.
-// The outside movie library is reported as not installed, so its rows of the routing are never
-// taken.
+// The outside movie library is not part of this program: it is reported as not installed, and
+// its rows of the routing are taken only when a back end is set in its place (SetMovieLibrary,
+// for tests of the routing).
 
 #include <cstdint>
 #include <string>
@@ -47,6 +48,26 @@ int32_t GetAnimKind(const std::string& extension);
 inline int32_t AnimKindOfExtension(const std::string& extension) { return GetAnimKind(extension); }
 
 bool IsAMovieInstalled();
+
+// The sound calls of the outside movie library. Its ids run from 0xB000 to 0xBFFF; times are
+// in tenths of a second; a negative result is a failure whose error number is its negation.
+class MovieLIBRARY {
+ public:
+  virtual ~MovieLIBRARY() = default;
+  virtual int32_t OpenSound(const std::string& path, int32_t* id) = 0;
+  virtual int32_t StartSound(HWND notify, const std::string& path, int32_t from, int32_t to, uint32_t flags,
+                             uint32_t message, int32_t* id) = 0;
+  virtual int32_t PlaySound(HWND notify, int32_t id, int32_t from, int32_t to, uint32_t flags, uint32_t message) = 0;
+  virtual int32_t SeekSound(int32_t id, int32_t to, uint32_t flags) = 0;
+  virtual int32_t PauseSound(int32_t id) = 0;
+  virtual int32_t ResumeSound(int32_t id) = 0;
+  virtual int32_t SoundFileLength(const std::string& path, int32_t* tenths) = 0;
+  virtual int32_t SoundLength(int32_t id, int32_t* tenths) = 0;
+  virtual int32_t SoundPosition(int32_t id, int32_t* tenths) = 0;
+  virtual int32_t CloseSound(int32_t id) = 0;
+};
+// Sets the movie library in use (null: none, not installed). The caller keeps it alive.
+void SetMovieLibrary(MovieLIBRARY* library);
 
 // ---- Sounds (tenths of a second) ----------------------------------------------------------------
 int32_t MediaOpenSound(const std::string& path);

@@ -82,6 +82,41 @@ bool FailedMediaNode(MciNODE* media) {
   return false;
 }
 
+// A sound's play condition ("HasCondition", "ExpCondition") becomes the node's end script,
+// run once now: bit 0 of the media flags says whether the sound may start. A condition that
+// does not compile has shown its error box and leaves the sound to start unconditionally.
+void CompileSoundCondition(PlayFRAME& frame, MciNODE* node, const std::string& name) {
+  node->mediaFlags |= 1;
+  ObjectSOUND* sound = SoundOf(node);
+  if (!sound || !sound->HasCondition || sound->ExpCondition.empty()) return;
+  node->endScript = frame.CompileCondition(sound->ExpCondition, name, kTextInSoundCondition);
+  if (!node->endScript) return;
+  const int on = frame.EvalCondition(node->endScript, kTextInSoundCondition, node, node->page);
+  node->mediaFlags = uint8_t((node->mediaFlags & ~1u) | (on ? 1u : 0u));
+}
+
+// "UseOldSize": the object takes the size of the media as it opened, from its window when it
+// has one, else from its pictures; kept in eighths of a pixel from the object's top left.
+void TakeMediaSize(MciNODE* node, ObjectANIMATE& anim) {
+  RECT window{};
+  int32_t width = 0, height = 0;
+  if (MediaGetAnimWindow(node->device, node->kind)) {
+    MediaGetAnimWindowRect(node->device, node->kind, &window);
+    width = window.right - window.left;
+    height = window.bottom - window.top;
+  } else {
+    MediaGetAnimSize(node->device, node->kind, &width, &height);
+  }
+  if (width <= 0 || height <= 0) return;
+  anim.Right = anim.Left + width * 8;
+  anim.Bottom = anim.Top + height * 8;
+  anim.GeometryChanged();
+}
+
+// The animation list holds this many movies at most: one of them started again while the
+// list is full is refused.
+constexpr int32_t kMaxAnimationNodes = 8;
+
 }  // namespace
 
 void WaitMilliseconds(HWND, uint32_t ms) {
@@ -125,6 +160,7 @@ MciNODE* PlayFRAME::CreateSoundNode(ObjectNODE* object, PlayPAGE* page) {
   auto* node = new MciNODE(object, title.document);
   node->page = page;
   node->flags |= kNodeClickThrough | kNodeNothingToDraw;
+  CompileSoundCondition(*this, node, object ? object->name : std::string());
   return node;
 }
 
@@ -179,16 +215,25 @@ bool PlayFRAME::LoadStillFrame(MciNODE* node, int32_t frame) {
 }
 
 MciNODE* PlayFRAME::CreateSettingSound(const SoundSCRIPT* sound, PlayPAGE* page) {
-  if (!sound || sound->SoundFile.empty()) return nullptr;
+  if (!sound || (sound->SoundType == 0 && sound->SoundFile.empty())) return nullptr;
   auto* node = new MciNODE(nullptr, title.document);
   node->page = page;
   node->privateSound = std::make_unique<ObjectSOUND>();
-  node->privateSound->SoundFile = sound->SoundFile;
-  node->privateSound->Times = sound->Times;
-  node->privateSound->StartTime = sound->StartTime;
-  node->privateSound->EndTime = sound->EndTime;
+  ObjectSOUND& own = *node->privateSound;
+  own.ControlType = sound->ControlType;
+  own.Times = sound->Times;
+  own.SoundType = sound->SoundType;
+  own.SoundFile = sound->SoundFile;
+  own.StartTime = sound->StartTime;
+  own.EndTime = sound->EndTime;
+  own.StartTrack = sound->StartTrack;
+  own.EndTrack = sound->EndTrack;
+  own.HasCondition = sound->HasCondition;
+  own.ExpCondition = sound->ExpCondition;
+  own.BreakOnAct = sound->NoBreak ? 0 : 1;
   node->mediaObject = node->privateSound.get();
   node->flags |= kNodeClickThrough | kNodeNothingToDraw;
+  CompileSoundCondition(*this, node, std::string());
   return node;
 }
 
@@ -225,7 +270,11 @@ bool PlayFRAME::StartSoundNode(MciNODE* node, uint32_t t) {
   if (!MediaCallOk([&] { node->device = sound->SoundType != 0 ? MediaOpenCD() : MediaOpenSound(path); }))
     return FailedMediaNode(node);
   replacePrevious();
-  if (!MediaCallOk([&] { PlaySoundOf(node, *sound, window_); })) return FailedMediaNode(node);
+  // A sound that outlives its page keeps that page's content loaded: its object lives there.
+  if ((sound->SoundStates & kSoundOutlivesPage) && node->page) node->page->loadedHere = 0;
+  // Its play condition false, the sound is opened in its channel but does not play.
+  if ((node->mediaFlags & 1) && !MediaCallOk([&] { PlaySoundOf(node, *sound, window_); }))
+    return FailedMediaNode(node);
   media.channels[channel] = node;
   node->state = kMediaStarted;
   node->stateTime = t;
@@ -253,12 +302,23 @@ bool PlayFRAME::StartMovieNode(MciNODE* node, uint32_t t) {
   }
   ObjectANIMATE* movie = AnimOf(node);
   if (!movie) return false;
+  const bool listed = Holds(media.animations, node);
+  if (listed) {
+    if (media.animations.count >= kMaxAnimationNodes) return false;
+    CloseMedia(node);
+  }
   const std::string path =
       title.document ? title.document->ResolveMediaPath(kMediaFolderVideo, movie->FileName) : movie->FileName;
-  const RECT box = NormalizedRect(movie->GetRectPixels());
+  RECT box = NormalizedRect(movie->GetRectPixels());
+  node->plays = 0;
   if (!MediaCallOk([&] {
-        node->device = MediaOpenAnim(path, node->kind, !movie->NeedSound, movie->HideImage != 0, window_, &box,
-                                     WS_CHILD, movie->Transparent ? int32_t(movie->TransColor) : -1, true);
+        node->device = MediaOpenAnim(path, node->kind, !movie->NeedSound, movie->HideImage != 0, window_,
+                                     movie->UseOldSize ? nullptr : &box, WS_CHILD,
+                                     movie->Transparent ? int32_t(movie->TransColor) : -1, true);
+        if (movie->UseOldSize) {
+          TakeMediaSize(node, *movie);
+          box = NormalizedRect(movie->GetRectPixels());
+        }
         const bool ownWindow = node->kind >= 2;  // AVI, MOV, MPEG: the device's child window
         if (ownWindow) {
           // Out of sight and deaf to the mouse until its first picture is up.
@@ -272,11 +332,24 @@ bool PlayFRAME::StartMovieNode(MciNODE* node, uint32_t t) {
           if (node->device != kNoMediaDevice)
             MediaSetAnimWindowPos(node->device, node->kind, nullptr, box, SWP_NOZORDER | SWP_SHOWWINDOW);
         }
-      }))
+      })) {
+    // A node of the list that cannot start again leaves it, for its caller to drop.
+    if (listed) media.animations.Unlink(node);
     return FailedMediaNode(node);
+  }
   node->state = kMediaStarted;
   node->stateTime = t;
-  media.animations.AppendNode(node);
+  node->flags |= kNodeShown;
+  if (!listed) {
+    // The hold motion and drag of the object's hold setting, from the start on.
+    ObjectSCRIPT* script = node->Script();
+    node->motion = PlayNODE::CreateMoveForScript(node, script ? script->HoldScript.get() : nullptr, true);
+    if (node->motion) node->motion->startTime = t;
+    node->drag = PlayNODE::CreateDragInfo(node);
+    media.animations.AppendNode(node);
+  }
+  // Its extra sound, in the sound's own channel.
+  if (movie->NeedSound) PlaySettingSound(dynamic_cast<const SoundSCRIPT*>(movie->Sound.get()), node->page, t);
   return true;
 }
 
@@ -297,6 +370,7 @@ int PlayFRAME::StartAnimObject(MciNODE* node) {
   });
   if (!ok) return -1;
   try {
+    if (anim->UseOldSize) TakeMediaSize(node, *anim);
     PlayAnimRange(node, *anim, window_);
   } catch (const MciEXPECTION& error) {
     MediaShowError(error, window_);

@@ -10,7 +10,9 @@
 
 #include "platform/asciicase.h"
 
+#include "platform/mci/cd_drive.h"
 #include "platform/mci/clip_device.h"
+#include "platform/mci/mci_cddrive.h"
 #include "platform/mci/mci_devices.h"
 
 namespace platform {
@@ -27,16 +29,21 @@ class WaveAudioDEVICE final : public ClipDEVICE {
   }
 };
 
-// CD audio from a folder of track files standing in for the disc: "trackNN.*" (NN from 01 to
+// CD audio: the disc in the machine's drive (read through libcdio) when there is one with audio
+// tracks; else a folder of track files standing in for the disc: "trackNN.*" (NN from 01 to
 // 99, any sound file FFmpeg decodes) in the folder $CVPLAYER_CDAUDIO, else "cdaudio" in the
-// working folder. Without such a folder opening fails as on a machine without a drive.
+// working folder. Without either, opening fails as on a machine without a drive.
 // Positions are in the tracks/minutes/seconds/frames format; a play from track a to track b
 // ends at the start of b, and without MCI_TO at the end of the disc.
 class CdAudioDEVICE final : public MciDEVICE {
  public:
   ~CdAudioDEVICE() override { DestroyAudioBuffer(clip_); }
 
-  uint32_t Open(DWORD, MciPARMS&) override {
+  uint32_t Open(DWORD flags, MciPARMS& parms) override {
+    if (std::unique_ptr<CdDISC> disc = OpenCdDisc()) {
+      drive_ = MakeCdDriveDevice(std::move(disc));
+      return drive_->Open(flags, parms);
+    }
     const char* env = std::getenv("CVPLAYER_CDAUDIO");
     const std::filesystem::path folder = env && *env ? std::filesystem::path(env) : std::filesystem::path("cdaudio");
     std::error_code ec;
@@ -58,6 +65,7 @@ class CdAudioDEVICE final : public MciDEVICE {
   }
 
   uint32_t Play(DWORD flags, const MciPARMS& parms) override {
+    if (drive_) return drive_->Play(flags, parms);
     const int count = int(files_.size());
     const int from = (flags & MCI_FROM) ? int(MciTmsfTrack(parms.from)) : position_;
     const int to = (flags & MCI_TO) ? int(MciTmsfTrack(parms.to)) : count + 1;
@@ -85,11 +93,13 @@ class CdAudioDEVICE final : public MciDEVICE {
     return 0;
   }
   uint32_t Stop() override {
+    if (drive_) return drive_->Stop();
     if (clip_) clip_->Stop();
     running_ = paused_ = false;
     return 0;
   }
   uint32_t Pause() override {
+    if (drive_) return drive_->Pause();
     if (running_ && !paused_ && clip_) {
       clip_->Stop();
       paused_ = true;
@@ -97,6 +107,7 @@ class CdAudioDEVICE final : public MciDEVICE {
     return 0;
   }
   uint32_t Resume() override {
+    if (drive_) return drive_->Resume();
     if (running_ && paused_ && clip_) {
       paused_ = false;
       clip_->Play();
@@ -104,6 +115,7 @@ class CdAudioDEVICE final : public MciDEVICE {
     return 0;
   }
   uint32_t Seek(DWORD flags, const MciPARMS& parms) override {
+    if (drive_) return drive_->Seek(flags, parms);
     const int count = int(files_.size());
     int track = (flags & MCI_SEEK_TO_START) ? 1 : (flags & MCI_SEEK_TO_END) ? count : int(MciTmsfTrack(parms.to));
     if (track < 1 || track > count) return MCIERR_OUTOFRANGE;
@@ -112,11 +124,13 @@ class CdAudioDEVICE final : public MciDEVICE {
     return 0;
   }
   uint32_t Set(DWORD flags, const MciPARMS& parms) override {
+    if (drive_) return drive_->Set(flags, parms);
     if ((flags & MCI_SET_TIME_FORMAT) && parms.timeFormat != MCI_FORMAT_TMSF && parms.timeFormat != MCI_FORMAT_MILLISECONDS)
       return MCIERR_BAD_TIME_FORMAT;
     return 0;
   }
   uint32_t Status(DWORD flags, MciPARMS& parms) override {
+    if (drive_) return drive_->Status(flags, parms);
     if (!(flags & MCI_STATUS_ITEM)) return MCIERR_UNSUPPORTED_FUNCTION;
     switch (parms.item) {
       case MCI_STATUS_NUMBER_OF_TRACKS: parms.returned = files_.size(); return 0;
@@ -128,10 +142,17 @@ class CdAudioDEVICE final : public MciDEVICE {
       default: return MCIERR_UNSUPPORTED_FUNCTION;
     }
   }
-  bool PlayEnded() override { return running_ && !paused_ && clip_ && !clip_->IsPlaying(); }
+  bool PlayEnded() override {
+    if (drive_) return drive_->PlayEnded();
+    return running_ && !paused_ && clip_ && !clip_->IsPlaying();
+  }
+  void Idle() override {
+    if (drive_) drive_->Idle();
+  }
 
  private:
-  std::vector<std::string> files_;  // track n at n - 1
+  std::unique_ptr<MciDEVICE> drive_;  // the disc in the drive, when there is one
+  std::vector<std::string> files_;    // track n at n - 1
   AudioBUFFER* clip_ = nullptr;
   int position_ = 1;
   bool running_ = false, paused_ = false;

@@ -13,11 +13,14 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <vector>
 
 #include "platform/audio.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_object.h"
+#include "platform/mci/picture_convert.h"
 #include "platform/mci/mci_devices.h"
 #include "platform/mci/pcm_decode.h"
 #include "platform/win/winclock.h"
@@ -37,17 +40,18 @@ constexpr DWORD MCI_DGV_WINDOW_STATE = 0x40000;
 
 class VideoDEVICE;
 
+
 LRESULT VideoWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Looked up on every open: the window classes may have been cleared since the last one (a
+// platform set up afresh).
 bool RegisterVideoClass() {
-  static const bool registered = [] {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = VideoWindowProc;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = kVideoClass;
-    return RegisterClass(&wc) != 0;
-  }();
-  return registered;
+  WNDCLASS wc{};
+  if (GetClassInfo(nullptr, kVideoClass, &wc)) return true;
+  wc.lpfnWndProc = VideoWindowProc;
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.lpszClassName = kVideoClass;
+  return RegisterClass(&wc) != 0;
 }
 
 class VideoDEVICE final : public MciDEVICE {
@@ -58,9 +62,9 @@ class VideoDEVICE final : public MciDEVICE {
       SetWindowLongPtr(window_, GWLP_USERDATA, 0);
       DestroyWindow(window_);
     }
-    sws_freeContext(scaler_);
     sws_freeContext(resizer_);
     for (PICTURE* p : {&picture_, &scaled_}) p->Free();
+    av_frame_free(&shown_);
     av_frame_free(&frame_);
     av_packet_free(&packet_);
     avcodec_free_context(&codec_);
@@ -249,7 +253,9 @@ class VideoDEVICE final : public MciDEVICE {
     if (stream_ < 0 || !codec) return MCIERR_INVALID_FILE;
     codec_ = avcodec_alloc_context3(codec);
     if (!codec_ || avcodec_parameters_to_context(codec_, format_->streams[stream_]->codecpar) < 0) return MCIERR_INVALID_FILE;
-    codec_->thread_count = 1;  // one decoding thread: the player runs beside other work
+    // One decoding thread: the player runs beside other work, and waking threads for the
+    // slices of a small picture costs more than it saves on a busy machine.
+    codec_->thread_count = 1;
     if (avcodec_open2(codec_, codec, nullptr) < 0) return MCIERR_INVALID_FILE;
     width_ = codec_->width;
     height_ = codec_->height;
@@ -258,8 +264,9 @@ class VideoDEVICE final : public MciDEVICE {
     AVRational rate = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate : st->r_frame_rate;
     fps_ = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 25.0;
     frame_ = av_frame_alloc();
+    shown_ = av_frame_alloc();
     packet_ = av_packet_alloc();
-    return frame_ && packet_ ? 0 : MCIERR_OUT_OF_MEMORY;
+    return frame_ && shown_ && packet_ ? 0u : uint32_t(MCIERR_OUT_OF_MEMORY);
   }
 
   // The length in frames: the video stream's packets, each one picture in the formats played.
@@ -276,8 +283,12 @@ class VideoDEVICE final : public MciDEVICE {
   void Rewind() {
     const AVStream* st = format_->streams[stream_];
     const int64_t start = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time;
-    // By time where the container can, else by byte (MPEG streams).
-    if (avformat_seek_file(format_, stream_, std::numeric_limits<int64_t>::min(), start, start, 0) < 0)
+    // MPEG program and transport streams find a time from the packs around it and may land
+    // past the first picture: they go back to their first byte. Others by time where the
+    // container can, else by byte.
+    const bool mpeg = std::strncmp(format_->iformat->name, "mpeg", 4) == 0;
+    if (!(mpeg && av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BYTE) >= 0) &&
+        avformat_seek_file(format_, stream_, std::numeric_limits<int64_t>::min(), start, start, 0) < 0)
       av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BYTE);
     avcodec_flush_buffers(codec_);
     current_ = -1;
@@ -353,7 +364,11 @@ class VideoDEVICE final : public MciDEVICE {
       current_ = -1;
       eof_ = false;
     }
-    // Decoding from a key frame before the target: the frames before it are not shown.
+    // Decoding from a key frame before the target: the frames before it are not shown. A seek
+    // by time that landed past the target decodes from the start instead.
+    const bool decoded = DecodeUpTo(target);
+    if (current_ <= target) return decoded;
+    Rewind();
     return DecodeUpTo(target);
   }
 
@@ -397,16 +412,39 @@ class VideoDEVICE final : public MciDEVICE {
     }
   };
 
-  // The picture as 32-bit pixels at the source size.
+  // The decoded picture is kept as it is and converted only when it is drawn: frames decoded
+  // on the way to a later one are never converted.
   void KeepPicture() {
-    scaler_ = sws_getCachedContext(scaler_, frame_->width, frame_->height, AVPixelFormat(frame_->format), width_, height_,
-                                   AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!scaler_ || (!picture_.bits && !picture_.Make(width_, height_))) return;
-    uint8_t* dst[4] = {picture_.bits, nullptr, nullptr, nullptr};
-    int lines[4] = {width_ * 4, 0, 0, 0};
-    sws_scale(scaler_, frame_->data, frame_->linesize, 0, frame_->height, dst, lines);
+    av_frame_unref(shown_);
+    av_frame_move_ref(shown_, frame_);
     hasPicture_ = true;
+    ++shownSerial_;
+  }
+
+  // The picture as 32-bit pixels at the source size, in `picture_`.
+  bool PictureAtSourceSize() {
+    if (pictureSerial_ == shownSerial_) return true;
+    // Rows of whole groups of 16 pixels: the converters write whole groups and leave the last
+    // pixels of a row of another width unwritten.
+    if (!picture_.bits && !picture_.Make((width_ + 15) / 16 * 16, height_)) return false;
+    if (shown_->width != width_ || shown_->height != height_) return false;
+    if (!converter_.Convert(*shown_, reinterpret_cast<Pixel32*>(picture_.bits), picture_.width)) return false;
+    pictureSerial_ = shownSerial_;
     scaledFrame_ = -1;
+    return true;
+  }
+
+  // At the source size into a context over 32-bit pixels without a clip, the picture is
+  // converted straight into them. The converters write whole groups of 8 pixels and may run on
+  // past a row's end: only rows of a whole number of groups are written in place.
+  bool DrawInPlace(HDC dc, const RECT& r) {
+    if (width_ % 16 != 0 || shown_->width != width_ || shown_->height != height_) return false;
+    DeviceContextObject* d = AsDC(dc);
+    if (!d || d->state.clip) return false;
+    const Raster target = d->raster();
+    if (!target.valid() || target.mono || r.left < 0 || r.top < 0 || r.right > target.width || r.bottom > target.height)
+      return false;
+    return converter_.Convert(*shown_, target.row(r.top) + r.left, target.step);
   }
 
   // At another size libswscale scales the picture once per frame and size.
@@ -415,9 +453,11 @@ class VideoDEVICE final : public MciDEVICE {
     const int w = r.right - r.left, h = r.bottom - r.top;
     if (w <= 0 || h <= 0 || w > kMaxVideoSide || h > kMaxVideoSide) return;
     if (w == width_ && h == height_) {
-      BitBlt(dc, r.left, r.top, w, h, picture_.dc, 0, 0, SRCCOPY);
+      if (pictureSerial_ != shownSerial_ && DrawInPlace(dc, r)) return;
+      if (PictureAtSourceSize()) BitBlt(dc, r.left, r.top, w, h, picture_.dc, 0, 0, SRCCOPY);
       return;
     }
+    if (!PictureAtSourceSize()) return;
     if (scaled_.width != w || scaled_.height != h) {
       if (!scaled_.Make(w, h)) return;
       scaledFrame_ = -1;
@@ -427,7 +467,7 @@ class VideoDEVICE final : public MciDEVICE {
                                       nullptr, nullptr, nullptr);
       if (!resizer_) return;
       const uint8_t* src[4] = {picture_.bits, nullptr, nullptr, nullptr};
-      const int srcLines[4] = {width_ * 4, 0, 0, 0};
+      const int srcLines[4] = {picture_.width * 4, 0, 0, 0};
       uint8_t* dst[4] = {scaled_.bits, nullptr, nullptr, nullptr};
       const int dstLines[4] = {w * 4, 0, 0, 0};
       sws_scale(resizer_, src, srcLines, 0, height_, dst, dstLines);
@@ -450,7 +490,9 @@ class VideoDEVICE final : public MciDEVICE {
   AVCodecContext* codec_ = nullptr;
   AVFrame* frame_ = nullptr;
   AVPacket* packet_ = nullptr;
-  SwsContext* scaler_ = nullptr;
+  AVFrame* shown_ = nullptr;  // the decoded picture on show
+  PictureCONVERTER converter_;
+  uint64_t shownSerial_ = 0, pictureSerial_ = 0;  // which picture is on show, which `picture_` holds
   int stream_ = -1;
   int width_ = 0, height_ = 0;
   double fps_ = 25.0;

@@ -165,6 +165,70 @@ TEST_F(MediaRouting, CdTracksPlayToTheStartOfTheTrackAfterTheLast) {
   EXPECT_EQ(g_calls.back().message, UINT(MCI_STOP));
 }
 
+// A movie library that records the calls it gets: ids from 0xB001.
+class FakeMovieLIBRARY : public MovieLIBRARY {
+ public:
+  std::vector<std::string> calls;
+  int32_t OpenSound(const std::string&, int32_t* id) override { return Log("open", id); }
+  int32_t StartSound(HWND, const std::string&, int32_t, int32_t, uint32_t, uint32_t message, int32_t* id) override {
+    EXPECT_EQ(message, 0x4C9u);
+    return Log("start", id);
+  }
+  int32_t PlaySound(HWND, int32_t, int32_t, int32_t, uint32_t, uint32_t) override { return Log("play"); }
+  int32_t SeekSound(int32_t, int32_t, uint32_t) override { return Log("seek"); }
+  int32_t PauseSound(int32_t) override { return Log("pause"); }
+  int32_t ResumeSound(int32_t) override { return Log("resume"); }
+  int32_t SoundFileLength(const std::string&, int32_t* n) override { return Log("filelength", n); }
+  int32_t SoundLength(int32_t, int32_t* n) override { return Log("length", n); }
+  int32_t SoundPosition(int32_t, int32_t* n) override { return Log("position", n); }
+  int32_t CloseSound(int32_t) override { return Log("close"); }
+
+ private:
+  int32_t Log(const char* what, int32_t* out = nullptr) {
+    calls.push_back(what);
+    if (out) *out = 0xB001;
+    return 0;
+  }
+};
+
+// With the movie library installed, sounds open there, and its ids play, pause, seek and
+// close there; the CD drive is a media control device all the same, and each of its calls
+// (pause, seek, position, close) goes to the media control interface.
+TEST_F(MediaRouting, WithTheMovieLibraryTheCdDriveStaysWithTheMediaControlInterface) {
+  FakeMovieLIBRARY movies;
+  SetMovieLibrary(&movies);
+  EXPECT_TRUE(IsAMovieInstalled());
+  const int32_t sound = MediaOpenSound(File("voice.wav"));
+  EXPECT_EQ(sound, 0xB001);
+  MediaPauseSound(sound);
+  MediaSeekSound(sound, 25, kMciTo);
+  EXPECT_EQ(MediaGetSoundPos(sound), 0xB001);
+  MediaCloseSound(sound);
+  EXPECT_EQ(movies.calls, (std::vector<std::string>{"open", "pause", "seek", "position", "close"}));
+  EXPECT_TRUE(g_calls.empty());
+
+  movies.calls.clear();
+  const int32_t cd = MediaOpenCD();
+  EXPECT_LT(cd, 0xB000);
+  g_calls.clear();
+  MediaPauseSound(cd);
+  MediaResumeSound(cd);
+  MediaSeekSound(cd, 3, kMciTo);
+  EXPECT_EQ(MediaGetSoundPos(cd), 6);  // 678 ms
+  MediaPlayCDTracks(nullptr, cd, 2, 3, kMciNotify | kMciFrom | kMciTo);
+  MediaCloseSound(cd);
+  SetMovieLibrary(nullptr);
+  EXPECT_TRUE(movies.calls.empty());
+  std::vector<UINT> messages;
+  for (const CALL& c : g_calls) {
+    EXPECT_EQ(c.type, "cdaudio");
+    messages.push_back(c.message);
+  }
+  // The close stops the device once more on its own.
+  EXPECT_EQ(messages,
+            (std::vector<UINT>{MCI_PAUSE, MCI_RESUME, MCI_SEEK, MCI_STATUS, MCI_STATUS, MCI_PLAY, MCI_STOP, MCI_STOP}));
+}
+
 TEST_F(MediaRouting, AnimationKindsWithoutABackEnd) {
   EXPECT_EQ(GetAnimKind(".FLI"), 0);
   EXPECT_EQ(GetAnimKind(".dat"), 4);

@@ -131,3 +131,81 @@ INSTANTIATE_TEST_SUITE_P(Mci, MovieDevices,
                          });
 
 }  // namespace
+
+namespace {
+
+using namespace platform;
+
+// A picture is converted straight into the pixels of the context it is drawn into when nothing
+// clips it and its rows are whole groups of 16, else through a picture of the device's own: both
+// must look as ffmpeg decodes the first pictures of an MPEG stream and the last pixels of a row
+// of any width, and neither may touch a pixel beside the rectangle nor leave libswscale's alpha
+// in the pixels' fourth byte.
+TEST(MovieDevices, PicturesDrawnInPlaceOrThroughACopyOnlyInsideTheirRectangle) {
+  struct SIZE2 {
+    int width, height;
+  };
+  for (const SIZE2 size : {SIZE2{320, 240}, SIZE2{330, 250}}) {
+    const std::string dims = std::to_string(size.width) + "x" + std::to_string(size.height);
+    const std::string path = Temp("bands_" + dims + ".mpg");
+    const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc=size=" + dims +
+                             ":rate=25:duration=0.2 -c:v mpeg1video -q:v 3 -f mpeg '" + path + "'";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "ffmpeg could not make " << path;
+    const std::string raw = Temp("bands_" + dims + ".rgb");
+    ASSERT_EQ(std::system(("ffmpeg -v error -y -i '" + path + "' -vf \"select=eq(n\\,2)\" -frames:v 1 -f rawvideo "
+                           "-pix_fmt rgb24 '" + raw + "'").c_str()),
+              0);
+    std::ifstream in(raw, std::ios::binary);
+    const std::string want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(raw.c_str());
+    ASSERT_EQ(want.size(), size_t(size.width) * size.height * 3);
+
+    MciPARMS open;
+    open.deviceType = "mpegvideo";
+    open.element = path;
+    ASSERT_EQ(mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, &open), 0u);
+    MciPARMS seek;
+    seek.to = 2;
+    ASSERT_EQ(mciSendCommand(open.deviceId, MCI_SEEK, MCI_TO, &seek), 0u);
+    constexpr Pixel32 kMarker = 0x00123456;
+    constexpr int kLeft = 37, kTop = 11;
+    const int outerW = size.width + 60, outerH = size.height + 30;
+    auto draw = [&](bool clipped) {
+      Surface image(outerW, outerH, kMarker);
+      HDC dc = CreateSurfaceDC(&image);
+      HRGN everything = CreateRectRgn(0, 0, outerW, outerH);
+      if (clipped) SelectClipRgn(dc, everything);
+      MciPARMS update;
+      update.dc = dc;
+      update.rect = RECT{kLeft, kTop, size.width, size.height};
+      EXPECT_EQ(mciSendCommand(open.deviceId, MCI_UPDATE, MCI_DGV_UPDATE_HDC | MCI_DGV_RECT, &update), 0u);
+      DeleteObject(everything);
+      DeleteDC(dc);
+      return image;
+    };
+    const Surface direct = draw(false), clipped = draw(true);
+    int worst = 0, outside = 0, alpha = 0, differ = 0;
+    for (int y = 0; y < outerH; ++y)
+      for (int x = 0; x < outerW; ++x) {
+        const Pixel32 got = direct.at(x, y);
+        if (got != clipped.at(x, y)) ++differ;
+        if (got >> 24) ++alpha;
+        const int px = x - kLeft, py = y - kTop;
+        if (px < 0 || py < 0 || px >= size.width || py >= size.height) {
+          if (got != kMarker) ++outside;
+          continue;
+        }
+        const uint8_t* w = reinterpret_cast<const uint8_t*>(want.data()) + (size_t(py) * size.width + px) * 3;
+        worst = std::max({worst, std::abs(PixelR(got) - w[0]), std::abs(PixelG(got) - w[1]), std::abs(PixelB(got) - w[2])});
+      }
+    EXPECT_LE(worst, 8) << dims;
+    EXPECT_EQ(outside, 0) << dims;
+    EXPECT_EQ(alpha, 0) << dims;
+    EXPECT_EQ(differ, 0) << dims;
+    MciPARMS none;
+    mciSendCommand(open.deviceId, MCI_CLOSE, 0, &none);
+    std::remove(path.c_str());
+  }
+}
+
+}  // namespace

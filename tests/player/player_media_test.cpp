@@ -386,4 +386,182 @@ TEST_F(PlayerMediaTest, TheSplashLoopsItsSoundAndItsAnimation) {
   EXPECT_EQ(loudBlocks, blocks);
 }
 
+// A 32 x 24 movie of 0.4 s; false when ffmpeg cannot make it.
+bool MakeSmallMovie(const std::string& path) {
+  const std::string make = "ffmpeg -v error -y -f lavfi -i color=c=0x2040E0:size=32x24:rate=25:duration=0.4 -c:v mjpeg "
+                           "-q:v 2 '" + path + "'";
+  return std::system(make.c_str()) == 0;
+}
+
+struct ConditionCASE {
+  const char* name;
+  const char* condition;
+  bool plays;
+};
+
+class SoundConditions : public PlayerMediaTest, public ::testing::WithParamInterface<ConditionCASE> {};
+
+// A sound's play condition is run once as its node is made: false, the sound is opened in its
+// channel but never heard nor ended; true (or not compiling), it plays.
+TEST_P(SoundConditions, DecideWhetherTheSoundPlays) {
+  const ConditionCASE c = GetParam();
+  const std::string tone = Folder() + "/cond.wav";
+  if (!MakeTone(tone, 150)) GTEST_SKIP() << "ffmpeg could not make the test sound";
+  titlewriter::TitleBUILDER title;
+  PageNODE& page = title.AddPage("A");
+  ObjectSOUND* sound = AddSound(title, page, tone, 1);
+  sound->HasCondition = 1;
+  sound->ExpCondition = c.condition;
+  ASSERT_TRUE(PlayScripted(title, "PUBLIC ends AS INTEGER\nPUBLIC gate AS INTEGER\n"));
+  MciNODE* node = WaveChannel();
+  ASSERT_NE(node, nullptr) << c.name;
+  EXPECT_NE(node->device, kNoMediaDevice) << c.name;
+  EXPECT_EQ(node->mediaFlags & 1, c.plays ? 1 : 0) << c.name;
+  RunFor(400);
+  EXPECT_EQ(PublicInt("ends"), c.plays ? 1 : 0) << c.name;
+  EXPECT_EQ(node->plays, c.plays ? 1 : 0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Player, SoundConditions,
+                         ::testing::Values(ConditionCASE{"false", "gate = 1", false}, ConditionCASE{"true", "gate = 0", true},
+                                           ConditionCASE{"none", "", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A setting's sound keeps what the setting says: its CD tracks, its times, its condition.
+TEST_F(PlayerMediaTest, ASettingsSoundCopiesTheWholeSetting) {
+  titlewriter::TitleBUILDER title;
+  title.AddPage("A");
+  ASSERT_TRUE(PlayScripted(title, "PUBLIC gate AS INTEGER\n"));
+  SoundSCRIPT setting;
+  setting.SoundType = 1;
+  setting.StartTrack = 3;
+  setting.EndTrack = 5;
+  setting.ControlType = 1;
+  setting.Times = 4;
+  setting.NoBreak = 1;
+  setting.HasCondition = 1;
+  setting.ExpCondition = "gate = 1";
+  MciNODE* node = frame_->CreateSettingSound(&setting, nullptr);
+  ASSERT_NE(node, nullptr);  // CD audio names no file
+  ObjectSOUND* own = dynamic_cast<ObjectSOUND*>(node->mediaObject);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->SoundType, 1);
+  EXPECT_EQ(own->StartTrack, 3);
+  EXPECT_EQ(own->EndTrack, 5);
+  EXPECT_EQ(own->ControlType, 1);
+  EXPECT_EQ(own->Times, 4);
+  EXPECT_EQ(own->BreakOnAct, 0);
+  EXPECT_NE(node->endScript, nullptr);
+  EXPECT_EQ(node->mediaFlags & 1, 0);
+  delete node;
+}
+
+// A sound that goes on after its page keeps the page's content loaded.
+TEST_F(PlayerMediaTest, ASoundThatOutlivesItsPageKeepsThePageLoaded) {
+  const std::string tone = Folder() + "/stays.wav";
+  if (!MakeTone(tone, 300)) GTEST_SKIP() << "ffmpeg could not make the test sound";
+  titlewriter::TitleBUILDER title;
+  PageNODE& page = title.AddPage("A");
+  AddSound(title, page, tone, 1);
+  ASSERT_TRUE(PlayScripted(title, "PUBLIC ends AS INTEGER\n"));
+  PlayPAGE* open = frame_->pages.open.First();
+  ASSERT_NE(open, nullptr);
+  MciNODE* node = WaveChannel();
+  ASSERT_NE(node, nullptr);
+  ObjectSOUND* own = dynamic_cast<ObjectSOUND*>(node->mediaObject);
+  ASSERT_NE(own, nullptr);
+  for (int states : {0, 2}) {
+    own->SoundStates = states;
+    open->loadedHere = 1;  // as for a page whose content was loaded on entering it
+    ASSERT_TRUE(frame_->StartSoundNode(node, GetTickCount()));
+    EXPECT_EQ(open->loadedHere, states ? 0 : 1) << states;
+  }
+  open->loadedHere = 0;
+  frame_->StopAllMedia();
+}
+
+// A movie object that keeps the file's size takes it as soon as it opens.
+TEST_F(PlayerMediaTest, AMovieWithUseOldSizeTakesItsOwnSize) {
+  const std::string movie = Folder() + "/own.avi";
+  if (!MakeSmallMovie(movie)) GTEST_SKIP() << "ffmpeg could not make the test movie";
+  titlewriter::TitleBUILDER title;
+  PageNODE& page = title.AddPage("A");
+  auto shape = BoxShape<ObjectANIMATE>(100, 50, 200, 130);
+  shape->FileName = movie;
+  shape->Times = 1;
+  shape->UseOldSize = 1;
+  AddShown(title, page, "own", kClassObjectMOVIE, std::move(shape));
+  ASSERT_TRUE(PlayScripted(title, ""));
+  MciNODE* node = frame_->media.animations.First();
+  ASSERT_NE(node, nullptr);
+  ASSERT_NE(node->device, kNoMediaDevice);
+  const RECT r = node->mediaObject ? dynamic_cast<ObjectANIMATE*>(node->mediaObject)->GetRectPixels() : RECT{};
+  EXPECT_EQ(r.left, 100);
+  EXPECT_EQ(r.top, 50);
+  EXPECT_EQ(r.right - r.left, 32);
+  EXPECT_EQ(r.bottom - r.top, 24);
+  RECT window{};
+  GetWindowRect(MediaGetAnimWindow(node->device, node->kind), &window);
+  EXPECT_EQ(window.right - window.left, 32);
+  EXPECT_EQ(window.bottom - window.top, 24);
+  frame_->StopAllMedia();
+}
+
+// A movie that needs its sound starts its extra sound setting with it, in the sound's channel;
+// it is shown, and its object's drag record comes with it.
+TEST_F(PlayerMediaTest, AMovieStartsItsExtraSoundAndItsDragRecord) {
+  const std::string movie = Folder() + "/talk.avi", tone = Folder() + "/talk.wav";
+  if (!MakeSmallMovie(movie) || !MakeTone(tone, 300)) GTEST_SKIP() << "ffmpeg could not make the test media";
+  titlewriter::TitleBUILDER title;
+  PageNODE& page = title.AddPage("A");
+  auto shape = BoxShape<ObjectANIMATE>(100, 50, 132, 74);
+  shape->FileName = movie;
+  shape->Times = 1;
+  shape->NeedSound = 1;
+  auto extra = std::make_unique<SoundSCRIPT>();
+  extra->SoundFile = tone;
+  shape->Sound.reset(extra.release());
+  ObjectNODE& o = AddShown(title, page, "talk", kClassObjectMOVIE, std::move(shape));
+  o.script->DragDrop.reset(new DragAndDROP);
+  ASSERT_TRUE(PlayScripted(title, ""));
+  MciNODE* node = frame_->media.animations.First();
+  ASSERT_NE(node, nullptr);
+  EXPECT_TRUE(node->flags & kNodeShown);
+  EXPECT_NE(node->drag, nullptr);
+  MciNODE* sound = WaveChannel();
+  ASSERT_NE(sound, nullptr);
+  EXPECT_NE(sound->device, kNoMediaDevice);
+  EXPECT_EQ(sound->object, nullptr);  // the setting's own sound
+  frame_->StopAllMedia();
+}
+
+// A movie of the animation list started again is not appended twice; with eight movies in
+// the list, one of them is not started again.
+TEST_F(PlayerMediaTest, TheAnimationListTakesAMovieOnceAndRefusesARestartWhenFull) {
+  const std::string movie = Folder() + "/many.avi";
+  if (!MakeSmallMovie(movie)) GTEST_SKIP() << "ffmpeg could not make the test movie";
+  titlewriter::TitleBUILDER title;
+  PageNODE& page = title.AddPage("A");
+  for (int i = 0; i < 8; ++i) {
+    auto shape = BoxShape<ObjectANIMATE>(10 + 40 * i, 50, 42 + 40 * i, 74);
+    shape->FileName = movie;
+    shape->Times = 1;
+    AddShown(title, page, "m" + std::to_string(i), kClassObjectMOVIE, std::move(shape));
+  }
+  ASSERT_TRUE(PlayScripted(title, ""));
+  ASSERT_EQ(frame_->media.animations.count, 8);
+  MciNODE* first = frame_->media.animations.First();
+  const int32_t device = first->device;
+  EXPECT_FALSE(frame_->StartMovieNode(first, GetTickCount()));
+  EXPECT_EQ(frame_->media.animations.count, 8);
+  EXPECT_EQ(first->device, device);  // left playing as it was
+  frame_->StopMediaNode(frame_->media.animations.Last(), nullptr);
+  ASSERT_EQ(frame_->media.animations.count, 7);
+  EXPECT_TRUE(frame_->StartMovieNode(first, GetTickCount()));
+  EXPECT_EQ(frame_->media.animations.count, 7);
+  EXPECT_NE(first->device, kNoMediaDevice);
+  frame_->StopAllMedia();
+  EXPECT_EQ(MediaOpenCount(), 0);
+}
+
 }  // namespace
