@@ -9,6 +9,7 @@
 #include "graphics/core/devicecontext.h"
 #include "graphics/core/imagedraw.h"
 #include "media/previewreader.h"
+#include "media/vectorimport.h"
 #include "text/dbcs.h"
 
 namespace {
@@ -103,7 +104,10 @@ void BandRowToPixels(const RasterREADER& reader, const uint8_t* row, int32_t lef
 
 int32_t GetPictureInfo(PictureINFO* info, const std::string& nativePath, int32_t index) {
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(nativePath, &bytes)) return -1;
+  if (!ReadWholeFile(nativePath, &bytes)) {
+    const std::string found = FindInSearchFolder(nativePath);
+    if (found.empty() || !ReadWholeFile(found, &bytes)) return -1;
+  }
   if (LoadRasterReader(index) != kLoadReaderOk) return -1;
   RasterREADER* reader = CurrentRasterReader();
   const int32_t e = reader->Open(bytes);
@@ -297,13 +301,19 @@ int32_t CompareFileTimes(uint32_t a, uint32_t b) {
 int32_t OpenPictureOrPreview(const std::string& nativePath, int32_t* type, bool pageDrawing,
                              std::vector<uint8_t>* bytes) {
   bytes->clear();
-  if (nativePath.empty() || !ReadWholeFile(nativePath, bytes)) return -1;
+  if (nativePath.empty()) return -1;
+  // Pages drawn from another folder find their pictures in the import search folder.
+  std::string opened = nativePath;
+  if (!ReadWholeFile(opened, bytes)) {
+    opened = pageDrawing ? FindInSearchFolder(nativePath) : std::string();
+    if (opened.empty() || !ReadWholeFile(opened, bytes)) return -1;
+  }
   if (pageDrawing && kPictureDisplayMode != kPictureDisplayPreviews) return 0;
   std::vector<uint8_t> preview;
-  const std::string previewPath = MakePreviewName(nativePath);
+  const std::string previewPath = MakePreviewName(opened);
   // A preview older than its picture shows a picture that has since changed.
   if (!ReadWholeFile(previewPath, &preview) || preview.size() < 4 ||
-      CompareFileTimes(DosFileTime(previewPath), DosFileTime(nativePath)) < 0)
+      CompareFileTimes(DosFileTime(previewPath), DosFileTime(opened)) < 0)
     return 0;
   const uint32_t signature = uint32_t(preview[0]) | uint32_t(preview[1]) << 8 | uint32_t(preview[2]) << 16 |
                              uint32_t(preview[3]) << 24;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "media/rasterimport.h"
+#include "media/vectorimport.h"
 
 namespace {
 
@@ -173,6 +175,36 @@ TEST(RasterImport, PcxPlaneLinesAreBoundedAndCutPicturesEndInZeros) {
   EXPECT_EQ(out.pixels[0], 0x100000u);
   EXPECT_EQ(out.pixels[3], 0x120000u);
   EXPECT_EQ(out.pixels[11], 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RasterImport, APictureNotFoundIsLookedForInTheSearchFolder) {
+  const std::string folder = ::testing::TempDir() + "cv_search_" + std::to_string(getpid());
+  std::filesystem::create_directories(folder);
+  const std::vector<uint8_t> bmp = Bmp(3, 2, 8, 0, 256, std::vector<uint8_t>(8, 7));
+  std::ofstream(folder + "/Found.bmp", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
+  const std::string missing = "/no/such/folder/Found.bmp";
+  PictureINFO info;
+  EXPECT_EQ(GetPictureInfo(&info, missing, 2), -1);
+  // The folder as a title names it: up to its last backslash, the name's case as stored.
+  SetFilterSearchFolder((folder + "\\*.*").c_str());
+  EXPECT_EQ(GetPictureInfo(&info, missing, 2), 0);
+  EXPECT_EQ(info.width, 3);
+  EXPECT_EQ(info.height, 2);
+  EXPECT_EQ(FindInSearchFolder("C:\\old\\FOUND.BMP"), folder + "/Found.bmp");
+  EXPECT_EQ(FindInSearchFolder("C:\\old\\other.bmp"), "");
+  {
+    // Pages are drawn within a scope that sets the folder and empties it after.
+    const SearchFolderSCOPE scope("D:\\title\\pictures\\*.*");
+    EXPECT_EQ(FilterSearchFolder(), "D:\\title\\pictures\\");
+  }
+  EXPECT_EQ(FilterSearchFolder(), "");
+  EXPECT_EQ(GetPictureInfo(&info, missing, 2), -1);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
