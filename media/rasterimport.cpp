@@ -10,6 +10,7 @@
 #include "graphics/core/imagedraw.h"
 #include "media/previewreader.h"
 #include "media/vectorimport.h"
+#include "text/colour_record.h"
 #include "text/dbcs.h"
 
 namespace {
@@ -170,11 +171,61 @@ int ImageFormOf(BandFormat format) {
   }
 }
 
+// The colours of a picture drawn for a printing plate (1-4; 0 the composite picture): pictures
+// of colour become the plate's light levels, one byte a pixel over a grey ramp.
+struct PlateCOLOURS {
+  int plate = 0;
+  SeparationRowPROC row = nullptr;  // RGB rows to light levels
+};
+
+// The band form for the context and the palette it takes; -1 when the picture has nothing on
+// the plate (bilevel pictures carry black only).
+int PreparePlateColours(const RasterREADER& reader, const PlateCOLOURS& plate, uint32_t palette[256]) {
+  int form = ImageFormOf(reader.format);
+  if (plate.plate == 0) return form;
+  if (reader.format == BandFormat::Bilevel) return plate.plate == kPlateCount ? form : -1;
+  if (reader.format == BandFormat::Colours16)
+    for (int i = 16; i < 256; ++i) palette[i] = 0xFFFFFF;
+  if (form == kImagePalette) {
+    bool grey = true;
+    for (int i = 0; i < 256 && grey; ++i) {
+      const uint32_t r = palette[i] >> 16 & 0xFF, g = palette[i] >> 8 & 0xFF, b = palette[i] & 0xFF;
+      grey = r == g && g == b;
+    }
+    for (int i = 0; i < 256; ++i) {
+      if (grey) {
+        // Greys print on the black plate only.
+        if (plate.plate != kPlateCount) palette[i] = 0xFFFFFF;
+        continue;
+      }
+      const uint8_t bgr[3] = {uint8_t(palette[i]), uint8_t(palette[i] >> 8), uint8_t(palette[i] >> 16)};
+      uint8_t light = 255;
+      plate.row(&light, bgr, 1, 3, 1, 1);
+      palette[i] = uint32_t(light) * 0x010101u;
+    }
+    return form;
+  }
+  // RGB and the fourth form: one light byte a pixel.
+  for (int i = 0; i < 256; ++i) palette[i] = uint32_t(i) * 0x010101u;
+  return kImagePalette;
+}
+
 // Rows of the reader's form turned into the context's, in place (bilevel inverted, the fourth form
-// converted): the context's rows are never longer than the reader's.
-void ConvertBandRows(const RasterREADER& reader, uint8_t* rows, int32_t count, int32_t width) {
+// converted, colours turned into a plate's light levels): the context's rows are never longer
+// than the reader's.
+void ConvertBandRows(const RasterREADER& reader, const PlateCOLOURS& plate, uint8_t* rows, int32_t count,
+                     int32_t width) {
   for (int32_t r = 0; r < count; ++r) {
     uint8_t* row = rows + size_t(r) * size_t(reader.rowBytes);
+    if (plate.plate != 0 && reader.format == BandFormat::Rgb) {
+      plate.row(row, row, width, 0, 0, 1);
+      continue;
+    }
+    if (plate.plate != 0 && reader.format == BandFormat::Cmyk) {
+      // The plate's own ink, as light.
+      for (int32_t i = 0; i < width; ++i) row[i] = uint8_t(255 - row[size_t(i) * 4 + size_t(plate.plate - 1)]);
+      continue;
+    }
     switch (reader.format) {
       case BandFormat::Bilevel:
         for (int32_t i = 0; i < (width + 7) / 8; ++i) row[i] = uint8_t(~row[i]);
@@ -207,11 +258,17 @@ int32_t DecodePictureToDib(DeviceCONTEXT* context, const RECT& destination, std:
     reader.End();
     return e;
   }
-  const int form = ImageFormOf(reader.format);
   uint32_t palette[256] = {};
   for (int i = 0; i < 256; ++i) {
     const uint8_t* q = reader.palette + 4 * i;
     palette[i] = uint32_t(q[2]) << 16 | uint32_t(q[1]) << 8 | uint32_t(q[0]);
+  }
+  PlateCOLOURS plate;
+  if (const int p = ImportPlate(); p >= 1 && p <= kPlateCount) plate = {p, kSeparationRowConverters[size_t(p)]};
+  const int form = PreparePlateColours(reader, plate, palette);
+  if (form < 0) {
+    reader.End();
+    return 0;
   }
   RECT dest = destination;
   RECT source{0, 0, reader.width - 1, reader.height - 1};
@@ -229,7 +286,7 @@ int32_t DecodePictureToDib(DeviceCONTEXT* context, const RECT& destination, std:
     BandRECT r;
     while (int32_t rows = reader.NextBand(&r)) {
       if (rows < 0 || r.bottom - r.top + 1 != rows || r.left != 0 || r.right != reader.width - 1) break;
-      ConvertBandRows(reader, band.buffer, rows, reader.width);
+      ConvertBandRows(reader, plate, band.buffer, rows, reader.width);
       const RECT drawn{r.left, r.top, r.right, r.bottom};
       context->DrawImageBand(&drawn, reader.rowBytes);
       // Rows below the visible part are not asked for.

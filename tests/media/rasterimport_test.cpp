@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "graphics/core/softdevice.h"
 #include "media/rasterimport.h"
 #include "media/vectorimport.h"
+#include "platform/surface.h"
 
 namespace {
 
@@ -205,6 +207,49 @@ TEST(RasterImport, APictureNotFoundIsLookedForInTheSearchFolder) {
   EXPECT_EQ(FilterSearchFolder(), "");
   EXPECT_EQ(GetPictureInfo(&info, missing, 2), -1);
   std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+// A picture drawn for a printing plate shows that plate's light levels: 255 no ink, 0 full ink.
+TEST(RasterImport, PicturesDrawnForAPlateShowItsLightLevels) {
+  // Red, black, white and a grey of 0x80, 24 bits (one row of 12 bytes).
+  const std::vector<uint8_t> rgb = Bmp(4, 1, 24, 0, 0, {0, 0, 255, 0, 0, 0, 255, 255, 255, 0x80, 0x80, 0x80});
+  // The same four through a palette of those colours.
+  std::vector<uint8_t> indexed = Bmp(4, 1, 8, 0, 4, {0, 1, 2, 3});
+  const uint8_t colours[4][4] = {{0, 0, 255, 0}, {0, 0, 0, 0}, {255, 255, 255, 0}, {0x80, 0x80, 0x80, 0}};
+  std::memcpy(&indexed[54], colours, sizeof colours);
+  // Plates 1-4 of red: 255, 0, 0, 255; of black: 85 on 1-3 (what black generation leaves) and 0.
+  struct Case {
+    int plate;
+    uint32_t red, black, white;
+  };
+  const Case cases[] = {{1, 255, 85, 255}, {2, 0, 85, 255}, {3, 0, 85, 255}, {4, 255, 0, 255}};
+  for (const std::vector<uint8_t>* file : {&rgb, static_cast<const std::vector<uint8_t>*>(&indexed)})
+    for (const Case& c : cases) {
+      SetImportOutput(c.plate, 0, nullptr, 1, 0);
+      platform::Surface surface(4, 1, 0x123456);
+      SoftDC context(&surface);
+      const int32_t result = DecodePictureToDib(&context, RECT{0, 0, 3, 0}, *file, 2, 0);
+      SetVectorOutputDefault();
+      ASSERT_EQ(result, 0) << c.plate;
+      EXPECT_EQ(surface.at(0, 0) & 0xFFFFFF, c.red * 0x010101u) << "plate " << c.plate;
+      EXPECT_EQ(surface.at(1, 0) & 0xFFFFFF, c.black * 0x010101u) << "plate " << c.plate;
+      EXPECT_EQ(surface.at(2, 0) & 0xFFFFFF, c.white * 0x010101u) << "plate " << c.plate;
+    }
+  // A picture of greys only (here one bit, black and white) prints on the black plate alone.
+  const std::vector<uint8_t> bilevel = Bmp(8, 1, 1, 0, 2, {0x0F, 0, 0, 0});
+  for (int plate : {1, 4}) {
+    SetImportOutput(plate, 0, nullptr, 1, 0);
+    platform::Surface surface(8, 1, 0x123456);
+    SoftDC context(&surface);
+    EXPECT_EQ(DecodePictureToDib(&context, RECT{0, 0, 7, 0}, bilevel, 2, 0), 0);
+    SetVectorOutputDefault();
+    EXPECT_EQ(surface.at(0, 0) & 0xFFFFFF, plate == 1 ? 0xFFFFFFu : 0u) << plate;
+    EXPECT_EQ(surface.at(7, 0) & 0xFFFFFF, 0xFFFFFFu) << plate;
+  }
 }
 
 }  // namespace
