@@ -920,7 +920,10 @@ void EmfPLAYER::CreatePaletteRecord(const EmfRECORD& r) {
 
 int EmfPLAYER::TextTurn() const {
   // The baseline's direction on the device: the world transform turns it, the mapping may
-  // stretch or mirror it. Tenths of a degree, counter-clockwise as the device sees it.
+  // stretch or mirror it. Tenths of a degree, counter-clockwise as the device sees it. A world
+  // that does not turn (a mirror is no turn) leaves text as it is, as mirrored mappings alone
+  // do not turn it.
+  if (world_.Axial() && (world_.m11 > 0 || world_.m22 > 0)) return 0;
   const CMetaFile::MAPPING m = file_.GetMapping();
   if (m.denominatorX == 0 || m.denominatorY == 0) return 0;
   const double kx = double(m.numeratorX) / m.denominatorX, ky = double(m.numeratorY) / m.denominatorY;
