@@ -437,7 +437,9 @@ struct OutputClip {
 };
 
 void FillBox(DeviceContextObject& d, const Raster& r, RECT box, Pixel32 p, const OutputClip& clip) {
-  for (int y = box.top; y < box.bottom; ++y) {
+  // Rows beyond the target are not walked: a box may reach far past it.
+  const int top = std::max<int>(box.top, 0), bottom = std::min<int>(box.bottom, r.height);
+  for (int y = top; y < bottom; ++y) {
     int a = box.left, b = box.right;
     if (clip.Cut(y, &a, &b)) FillRun(d, r, y, a, b, p);
   }
