@@ -135,6 +135,30 @@ TEST(MetaRecords, BitmapRecordsReadTheirFieldsWhereTheFormatPutsThem) {
   }
 }
 
+TEST(MetaRecords, BitmapRecordsWithFieldsAtTheEndsOfTheirRangeDrawNothingWrong) {
+  // Source rows and destination sizes at the ends of 32 bits (the sanitizers judge the
+  // arithmetic); nothing may be drawn outside the picture's place.
+  const std::vector<uint8_t> dib = SourceDib();
+  struct Case {
+    int32_t x, y, sy, sh, cx, cy;
+  };
+  const Case cases[] = {{10, 10, INT32_MIN, 2, 2, 2},         {10, 10, 0, 0x62697A2F, 2, 2},
+                        {10, 10, 0, 2, INT32_MIN, 2},         {10, 10, 0, 2, 2, INT32_MIN},
+                        {INT32_MIN, INT32_MIN, 0, 2, -2, -2}, {10, 10, INT32_MAX, INT32_MIN, 2, 2}};
+  for (const Case& c : cases) {
+    EmfWRITER w(0, 0, 50, 50, 1);
+    std::vector<uint8_t> b(16, 0);
+    for (uint32_t v : {uint32_t(c.x), uint32_t(c.y), 0u, uint32_t(c.sy), 2u, uint32_t(c.sh), 8u + 72u, 40u, 8u + 72u + 40u,
+                       uint32_t(dib.size() - 40), 0u, kSrcCopy, uint32_t(c.cx), uint32_t(c.cy)})
+      Put32(b, v);
+    b.insert(b.end(), dib.begin(), dib.end());
+    w.Raw(EMR_STRETCHDIBITS, b);
+    CEmfFile file;
+    ASSERT_TRUE(file.OpenBytes(w.Bytes()));
+    PlayInto(file, 100, 100, {0, 0, 100, 100});
+  }
+}
+
 TEST(MetaRecords, MaskBltTakesTheForegroundWhereTheMaskIsSetAndTheBackgroundElsewhere) {
   // Foreground: copy the source; background: keep the destination.
   const uint32_t rop = ((kDstCopy << 8) & 0xFF000000) | kSrcCopy;
