@@ -24,7 +24,7 @@ constexpr uint32_t kWhitePixel = 0xFFFFFF;
 constexpr uint32_t kRedPixel = 0xFF0000, kBluePixel = 0x0000FF, kGreenPixel = 0x00FF00;
 constexpr uint32_t EMR_MOVETOEX = 27, EMR_LINETO = 54, EMR_SELECTOBJECT = 37, EMR_CREATEPEN = 38,
                    EMR_BEGINPATH = 59, EMR_ENDPATH = 60, EMR_FILLPATH = 62, EMR_WIDENPATH = 66, EMR_BITBLT = 76,
-                   EMR_STRETCHBLT = 77, EMR_MASKBLT = 78, EMR_SETDIBITSTODEVICE = 80, EMR_STRETCHDIBITS = 81,
+                   EMR_STRETCHBLT = 77, EMR_MASKBLT = 78, EMR_PLGBLT = 79, EMR_SETDIBITSTODEVICE = 80, EMR_STRETCHDIBITS = 81,
                    EMR_EXTCREATEFONTINDIRECTW = 82, EMR_EXTTEXTOUTW = 84, EMR_POLYTEXTOUTW = 97,
                    EMR_SETTEXTALIGN = 22, EMR_SETWORLDTRANSFORM = 35, EMR_SETBKMODE = 18;
 constexpr uint32_t kSrcCopy = 0x00CC0020, kDstCopy = 0x00AA0029;
@@ -105,6 +105,13 @@ void BitmapRecord(EmfWRITER& w, uint32_t type, uint32_t rop) {
     case EMR_STRETCHDIBITS:
       for (uint32_t v : {10u, 10u, 0u, 0u, 2u, 2u, dibAt(72), info, dibAt(72) + info, bits, 0u, rop, 2u, 2u}) Put32(b, v);
       break;
+    case EMR_PLGBLT:
+      // The three corners (top-left, top-right, bottom-left), the source box, its transform,
+      // colour, usage and DIB, then no mask.
+      for (uint32_t v : {10u, 10u, 12u, 10u, 10u, 12u, 0u, 0u, 2u, 2u}) Put32(b, v);
+      Identity(b);
+      for (uint32_t v : {0u, 0u, dibAt(132), info, dibAt(132) + info, bits, 0u, 0u, 0u, 0u, 0u, 0u, 0u}) Put32(b, v);
+      break;
     case EMR_SETDIBITSTODEVICE:
       for (uint32_t v : {10u, 10u, 0u, 0u, 2u, 2u, dibAt(68), info, dibAt(68) + info, bits, 0u, 0u, 2u}) Put32(b, v);
       break;
@@ -116,7 +123,7 @@ void BitmapRecord(EmfWRITER& w, uint32_t type, uint32_t rop) {
 }
 
 TEST(MetaRecords, BitmapRecordsReadTheirFieldsWhereTheFormatPutsThem) {
-  for (uint32_t type : {EMR_BITBLT, EMR_STRETCHBLT, EMR_STRETCHDIBITS, EMR_SETDIBITSTODEVICE}) {
+  for (uint32_t type : {EMR_BITBLT, EMR_STRETCHBLT, EMR_STRETCHDIBITS, EMR_SETDIBITSTODEVICE, EMR_PLGBLT}) {
     EmfWRITER w(0, 0, 50, 50, 1);
     BitmapRecord(w, type, kSrcCopy);
     CEmfFile file;
