@@ -737,12 +737,32 @@ void EmfPLAYER::PathRecord(const EmfRECORD& r) {
       SelectObject(dc_, pen);
     }
   }
-  if (stroke)
+  if (stroke && widened_) {
+    // A widened path's outline is the border of the union of its pieces, one pixel wide in
+    // the pen's colour.
+    std::vector<POINT> points;
+    std::vector<int> counts;
+    for (const FIGURE& f : path_)
+      if (f.points.size() >= 3) {
+        points.insert(points.end(), f.points.begin(), f.points.end());
+        counts.push_back(int(f.points.size()));
+      }
+    LOGPEN pen{};
+    HGDIOBJ current = GetCurrentObject(dc_, OBJ_PEN);
+    if (!counts.empty() && current && GetObject(current, sizeof pen, &pen) != 0 && pen.lopnStyle != PS_NULL) {
+      HRGN region = CreatePolyPolygonRgn(points.data(), counts.data(), int(counts.size()), WINDING);
+      HBRUSH ink = CreateSolidBrush(pen.lopnColor);
+      FrameRgn(dc_, region, ink, 1, 1);
+      DeleteObject(ink);
+      DeleteObject(region);
+    }
+  } else if (stroke) {
     for (const FIGURE& f : path_) {
       std::vector<POINT> line = f.points;
       if (f.closed && line.size() >= 2) line.push_back(line.front());
       if (line.size() >= 2) Polyline(dc_, line.data(), int(line.size()));
     }
+  }
   path_.clear();
   inPath_ = false;
   widened_ = false;

@@ -23,7 +23,7 @@ namespace {
 constexpr uint32_t kWhitePixel = 0xFFFFFF;
 constexpr uint32_t kRedPixel = 0xFF0000, kBluePixel = 0x0000FF, kGreenPixel = 0x00FF00;
 constexpr uint32_t EMR_MOVETOEX = 27, EMR_LINETO = 54, EMR_SELECTOBJECT = 37, EMR_CREATEPEN = 38,
-                   EMR_BEGINPATH = 59, EMR_ENDPATH = 60, EMR_FILLPATH = 62, EMR_WIDENPATH = 66, EMR_BITBLT = 76,
+                   EMR_BEGINPATH = 59, EMR_ENDPATH = 60, EMR_FILLPATH = 62, EMR_STROKEPATH = 64, EMR_WIDENPATH = 66, EMR_BITBLT = 76,
                    EMR_STRETCHBLT = 77, EMR_MASKBLT = 78, EMR_PLGBLT = 79, EMR_SETDIBITSTODEVICE = 80, EMR_STRETCHDIBITS = 81,
                    EMR_EXTCREATEFONTINDIRECTW = 82, EMR_EXTTEXTOUTW = 84, EMR_POLYTEXTOUTW = 97,
                    EMR_SETTEXTALIGN = 22, EMR_SETWORLDTRANSFORM = 35, EMR_SETBKMODE = 18;
@@ -350,6 +350,29 @@ TEST(MetaRecords, WidenPathFillsTheOutlineOfThePensStroke) {
     EXPECT_EQ(At(s, 16, 50), kBluePixel);  // and at the start
     EXPECT_EQ(At(s, 12, 50), kWhitePixel);
   }
+}
+
+TEST(MetaRecords, AWidenedPathIsStrokedAlongTheBorderOfItsUnion) {
+  EmfWRITER w(0, 0, 100, 100, 2);
+  w.Record(EMR_CREATEPEN, {1, 0, 10, 0, 0x0000FF});
+  w.Record(EMR_SELECTOBJECT, {1});
+  w.Record(EMR_BEGINPATH, {});
+  w.Record(EMR_MOVETOEX, {20, 50});
+  w.Record(EMR_LINETO, {80, 50});
+  w.Record(EMR_LINETO, {80, 20});
+  w.Record(EMR_ENDPATH, {});
+  w.Record(EMR_WIDENPATH, {});
+  w.Record(EMR_STROKEPATH, {0, 0, 100, 100});
+  CEmfFile file;
+  ASSERT_TRUE(file.OpenBytes(w.Bytes()));
+  const platform::Surface s = PlayInto(file, 100, 100, {0, 0, 100, 100});
+  // The band's edges in the pen's red; its inside, where the pieces overlap too, stays white.
+  EXPECT_EQ(At(s, 50, 45), kRedPixel);
+  EXPECT_EQ(At(s, 50, 54), kRedPixel);
+  EXPECT_EQ(At(s, 50, 50), kWhitePixel);
+  EXPECT_EQ(At(s, 80, 50), kWhitePixel);  // where the segments and the join meet
+  EXPECT_EQ(At(s, 80, 35), kWhitePixel);
+  EXPECT_EQ(At(s, 70, 40), kWhitePixel);
 }
 
 // ---- 16-bit device bitmaps in Windows metafiles ------------------------------------------------
