@@ -1,6 +1,7 @@
 // Replaying a Windows metafile of 10,000 records into a 1000x1000 picture, against libwmf's
 // wmf2gd on the same file in the same run. Both sides do the same work: read the file, play it,
-// write the picture as PNG (wmf2gd as a process, so its start is part of its time).
+// write the picture of 1000 x 1000 as PNG (wmf2gd as a process, so its start is part of its
+// time).
 #include <unistd.h>
 
 #include <cstdio>
@@ -76,11 +77,22 @@ int main() {
     DeleteObject(bitmap);
   });
   double peerMs = 0;
+  // wmf2gd draws at a size of its own (512 pixels here) unless it is told the size: both
+  // pictures are 1000 x 1000.
+  const std::string side = std::to_string(kSide);
   const bool havePeer = std::system("command -v wmf2gd >/dev/null 2>&1") == 0;
   if (havePeer)
     peerMs = BestMs(5, [&] {
-      if (std::system(("wmf2gd -t png -o " + peer + " " + wmf + " >/dev/null 2>&1").c_str()) != 0) std::abort();
+      if (std::system(("wmf2gd -t png --maxwidth=" + side + " --maxheight=" + side + " --maxsize -o " + peer + " " + wmf +
+                       " >/dev/null 2>&1")
+                          .c_str()) != 0)
+        std::abort();
     });
+  platform::Surface peerPicture;
+  if (havePeer && (!platform::LoadPng(peer, &peerPicture) || peerPicture.width() != kSide || peerPicture.height() != kSide)) {
+    std::fprintf(stderr, "wmf2gd did not draw the picture at %d x %d\n", kSide, kSide);
+    return 1;
+  }
   std::fprintf(stderr, "metafile of %zu bytes, %d records\n", bytes.size(), kRecords);
   std::printf("bench wmf_replay_10k ratio=%.3f ours=%.1fms peer=wmf2gd:%.1fms\n",
               havePeer && oursMs > 0 ? peerMs / oursMs : 0.0, oursMs, peerMs);

@@ -12,6 +12,7 @@
 
 #include "media/metadib.h"
 #include "platform/gdi/gdi_curves.h"
+#include "platform/gdi/memorydc.h"
 #include "platform/gdi/gdi_text.h"
 
 namespace {
@@ -45,7 +46,7 @@ enum EmfType : uint32_t {
   EMR_EXTTEXTOUTA = 83, EMR_EXTTEXTOUTW = 84, EMR_POLYBEZIER16 = 85, EMR_POLYGON16 = 86, EMR_POLYLINE16 = 87,
   EMR_POLYBEZIERTO16 = 88, EMR_POLYLINETO16 = 89, EMR_POLYPOLYLINE16 = 90, EMR_POLYPOLYGON16 = 91,
   EMR_POLYDRAW16 = 92, EMR_CREATEMONOBRUSH = 93, EMR_CREATEDIBPATTERNBRUSHPT = 94, EMR_EXTCREATEPEN = 95,
-  EMR_LAST = 122,
+  EMR_POLYTEXTOUTA = 96, EMR_POLYTEXTOUTW = 97, EMR_LAST = 122,
 };
 
 constexpr uint32_t kStockObjectBit = 0x80000000;
@@ -118,6 +119,7 @@ class EmfPLAYER {
   void BoxRecord(const EmfRECORD& r);
   void ArcRecord(const EmfRECORD& r);
   void PathRecord(const EmfRECORD& r);
+  void WidenPath();
   void ObjectRecord(const EmfRECORD& r);
   void CreatePenRecord(const EmfRECORD& r);
   void CreateBrushRecord(const EmfRECORD& r);
@@ -125,10 +127,13 @@ class EmfPLAYER {
   void CreateFontRecord(const EmfRECORD& r);
   void CreatePaletteRecord(const EmfRECORD& r);
   void TextRecord(const EmfRECORD& r);
+  void OneText(const EmfRECORD& r, size_t at, bool wide);
   void RegionRecord(const EmfRECORD& r);
   void BlitRecord(const EmfRECORD& r);
   void DibRecord(const EmfRECORD& r);
   void PlgBltRecord(const EmfRECORD& r);
+  void MaskedBlit(POINT p, int32_t w, int32_t h, const MetaDIB& source, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
+                  UINT usage, DWORD foreground, DWORD background, const MetaDIB& mask, int32_t mx, int32_t my);
 
   POINT Point(double x, double y) const {
     const double wx = x * world_.m11 + y * world_.m21 + world_.dx, wy = x * world_.m12 + y * world_.m22 + world_.dy;
@@ -151,6 +156,7 @@ class EmfPLAYER {
   // null when the block is cut short or counts more rectangles than it holds.
   HRGN RegionOf(const uint8_t* data, uint32_t bytes) const;
   void DrawText(POINT at, uint32_t options, const RECT* clip, const std::string& utf8);
+  int TextTurn() const;
 
   CEmfFile& file_;
   HDC dc_;
@@ -170,6 +176,7 @@ class EmfPLAYER {
   std::vector<SAVED> saved_;
   HRGN callerClip_ = nullptr;
   bool inPath_ = false;
+  bool widened_ = false;  // the path is the outline of its stroke
   std::vector<FIGURE> path_;
   POINT position_{0, 0};  // the current position in device pixels, kept for paths
 };
@@ -208,7 +215,7 @@ const std::array<EmfPLAYER::Handler, EMR_LAST + 1>& EmfPLAYER::Dispatch() {
     t[EMR_CREATEMONOBRUSH] = t[EMR_CREATEDIBPATTERNBRUSHPT] = &EmfPLAYER::PatternBrushRecord;
     t[EMR_EXTCREATEFONTINDIRECTW] = &EmfPLAYER::CreateFontRecord;
     t[EMR_CREATEPALETTE] = &EmfPLAYER::CreatePaletteRecord;
-    t[EMR_EXTTEXTOUTA] = t[EMR_EXTTEXTOUTW] = &EmfPLAYER::TextRecord;
+    t[EMR_EXTTEXTOUTA] = t[EMR_EXTTEXTOUTW] = t[EMR_POLYTEXTOUTA] = t[EMR_POLYTEXTOUTW] = &EmfPLAYER::TextRecord;
     for (uint32_t type : {EMR_FILLRGN, EMR_FRAMERGN, EMR_INVERTRGN, EMR_PAINTRGN}) t[type] = &EmfPLAYER::RegionRecord;
     t[EMR_BITBLT] = t[EMR_STRETCHBLT] = t[EMR_MASKBLT] = &EmfPLAYER::BlitRecord;
     t[EMR_SETDIBITSTODEVICE] = t[EMR_STRETCHDIBITS] = &EmfPLAYER::DibRecord;
@@ -422,7 +429,9 @@ void EmfPLAYER::ClipRecord(const EmfRECORD& r) {
       path_.clear();
       inPath_ = false;
       if (counts.empty()) return;
-      HRGN region = CreatePolyPolygonRgn(points.data(), counts.data(), int(counts.size()), GetPolyFillMode(dc_));
+      HRGN region = CreatePolyPolygonRgn(points.data(), counts.data(), int(counts.size()),
+                                         widened_ ? WINDING : GetPolyFillMode(dc_));
+      widened_ = false;
       ExtSelectClipRgn(dc_, region, int(r.U(8)));
       DeleteObject(region);
       break;
@@ -693,6 +702,7 @@ void EmfPLAYER::PathRecord(const EmfRECORD& r) {
     case EMR_BEGINPATH:
       inPath_ = true;
       path_.clear();
+      widened_ = false;
       return;
     case EMR_ENDPATH: inPath_ = false; return;
     case EMR_ABORTPATH:
@@ -703,8 +713,8 @@ void EmfPLAYER::PathRecord(const EmfRECORD& r) {
       if (!path_.empty() && !path_.back().points.empty()) path_.back().closed = true;
       return;
     case EMR_FLATTENPATH:  // the path holds lines only already
-    case EMR_WIDENPATH:    // stroked paths are drawn with the pen's own width
       return;
+    case EMR_WIDENPATH: WidenPath(); return;
     default: break;
   }
   const bool fill = r.type == EMR_FILLPATH || r.type == EMR_STROKEANDFILLPATH;
@@ -718,20 +728,96 @@ void EmfPLAYER::PathRecord(const EmfRECORD& r) {
         counts.push_back(int(f.points.size()));
       }
     if (!counts.empty()) {
-      // The fill has no outline of its own: the pen is put aside for it.
+      // The fill has no outline of its own: the pen is put aside for it. A widened path is
+      // the union of its pieces, which all turn the same way.
       HGDIOBJ pen = SelectObject(dc_, GetStockObject(NULL_PEN));
+      const int fillMode = widened_ ? SetPolyFillMode(dc_, WINDING) : 0;
       PolyPolygon(dc_, points.data(), counts.data(), int(counts.size()));
+      if (widened_) SetPolyFillMode(dc_, fillMode);
       SelectObject(dc_, pen);
     }
   }
-  if (stroke)
+  if (stroke && widened_) {
+    // A widened path's outline is the border of the union of its pieces, one pixel wide in
+    // the pen's colour.
+    std::vector<POINT> points;
+    std::vector<int> counts;
+    for (const FIGURE& f : path_)
+      if (f.points.size() >= 3) {
+        points.insert(points.end(), f.points.begin(), f.points.end());
+        counts.push_back(int(f.points.size()));
+      }
+    LOGPEN pen{};
+    HGDIOBJ current = GetCurrentObject(dc_, OBJ_PEN);
+    if (!counts.empty() && current && GetObject(current, sizeof pen, &pen) != 0 && pen.lopnStyle != PS_NULL) {
+      HRGN region = CreatePolyPolygonRgn(points.data(), counts.data(), int(counts.size()), WINDING);
+      HBRUSH ink = CreateSolidBrush(pen.lopnColor);
+      FrameRgn(dc_, region, ink, 1, 1);
+      DeleteObject(ink);
+      DeleteObject(region);
+    }
+  } else if (stroke) {
     for (const FIGURE& f : path_) {
       std::vector<POINT> line = f.points;
       if (f.closed && line.size() >= 2) line.push_back(line.front());
       if (line.size() >= 2) Polyline(dc_, line.data(), int(line.size()));
     }
+  }
   path_.clear();
   inPath_ = false;
+  widened_ = false;
+}
+
+// A closed figure turning counter-clockwise on the device (negative area with y down).
+void AddTurned(std::vector<FIGURE>* out, std::vector<POINT> points) {
+  int64_t area = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const POINT& a = points[i];
+    const POINT& b = points[(i + 1) % points.size()];
+    area += int64_t(a.x) * b.y - int64_t(b.x) * a.y;
+  }
+  if (area == 0) return;
+  if (area > 0) std::reverse(points.begin(), points.end());
+  out->push_back({std::move(points), true});
+}
+
+void EmfPLAYER::WidenPath() {
+  // The path becomes the outline of what the pen would stroke: a band of the pen's width about
+  // each segment and a round join at each point, all turning one way so that a winding fill
+  // takes their union.
+  LOGPEN pen{};
+  HGDIOBJ current = GetCurrentObject(dc_, OBJ_PEN);
+  if (!current || GetObject(current, sizeof pen, &pen) == 0 || pen.lopnStyle == PS_NULL) {
+    path_.clear();
+    return;
+  }
+  const double half = std::max<LONG>(pen.lopnWidth.x, 1) / 2.0;
+  constexpr int kJoinSides = 16;
+  std::vector<FIGURE> out;
+  auto join = [&](POINT c) {
+    if (half < 1) return;
+    std::vector<POINT> ring;
+    for (int k = 0; k < kJoinSides; ++k) {
+      const double t = 2 * M_PI * k / kJoinSides;
+      ring.push_back({Clamped(std::lround(c.x + half * std::cos(t))), Clamped(std::lround(c.y + half * std::sin(t)))});
+    }
+    AddTurned(&out, std::move(ring));
+  };
+  for (const FIGURE& f : path_) {
+    std::vector<POINT> line = f.points;
+    if (f.closed && line.size() >= 2) line.push_back(line.front());
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+      const POINT a = line[i], b = line[i + 1];
+      const double dx = double(b.x) - a.x, dy = double(b.y) - a.y, length = std::hypot(dx, dy);
+      if (length == 0) continue;
+      const double nx = -dy / length * half, ny = dx / length * half;
+      auto at = [](double x, double y) { return POINT{Clamped(std::llround(x)), Clamped(std::llround(y))}; };
+      AddTurned(&out, {at(a.x + nx, a.y + ny), at(b.x + nx, b.y + ny), at(b.x - nx, b.y - ny), at(a.x - nx, a.y - ny)});
+    }
+    for (const POINT& p : line) join(p);
+  }
+  path_ = std::move(out);
+  widened_ = true;
 }
 
 HGDIOBJ EmfPLAYER::MaskStock(uint32_t index) const {
@@ -852,39 +938,91 @@ void EmfPLAYER::CreatePaletteRecord(const EmfRECORD& r) {
   objects_.Store(r.U(8), CreatePalette(palette));
 }
 
+int EmfPLAYER::TextTurn() const {
+  // The baseline's direction on the device: the world transform turns it, the mapping may
+  // stretch or mirror it. Tenths of a degree, counter-clockwise as the device sees it. A world
+  // that does not turn (a mirror is no turn) leaves text as it is, as mirrored mappings alone
+  // do not turn it.
+  if (world_.Axial() && (world_.m11 > 0 || world_.m22 > 0)) return 0;
+  const CMetaFile::MAPPING m = file_.GetMapping();
+  if (m.denominatorX == 0 || m.denominatorY == 0) return 0;
+  const double kx = double(m.numeratorX) / m.denominatorX, ky = double(m.numeratorY) / m.denominatorY;
+  const double dx = world_.m11 * kx, dy = world_.m12 * ky;
+  if (dy == 0 && dx >= 0) return 0;
+  const int tenths = int(std::lround(std::atan2(-dy, dx) * 1800 / M_PI));
+  return ((tenths % 3600) + 3600) % 3600;
+}
+
 void EmfPLAYER::DrawText(POINT at, uint32_t options, const RECT* clip, const std::string& utf8) {
   if (textAlign_ & TA_UPDATECP) at = position_;
+  // A turned world draws the text with a font turned as much, about the reference point.
+  const int turn = TextTurn();
+  HFONT turned = nullptr;
+  HGDIOBJ previous = nullptr;
+  int escapement = 0;
+  if (LOGFONTA font{}; turn != 0 && platform::GetLogFont(HFONT(GetCurrentObject(dc_, OBJ_FONT)), &font)) {
+    font.lfEscapement = ((font.lfEscapement + turn) % 3600 + 3600) % 3600;
+    font.lfOrientation = font.lfEscapement;
+    escapement = font.lfEscapement;
+    turned = CreateFontIndirectA(&font);
+    if (turned) previous = SelectObject(dc_, turned);
+  } else if (platform::GetLogFont(HFONT(GetCurrentObject(dc_, OBJ_FONT)), &font)) {
+    escapement = font.lfEscapement;
+  }
   SIZE extent{};
   platform::GetTextExtentUtf8(dc_, utf8, &extent);
   TEXTMETRICA metrics{};
   GetTextMetricsA(dc_, &metrics);
-  int32_t left = at.x, top = at.y;
+  // The alignment moves the cell's top-left along the baseline (u) and down across it (v).
+  int32_t u = 0, v = 0;
   switch (textAlign_ & TA_HORIZONTAL) {
-    case TA_RIGHT: left -= extent.cx; break;
-    case TA_CENTER: left -= extent.cx / 2; break;
+    case TA_RIGHT: u = -extent.cx; break;
+    case TA_CENTER: u = -extent.cx / 2; break;
     default: break;
   }
   switch (textAlign_ & TA_VERTICAL) {
-    case TA_BASELINE: top -= metrics.tmAscent; break;
-    case TA_BOTTOM: top -= metrics.tmHeight; break;
+    case TA_BASELINE: v = -metrics.tmAscent; break;
+    case TA_BOTTOM: v = -metrics.tmHeight; break;
     default: break;
   }
-  platform::TextOutUtf8(dc_, left, top, options, clip, utf8);
+  const double a = escapement * M_PI / 1800, cs = std::cos(a), sn = std::sin(a);
+  const auto along = [&](int32_t du, int32_t dv) {
+    return POINT{LONG(at.x + std::lround(du * cs + dv * sn)), LONG(at.y + std::lround(-du * sn + dv * cs))};
+  };
+  const POINT origin = escapement == 0 ? POINT{at.x + u, at.y + v} : along(u, v);
+  platform::TextOutUtf8(dc_, origin.x, origin.y, options, clip, utf8);
+  if (turned) {
+    SelectObject(dc_, previous);
+    DeleteObject(turned);
+  }
   if (textAlign_ & TA_UPDATECP) {
-    position_.x += (textAlign_ & TA_HORIZONTAL) == TA_RIGHT ? -extent.cx : extent.cx;
+    position_ = along((textAlign_ & TA_HORIZONTAL) == TA_RIGHT ? -extent.cx : extent.cx, 0);
     MoveToEx(dc_, position_.x, position_.y, nullptr);
   }
 }
 
 void EmfPLAYER::TextRecord(const EmfRECORD& r) {
-  // Bounds, graphics mode, two scales, then the text: reference point, count, string offset,
-  // options, rectangle, spacing offset.
-  constexpr size_t kText = 36;
-  if (!r.Has(kText + 40)) return;
-  const POINT at = Point(r.S(kText), r.S(kText + 4));
-  const uint32_t count = r.U(kText + 8), offset = r.U(kText + 12), options = r.U(kText + 16);
-  RECT clip{r.S(kText + 20), r.S(kText + 24), r.S(kText + 28), r.S(kText + 32)};
-  const bool wide = r.type == EMR_EXTTEXTOUTW;
+  // Bounds, graphics mode, two scales, then one text (EXTTEXTOUT) or a count and as many
+  // (POLYTEXTOUT), each of 40 bytes.
+  constexpr size_t kText = 36, kTextBytes = 40;
+  const bool wide = r.type == EMR_EXTTEXTOUTW || r.type == EMR_POLYTEXTOUTW;
+  if (r.type == EMR_EXTTEXTOUTA || r.type == EMR_EXTTEXTOUTW) {
+    OneText(r, kText, wide);
+    return;
+  }
+  if (!r.Has(kText + 4)) return;
+  const uint32_t count = r.U(kText);
+  if (count > (r.size - kText - 4) / kTextBytes) return;
+  for (uint32_t i = 0; i < count; ++i) OneText(r, kText + 4 + kTextBytes * size_t(i), wide);
+}
+
+void EmfPLAYER::OneText(const EmfRECORD& r, size_t textAt, bool wide) {
+  // Reference point, count, string offset (from the record's start), options, rectangle,
+  // spacing offset.
+  if (!r.Has(textAt + 40)) return;
+  const POINT at = Point(r.S(textAt), r.S(textAt + 4));
+  const uint32_t count = r.U(textAt + 8), offset = r.U(textAt + 12), options = r.U(textAt + 16);
+  RECT clip{r.S(textAt + 20), r.S(textAt + 24), r.S(textAt + 28), r.S(textAt + 32)};
   if (count > (1u << 20)) return;
   const uint8_t* text = r.Part(offset, count * (wide ? 2 : 1));
   if (!text) return;
@@ -981,14 +1119,20 @@ bool ReadSourceDib(const EmfRECORD& r, size_t fields, UINT usage, MetaDIB* dib) 
   return dib->Read(packed.data(), packed.size(), usage);
 }
 
+// The source rectangle's top as StretchDIBits takes it: bottom-up DIBs count from their last row.
+int32_t DibSourceTop(const MetaDIB& dib, int32_t top, int32_t height) {
+  return dib.Info()->bmiHeader.biHeight > 0 ? Clamped(int64_t(dib.Height()) - top - height) : top;
+}
+
 void EmfPLAYER::BlitRecord(const EmfRECORD& r) {
   // Bounds, destination x, y, width, height, raster operation, source x, y, the source's
-  // transform (24 bytes), its background colour and usage, its DIB's offsets and sizes.
+  // transform (24 bytes), its background colour and usage, its DIB's offsets and sizes; then
+  // the source's width and height (STRETCHBLT) or the mask's position, usage and DIB (MASKBLT).
   if (!r.Has(100)) return;
-  const int32_t x = r.S(16 + 0), y = r.S(20), cx = r.S(24), cy = r.S(28);
-  const uint32_t rop = r.U(32);
-  const int32_t sx = r.S(36), sy = r.S(40);
-  const UINT usage = r.U(68);
+  const int32_t x = r.S(24), y = r.S(28), cx = r.S(32), cy = r.S(36);
+  const uint32_t rop = r.U(40);
+  const int32_t sx = r.S(44), sy = r.S(48);
+  const UINT usage = r.U(80);
   int32_t sw = cx, sh = cy;
   if (r.type == EMR_STRETCHBLT) {
     if (!r.Has(108)) return;
@@ -1001,16 +1145,85 @@ void EmfPLAYER::BlitRecord(const EmfRECORD& r) {
     FillMaskPolygon(box, 4);
     return;
   }
+  // MASKBLT's operation holds two: the foreground one in the third byte, where the mask is 1,
+  // and the background one in the fourth, where it is 0.
+  const DWORD foreground = r.type == EMR_MASKBLT ? (rop & 0x00FF0000) : rop;
   MetaDIB dib;
-  if (r.U(76) == 0 || !ReadSourceDib(r, 72, usage, &dib)) {
+  if (r.U(88) == 0 || !ReadSourceDib(r, 84, usage, &dib)) {
     // A blit without a source is a pattern blit of the destination.
-    PatBlt(dc_, p.x, p.y, w, h, rop);
+    PatBlt(dc_, p.x, p.y, w, h, foreground);
     return;
   }
-  // The mask of MASKBLT is not applied: the source is blitted with the foreground operation.
-  const DWORD operation = r.type == EMR_MASKBLT ? ((rop & 0x00FF0000) | 0x0000) | (rop & 0xFFFF) : rop;
-  StretchDIBits(dc_, p.x, p.y, w, h, sx, Clamped(int64_t(dib.Height()) - sy - sh), sw, sh, dib.Bits(), dib.Info(), usage,
-                operation == 0 ? SRCCOPY : operation);
+  if (r.type == EMR_MASKBLT && r.Has(128)) {
+    MetaDIB mask;
+    if (r.U(116) != 0 && ReadSourceDib(r, 112, DIB_RGB_COLORS, &mask) && mask.Info()->bmiHeader.biBitCount == 1) {
+      MaskedBlit(p, w, h, dib, sx, sy, cx, cy, usage, foreground, (rop >> 8) & 0x00FF0000, mask, r.S(100), r.S(104));
+      return;
+    }
+  }
+  StretchDIBits(dc_, p.x, p.y, w, h, sx, DibSourceTop(dib, sy, sh), sw, sh, dib.Bits(), dib.Info(), usage,
+                foreground == 0 ? SRCCOPY : foreground);
+}
+
+bool MaskBit(const MetaDIB& mask, int64_t x, int64_t y) {
+  // Outside the mask counts as 0, as a mask smaller than the blit leaves the rest to the
+  // background operation.
+  if (x < 0 || y < 0 || x >= mask.Width() || y >= mask.Height()) return false;
+  const size_t rowBytes = size_t((mask.Width() + 31) / 32) * 4;
+  const int64_t row = mask.Info()->bmiHeader.biHeight > 0 ? mask.Height() - 1 - y : y;
+  const uint8_t* bits = static_cast<const uint8_t*>(mask.Bits()) + size_t(row) * rowBytes;
+  return bits[x >> 3] & (0x80 >> (x & 7));
+}
+
+void EmfPLAYER::MaskedBlit(POINT p, int32_t w, int32_t h, const MetaDIB& source, int32_t sx, int32_t sy, int32_t sw,
+                           int32_t sh, UINT usage, DWORD foreground, DWORD background, const MetaDIB& mask, int32_t mx,
+                           int32_t my) {
+  if (w == 0 || h == 0 || sw <= 0 || sh <= 0) return;
+  // Only the part of the destination inside the clip is worked out: both operations are done
+  // on copies of it and each pixel is taken from one of them by its mask bit.
+  RECT box{std::min<LONG>(p.x, Clamped(int64_t(p.x) + w)), std::min<LONG>(p.y, Clamped(int64_t(p.y) + h)),
+           std::max<LONG>(p.x, Clamped(int64_t(p.x) + w)), std::max<LONG>(p.y, Clamped(int64_t(p.y) + h))};
+  RECT clip{};
+  if (GetClipBox(dc_, &clip) == NULLREGION) return;
+  box = {std::max(box.left, clip.left), std::max(box.top, clip.top), std::min(box.right, clip.right),
+         std::min(box.bottom, clip.bottom)};
+  if (box.right <= box.left || box.bottom <= box.top) return;
+  const int bw = box.right - box.left, bh = box.bottom - box.top;
+  HGDIOBJ brush = SelectObject(dc_, GetStockObject(NULL_BRUSH));
+  SelectObject(dc_, brush);
+  platform::Surface done[2];
+  const DWORD operations[2] = {foreground, background};
+  for (int k = 0; k < 2; ++k) {
+    HBITMAP bitmap = CreateBitmap(bw, bh, 1, 32, nullptr);
+    if (!bitmap) return;
+    {
+      MemoryDC memory(dc_, bitmap);
+      BitBlt(memory, 0, 0, bw, bh, dc_, box.left, box.top, SRCCOPY);
+      HGDIOBJ previous = SelectObject(memory, brush);
+      SetTextColor(memory, GetTextColor(dc_));
+      SetBkColor(memory, GetBkColor(dc_));
+      StretchDIBits(memory, p.x - box.left, p.y - box.top, w, h, sx, DibSourceTop(source, sy, sh), sw, sh,
+                    source.Bits(), source.Info(), usage, operations[k]);
+      SelectObject(memory, previous);
+    }
+    done[k] = platform::BitmapToSurface(bitmap);
+    DeleteObject(bitmap);
+  }
+  if (done[0].width() != bw || done[1].width() != bw) return;
+  // Each destination pixel's centre, back in source pixels, names its mask bit.
+  for (int yy = 0; yy < bh; ++yy) {
+    const int64_t v = int64_t(std::floor((box.top + yy + 0.5 - p.y) * sh / double(h)));
+    for (int xx = 0; xx < bw; ++xx) {
+      const int64_t u = int64_t(std::floor((box.left + xx + 0.5 - p.x) * sw / double(w)));
+      if (!MaskBit(mask, mx + u, my + v)) done[0].row(yy)[xx] = done[1].row(yy)[xx];
+    }
+  }
+  HBITMAP result = platform::CreateBitmapFromSurface(done[0]);
+  {
+    MemoryDC memory(dc_, result);
+    BitBlt(dc_, box.left, box.top, bw, bh, memory, 0, 0, SRCCOPY);
+  }
+  DeleteObject(result);
 }
 
 void EmfPLAYER::DibRecord(const EmfRECORD& r) {
@@ -1018,10 +1231,10 @@ void EmfPLAYER::DibRecord(const EmfRECORD& r) {
     // Bounds, destination x, y, source x, y, width, height, DIB offsets and sizes, usage,
     // operation, destination width and height.
     if (!r.Has(80)) return;
-    const int32_t x = r.S(16), y = r.S(20), sx = r.S(24), sy = r.S(28), sw = r.S(32), sh = r.S(36);
-    const UINT usage = r.U(56);
-    const DWORD rop = r.U(60);
-    const int32_t cx = r.S(64), cy = r.S(68);
+    const int32_t x = r.S(24), y = r.S(28), sx = r.S(32), sy = r.S(36), sw = r.S(40), sh = r.S(44);
+    const UINT usage = r.U(64);
+    const DWORD rop = r.U(68);
+    const int32_t cx = r.S(72), cy = r.S(76);
     const POINT p = Point(x, y), q = Point(int64_t(x) + cx, int64_t(y) + cy);
     if (mask_) {
       const POINT box[4] = {p, {q.x, p.y}, q, {p.x, q.y}};
@@ -1029,15 +1242,15 @@ void EmfPLAYER::DibRecord(const EmfRECORD& r) {
       return;
     }
     MetaDIB dib;
-    if (!ReadSourceDib(r, 40, usage, &dib)) return;
+    if (!ReadSourceDib(r, 48, usage, &dib)) return;
     StretchDIBits(dc_, p.x, p.y, Extent(p.x, q.x), Extent(p.y, q.y), sx, sy, sw, sh, dib.Bits(), dib.Info(), usage, rop);
     return;
   }
   // SETDIBITSTODEVICE: bounds, destination x, y, source x, y, width, height, DIB offsets and
   // sizes, usage, first scan, scans. Drawn as a stretch so that it scales with the picture.
   if (!r.Has(76)) return;
-  const int32_t x = r.S(16), y = r.S(20), sx = r.S(24), sy = r.S(28), sw = r.S(32), sh = r.S(36);
-  const UINT usage = r.U(56);
+  const int32_t x = r.S(24), y = r.S(28), sx = r.S(32), sy = r.S(36), sw = r.S(40), sh = r.S(44);
+  const UINT usage = r.U(64);
   const POINT p = Point(x, y), q = Point(int64_t(x) + sw, int64_t(y) + sh);
   if (mask_) {
     const POINT box[4] = {p, {q.x, p.y}, q, {p.x, q.y}};
@@ -1045,7 +1258,7 @@ void EmfPLAYER::DibRecord(const EmfRECORD& r) {
     return;
   }
   MetaDIB dib;
-  if (!ReadSourceDib(r, 40, usage, &dib)) return;
+  if (!ReadSourceDib(r, 48, usage, &dib)) return;
   StretchDIBits(dc_, p.x, p.y, Extent(p.x, q.x), Extent(p.y, q.y), sx, sy, sw, sh, dib.Bits(), dib.Info(), usage, SRCCOPY);
 }
 
@@ -1054,7 +1267,7 @@ void EmfPLAYER::PlgBltRecord(const EmfRECORD& r) {
   // background colour and usage, its DIB, the mask's position and DIB.
   if (!r.Has(140)) return;
   POINT corners[3];
-  for (int i = 0; i < 3; ++i) corners[i] = Point(r.S(16 + 8 * size_t(i)), r.S(20 + 8 * size_t(i)));
+  for (int i = 0; i < 3; ++i) corners[i] = Point(r.S(24 + 8 * size_t(i)), r.S(28 + 8 * size_t(i)));
   const POINT fourth{Clamped(int64_t(corners[1].x) + corners[2].x - corners[0].x),
                      Clamped(int64_t(corners[1].y) + corners[2].y - corners[0].y)};
   const POINT shape[4] = {corners[0], corners[1], fourth, corners[2]};
@@ -1062,10 +1275,10 @@ void EmfPLAYER::PlgBltRecord(const EmfRECORD& r) {
     FillMaskPolygon(shape, 4);
     return;
   }
-  const int32_t sx = r.S(40), sy = r.S(44), sw = r.S(48), sh = r.S(52);
-  const UINT usage = r.U(84);
+  const int32_t sx = r.S(48), sy = r.S(52), sw = r.S(56), sh = r.S(60);
+  const UINT usage = r.U(92);
   MetaDIB dib;
-  if (sw <= 0 || sh <= 0 || !ReadSourceDib(r, 88, usage, &dib)) return;
+  if (sw <= 0 || sh <= 0 || !ReadSourceDib(r, 96, usage, &dib)) return;
   // Each device pixel of the parallelogram takes the source pixel it maps back to.
   HBITMAP source = CreateBitmap(dib.Width(), dib.Height(), 1, 32, nullptr);
   {

@@ -266,7 +266,9 @@ ImageBuffNODE::~ImageBuffNODE() {
 }
 
 bool ImageBuffNODE::Load() {
-  const std::string native = platform::FindFile(fileName);
+  // A picture not where the title names it is looked for in the import search folder.
+  std::string native = platform::FindFile(fileName);
+  if (native.empty()) native = FindInSearchFolder(fileName);
   PictureINFO info;
   // Metafiles and vector pictures are played into pixels by their own players; their size is
   // what the play gives.

@@ -9,6 +9,8 @@
 #include "graphics/core/devicecontext.h"
 #include "graphics/core/imagedraw.h"
 #include "media/previewreader.h"
+#include "media/vectorimport.h"
+#include "text/colour_record.h"
 #include "text/dbcs.h"
 
 namespace {
@@ -103,7 +105,10 @@ void BandRowToPixels(const RasterREADER& reader, const uint8_t* row, int32_t lef
 
 int32_t GetPictureInfo(PictureINFO* info, const std::string& nativePath, int32_t index) {
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(nativePath, &bytes)) return -1;
+  if (!ReadWholeFile(nativePath, &bytes)) {
+    const std::string found = FindInSearchFolder(nativePath);
+    if (found.empty() || !ReadWholeFile(found, &bytes)) return -1;
+  }
   if (LoadRasterReader(index) != kLoadReaderOk) return -1;
   RasterREADER* reader = CurrentRasterReader();
   const int32_t e = reader->Open(bytes);
@@ -166,11 +171,61 @@ int ImageFormOf(BandFormat format) {
   }
 }
 
+// The colours of a picture drawn for a printing plate (1-4; 0 the composite picture): pictures
+// of colour become the plate's light levels, one byte a pixel over a grey ramp.
+struct PlateCOLOURS {
+  int plate = 0;
+  SeparationRowPROC row = nullptr;  // RGB rows to light levels
+};
+
+// The band form for the context and the palette it takes; -1 when the picture has nothing on
+// the plate (bilevel pictures carry black only).
+int PreparePlateColours(const RasterREADER& reader, const PlateCOLOURS& plate, uint32_t palette[256]) {
+  int form = ImageFormOf(reader.format);
+  if (plate.plate == 0) return form;
+  if (reader.format == BandFormat::Bilevel) return plate.plate == kPlateCount ? form : -1;
+  if (reader.format == BandFormat::Colours16)
+    for (int i = 16; i < 256; ++i) palette[i] = 0xFFFFFF;
+  if (form == kImagePalette) {
+    bool grey = true;
+    for (int i = 0; i < 256 && grey; ++i) {
+      const uint32_t r = palette[i] >> 16 & 0xFF, g = palette[i] >> 8 & 0xFF, b = palette[i] & 0xFF;
+      grey = r == g && g == b;
+    }
+    for (int i = 0; i < 256; ++i) {
+      if (grey) {
+        // Greys print on the black plate only.
+        if (plate.plate != kPlateCount) palette[i] = 0xFFFFFF;
+        continue;
+      }
+      const uint8_t bgr[3] = {uint8_t(palette[i]), uint8_t(palette[i] >> 8), uint8_t(palette[i] >> 16)};
+      uint8_t light = 255;
+      plate.row(&light, bgr, 1, 3, 1, 1);
+      palette[i] = uint32_t(light) * 0x010101u;
+    }
+    return form;
+  }
+  // RGB and the fourth form: one light byte a pixel.
+  for (int i = 0; i < 256; ++i) palette[i] = uint32_t(i) * 0x010101u;
+  return kImagePalette;
+}
+
 // Rows of the reader's form turned into the context's, in place (bilevel inverted, the fourth form
-// converted): the context's rows are never longer than the reader's.
-void ConvertBandRows(const RasterREADER& reader, uint8_t* rows, int32_t count, int32_t width) {
+// converted, colours turned into a plate's light levels): the context's rows are never longer
+// than the reader's.
+void ConvertBandRows(const RasterREADER& reader, const PlateCOLOURS& plate, uint8_t* rows, int32_t count,
+                     int32_t width) {
   for (int32_t r = 0; r < count; ++r) {
     uint8_t* row = rows + size_t(r) * size_t(reader.rowBytes);
+    if (plate.plate != 0 && reader.format == BandFormat::Rgb) {
+      plate.row(row, row, width, 0, 0, 1);
+      continue;
+    }
+    if (plate.plate != 0 && reader.format == BandFormat::Cmyk) {
+      // The plate's own ink, as light.
+      for (int32_t i = 0; i < width; ++i) row[i] = uint8_t(255 - row[size_t(i) * 4 + size_t(plate.plate - 1)]);
+      continue;
+    }
     switch (reader.format) {
       case BandFormat::Bilevel:
         for (int32_t i = 0; i < (width + 7) / 8; ++i) row[i] = uint8_t(~row[i]);
@@ -203,11 +258,17 @@ int32_t DecodePictureToDib(DeviceCONTEXT* context, const RECT& destination, std:
     reader.End();
     return e;
   }
-  const int form = ImageFormOf(reader.format);
   uint32_t palette[256] = {};
   for (int i = 0; i < 256; ++i) {
     const uint8_t* q = reader.palette + 4 * i;
     palette[i] = uint32_t(q[2]) << 16 | uint32_t(q[1]) << 8 | uint32_t(q[0]);
+  }
+  PlateCOLOURS plate;
+  if (const int p = ImportPlate(); p >= 1 && p <= kPlateCount) plate = {p, kSeparationRowConverters[size_t(p)]};
+  const int form = PreparePlateColours(reader, plate, palette);
+  if (form < 0) {
+    reader.End();
+    return 0;
   }
   RECT dest = destination;
   RECT source{0, 0, reader.width - 1, reader.height - 1};
@@ -225,7 +286,7 @@ int32_t DecodePictureToDib(DeviceCONTEXT* context, const RECT& destination, std:
     BandRECT r;
     while (int32_t rows = reader.NextBand(&r)) {
       if (rows < 0 || r.bottom - r.top + 1 != rows || r.left != 0 || r.right != reader.width - 1) break;
-      ConvertBandRows(reader, band.buffer, rows, reader.width);
+      ConvertBandRows(reader, plate, band.buffer, rows, reader.width);
       const RECT drawn{r.left, r.top, r.right, r.bottom};
       context->DrawImageBand(&drawn, reader.rowBytes);
       // Rows below the visible part are not asked for.
@@ -297,13 +358,19 @@ int32_t CompareFileTimes(uint32_t a, uint32_t b) {
 int32_t OpenPictureOrPreview(const std::string& nativePath, int32_t* type, bool pageDrawing,
                              std::vector<uint8_t>* bytes) {
   bytes->clear();
-  if (nativePath.empty() || !ReadWholeFile(nativePath, bytes)) return -1;
+  if (nativePath.empty()) return -1;
+  // Pages drawn from another folder find their pictures in the import search folder.
+  std::string opened = nativePath;
+  if (!ReadWholeFile(opened, bytes)) {
+    opened = pageDrawing ? FindInSearchFolder(nativePath) : std::string();
+    if (opened.empty() || !ReadWholeFile(opened, bytes)) return -1;
+  }
   if (pageDrawing && kPictureDisplayMode != kPictureDisplayPreviews) return 0;
   std::vector<uint8_t> preview;
-  const std::string previewPath = MakePreviewName(nativePath);
+  const std::string previewPath = MakePreviewName(opened);
   // A preview older than its picture shows a picture that has since changed.
   if (!ReadWholeFile(previewPath, &preview) || preview.size() < 4 ||
-      CompareFileTimes(DosFileTime(previewPath), DosFileTime(nativePath)) < 0)
+      CompareFileTimes(DosFileTime(previewPath), DosFileTime(opened)) < 0)
     return 0;
   const uint32_t signature = uint32_t(preview[0]) | uint32_t(preview[1]) << 8 | uint32_t(preview[2]) << 16 |
                              uint32_t(preview[3]) << 24;

@@ -10,9 +10,11 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "graphics/core/imagedraw.h"
+#include "platform/files.h"
 #include "graphics/gdi/textstate.h"
 #include "graphics/gdi/windc.h"
 #include "media/rasterimport.h"
@@ -331,16 +333,23 @@ uint32_t ConvertImportColour(uint32_t colour) {
 
 FILE* OpenPictureStream(std::string* path) {
   if (FILE* f = std::fopen(path->c_str(), "r")) return f;
-  if (g_output.searchFolder.empty()) return nullptr;
-  const size_t cut = path->find_last_of("\\/");
-  const std::string name = cut == std::string::npos ? *path : path->substr(cut + 1);
-  std::string folder = g_output.searchFolder;
-  // The folder keeps its Windows separators; this file system takes '/'.
-  std::replace(folder.begin(), folder.end(), '\\', '/');
-  const std::string tried = folder + name;
+  const std::string tried = FindInSearchFolder(*path);
+  if (tried.empty()) return nullptr;
   FILE* f = std::fopen(tried.c_str(), "r");
   if (f) *path = tried;
   return f;
+}
+
+std::string FindInSearchFolder(const std::string& path) {
+  if (g_output.searchFolder.empty()) return {};
+  const size_t cut = path.find_last_of("\\/");
+  const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  if (name.empty()) return {};
+  // The folder keeps the title's Windows separators and letter case; the file system's own
+  // name is looked up.
+  std::string found = platform::FindFile(g_output.searchFolder + name);
+  std::error_code error;
+  return !found.empty() && std::filesystem::is_regular_file(found, error) ? found : std::string();
 }
 
 // ---- Drivers ---------------------------------------------------------------------------------

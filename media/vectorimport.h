@@ -184,6 +184,18 @@ uint32_t ConvertImportColour(uint32_t colour);
 // Opens the path for reading; failing that, the search folder joined with the path's last
 // component (after its last '\' or '/'), which becomes the path.
 FILE* OpenPictureStream(std::string* path);
+// The file on this machine that the search folder holds under the path's last component;
+// empty when no search folder is set or it holds no such file.
+std::string FindInSearchFolder(const std::string& path);
+// Points the search folder at a folder (a path up to its last '\') for as long as it lives,
+// then empties it.
+class SearchFolderSCOPE {
+ public:
+  explicit SearchFolderSCOPE(const std::string& path) { SetFilterSearchFolder(path.c_str()); }
+  ~SearchFolderSCOPE() { SetFilterSearchFolder(nullptr); }
+  SearchFolderSCOPE(const SearchFolderSCOPE&) = delete;
+  SearchFolderSCOPE& operator=(const SearchFolderSCOPE&) = delete;
+};
 
 int32_t LoadVectorDriver(int32_t index);
 int32_t LoadedVectorDriver();  // -1 when none

@@ -707,9 +707,57 @@ void WmfPLAYER::CreatePaletteRecord(const WmfRECORD& r) {
   AddObject(CreatePalette(palette));
 }
 
+// A 16-bit device bitmap of 4, 8, 16, 24 or 32 bits per pixel (width, height, row bytes,
+// planes and bits per pixel in the low and high byte of the fifth word; its rows top-down,
+// each of row bytes) as a packed top-down DIB of the same depth. The bitmap has no colours of its
+// own: 4 bits take the sixteen standard colours, 8 bits the system palette. False for a form
+// the device never made (several planes) or rows cut short.
+bool Bitmap16Dib(HDC dc, const WmfRECORD& r, size_t word, std::vector<uint32_t>* packed) {
+  if (!r.Has(word + 5)) return false;
+  const int width = r.S(word + 1), height = r.S(word + 2), rowBytes = r.S(word + 3);
+  const int planes = r.Bytes(word + 4)[0], bitsPixel = r.Bytes(word + 4)[1];
+  if (planes != 1 || (bitsPixel != 4 && bitsPixel != 8 && bitsPixel != 16 && bitsPixel != 24 && bitsPixel != 32) ||
+      width <= 0 || height <= 0 || width > 4096 || height > 4096)
+    return false;
+  const size_t usedRow = (size_t(width) * size_t(bitsPixel) + 7) / 8;
+  if (rowBytes <= 0 || size_t(rowBytes) < usedRow || r.BytesFrom(word + 5) / size_t(rowBytes) < size_t(height))
+    return false;
+  static constexpr uint8_t kStandard16[16][3] = {
+      {0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0}, {0, 0, 128},   {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+      {128, 128, 128}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0}, {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+  const size_t colours = bitsPixel == 4 ? 16 : bitsPixel == 8 ? 256 : 0;
+  const size_t dibRow = (size_t(width) * size_t(bitsPixel) + 31) / 32 * 4;
+  const size_t headerBytes = sizeof(BITMAPINFOHEADER) + colours * 4;
+  packed->assign((headerBytes + dibRow * size_t(height)) / 4 + 1, 0);
+  auto* bytes = reinterpret_cast<uint8_t*>(packed->data());
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = width;
+  header.biHeight = -height;
+  header.biPlanes = 1;
+  header.biBitCount = WORD(bitsPixel);
+  header.biCompression = BI_RGB;
+  header.biClrUsed = DWORD(colours);
+  std::memcpy(bytes, &header, sizeof header);
+  uint8_t* table = bytes + sizeof header;
+  if (bitsPixel == 4) {
+    for (size_t i = 0; i < 16; ++i)
+      table[4 * i] = kStandard16[i][2], table[4 * i + 1] = kStandard16[i][1], table[4 * i + 2] = kStandard16[i][0];
+  } else if (bitsPixel == 8) {
+    PALETTEENTRY entries[256]{};
+    GetSystemPaletteEntries(dc, 0, 256, entries);
+    for (size_t i = 0; i < 256; ++i)
+      table[4 * i] = entries[i].peBlue, table[4 * i + 1] = entries[i].peGreen, table[4 * i + 2] = entries[i].peRed;
+  }
+  const uint8_t* src = r.Bytes(word + 5);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(bytes + headerBytes + size_t(y) * dibRow, src + size_t(y) * size_t(rowBytes), usedRow);
+  return true;
+}
+
 void WmfPLAYER::PatternBrushRecord(const WmfRECORD& r) {
   // A 16-bit bitmap header (type, width, height, row bytes, planes and bits per pixel in one
-  // word), 18 bytes the format reserves, then the rows. Only one-bit patterns are drawn here.
+  // word), 18 bytes the format reserves, then the rows.
   constexpr size_t kBitsWord = 5 + 9;
   if (mask_ || !r.Has(kBitsWord)) {
     AddObject(mask_ ? CreateSolidBrush(0) : nullptr);
@@ -717,7 +765,17 @@ void WmfPLAYER::PatternBrushRecord(const WmfRECORD& r) {
   }
   const int width = r.S(1), height = r.S(2), rowBytes = r.S(3);
   const int bitsPixel = r.Bytes(4)[1];
-  if (bitsPixel != 1 || width <= 0 || height <= 0 || width > 64 || height > 64 || rowBytes < (width + 15) / 16 * 2 ||
+  if (bitsPixel != 1) {
+    // Deeper patterns: the bitmap header then the rows, after the reserved bytes.
+    std::vector<uint8_t> copy(r.Bytes(0), r.Bytes(0) + 10);
+    const size_t rows = r.BytesFrom(kBitsWord);
+    copy.insert(copy.end(), r.Bytes(kBitsWord), r.Bytes(kBitsWord) + rows);
+    WmfRECORD bitmap{r.function, copy.data(), copy.size() / 2};
+    std::vector<uint32_t> packed;
+    AddObject(Bitmap16Dib(dc_, bitmap, 0, &packed) ? CreateDIBPatternBrushPt(packed.data(), DIB_RGB_COLORS) : nullptr);
+    return;
+  }
+  if ( width <= 0 || height <= 0 || width > 64 || height > 64 || rowBytes < (width + 15) / 16 * 2 ||
       r.BytesFrom(kBitsWord) < size_t(rowBytes) * size_t(height)) {
     AddObject(nullptr);
     return;
@@ -856,7 +914,8 @@ void WmfPLAYER::DibBlitRecord(const WmfRECORD& r) {
 }
 
 void WmfPLAYER::BitmapBlitRecord(const WmfRECORD& r) {
-  // The 16-bit bitmap forms: the destination only (rop with no source), or a one-bit bitmap.
+  // The 16-bit bitmap forms: the destination only (rop with no source), or a device bitmap; a
+  // one-bit one takes the context's colours as a monochrome source does.
   const bool stretch = r.function == META_STRETCHBLT;
   const size_t fields = stretch ? 10 : 8;
   if (!r.Has(fields)) return;
@@ -879,7 +938,16 @@ void WmfPLAYER::BitmapBlitRecord(const WmfRECORD& r) {
   const int bw = r.S(bitmapWord + 1), bh = r.S(bitmapWord + 2), rowBytes = r.S(bitmapWord + 3);
   const int bitsPixel = r.Bytes(bitmapWord + 4)[1];
   const size_t outRow = size_t((bw + 15) / 16 * 2);
-  if (bitsPixel != 1 || bw <= 0 || bh <= 0 || bw > 4096 || bh > 4096 || size_t(rowBytes) < outRow ||
+  if (bitsPixel != 1) {
+    std::vector<uint32_t> packed;
+    if (!Bitmap16Dib(dc_, r, bitmapWord, &packed)) return;
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(packed.data());
+    const size_t headerBytes = sizeof(BITMAPINFOHEADER) + info->bmiHeader.biClrUsed * 4;
+    StretchDIBits(dc_, p.x, p.y, w, h, sx, sy, stretch ? sw : dw, stretch ? sh : dh,
+                  reinterpret_cast<const uint8_t*>(packed.data()) + headerBytes, info, DIB_RGB_COLORS, rop);
+    return;
+  }
+  if ( bw <= 0 || bh <= 0 || bw > 4096 || bh > 4096 || size_t(rowBytes) < outRow ||
       r.BytesFrom(bitmapWord + kBitmap16Words) < size_t(rowBytes) * size_t(bh))
     return;
   std::vector<uint8_t> rows(outRow * size_t(bh));

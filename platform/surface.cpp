@@ -1,6 +1,7 @@
 #include "platform/surface.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <memory>
@@ -10,6 +11,9 @@ namespace platform {
 
 namespace {
 constexpr int kMaxPngSide = 1 << 15;
+constexpr int kPngFilter = PNG_FILTER_UP;
+constexpr int kPngLevel = 1;
+constexpr int kPngStrategy = Z_DEFAULT_STRATEGY;
 
 struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
@@ -58,15 +62,25 @@ bool SavePng(const Surface& surface, const std::string& path, std::string* error
     return false;
   }
   png_init_io(png, file.get());
+  // Pictures here are mostly areas of one colour: one cheap filter (the difference to the row
+  // above, which turns such areas into zeros) and the fastest compression level give files about
+  // as small as the adaptive filters at the default level do (libgd's way), in a third of the
+  // time.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, kPngFilter);
+  png_set_compression_level(png, kPngLevel);
+  png_set_compression_strategy(png, kPngStrategy);
+  png_set_compression_buffer_size(png, 1 << 17);
   png_set_IHDR(png, info, surface.width(), surface.height(), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < surface.height(); ++y) {
     const Pixel32* src = surface.row(y);
-    for (int x = 0; x < surface.width(); ++x) {
-      line[size_t(x) * 3 + 0] = PixelR(src[x]);
-      line[size_t(x) * 3 + 1] = PixelG(src[x]);
-      line[size_t(x) * 3 + 2] = PixelB(src[x]);
+    uint8_t* out = line.data();
+    for (int x = 0; x < surface.width(); ++x, out += 3) {
+      const Pixel32 p = src[x];
+      out[0] = PixelR(p);
+      out[1] = PixelG(p);
+      out[2] = PixelB(p);
     }
     png_write_row(png, line.data());
   }

@@ -325,11 +325,8 @@ void StartEraseStep(PlayFRAME* f, ActionSTEP* state, const SimpleERASE& s, PlayP
     Mark(f, area, rect);
     return FinishStep(state);
   }
-  if (MciNODE* m = node->AsMedia(); m && node->ClassCode() == kClassObjectANIMATE && m->device != kNoMediaDevice) {
-    // The frame shown now stays as the still picture.
-    MediaCloseAnim(m->device, m->kind);
-    m->device = kNoMediaDevice;
-  }
+  // An animation that plays keeps the frame it shows as its still picture.
+  if (MciNODE* m = node->AsMedia(); m && node->ClassCode() == kClassObjectANIMATE) f->KeepShownFrame(m);
   ObjectSCRIPT* os = node->Script();
   const EnterSCRIPT* exit = os ? os->ExitScript.get() : nullptr;
   if (BeginNodeChange(f, node, exit, true, t) > 0) {

@@ -167,11 +167,8 @@ void PlayFRAME::StepObjectStates(uint32_t now, RECT* rect) {
       const HoldSCRIPT* hold = os ? os->HoldScript.get() : nullptr;
       if (hold && hold->LimitTime && d >= n->stateDuration) {
         MciNODE* media = n->AsMedia();
-        if (media && n->ClassCode() == kClassObjectANIMATE && media->device != kNoMediaDevice) {
-          // The frame shown now stays as the still picture.
-          MediaCloseAnim(media->device, media->kind);
-          media->device = kNoMediaDevice;
-        }
+        // The frame shown now stays as the still picture.
+        if (media && n->ClassCode() == kClassObjectANIMATE) KeepShownFrame(media);
         const EnterSCRIPT* exit = os->ExitScript.get();
         n->state = kStateDisappearing;
         n->stateTime = now;

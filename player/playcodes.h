@@ -120,6 +120,7 @@ constexpr uint32_t kConfirmedStartDelayMs = 10;
 constexpr int32_t kSoundOutlivesPage = 0x2;
 
 // The media folder kinds of CorvaneDoc::ResolveMediaPath the player asks for.
+constexpr int kMediaFolderPicture = 0;
 constexpr int kMediaFolderSound = 1;
 constexpr int kMediaFolderAnimation = 2;
 constexpr int kMediaFolderVideo = 3;

@@ -218,6 +218,8 @@ class PlayFRAME {
   // rectangle (with a mask when it is transparent), held in the still-frame cache; false when the
   // animation cannot be opened.
   bool LoadStillFrame(MciNODE* node, int32_t frame);
+  // An open animation object keeps the frame it shows as its still picture and is closed.
+  void KeepShownFrame(MciNODE* node);
   MciNODE* CreateSettingSound(const SoundSCRIPT* sound, PlayPAGE* page);
   // Makes and starts the sound of a setting (none when it names no file); one that cannot start
   // is dropped.

@@ -214,6 +214,14 @@ bool PlayFRAME::LoadStillFrame(MciNODE* node, int32_t frame) {
   return true;
 }
 
+void PlayFRAME::KeepShownFrame(MciNODE* node) {
+  if (!node || node->device == kNoMediaDevice) return;
+  MediaCallOk([&] { node->stillFrame = MediaGetAnimPos(node->device, node->kind); });
+  MediaCloseAnim(node->device, node->kind);
+  node->device = kNoMediaDevice;
+  LoadStillFrame(node, node->stillFrame);
+}
+
 MciNODE* PlayFRAME::CreateSettingSound(const SoundSCRIPT* sound, PlayPAGE* page) {
   if (!sound || (sound->SoundType == 0 && sound->SoundFile.empty())) return nullptr;
   auto* node = new MciNODE(nullptr, title.document);

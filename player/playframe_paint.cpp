@@ -11,6 +11,7 @@
 #include "player/playframe.h"
 #include "player/transitions.h"
 #include "media/imagecache.h"
+#include "media/vectorimport.h"
 #include "shapes/media_draw.h"
 #include "shapes/picture_fill.h"
 #include "text/text_objects.h"
@@ -401,6 +402,10 @@ void PlayFRAME::PrepareNodeBitmaps(PlayNODE* node, bool keep) {
   if (code == kClassShapeGROUP) GroupAcquireImages(shape, title.document);
   const ImageResolverSCOPE resolver(title.document);
   const FillPictureDocumentSCOPE fillPictures(title.document);
+  // Pictures drawn into the shape that are not where they are named are looked for in the
+  // title's picture folder.
+  const SearchFolderSCOPE searchFolder(
+      title.document ? title.document->ResolveMediaPath(kMediaFolderPicture, "*.*") : std::string());
   const int32_t oldMin = GetMinPenWidth();
   SetMinPenWidth(1);
   if (node->colourBitmap) DeleteObject(node->colourBitmap);

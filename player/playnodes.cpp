@@ -212,6 +212,7 @@ void MciNODE::Reset() {
   kind = -1;
   device = kNoMediaDevice;
   plays = 0;
+  stillFrame = 0;
   mediaFlags &= uint8_t(~2u);
   rectangle = RECT{};
 }

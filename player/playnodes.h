@@ -144,6 +144,7 @@ class MciNODE : public PlayNODE {
   // A Flash object's control: the movie's header and the play state the player keeps.
   std::unique_ptr<CShockwaveFlash> flash;
   bool flashWasPlaying = false;  // playing when the title was paused
+  int32_t stillFrame = 0;        // the frame kept when the animation was closed, shown as a still
 };
 
 class PlayLIST : public MyLIST0<PlayNODE> {

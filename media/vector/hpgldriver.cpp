@@ -1,8 +1,9 @@
 // The built-in HPGL/2 driver: the plotter language's pen movement (PU, PD, PA, PR), pens (SP,
 // PW, NP), circles and arcs (CI, AA, AR), rectangles and wedges (EA, ER, RA, RR, EW, WG),
-// polygon mode (PM, EP, FP), labels (LB with DT, SI, DI ignored for the direction), and the
-// instructions that set state without drawing. Coordinates are plotter units, 1016 to the
-// inch, y up; PCL escape sequences around the plot are skipped.
+// polygon mode (PM, EP, FP), labels (LB with DT, SI, DI ignored for the direction), user units
+// (IP, SC) and the instructions that set state without drawing. Coordinates are plotter units,
+// 1016 to the inch, y up, or user units that SC maps onto the scaling points P1 and P2; PCL
+// escape sequences around the plot are skipped.
 
 #include <algorithm>
 #include <cctype>
@@ -21,6 +22,8 @@ constexpr int32_t kPlotterUnitsPerInch = 1016;
 constexpr double kPlotterUnitsPerMm = 40;
 constexpr size_t kMaxFileBytes = size_t(64) << 20;
 constexpr size_t kMaxInstructions = size_t(1) << 22;
+// The scaling points before IP sets them: the corners of an A4 sheet's plot area, landscape.
+constexpr double kDefaultP2X = 10870, kDefaultP2Y = 7600;
 
 // The default pen colours of pens 0-7 (0 is white: no ink).
 uint32_t PenColour(int pen) {
@@ -49,6 +52,17 @@ struct HPGL {
   std::vector<VectorFIGURE> polygon;  // the figures of polygon mode
   VectorFIGURE line;                  // the pen-down run being drawn
   bool full = false;
+  // Scaling points, in plotter units; user units are plotter = origin + user * factor.
+  double p1x = 0, p1y = 0, p2x = kDefaultP2X, p2y = kDefaultP2Y;
+  std::vector<double> scale;  // the last SC's numbers; empty: no user units
+  bool scaled = false;
+  double originX = 0, originY = 0, factorX = 1, factorY = 1;
+
+  double AX(double u) const { return scaled ? originX + u * factorX : u; }
+  double AY(double u) const { return scaled ? originY + u * factorY : u; }
+  double RX(double d) const { return scaled ? d * factorX : d; }
+  double RY(double d) const { return scaled ? d * factorY : d; }
+  void Rescale();
 
   POINT P(double px, double py) const { return {ToDriverUnits(px, 1), ToDriverUnits(py, 1)}; }
   int32_t Width() const { return ToDriverUnits(penWidthMm * kPlotterUnitsPerMm, 1); }
@@ -81,18 +95,72 @@ struct HPGL {
   void Instruction(const std::string& name, const std::vector<double>& n, const std::string& text);
 };
 
+void HPGL::Rescale() {
+  // SC xmin, xmax, ymin, ymax [, type [, left, bottom]]: type 0 stretches the user box onto P1
+  // P2, type 1 keeps its units square and places it at left and bottom per cent of the room
+  // left over; SC x, xfactor, y, yfactor, 2 gives plotter units per user unit from P1.
+  scaled = false;
+  const std::vector<double>& n = scale;
+  if (n.size() < 4) return;
+  const int type = n.size() >= 5 ? int(n[4]) : 0;
+  if (type == 2) {
+    if (n[1] == 0 || n[3] == 0) return;
+    factorX = n[1], factorY = n[3];
+    originX = p1x - n[0] * factorX, originY = p1y - n[2] * factorY;
+    scaled = true;
+    return;
+  }
+  if (n[1] == n[0] || n[3] == n[2]) return;
+  factorX = (p2x - p1x) / (n[1] - n[0]);
+  factorY = (p2y - p1y) / (n[3] - n[2]);
+  double spareX = 0, spareY = 0;
+  if (type == 1) {
+    const double f = std::min(std::fabs(factorX), std::fabs(factorY));
+    spareX = (std::fabs(factorX) - f) * std::fabs(n[1] - n[0]);
+    spareY = (std::fabs(factorY) - f) * std::fabs(n[3] - n[2]);
+    factorX = std::copysign(f, factorX), factorY = std::copysign(f, factorY);
+    const double left = n.size() >= 6 ? std::clamp(n[5], 0.0, 100.0) : 50;
+    const double bottom = n.size() >= 7 ? std::clamp(n[6], 0.0, 100.0) : 50;
+    spareX *= left / 100 * (p2x >= p1x ? 1 : -1);
+    spareY *= bottom / 100 * (p2y >= p1y ? 1 : -1);
+  }
+  if (!std::isfinite(factorX) || !std::isfinite(factorY) || factorX == 0 || factorY == 0) return;
+  originX = p1x + spareX - n[0] * factorX;
+  originY = p1y + spareY - n[2] * factorY;
+  scaled = true;
+}
+
 void HPGL::Instruction(const std::string& name, const std::vector<double>& n, const std::string& text) {
   auto arg = [&](size_t i, double fallback) { return i < n.size() ? n[i] : fallback; };
   if (name == "IN" || name == "DF") {
     EndLine();
     penDown = false, absolute = true, pen = name == "IN" ? 1 : pen, penWidthMm = 0.35, labelEnd = 3;
-    if (name == "IN") x = y = 0;
+    if (name == "IN") x = y = 0, p1x = p1y = 0, p2x = kDefaultP2X, p2y = kDefaultP2Y;
+    scale.clear();
+    scaled = false;
+  } else if (name == "IP") {
+    // Both points, or P1 alone with P2 keeping its distance; none: the defaults.
+    if (n.size() >= 2) {
+      const double dx = p2x - p1x, dy = p2y - p1y;
+      p1x = n[0], p1y = n[1];
+      if (n.size() >= 4)
+        p2x = n[2], p2y = n[3];
+      else
+        p2x = p1x + dx, p2y = p1y + dy;
+    } else {
+      p1x = p1y = 0, p2x = kDefaultP2X, p2y = kDefaultP2Y;
+    }
+    Rescale();
+  } else if (name == "SC") {
+    scale = n;
+    Rescale();
   } else if (name == "PU" || name == "PD" || name == "PA" || name == "PR") {
     if (name == "PU") penDown = false, EndLine();
     if (name == "PD") penDown = true;
     if (name == "PA") absolute = true;
     if (name == "PR") absolute = false;
-    for (size_t i = 0; i + 1 < n.size() && !full; i += 2) MoveTo(absolute ? n[i] : x + n[i], absolute ? n[i + 1] : y + n[i + 1]);
+    for (size_t i = 0; i + 1 < n.size() && !full; i += 2)
+      MoveTo(absolute ? AX(n[i]) : x + RX(n[i]), absolute ? AY(n[i + 1]) : y + RY(n[i + 1]));
     // A pen put down without a move draws a dot.
     if (name == "PD" && n.empty() && line.points.empty()) line = {{P(x, y)}, PenColour(pen), Width(), false, false};
   } else if (name == "SP") {
@@ -103,11 +171,12 @@ void HPGL::Instruction(const std::string& name, const std::vector<double>& n, co
     penWidthMm = std::clamp(arg(0, 0.35), 0.0, 100.0);
   } else if (name == "CI") {
     std::vector<POINT> points;
-    VectorPICTURE::ArcPoints(x, y, arg(0, 0), 0, 360, 1, &points);
+    // The radius is in user units along x.
+    VectorPICTURE::ArcPoints(x, y, std::fabs(RX(arg(0, 0))), 0, 360, 1, &points);
     Figure(std::move(points), true, false);
   } else if (name == "AA" || name == "AR") {
     if (n.size() < 3) return;
-    const double cx = name == "AA" ? n[0] : x + n[0], cy = name == "AA" ? n[1] : y + n[1];
+    const double cx = name == "AA" ? AX(n[0]) : x + RX(n[0]), cy = name == "AA" ? AY(n[1]) : y + RY(n[1]);
     const double r = std::hypot(x - cx, y - cy), start = std::atan2(y - cy, x - cx) * 180 / M_PI;
     std::vector<POINT> points;
     VectorPICTURE::ArcPoints(cx, cy, r, start, n[2], 1, &points);
@@ -121,13 +190,13 @@ void HPGL::Instruction(const std::string& name, const std::vector<double>& n, co
     x = nx, y = ny;
   } else if (name == "EA" || name == "ER" || name == "RA" || name == "RR") {
     if (n.size() < 2) return;
-    const double ox = (name == "EA" || name == "RA") ? n[0] : x + n[0];
-    const double oy = (name == "EA" || name == "RA") ? n[1] : y + n[1];
+    const double ox = (name == "EA" || name == "RA") ? AX(n[0]) : x + RX(n[0]);
+    const double oy = (name == "EA" || name == "RA") ? AY(n[1]) : y + RY(n[1]);
     Figure({P(x, y), P(ox, y), P(ox, oy), P(x, oy)}, true, name[0] == 'R');
   } else if (name == "EW" || name == "WG") {
     if (n.size() < 3) return;
     std::vector<POINT> points{P(x, y)};
-    VectorPICTURE::ArcPoints(x, y, n[0], n[1], n[2], 1, &points);
+    VectorPICTURE::ArcPoints(x, y, scaled ? n[0] * std::fabs(factorX) : n[0], n[1], n[2], 1, &points);
     Figure(std::move(points), true, name == "WG");
   } else if (name == "PM") {
     const int mode = int(arg(0, 0));

@@ -1,6 +1,9 @@
 // Blits: every raster operation goes through BlitCore, which maps rows and columns, converts
 // between mono and colour, clips, and hands each visible run to the operation's row routine.
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <vector>
 
 #include "platform/gdi/gdi_object.h"
@@ -43,6 +46,13 @@ void BlitCore(DeviceContextObject& dst, int x, int y, int w, int h, const BlitSo
               int sh, uint8_t index, bool stretch, HBRUSH brush) {
   const Raster target = dst.raster();
   if (!target.valid()) return;
+  // Sizes beyond any device would overflow the mapping arithmetic, and so would a mirrored
+  // rectangle turned round past the coordinates' range.
+  constexpr int kSizeLimit = 1 << 30;
+  auto beyond = [](int v) { return v < -kSizeLimit || v > kSizeLimit; };
+  if (beyond(w) || beyond(h) || (src && stretch && (beyond(sw) || beyond(sh)))) return;
+  if ((w < 0 && x < INT_MIN - w) || (h < 0 && y < INT_MIN - h)) return;
+  if (src && stretch && ((sw < 0 && sx < INT_MIN - sw) || (sh < 0 && sy < INT_MIN - sh))) return;
   bool flipX = false, flipY = false;
   if (w < 0) {
     x += w;
@@ -71,8 +81,6 @@ void BlitCore(DeviceContextObject& dst, int x, int y, int w, int h, const BlitSo
     }
   }
   if (w == 0 || h == 0) return;
-  // Sizes beyond any device would overflow the mapping arithmetic.
-  constexpr int kSizeLimit = 1 << 30;
   if (w > kSizeLimit || h > kSizeLimit || sw > kSizeLimit || sh > kSizeLimit) return;
   const bool usesSource = Rop3UsesSource(index) && src && src->raster.valid();
   if (Rop3UsesSource(index) && !usesSource) return;
@@ -115,7 +123,8 @@ void BlitCore(DeviceContextObject& dst, int x, int y, int w, int h, const BlitSo
   for (int i = iStart; i < iEnd; ++i) {
     int j = stretch ? NearestIndex(i, w, sw) : i;
     if (flipX) j = sw - 1 - j;
-    columnMap[size_t(i - iStart)] = sx + j;
+    // Columns beyond the coordinates' range lie outside every source.
+    columnMap[size_t(i - iStart)] = int(std::clamp<int64_t>(int64_t(sx) + j, -1, INT_MAX));
     if (!usesSource || (columnMap[size_t(i - iStart)] >= 0 && columnMap[size_t(i - iStart)] < source.width)) {
       firstColumn = std::min(firstColumn, i);
       endColumn = i + 1;
@@ -139,8 +148,8 @@ void BlitCore(DeviceContextObject& dst, int x, int y, int w, int h, const BlitSo
       a = m - b;
       b = m - t;
     }
-    *lo = origin + a;
-    *hi = origin + b;
+    *lo = int(std::clamp<int64_t>(int64_t(origin) + a, INT_MIN, INT_MAX));
+    *hi = int(std::clamp<int64_t>(int64_t(origin) + b, INT_MIN, INT_MAX));
   };
 
   const Rop3RowFn rowFn = SelectRop3Row(index);
@@ -164,8 +173,9 @@ void BlitCore(DeviceContextObject& dst, int x, int y, int w, int h, const BlitSo
     if (usesSource) {
       int j = stretch ? NearestIndex(r, h, sh) : r;
       if (flipY) j = sh - 1 - j;
-      sourceY = sy + j;
-      if (!halftone && (sourceY < 0 || sourceY >= source.height)) continue;
+      const int64_t row = int64_t(sy) + j;
+      if (!halftone && (row < 0 || row >= source.height)) continue;
+      sourceY = int(std::clamp<int64_t>(row, -1, source.height));
     }
     if (usesPattern) BrushRow(dst, brush, dy, target, pattern, &patternOriginX);
     int rowLo = 0, rowHi = 0;

@@ -1,6 +1,9 @@
 // Device-independent bitmaps: DIB sections, and the conversions between DIB rows (1, 4, 8, 16,
 // 24 and 32 bits per pixel) and bitmaps or device contexts.
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
@@ -274,7 +277,8 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int srcX, int src
   src.raster.height = decoded.height();
   src.fromDib = true;
   // The source rectangle of a bottom-up DIB is measured from its bottom row.
-  const int top = dib.bottomUp ? dib.height - srcY - srcHeight : srcY;
+  const int top =
+      dib.bottomUp ? int(std::clamp<int64_t>(int64_t(dib.height) - srcY - srcHeight, INT_MIN, INT_MAX)) : srcY;
   BlitCore(*d, x, y, width, height, &src, srcX, top, srcWidth, srcHeight, Rop3Index(rop), true, d->state.brush);
   return std::abs(height);
 }
@@ -295,9 +299,11 @@ int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int srcX,
   src.fromDib = true;
   // Rows of `part`, top-down, begin at this row of the whole picture.
   const int partTop = dib.bottomUp ? dib.height - int(startScan) - lines : int(startScan);
-  const int top = dib.bottomUp ? dib.height - srcY - int(height) : srcY;
-  BlitCore(*d, x, y, int(width), int(height), &src, srcX, top - partTop, int(width), int(height), Rop3Index(SRCCOPY),
-           false, nullptr);
+  const int top =
+      dib.bottomUp ? int(std::clamp<int64_t>(int64_t(dib.height) - srcY - int64_t(height), INT_MIN, INT_MAX)) : srcY;
+  const int partY = int(std::clamp<int64_t>(int64_t(top) - partTop, INT_MIN, INT_MAX));
+  BlitCore(*d, x, y, int(width), int(height), &src, srcX, partY, int(width), int(height), Rop3Index(SRCCOPY), false,
+           nullptr);
   return lines;
 }
 

@@ -121,6 +121,8 @@ void DrawLine(const PenPlotter& pen, int x0, int y0, int x1, int y1) {
   }
 }
 
+constexpr uint8_t kRop3PatCopy = 0xF0;
+
 void FillRegion(DeviceContextObject& dc, const Region& region, HBRUSH brush, uint8_t index) {
   if (region.empty()) return;
   // Only the part over the target is blitted: a region may reach far beyond it.
@@ -129,6 +131,19 @@ void FillRegion(DeviceContextObject& dc, const Region& region, HBRUSH brush, uin
   const int left = std::max<int>(box.left, 0), top = std::max<int>(box.top, 0);
   const int right = std::min<int>(box.right, target.width), bottom = std::min<int>(box.bottom, target.height);
   if (left >= right || top >= bottom) return;
+  // A solid brush copied onto the target (the pen's colour, R2_COPYPEN) fills the region's
+  // spans within the clip straight, without the blit's per-row set-up.
+  if (BrushObject* b = AsBrush(brush); b && b->style == BrushStyle::Solid && index == kRop3PatCopy) {
+    Pixel32 p = ColorToPixel(&dc, b->color);
+    if (target.mono) p = NearestMono(p);
+    for (const RegionBand& band : region.bands())
+      for (int y = std::max<int>(band.top, top); y < std::min<int>(band.bottom, bottom); ++y) {
+        Pixel32* out = target.row(y);
+        for (const Span& span : band.spans)
+          ForEachVisibleSpan(dc, target, y, span.x1, span.x2, [&](int a, int e) { std::fill(out + a, out + e, p); });
+      }
+    return;
+  }
   std::optional<Region> saved = dc.state.clip;
   dc.state.clip = saved ? Region::Combine(*saved, region, RegionOp::And) : region;
   BlitCore(dc, left, top, right - left, bottom - top, nullptr, 0, 0, 0, 0, index, false, brush);

@@ -453,7 +453,9 @@ struct OutputClip {
 };
 
 void FillBox(DeviceContextObject& d, const Raster& r, RECT box, Pixel32 p, const OutputClip& clip) {
-  for (int y = box.top; y < box.bottom; ++y) {
+  // Rows beyond the target are not walked: a box may reach far past it.
+  const int top = std::max<int>(box.top, 0), bottom = std::min<int>(box.bottom, r.height);
+  for (int y = top; y < bottom; ++y) {
     int a = box.left, b = box.right;
     if (clip.Cut(y, &a, &b)) FillRun(d, r, y, a, b, p);
   }
@@ -540,16 +542,22 @@ BOOL OutputChars(HDC dc, int x, int y, UINT options, const RECT* rect, const std
     if (g->drawn) {
       const int ox = int(std::lround(penX)) + g->left;
       const int oy = int(std::lround(penY)) - g->top;
-      for (int row = 0; row < g->rows; ++row) {
+      // Only the glyph's rows and columns over the target are scanned: a glyph of a huge font
+      // may be far larger than the target.
+      const int rowFirst = int(std::clamp<int64_t>(-int64_t(oy), 0, g->rows));
+      const int rowEnd = int(std::clamp<int64_t>(int64_t(r.height) - oy, rowFirst, g->rows));
+      const int columnFirst = int(std::clamp<int64_t>(-int64_t(ox), 0, g->width));
+      const int columnEnd = int(std::clamp<int64_t>(int64_t(r.width) - ox, columnFirst, g->width));
+      for (int row = rowFirst; row < rowEnd; ++row) {
         const uint8_t* bits = g->bits.data() + size_t(row) * size_t(g->pitch);
         const int yy = oy + row;
-        for (int c = 0; c < g->width;) {
+        for (int c = columnFirst; c < columnEnd;) {
           if (!(bits[c >> 3] & (0x80 >> (c & 7)))) {
             ++c;
             continue;
           }
           int e = c + 1;
-          while (e < g->width && (bits[e >> 3] & (0x80 >> (e & 7)))) ++e;
+          while (e < columnEnd && (bits[e >> 3] & (0x80 >> (e & 7)))) ++e;
           int x1 = ox + c, x2 = ox + e;
           if (clip.Cut(yy, &x1, &x2)) FillRun(*d, r, yy, x1, x2, ink);
           c = e;

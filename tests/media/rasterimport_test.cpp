@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "graphics/core/softdevice.h"
 #include "media/rasterimport.h"
+#include "media/vectorimport.h"
+#include "platform/surface.h"
 
 namespace {
 
@@ -173,6 +177,79 @@ TEST(RasterImport, PcxPlaneLinesAreBoundedAndCutPicturesEndInZeros) {
   EXPECT_EQ(out.pixels[0], 0x100000u);
   EXPECT_EQ(out.pixels[3], 0x120000u);
   EXPECT_EQ(out.pixels[11], 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RasterImport, APictureNotFoundIsLookedForInTheSearchFolder) {
+  const std::string folder = ::testing::TempDir() + "cv_search_" + std::to_string(getpid());
+  std::filesystem::create_directories(folder);
+  const std::vector<uint8_t> bmp = Bmp(3, 2, 8, 0, 256, std::vector<uint8_t>(8, 7));
+  std::ofstream(folder + "/Found.bmp", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
+  const std::string missing = "/no/such/folder/Found.bmp";
+  PictureINFO info;
+  EXPECT_EQ(GetPictureInfo(&info, missing, 2), -1);
+  // The folder as a title names it: up to its last backslash, the name's case as stored.
+  SetFilterSearchFolder((folder + "\\*.*").c_str());
+  EXPECT_EQ(GetPictureInfo(&info, missing, 2), 0);
+  EXPECT_EQ(info.width, 3);
+  EXPECT_EQ(info.height, 2);
+  EXPECT_EQ(FindInSearchFolder("C:\\old\\FOUND.BMP"), folder + "/Found.bmp");
+  EXPECT_EQ(FindInSearchFolder("C:\\old\\other.bmp"), "");
+  {
+    // Pages are drawn within a scope that sets the folder and empties it after.
+    const SearchFolderSCOPE scope("D:\\title\\pictures\\*.*");
+    EXPECT_EQ(FilterSearchFolder(), "D:\\title\\pictures\\");
+  }
+  EXPECT_EQ(FilterSearchFolder(), "");
+  EXPECT_EQ(GetPictureInfo(&info, missing, 2), -1);
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+// A picture drawn for a printing plate shows that plate's light levels: 255 no ink, 0 full ink.
+TEST(RasterImport, PicturesDrawnForAPlateShowItsLightLevels) {
+  // Red, black, white and a grey of 0x80, 24 bits (one row of 12 bytes).
+  const std::vector<uint8_t> rgb = Bmp(4, 1, 24, 0, 0, {0, 0, 255, 0, 0, 0, 255, 255, 255, 0x80, 0x80, 0x80});
+  // The same four through a palette of those colours.
+  std::vector<uint8_t> indexed = Bmp(4, 1, 8, 0, 4, {0, 1, 2, 3});
+  const uint8_t colours[4][4] = {{0, 0, 255, 0}, {0, 0, 0, 0}, {255, 255, 255, 0}, {0x80, 0x80, 0x80, 0}};
+  std::memcpy(&indexed[54], colours, sizeof colours);
+  // Plates 1-4 of red: 255, 0, 0, 255; of black: 85 on 1-3 (what black generation leaves) and 0.
+  struct Case {
+    int plate;
+    uint32_t red, black, white;
+  };
+  const Case cases[] = {{1, 255, 85, 255}, {2, 0, 85, 255}, {3, 0, 85, 255}, {4, 255, 0, 255}};
+  for (const std::vector<uint8_t>* file : {&rgb, static_cast<const std::vector<uint8_t>*>(&indexed)})
+    for (const Case& c : cases) {
+      SetImportOutput(c.plate, 0, nullptr, 1, 0);
+      platform::Surface surface(4, 1, 0x123456);
+      SoftDC context(&surface);
+      const int32_t result = DecodePictureToDib(&context, RECT{0, 0, 3, 0}, *file, 2, 0);
+      SetVectorOutputDefault();
+      ASSERT_EQ(result, 0) << c.plate;
+      EXPECT_EQ(surface.at(0, 0) & 0xFFFFFF, c.red * 0x010101u) << "plate " << c.plate;
+      EXPECT_EQ(surface.at(1, 0) & 0xFFFFFF, c.black * 0x010101u) << "plate " << c.plate;
+      EXPECT_EQ(surface.at(2, 0) & 0xFFFFFF, c.white * 0x010101u) << "plate " << c.plate;
+    }
+  // A picture of greys only (here one bit, black and white) prints on the black plate alone.
+  const std::vector<uint8_t> bilevel = Bmp(8, 1, 1, 0, 2, {0x0F, 0, 0, 0});
+  for (int plate : {1, 4}) {
+    SetImportOutput(plate, 0, nullptr, 1, 0);
+    platform::Surface surface(8, 1, 0x123456);
+    SoftDC context(&surface);
+    EXPECT_EQ(DecodePictureToDib(&context, RECT{0, 0, 7, 0}, bilevel, 2, 0), 0);
+    SetVectorOutputDefault();
+    EXPECT_EQ(surface.at(0, 0) & 0xFFFFFF, plate == 1 ? 0xFFFFFFu : 0u) << plate;
+    EXPECT_EQ(surface.at(7, 0) & 0xFFFFFF, 0xFFFFFFu) << plate;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "graphics/gdi/dotfont.h"
+#include "graphics/gdi/vectorfont.h"
 #include "graphics/gdi/windc.h"
 #include "media/rasterimport.h"
 #include "media/vector/epsrender.h"
@@ -244,13 +246,61 @@ TEST(VectorImport, HpglInstructionsGiveTheirGeometry) {
   EXPECT_FALSE(ReadHpglPicture("0\nSECTION\n", &picture));
 }
 
-TEST(VectorImport, HpglAgreesWithHp2xx) {
+TEST(VectorImport, HpglUserUnitsMapOntoTheScalingPoints) {
+  struct Case {
+    const char* name;
+    std::string plot;
+    POINT first, second;  // the two ends of the line, in plotter units
+  };
+  const Case cases[] = {
+      // The user box (0..100, 0..100) stretched onto P1 (0, 0), P2 (4000, 2000).
+      {"stretched", "IN;IP0,0,4000,2000;SC0,100,0,100;PU0,0;PD100,100;", {0, 0}, {4000, 2000}},
+      // The same box kept square: 20 units each, the x room left over split at 50 per cent.
+      {"square", "IN;IP0,0,4000,2000;SC0,100,0,100,1;PU0,0;PD100,100;", {1000, 0}, {3000, 2000}},
+      {"square at the left", "IN;IP0,0,4000,2000;SC0,100,0,100,1,0,0;PU0,0;PD100,100;", {0, 0}, {2000, 2000}},
+      // Point factors: 10 and 20 plotter units per user unit from P1 at (500, 500).
+      {"point factors", "IN;IP500,500,4000,4000;SC0,10,0,20,2;PU0,0;PD10,10;", {500, 500}, {600, 700}},
+      // Relative moves scale without the offset; SC without numbers goes back to plotter units.
+      {"relative", "IN;IP0,0,1000,1000;SC0,10,0,10;PU1,1;PD;PR2,3;", {100, 100}, {300, 400}},
+      {"scaling off", "IN;IP0,0,1000,1000;SC0,10,0,10;SC;PU1,1;PD2,3;", {1, 1}, {2, 3}},
+      // IP with one point moves P2 along with it.
+      {"moved P1", "IN;IP0,0,1000,1000;IP100,100;SC0,10,0,10;PU0,0;PD10,10;", {100, 100}, {1100, 1100}},
+  };
+  for (const Case& c : cases) {
+    VectorPICTURE picture;
+    ASSERT_TRUE(ReadHpglPicture(c.plot, &picture)) << c.name;
+    const VectorFIGURE* line = nullptr;
+    for (const VectorFIGURE& f : picture.Figures())
+      if (f.points.size() >= 2) line = &f;
+    ASSERT_NE(line, nullptr) << c.name;
+    EXPECT_EQ(line->points.front().x, c.first.x) << c.name;
+    EXPECT_EQ(line->points.front().y, c.first.y) << c.name;
+    EXPECT_EQ(line->points.back().x, c.second.x) << c.name;
+    EXPECT_EQ(line->points.back().y, c.second.y) << c.name;
+  }
+  // A circle's radius is in user units along x.
+  VectorPICTURE circle;
+  ASSERT_TRUE(ReadHpglPicture("IN;IP0,0,1000,500;SC0,10,0,10;PU5,5;CI2;", &circle));
+  ASSERT_EQ(circle.Figures().size(), 1u);
+  int32_t minX = INT32_MAX, maxX = INT32_MIN;
+  for (const POINT& p : circle.Figures()[0].points) minX = std::min<int32_t>(minX, p.x), maxX = std::max<int32_t>(maxX, p.x);
+  EXPECT_EQ(minX, 300);
+  EXPECT_EQ(maxX, 700);
+}
+
+struct Hp2xxCASE {
+  const char* name;
+  const char* plot;
+};
+
+class HpglAgainstHp2xx : public ::testing::TestWithParam<Hp2xxCASE> {};
+
+TEST_P(HpglAgainstHp2xx, EdgesLieWhereOurReadingPutsThem) {
   if (!Have("hp2xx")) GTEST_SKIP() << "hp2xx is not installed";
   // A square outline between two corner marks: hp2xx scales the plot to its picture, so the
   // square's edges lie where our reading puts them, a quarter and three quarters of the way.
-  const std::string plt = Temp("square.plt"), out = Temp("square");
-  const std::string plot = "IN;SP1;PU0,0;PD;PR40,0,0,40,-40,0,0,-40;PA;PU4000,4000;PD;PR-40,0,0,-40,40,0,0,40;"
-                           "PA;PU1000,1000;EA3000,3000;";
+  const std::string plt = Temp(std::string(GetParam().name) + ".plt"), out = Temp(GetParam().name);
+  const std::string plot = GetParam().plot;
   WriteText(plt, plot);
   VectorPICTURE picture;
   ASSERT_TRUE(ReadHpglPicture(plot, &picture));
@@ -275,7 +325,70 @@ TEST(VectorImport, HpglAgreesWithHp2xx) {
   // hp2xx's rows run down, the plot's y up: the edges at 3000 and 1000 of 4000.
   EXPECT_NEAR(edges[0] / h, 1 - double(picture.Figures()[2].points[2].y) / t, 0.01);
   EXPECT_NEAR(edges[1] / h, 1 - double(picture.Figures()[2].points[0].y) / t, 0.01);
+  EXPECT_EQ(picture.Figures()[2].points[2].y, 3000);
+  EXPECT_EQ(picture.Figures()[2].points[0].y, 1000);
   for (const auto& p : {plt, out + ".pbm", out + ".png"}) std::filesystem::remove(p);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VectorImport, HpglAgainstHp2xx,
+    ::testing::Values(Hp2xxCASE{"plotter_units", "IN;SP1;PU0,0;PD;PR40,0,0,40,-40,0,0,-40;PA;PU4000,4000;PD;"
+                                                 "PR-40,0,0,-40,40,0,0,40;PA;PU1000,1000;EA3000,3000;"},
+                      // The same plot in user units of a hundredth of the scaling points' span.
+                      Hp2xxCASE{"user_units", "IN;IP0,0,4000,4000;SC0,100,0,100;SP1;PU0,0;PD;PR1,0,0,1,-1,0,0,-1;PA;"
+                                              "PU100,100;PD;PR-1,0,0,-1,1,0,0,1;PA;PU25,25;EA75,75;"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+std::string InGeneratedFonts(const char* name) { return std::string(CV_BINARY_DIR) + "/player/" + name; }
+
+TEST(VectorImport, LabelsOfDxfAndHpglAreDrawnOnThePage) {
+  // Labels are drawn with the engine's vector fonts, which the player loads at its start.
+  if (!std::filesystem::exists(InGeneratedFonts("westfont.vct"))) GTEST_SKIP() << "font files not generated";
+  SetFontFileNameHook(InGeneratedFonts);
+  ASSERT_EQ(LoadVectorFontDirectory(), 1);
+  struct FontsLOADED {
+    ~FontsLOADED() {
+      FreeVectorFontDirectory();
+      SetFontFileNameHook(nullptr);
+    }
+  } loaded;
+  // A line along the bottom, a dot at the top and a label above the line; the same file
+  // without the label draws nothing where the label goes.
+  struct Case {
+    const char* name;
+    int32_t index;
+    std::string withLabel, without;
+  };
+  const std::string frame = "0\nLINE\n10\n0\n20\n0\n11\n40\n21\n0\n0\nPOINT\n10\n1\n20\n30\n";
+  const Case cases[] = {
+      {"dxf", kVectorDriverDxf, Dxf(frame + "0\nTEXT\n10\n1\n20\n3\n40\n3\n1\nHELLO\n"), Dxf(frame)},
+      {"hpgl", kVectorDriverHpgl2, "IN;SP1;PU0,0;PD4000,0;PU;PU400,400;SI0.5,0.8;LBHELLO\x03;PU400,3000;PD400,3000;",
+       "IN;SP1;PU0,0;PD4000,0;PU;PU400,3000;PD400,3000;"},
+  };
+  for (const Case& c : cases) {
+    const std::string a = Temp(std::string(c.name) + "_label"), b = Temp(std::string(c.name) + "_plain");
+    WriteText(a, c.withLabel);
+    WriteText(b, c.without);
+    SetImportOutput(0, 96, nullptr, 1, 0);
+    int32_t ra = -9, rb = -9;
+    const platform::Surface with = Draw(a, c.index, 400, 300, &ra), plain = Draw(b, c.index, 400, 300, &rb);
+    SetVectorOutputDefault();
+    ASSERT_EQ(ra, 0) << c.name;
+    ASSERT_EQ(rb, 0) << c.name;
+    // Ink that only the label makes.
+    int only = 0, left = INT32_MAX, right = INT32_MIN;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 400; ++x)
+        if (with.at(x, y) != 0xFFFFFFu && plain.at(x, y) == 0xFFFFFFu)
+          ++only, left = std::min(left, x), right = std::max(right, x);
+    ASSERT_GT(only, 40) << c.name;
+    // Five letters take some of the width from near the left, not the whole of it.
+    EXPECT_LT(left, 100) << c.name;
+    EXPECT_GT(right - left, 40) << c.name;
+    EXPECT_LT(right, 390) << c.name;
+    std::filesystem::remove(a);
+    std::filesystem::remove(b);
+  }
 }
 
 // ---- EPS through Ghostscript --------------------------------------------------------------------

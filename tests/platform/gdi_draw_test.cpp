@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -187,6 +188,48 @@ TEST(GdiDraw, PalettesAreData) {
   EXPECT_EQ(sys[1].peRed, 128);
   SelectPalette(c.dc, old, FALSE);
   DeleteObject(pal);
+}
+
+}  // namespace
+
+namespace {
+
+// Shapes filled with a solid brush under a clip region take the same pixels as the same shapes
+// filled through the blit with a pattern brush of that one colour.
+TEST(GdiDraw, SolidFillsAgreeWithTheBlitPathUnderAClip) {
+  auto draw = [](bool solid) {
+    Canvas c(60, 50, 0x101010);
+    HBRUSH brush = nullptr;
+    if (solid) {
+      brush = CreateSolidBrush(RGB(200, 40, 10));
+    } else {
+      std::vector<uint32_t> dib(10 + 64, 0);
+      BITMAPINFOHEADER h{sizeof h, 8, 8, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+      std::memcpy(dib.data(), &h, sizeof h);
+      for (int i = 0; i < 64; ++i) dib[10 + size_t(i)] = 0xC8280A;
+      brush = CreateDIBPatternBrushPt(dib.data(), DIB_RGB_COLORS);
+    }
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 255, 0));
+    SelectObject(c.dc, brush);
+    SelectObject(c.dc, pen);
+    HRGN clip = CreateEllipticRgn(5, 5, 55, 45);
+    SelectClipRgn(c.dc, clip);
+    Ellipse(c.dc, -10, 10, 40, 60);
+    const POINT star[5] = {{30, 2}, {40, 48}, {8, 18}, {52, 18}, {20, 48}};
+    Polygon(c.dc, star, 5);
+    Rectangle(c.dc, 35, 0, 70, 20);
+    SelectClipRgn(c.dc, nullptr);
+    DeleteObject(clip);
+    SelectObject(c.dc, GetStockObject(BLACK_PEN));
+    SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(pen);
+    DeleteObject(brush);
+    return std::vector<Pixel32>(c.surface.data(), c.surface.data() + 60 * 50);
+  };
+  const std::vector<Pixel32> solid = draw(true), blitted = draw(false);
+  EXPECT_EQ(solid, blitted);
+  EXPECT_GT(std::count(solid.begin(), solid.end(), Pixel32(0xC8280A)), 500);
+  EXPECT_EQ(solid[0], Pixel32(0x101010));  // outside the clip
 }
 
 }  // namespace

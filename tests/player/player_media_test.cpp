@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "media/imagecache.h"
 #include "media/medialayer.h"
 #include "platform/audio.h"
 #include "platform/surface.h"
@@ -348,6 +349,44 @@ INSTANTIATE_TEST_SUITE_P(Player, AnimationObjects,
                          ::testing::Values(HoldCASE{"held", 1, 1}, HoldCASE{"held_after_two", 1, 2},
                                            HoldCASE{"ended", 0, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlayerMediaTest, AnAnimationClosedWhilePlayingKeepsItsCurrentFrameAsItsStill) {
+  // Erasing the object or the end of its hold closes it this way: the still is then the frame
+  // at the animation's position, no longer the start frame's.
+  const std::string flc = Folder() + "/walk.flc";
+  WriteFlc(flc);
+  titlewriter::TitleBUILDER title;
+  PageNODE& page = title.AddPage("A");
+  auto anim = BoxShape<ObjectANIMATE>(100, 60, 140, 90);
+  anim->FileName = flc;
+  anim->Times = 0;  // for ever
+  AddShown(title, page, "walk", kClassObjectANIMATE, std::move(anim));
+  ASSERT_TRUE(PlayScripted(title, ""));
+  PlayNODE* node = NodeNamed("walk");
+  MciNODE* media = node ? node->AsMedia() : nullptr;
+  ASSERT_NE(media, nullptr);
+  auto* shape = dynamic_cast<ObjectANIMATE*>(node->GetShape());
+  ASSERT_NE(shape, nullptr);
+  ASSERT_NE(media->device, kNoMediaDevice);
+  auto stillColour = [&] {
+    return shape->stillImage ? platform::BitmapToSurface(shape->stillImage->colour).at(20, 15) & 0xFFFFFF : 0u;
+  };
+  EXPECT_EQ(stillColour(), platform::MakePixel(0, 0, 200));
+  for (int i = 0; i < 100; ++i) {
+    const int32_t at = MediaGetAnimPos(media->device, media->kind);
+    if (at >= 2 && at <= 3) break;
+    RunFor(10);
+  }
+  MediaPauseAnim(media->device, media->kind);
+  const int32_t position = MediaGetAnimPos(media->device, media->kind);
+  ASSERT_GE(position, 1);
+  ASSERT_LE(position, 4);
+  frame_->KeepShownFrame(media);
+  EXPECT_EQ(media->device, kNoMediaDevice);
+  EXPECT_EQ(media->stillFrame, position);
+  // Frame n of the test file is drawn in colour n: (20 n, 0, 200).
+  EXPECT_EQ(stillColour(), platform::MakePixel(uint8_t(20 * position), 0, 200));
+}
 
 TEST_F(PlayerMediaTest, TheSplashLoopsItsSoundAndItsAnimation) {
   const std::string tone = Folder() + "/splash.wav", flc = Folder() + "/splash.flc", sink = Folder() + "/splash_heard.wav";
