@@ -77,6 +77,20 @@ bool RunWALKER::Next(RunGLYPH* g) {
       continue;
     }
     const bool endsLine = u >= kUnitForcedBreak && u <= kUnitLastLineEnder;
+    if ((u == kGroupField || u == kTokenInlineObject) && IsInlineObjectToken(p_, end_)) {
+      // A floating item has a record of its own, placed by the frame layout: a line that holds
+      // glyphs ends before it, and a line that starts at it steps over it.
+      if (!any_) {
+        const uint16_t* next = TextTokenEnd(p_, end_);
+        p_ = next && next > p_ ? next : end_;
+        continue;
+      }
+      *g = RunGLYPH{};
+      g->unit = u;
+      g->start = g->end = int32_t(p_ - text_);
+      g->endsLine = true;
+      return true;
+    }
     if (u == kGroupField || u == kTokenInlineObject) {
       // A field (fitted text, formula, picture box) or an inline object takes its place in the
       // line as one glyph of its own measure. A formula writes the extent it measures into its

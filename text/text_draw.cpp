@@ -7,6 +7,7 @@
 #include "graphics/gdi/textstate.h"
 #include "graphics/gdi/texteffect.h"
 #include "text/colour_record.h"
+#include "text/floating_items.h"
 #include "text/inline_items.h"
 #include "text/line_break.h"
 #include "text/text_layout.h"
@@ -209,6 +210,10 @@ void DrawTextFrame(DeviceCONTEXT* dc, ShapeTxtFRAME& frame, const SorrelDocINFO&
     if (r.Type() == kLineRecordParagraph) {
       paragraph = ParagraphOf(text, r);
       if (paragraph) state.BeginParagraph(*paragraph, doc.paraFormats, &doc.standardStyles, false);
+      continue;
+    }
+    if (r.Type() == kLineRecordFloating && paragraph) {
+      DrawFloatingItem(dc, r, state, *paragraph, area.left, area.top, maskPass != 0);
       continue;
     }
     if (!r.IsText() || !paragraph) continue;
