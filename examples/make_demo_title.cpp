@@ -15,6 +15,7 @@
 #include "shapes/shape_lines.h"
 #include "shapes/shape_media.h"
 #include "shapes/shape_round.h"
+#include "text/inline_items.h"
 #include "text/text_objects.h"
 #include "text/token_stream.h"
 #include "tools/titlewriter/titlewriter.h"
@@ -253,7 +254,8 @@ std::vector<uint16_t> Units(const char* s) {
 }
 
 // A page of text: a frame of three paragraphs (Latin, Chinese, and a hot-text link back to
-// the welcome page) with a scroll bar, a two-column frame, and a graphic text heading.
+// the welcome page) with a scroll bar, a two-column frame, a frame whose text wraps around an
+// anchored picture, and a graphic text heading.
 void TextPage(TitleBUILDER& title) {
   PageNODE& page = title.AddPage("Text");
   auto heading = Box<GraphTEXT>(40, 20, 500, 60);
@@ -311,6 +313,33 @@ void TextPage(TitleBUILDER& title) {
   }
   two->paragraphs.AppendNew()->ReplaceText(0, 0, body.data(), int32_t(body.size()));
   Add(title, page, "Columns", kClassShapeTxtFRAME, std::move(columns));
+
+  // Text wrapped around an anchored picture: a picture box field whose anchor code (4096 and
+  // above) floats it to the right edge of the frame, the lines flowing beside and below it.
+  auto wrap = Box<ShapeTxtFRAME>(40, 290, 380, 470);
+  FrameTxtINFO* winfo = wrap->EnsureTextInfo(0);
+  winfo->text = std::make_unique<StringINFO>();
+  ParaSECTION* ws = winfo->text->sections.AppendNew();
+  std::vector<uint16_t> around = {kGroupField, kFieldPictureBox, uint16_t(kAnchorFirst + 0x4000)};
+  // B0-B8: a bitmap, base line factor 1.0, 64 x 48, margins 6 left and 4 below, scale 1.0
+  const int32_t box[9] = {2, 0x4000, 64, 48, 6, 0, 0, 4, 0x4000};
+  for (int32_t v : box) {
+    uint16_t u[2];
+    EncodeTokenValues(u, &v, 1);
+    around.insert(around.end(), u, u + 2);
+  }
+  around.push_back(kGroupSeparator);
+  const std::vector<uint16_t> name = Units("stripes.bmp");
+  around.insert(around.end(), name.begin(), name.end());
+  around.push_back(kGroupEnd);
+  const std::vector<uint16_t> flowing = Units(
+      "An anchored picture stands at the frame's right edge, and the lines of this paragraph make "
+      "room for it: they run beside the picture, shorter, for as long as it reaches down, and "
+      "take the whole width of the frame again below it. The picture is placed when the frame "
+      "is laid out, so wherever the text goes the picture keeps its place beside it.");
+  around.insert(around.end(), flowing.begin(), flowing.end());
+  ws->paragraphs.AppendNew()->ReplaceText(0, 0, around.data(), int32_t(around.size()));
+  Add(title, page, "Wrapped", kClassShapeTxtFRAME, std::move(wrap));
   BackButton(title, page);
 }
 
