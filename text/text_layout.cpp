@@ -32,6 +32,8 @@ constexpr int32_t kMinLineChars = 2;
 // gap the bottom steps up under the last success instead of halving.
 constexpr int32_t kBalanceClose = 1, kBalanceStep = 8;
 constexpr int kMaxBalancePasses = 64;
+// The document's layout grids are converted to pixels at this resolution.
+constexpr int64_t kGridPixelsPerInch = 96;
 constexpr uint8_t kBalanceShortest = 0, kBalanceCentred = 1, kBalanceBottom = 2;
 
 // Where the flow stands in a section: a paragraph index and a unit offset in its text.
@@ -259,6 +261,45 @@ class FrameLAYOUT {
     }
   }
 
+  // The character grid of a paragraph (GridIndex 1-4): cells across, line pitch down, both
+  // counted from the grid's origin moved to the last boundary before the area's left and the
+  // column's top. The document's grids are in its units; lines are in pixels.
+  struct GRID {
+    bool on = false;
+    int32_t x0 = 0, y0 = 0, cell = 0, pitch = 0;
+    int32_t Up(int64_t v, int64_t origin, int32_t step) const {
+      const int64_t k = (v - origin + step - 1) / step;
+      return int32_t(std::clamp<int64_t>(origin + (v - origin >= 0 ? k : -((origin - v) / step)) * step, INT32_MIN / 2, INT32_MAX / 2));
+    }
+    int32_t Down(int64_t v, int64_t origin, int32_t step) const {
+      const int64_t d = v - origin;
+      const int64_t k = d >= 0 ? d / step : -((-d + step - 1) / step);
+      return int32_t(std::clamp<int64_t>(origin + k * step, INT32_MIN / 2, INT32_MAX / 2));
+    }
+  };
+  GRID GridOf(const TypesetSTATUS& state, const WrapBANDS& bands) const {
+    GRID g;
+    const uint8_t index = state.paragraphFormat.GridIndex;
+    if (index < 1 || index > doc_.grids.size()) return g;
+    const LayoutGRID& d = doc_.grids[index - 1];
+    const int64_t perInch = doc_.unitsPerInch ? doc_.unitsPerInch : SorrelDocINFO::kUnitsPerInch;
+    // to the nearest pixel
+    auto px = [&](int64_t v) {
+      const int64_t n = v * kGridPixelsPerInch, half = perInch / 2;
+      return int32_t(std::clamp<int64_t>((n >= 0 ? n + half : n - half) / perInch, INT32_MIN / 2, INT32_MAX / 2));
+    };
+    g.cell = px(d.cellWidth);
+    g.pitch = px(d.linePitch);
+    if (g.cell <= 0 || g.pitch <= 0) return GRID{};
+    constexpr int32_t kPage = 1;
+    int32_t ox = px(int64_t(d.x) - doc_.MarginForPageParity(kPage)), oy = px(int64_t(d.y) - doc_.page.topMargin);
+    if (vertical_) std::swap(g.cell, g.pitch), std::swap(ox, oy);
+    g.x0 = g.Down(bands.Left(), ox, g.cell);
+    g.y0 = g.Down(bands.Top(), oy, g.pitch);
+    g.on = true;
+    return g;
+  }
+
   LineFIT Build(int32_t paragraph, TypesetSTATUS& state, int32_t offset, int32_t width, bool first) {
     const ParaGRAPH& p = *paragraphs_[size_t(paragraph)];
     if (!useMemo_) return BuildLine(p, state, offset, width, first);
@@ -333,6 +374,7 @@ class FrameLAYOUT {
       int32_t offset = pos.offset, lines = 0, lastHeight = 0;
       bool first = fromStart;
       const int32_t rightIndent = std::max(f.RightIndent, 0);
+      const GRID grid = GridOf(state, bands);
       auto commitAfterLine = [&] {
         if (passFirst) {
           passFirst = false;
@@ -383,7 +425,31 @@ class FrameLAYOUT {
         int32_t guess = lastHeight > 0 ? lastHeight : std::max(state.size, 1);
         int32_t lineY = y;
         BandSPAN span;
-        if (!bands.FindSpan(y, guess, minWidth, &lineY, &span)) return full();
+        // On a grid the search steps by the line pitch: a line starts on a line boundary.
+        auto findSpan = [&](int32_t from, int32_t h, int32_t* at, BandSPAN* sp) {
+          if (!grid.on) return bands.FindSpan(from, h, minWidth, at, sp);
+          const int32_t cells = int32_t(std::min<int64_t>((int64_t(h) + grid.pitch - 1) / grid.pitch, INT32_MAX / 2));
+          const int64_t box = std::max<int64_t>(int64_t(cells) * grid.pitch, h);
+          for (int32_t row = grid.Up(from, grid.y0, grid.pitch); int64_t(row) + box <= bands.Bottom();) {
+            int32_t found = row;
+            if (!bands.FindSpan(row, int32_t(box), minWidth, &found, sp)) return false;
+            if (found == row) {
+              // the line's cells: left edge up to a cell boundary, right edge down
+              const int32_t l = grid.Up(int64_t(sp->x0) + start, grid.x0, grid.cell) - start;
+              const int32_t r = grid.Down(int64_t(sp->x1) - rightIndent, grid.x0, grid.cell) + rightIndent;
+              if (int64_t(r) - l >= minWidth) {
+                sp->x0 = l;
+                sp->x1 = r;
+                *at = row;
+                return true;
+              }
+              found = row + 1;
+            }
+            row = grid.Up(found, grid.y0, grid.pitch);
+          }
+          return false;
+        };
+        if (!findSpan(y, guess, &lineY, &span)) return full();
         const TypesetSTATUS before = state;
         auto widthOf = [&](const BandSPAN& sp) { return std::max(sp.x1 - sp.x0 - rightIndent - start, 0); };
         LineFIT fit;
@@ -404,7 +470,7 @@ class FrameLAYOUT {
             // Taller than the room was looked for: the room of its own height, once.
             int32_t y2 = lineY;
             BandSPAN span2;
-            if (!bands.FindSpan(lineY, height, minWidth, &y2, &span2)) return full();
+            if (!findSpan(lineY, height, &y2, &span2)) return full();
             if (y2 != lineY || widthOf(span2) < widthOf(span)) {
               state = before;
               lineY = y2;
@@ -417,6 +483,14 @@ class FrameLAYOUT {
         if (int64_t(lineY) + height > bands.Bottom()) {
           state = before;
           return full();
+        }
+        // On a grid a line whose height is no whole number of pitches is centred in its cells.
+        int32_t cellBottom = lineY + height;
+        if (grid.on) {
+          const int64_t cells = (int64_t(height) + grid.pitch - 1) / grid.pitch;
+          const int64_t room = std::max<int64_t>(cells * grid.pitch, height);
+          cellBottom = int32_t(std::min<int64_t>(lineY + room, INT32_MAX / 2));
+          lineY += int32_t((room - height) / 2);
         }
         TextLINE line;
         uint16_t endKind = fit.endKind;
@@ -436,7 +510,7 @@ class FrameLAYOUT {
         line.extents[2] = EncodeSizeCode(-line.slack, step);
         records_.push_back(line);
         passFlags_ &= ~uint32_t(kPassNewColumn | kPassNewFrame | kPassNewPage);
-        y = int32_t(std::min<int64_t>(int64_t(line.bottom) + state.lineGap, INT32_MAX / 2));
+        y = grid.on ? cellBottom : int32_t(std::min<int64_t>(int64_t(line.bottom) + state.lineGap, INT32_MAX / 2));
         *lowest = std::max(*lowest, line.bottom);
         lastHeight = height;
         ++lines;

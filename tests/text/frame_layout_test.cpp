@@ -404,6 +404,41 @@ TEST_F(FrameLayout, VerticalTextIsLaidOutTurnedExactly) {
   EXPECT_EQ(a[0].alignment, 0);
 }
 
+TEST_F(FrameLayout, LinesOnAGridStandInItsCells) {
+  // Grid 1 of a document: cells of 12 px and a line pitch of 40 px (in 254000ths of an inch at
+  // 96 px an inch), its origin 5 px right of the area's left edge and on the top margin.
+  SorrelDocINFO grid;
+  const int32_t perPixel = int32_t(SorrelDocINFO::kUnitsPerInch / 96);
+  grid.page.innerMargin = grid.page.topMargin = 0;
+  grid.grids[0] = LayoutGRID{5 * perPixel, 0, 12 * perPixel, 40 * perPixel};
+  auto f = Frame(300, 400, {{Words(30), {1031, 1}}, {Words(10), {}}});
+  LayoutTextFrame(*f, grid);
+  const std::vector<TextLINE> r = Records(*f);
+  int32_t paragraph = -1, onGrid = 0, lastTop = -1;
+  for (const TextLINE& line : r) {
+    if (line.Type() == kLineRecordParagraph) paragraph = line.paragraph;
+    if (!line.IsText()) continue;
+    if (paragraph == 0) {
+      ++onGrid;
+      const int32_t h = line.bottom - line.top;
+      ASSERT_LT(h, 40);
+      EXPECT_EQ((line.top - (40 - h) / 2) % 40, 0) << "centred in a cell row";
+      EXPECT_EQ((line.left - 5 + 12) % 12, 0);
+      EXPECT_EQ((line.right - 5 + 12) % 12, 0);
+      if (lastTop >= 0) EXPECT_EQ(line.top - lastTop, 40);
+      lastTop = line.top;
+    }
+  }
+  EXPECT_GT(onGrid, 2);
+  // The second paragraph has no grid: it follows at its own line gap.
+  const std::vector<TextLINE> plain = [&] {
+    auto g = Frame(300, 400, {{Words(30), {}}});
+    LayoutTextFrame(*g, doc);
+    return Records(*g);
+  }();
+  EXPECT_NE(plain[3].top - plain[2].top, 40);
+}
+
 TEST_F(FrameLayout, ScrollingStopsAtTheLastLine) {
   struct CASE {
     int target;
