@@ -55,7 +55,7 @@ void LinePOOL::ClearSlot(int32_t slot) {
   // Every block's frame forgets its handle: the walk goes block by block over the headers.
   for (size_t i = 0; i < r->size();) {
     TextLINE& head = (*r)[i];
-    if (head.handleField && *head.handleField == MakeHandle(slot, int32_t(i))) *head.handleField = 0;
+    if (head.moveHandle) head.moveHandle(head.owner, MakeHandle(slot, int32_t(i)), 0);
     if (head.recordCount < 1) break;
     i += size_t(head.recordCount);
   }
@@ -92,12 +92,14 @@ void LinePOOL::RemoveLines(int32_t slot, int32_t index) {
   TextLINE& head = (*r)[size_t(index)];
   const int32_t n = head.recordCount;
   if (n < 1 || size_t(index) + size_t(n) > r->size()) return;
-  if (head.handleField && *head.handleField == MakeHandle(slot, index)) *head.handleField = 0;
+  void (*removed)(void*, uint32_t, uint32_t) = head.moveHandle;
+  void* removedOwner = head.owner;
   r->erase(r->begin() + index, r->begin() + index + n);
+  if (removed) removed(removedOwner, MakeHandle(slot, index), 0);
   // The blocks after it are found again by their frames under handles lower by n.
   for (size_t i = size_t(index); i < r->size();) {
     TextLINE& h = (*r)[i];
-    if (h.handleField && *h.handleField == MakeHandle(slot, int32_t(i) + n)) *h.handleField = MakeHandle(slot, int32_t(i));
+    if (h.moveHandle) h.moveHandle(h.owner, MakeHandle(slot, int32_t(i) + n), MakeHandle(slot, int32_t(i)));
     if (h.recordCount < 1) break;
     i += size_t(h.recordCount);
   }

@@ -32,8 +32,11 @@ struct TextLINE {
   uint8_t extents[4] = {0, 0, 0, 0};
   int32_t section = 0, paragraph = 0;  // paragraph records; a section record's section index
   int32_t recordCount = 0;             // a block's first record; a paragraph record's records
-  // A block's first record: the frame's line-handle field, reset when the block is removed.
-  uint32_t* handleField = nullptr;
+  // A block's first record: its frame, told when the block's handle changes (0 when the block
+  // is removed). The frame is reached through its own hook, never through a field address, as
+  // the text information holding the handle may be replaced while the records stay.
+  void* owner = nullptr;
+  void (*moveHandle)(void* owner, uint32_t from, uint32_t to) = nullptr;
   // A section record: the smallest left of its lines.
   int32_t lineLeft = 0;
 

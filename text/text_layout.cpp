@@ -581,6 +581,17 @@ RECT TextAreaOf(ShapeTxtFRAME& frame) {
   return r;
 }
 
+namespace {
+
+// The pool's word that a frame's block moved or went: the frame's handle follows when it still
+// names the block (a frame frees its slot before it goes, so the frame is there).
+void MoveFrameHandle(void* owner, uint32_t from, uint32_t to) {
+  FrameTxtINFO* info = static_cast<ShapeTxtFRAME*>(owner)->TextInfo();
+  if (info && info->lineHandle == from) info->lineHandle = to;
+}
+
+}  // namespace
+
 int32_t LayoutTextFrame(ShapeTxtFRAME& frame, const SorrelDocINFO& doc) {
   FrameTxtINFO* info = frame.TextInfo();
   std::vector<TextLINE>* records = LinePOOL::Records(frame.lineSlot);
@@ -601,7 +612,8 @@ int32_t LayoutTextFrame(ShapeTxtFRAME& frame, const SorrelDocINFO& doc) {
   if (records->empty()) return 0;
   TextLINE& head = (*records)[0];
   head.recordCount = int32_t(records->size());
-  head.handleField = &info->lineHandle;
+  head.owner = &frame;
+  head.moveHandle = MoveFrameHandle;
   info->lineHandle = LinePOOL::MakeHandle(frame.lineSlot, 0);
   LinePOOL::FinishLines(info->lineHandle);
   info->start = TextPOS{1, 0, 0, 0};

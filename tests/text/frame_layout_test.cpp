@@ -104,6 +104,10 @@ TEST(LinePool, RemovingTheFirstBlockMovesTheSecondDown) {
   ASSERT_GT(slot, 0);
   std::vector<TextLINE>& r = *LinePOOL::Records(slot);
   uint32_t first = 0, second = 0;
+  auto move = [](void* owner, uint32_t from, uint32_t to) {
+    uint32_t* handle = static_cast<uint32_t*>(owner);
+    if (*handle == from) *handle = to;
+  };
   auto block = [&](int32_t n, uint32_t* field) {
     const int32_t at = int32_t(r.size());
     for (int32_t i = 0; i < n; ++i) {
@@ -113,7 +117,8 @@ TEST(LinePool, RemovingTheFirstBlockMovesTheSecondDown) {
       r.push_back(line);
     }
     r[size_t(at)].recordCount = n;
-    r[size_t(at)].handleField = field;
+    r[size_t(at)].owner = field;
+    r[size_t(at)].moveHandle = move;
     *field = LinePOOL::MakeHandle(slot, at);
   };
   block(5, &first);
@@ -425,7 +430,9 @@ TEST_F(FrameLayout, LinesOnAGridStandInItsCells) {
       EXPECT_EQ((line.top - (40 - h) / 2) % 40, 0) << "centred in a cell row";
       EXPECT_EQ((line.left - 5 + 12) % 12, 0);
       EXPECT_EQ((line.right - 5 + 12) % 12, 0);
-      if (lastTop >= 0) EXPECT_EQ(line.top - lastTop, 40);
+      if (lastTop >= 0) {
+        EXPECT_EQ(line.top - lastTop, 40);
+      }
       lastTop = line.top;
     }
   }
@@ -437,6 +444,19 @@ TEST_F(FrameLayout, LinesOnAGridStandInItsCells) {
     return Records(*g);
   }();
   EXPECT_NE(plain[3].top - plain[2].top, 40);
+}
+
+// A frame copied over keeps its slot while its text information is replaced: clearing the
+// slot's records then reaches the frame, not the information that went.
+TEST_F(FrameLayout, AFrameCopiedOverLaysOutAgain) {
+  auto a = Frame(300, 200, {{Words(20), {}}});
+  auto b = Frame(300, 200, {{Words(5), {}}, {Words(5), {}}});
+  ASSERT_GT(LayoutTextFrame(*a, doc), 0);
+  a->CopyFrom(*b);
+  EXPECT_EQ(a->TextInfo()->lineHandle, 0u);
+  EXPECT_EQ(LayoutTextFrame(*a, doc), LayoutTextFrame(*b, doc));
+  a->InvalidateLayout();
+  EXPECT_EQ(a->TextInfo()->lineHandle, 0u);
 }
 
 TEST_F(FrameLayout, ScrollingStopsAtTheLastLine) {
