@@ -103,6 +103,7 @@ class FrameLAYOUT {
     sectionIndex_ = sectionIndex;
     lastRecorded_ = -1;
     prevKeep_ = 0;
+    spacingAfter_ = 0;
     lines_.clear();
     const size_t headIndex = records_.size();
     TextLINE head;
@@ -131,7 +132,8 @@ class FrameLAYOUT {
     for (size_t i = headIndex + 1; i < records_.size(); ++i)
       if (records_[i].IsText()) h.lineLeft = std::min(h.lineLeft, records_[i].left);
     if (h.lineLeft == INT32_MAX) h.lineLeft = h.left;
-    bands_.MoveTop(lowest);
+    // the next section starts below the spacing after this one's last line
+    bands_.MoveTop(int32_t(std::min<int64_t>(int64_t(lowest) + spacingAfter_, INT32_MAX / 2)));
     if (!finished) full_ = true;
     return finished;
   }
@@ -371,7 +373,7 @@ class FrameLAYOUT {
       } else {
         state.ApplyTextTokens(text, text + std::clamp(pos.offset, 0, p.textLength));
       }
-      int32_t offset = pos.offset, lines = 0, lastHeight = 0;
+      int32_t offset = pos.offset, lines = 0, lastHeight = 0, lastBottom = y;
       bool first = fromStart;
       const int32_t rightIndent = std::max(f.RightIndent, 0);
       const GRID grid = GridOf(state, bands);
@@ -513,6 +515,7 @@ class FrameLAYOUT {
         y = grid.on ? cellBottom : int32_t(std::min<int64_t>(int64_t(line.bottom) + state.lineGap, INT32_MAX / 2));
         *lowest = std::max(*lowest, line.bottom);
         lastHeight = height;
+        lastBottom = line.bottom;
         ++lines;
         first = false;
         const bool stuck = p.textLength > 0 && fit.end <= offset;
@@ -526,6 +529,7 @@ class FrameLAYOUT {
       // The paragraph's end: its last lines never stand alone at a column's top.
       pending.clear();
       y = int32_t(std::min<int64_t>(int64_t(y) + std::max(f.SpaceAfter, 0), INT32_MAX / 2));
+      spacingAfter_ = std::max(y - lastBottom, 0);
       prevKeep_ = f.KeepWithNext;
       const bool last = pos.paragraph + 1 >= count;
       pos = FlowPOS{pos.paragraph + 1, 0};
@@ -558,6 +562,7 @@ class FrameLAYOUT {
   int32_t lastRecorded_ = -1;
   int32_t prevKeep_ = 0;
   uint32_t passFlags_ = 0;
+  int32_t spacingAfter_ = 0;
   bool useMemo_ = false;
   std::unordered_map<LineKEY, LineFIT, LineKEYHash> lines_;
 };

@@ -459,6 +459,27 @@ TEST_F(FrameLayout, AFrameCopiedOverLaysOutAgain) {
   EXPECT_EQ(a->TextInfo()->lineHandle, 0u);
 }
 
+// Sections follow one another: a one-column section after two balanced columns starts below
+// the lower column and the spacing after its last line.
+TEST_F(FrameLayout, SectionsStackBelowEachOther) {
+  auto f = Frame(400, 3000, {{Words(60), {}}}, 2);
+  ParaSECTION* second = f->Text()->sections.AppendNew();
+  const Units tail = Words(8);
+  second->paragraphs.AppendNew()->ReplaceText(0, 0, tail.data(), int32_t(tail.size()));
+  LayoutTextFrame(*f, doc);
+  const std::vector<TextLINE> r = Records(*f);
+  int32_t section = -1, lowestFirst = 0, firstOfSecond = -1, sectionHeads = 0;
+  for (const TextLINE& line : r) {
+    if (line.Type() == kLineRecordSection) ++section, ++sectionHeads;
+    if (!line.IsText()) continue;
+    if (section == 0) lowestFirst = std::max(lowestFirst, line.bottom);
+    if (section == 1 && firstOfSecond < 0) firstOfSecond = line.top;
+  }
+  EXPECT_EQ(sectionHeads, 2);
+  EXPECT_GT(firstOfSecond, lowestFirst) << "the line gap after the columns";
+  EXPECT_LT(firstOfSecond, lowestFirst + 20);
+}
+
 TEST_F(FrameLayout, ScrollingStopsAtTheLastLine) {
   struct CASE {
     int target;
