@@ -14,9 +14,8 @@
 namespace {
 
 constexpr uint16_t kUnitSpace = 32;
-constexpr uint16_t kUnitForcedBreak = 24;
-constexpr uint16_t kUnitLastLineEnder = 27;
-// The text area runs this far down for horizontal text, whatever the frame's height: frames scroll.
+// The text area runs this far down (for vertical text: leftward) whatever the frame's size:
+// frames scroll.
 constexpr int32_t kLayoutDepth = 30000;
 constexpr int32_t kAreaInset = 2;
 
@@ -322,7 +321,6 @@ class FrameLAYOUT {
   // Lays the paragraphs from pos into the bands (one column). The records after the last
   // commit point are given up when the bands are used up, and pos is left there.
   PassEND LayoutParagraphLines(WrapBANDS& bands, FlowPOS& pos, int32_t* lowest) {
-    const WrapBANDS startBands = bands;
     int32_t y = bands.Top();
     bool passFirst = true;
     SNAPSHOT commit = Snapshot(pos, y, *lowest);
@@ -340,7 +338,6 @@ class FrameLAYOUT {
       MarkLastRecord();
       return PassEND::kFull;
     };
-    (void)startBands;
     const int32_t count = int32_t(paragraphs_.size());
     while (pos.paragraph < count) {
       ParaGRAPH& p = *paragraphs_[size_t(pos.paragraph)];
@@ -351,8 +348,8 @@ class FrameLAYOUT {
       const bool fromStart = pos.offset == 0;
       int32_t keep = 0;
       if (fromStart) {
-        if (const int rule = ParagraphStartRule(state, bands, y)) {
-          (void)rule;
+        if (ParagraphStartRule(state, bands, y)) {
+          // it must start in another column, frame or page: the pass ends here
           MarkLastRecord();
           return PassEND::kStartRule;
         }
