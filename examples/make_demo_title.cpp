@@ -316,7 +316,7 @@ void TextPage(TitleBUILDER& title) {
 
   // Text wrapped around an anchored picture: a picture box field whose anchor code (4096 and
   // above) floats it to the right edge of the frame, the lines flowing beside and below it.
-  auto wrap = Box<ShapeTxtFRAME>(40, 290, 380, 470);
+  auto wrap = Box<ShapeTxtFRAME>(40, 290, 380, 496);
   FrameTxtINFO* winfo = wrap->EnsureTextInfo(0);
   winfo->text = std::make_unique<StringINFO>();
   ParaSECTION* ws = winfo->text->sections.AppendNew();
