@@ -23,6 +23,8 @@ constexpr int32_t kLayoutDepth = 30000;
 constexpr int32_t kAreaInset = 2;
 
 int32_t MulFix14(int64_t a, int64_t b) { return int32_t((a * b) >> 14); }
+// Widths of damaged items may be anything: a line's width stays inside 32 bits.
+int32_t AddWidth(int32_t a, int64_t b) { return int32_t(std::clamp<int64_t>(a + b, INT32_MIN / 2, INT32_MAX / 2)); }
 
 // Rule 4 of the contextual classes: ',' and '.' between digits, '\'' between letters read as digits.
 uint8_t ContextClass(const uint16_t* p, const uint16_t* text, const uint16_t* end, uint32_t options) {
@@ -265,7 +267,7 @@ LineFIT BuildLine(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t star
           break;
         }
       }
-      line.width += g.spacing;
+      line.width = AddWidth(line.width, g.spacing);
       ++allGaps;
       if (g.afterSpace) ++spaceGaps;
     }
@@ -273,7 +275,7 @@ LineFIT BuildLine(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t star
       placed.push_back({g.start, line.width - g.spacing, allGaps - 1, spaceGaps - (g.afterSpace ? 1 : 0)});
     else
       placed.push_back({g.start, line.width, 0, 0});
-    line.width += g.advance;
+    line.width = AddWidth(line.width, g.advance);
     line.ascent = std::max(line.ascent, g.ascent);
     line.descent = std::max(line.descent, g.descent);
     line.end = g.end;

@@ -17,6 +17,8 @@
 namespace {
 
 constexpr int kModeCopy = 3;
+// Widths of damaged items may be anything: a pen position stays inside 32 bits.
+int32_t AddX(int32_t a, int64_t b) { return int32_t(std::clamp<int64_t>(a + b, INT32_MIN / 2, INT32_MAX / 2)); }
 constexpr uint32_t kPlainEffectStyle = 1;
 
 // The paragraph a record names, or null.
@@ -121,8 +123,8 @@ void DrawRun(DeviceCONTEXT* dc, const TextLINE& r, TypesetSTATUS& state, const P
       lastWidth = state.widthSize;
     }
     if (!first) {
-      x += g.spacing;
-      if (place.gaps && (!place.spaceGaps || g.afterSpace)) x += place.TakeShare();
+      x = AddX(x, g.spacing);
+      if (place.gaps && (!place.spaceGaps || g.afterSpace)) x = AddX(x, place.TakeShare());
     }
     first = false;
     if (g.unit == kGroupField || g.unit == kTokenInlineObject) {
@@ -149,7 +151,7 @@ void DrawRun(DeviceCONTEXT* dc, const TextLINE& r, TypesetSTATUS& state, const P
         dc->DrawChar(originX + x, top, g.unit);
       }
     }
-    x += g.advance;
+    x = AddX(x, g.advance);
   }
   grey.Flush();
   if (r.EndKind() == kLineEndHyphen) dc->DrawChar(originX + x, originY + r.baseline - (state.size * 819 / 1024), '-');
@@ -263,15 +265,15 @@ int HitTestFrameText(ShapeTxtFRAME& frame, const SorrelDocINFO& doc, int32_t x, 
   while (walker.Next(&g)) {
     if (g.endsLine) break;
     if (!first) {
-      gx += g.spacing;
-      if (place.gaps && (!place.spaceGaps || g.afterSpace)) gx += place.TakeShare();
+      gx = AddX(gx, g.spacing);
+      if (place.gaps && (!place.spaceGaps || g.afterSpace)) gx = AddX(gx, place.TakeShare());
     }
     first = false;
     if (gx > x) break;
     hit->hotTextId = state.current.hotTextId;
     hit->offset = x < gx + g.advance / 2 ? g.start : g.end;
     if (x < gx + g.advance) break;
-    gx += g.advance;
+    gx = AddX(gx, g.advance);
   }
   return 1;
 }

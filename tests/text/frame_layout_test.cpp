@@ -480,6 +480,36 @@ TEST_F(FrameLayout, SectionsStackBelowEachOther) {
   EXPECT_LT(firstOfSecond, lowestFirst + 20);
 }
 
+// Picture boxes of damaged files may claim any width: a line of several stays measurable and
+// drawable (widths and pen positions kept inside 32 bits).
+TEST_F(FrameLayout, ItemsOfAnyWidthKeepLinesInsideTheirArithmetic) {
+  for (int32_t v : {-0x7FE00000, 0x7FE003FF}) {
+    SCOPED_TRACE(v);
+    Units text = U("Text ");
+    for (int i = 0; i < 4; ++i) {
+      Units t = {kGroupField, kFieldPictureBox, 16};
+      const int32_t b[9] = {2, 0x4000, v, 20, v, 0, v, 0, 0x4000};
+      for (int32_t x : b) {
+        uint16_t u[2];
+        EncodeTokenValues(u, &x, 1);
+        t.push_back(u[0]);
+        t.push_back(u[1]);
+      }
+      t.push_back(kGroupSeparator);
+      t.push_back('x');
+      t.push_back(kGroupEnd);
+      text.insert(text.end(), t.begin(), t.end());
+    }
+    auto f = Frame(300, 200, {{text, {}}});
+    platform::Surface s(300, 200, 0xFFFFFF);
+    SoftDC dc(&s);
+    f->Draw(&dc, 0, 0);
+    EXPECT_GT(f->TotalLines, 0);
+    TextHIT hit;
+    HitTestFrameText(*f, doc, 150, 10, &hit);
+  }
+}
+
 TEST_F(FrameLayout, ScrollingStopsAtTheLastLine) {
   struct CASE {
     int target;
