@@ -16,6 +16,7 @@
 #include "shapes/shape_lines.h"
 #include "shapes/shape_media.h"
 #include "shapes/shape_round.h"
+#include "text/inline_items.h"
 #include "text/text_objects.h"
 #include "text/token_stream.h"
 #include "tools/titlewriter/titlewriter.h"
@@ -254,8 +255,9 @@ std::vector<uint16_t> Units(const char* s) {
 }
 
 // A page of text: a frame of three paragraphs (Latin, Chinese, and a hot-text link back to
-// the welcome page) with a scroll bar, a two-column frame, a graphic text heading, and a frame
-// of underlines, emphasis marks, a bullet list and tab leaders.
+// the welcome page) with a scroll bar, a two-column frame, a graphic text heading, a frame
+// whose text wraps around an anchored picture, Chinese with pinyin, a graphic text with an
+// effect, and a frame of underlines, emphasis marks, a bullet list and tab leaders.
 void TextPage(TitleBUILDER& title) {
   PageNODE& page = title.AddPage("Text");
   auto heading = Box<GraphTEXT>(40, 20, 500, 60);
@@ -316,7 +318,7 @@ void TextPage(TitleBUILDER& title) {
 
   // Chinese with pinyin over it, read from the phonetic tables: the paragraph turns automatic
   // annotation on (format kind 23, kind 1), and 银行 reads its 行 as háng by context.
-  auto annotated = Box<ShapeTxtFRAME>(40, 290, 380, 350);
+  auto annotated = Box<ShapeTxtFRAME>(420, 290, 760, 350);
   annotated->Info.MarginTop = 14;
   annotated->Info.MarginLeft = 8;  // room for the first reading, wider than its character
   FrameTxtINFO* ainfo = annotated->EnsureTextInfo(0);
@@ -333,7 +335,7 @@ void TextPage(TitleBUILDER& title) {
 
   // A graphic text with an effect: a yellow face in a black outline (effect style 11), slanted
   // a little.
-  auto effect = Box<GraphTEXT>(40, 380, 380, 416);
+  auto effect = Box<GraphTEXT>(520, 22, 780, 58);
   const std::vector<uint16_t> shadowed = Units("Outlined text");
   effect->SetText(shadowed.data(), int32_t(shadowed.size()));
   effect->Size = 36 * 8;
@@ -349,7 +351,7 @@ void TextPage(TitleBUILDER& title) {
   Add(title, page, "Effect", kClassGraphTEXT, std::move(effect));
 
   // Underlines, emphasis marks, a bullet list and a tab leader.
-  auto marks = Box<ShapeTxtFRAME>(420, 290, 760, 480);
+  auto marks = Box<ShapeTxtFRAME>(420, 360, 760, 490);
   FrameTxtINFO* minfo = marks->EnsureTextInfo(0);
   minfo->text = std::make_unique<StringINFO>();
   ParaSECTION* m = minfo->text->sections.AppendNew();
@@ -404,6 +406,33 @@ void TextPage(TitleBUILDER& title) {
     para->SetAttributeUnits(leader, 2);
   }
   Add(title, page, "Marks", kClassShapeTxtFRAME, std::move(marks));
+
+  // Text wrapped around an anchored picture: a picture box field whose anchor code (4096 and
+  // above) floats it to the right edge of the frame, the lines flowing beside and below it.
+  auto wrap = Box<ShapeTxtFRAME>(40, 290, 380, 496);
+  FrameTxtINFO* winfo = wrap->EnsureTextInfo(0);
+  winfo->text = std::make_unique<StringINFO>();
+  ParaSECTION* ws = winfo->text->sections.AppendNew();
+  std::vector<uint16_t> around = {kGroupField, kFieldPictureBox, uint16_t(kAnchorFirst + 0x4000)};
+  // B0-B8: a bitmap, base line factor 1.0, 64 x 48, margins 6 left and 4 below, scale 1.0
+  const int32_t box[9] = {2, 0x4000, 64, 48, 6, 0, 0, 4, 0x4000};
+  for (int32_t v : box) {
+    uint16_t u[2];
+    EncodeTokenValues(u, &v, 1);
+    around.insert(around.end(), u, u + 2);
+  }
+  around.push_back(kGroupSeparator);
+  const std::vector<uint16_t> name = Units("stripes.bmp");
+  around.insert(around.end(), name.begin(), name.end());
+  around.push_back(kGroupEnd);
+  const std::vector<uint16_t> flowing = Units(
+      "An anchored picture stands at the frame's right edge, and the lines of this paragraph make "
+      "room for it: they run beside the picture, shorter, for as long as it reaches down, and "
+      "take the whole width of the frame again below it. The picture is placed when the frame "
+      "is laid out, so wherever the text goes the picture keeps its place beside it.");
+  around.insert(around.end(), flowing.begin(), flowing.end());
+  ws->paragraphs.AppendNew()->ReplaceText(0, 0, around.data(), int32_t(around.size()));
+  Add(title, page, "Wrapped", kClassShapeTxtFRAME, std::move(wrap));
   BackButton(title, page);
 }
 

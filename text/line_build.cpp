@@ -23,6 +23,8 @@ constexpr uint16_t kLastFormatToken = 11;
 constexpr int32_t kLayoutDepth = 30000;
 
 int32_t MulFix14(int64_t a, int64_t b) { return int32_t((a * b) >> 14); }
+// Widths of damaged items may be anything: a line's width stays inside 32 bits.
+int32_t AddWidth(int32_t a, int64_t b) { return int32_t(std::clamp<int64_t>(a + b, INT32_MIN / 2, INT32_MAX / 2)); }
 
 // The unit before p and after p, format tokens stepped over (0 at either end).
 uint16_t UnitBefore(const uint16_t* p, const uint16_t* text) {
@@ -536,7 +538,7 @@ LineFIT BuildLinePiece(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t
       const uint16_t* cut = FitSplitGroup(g.group, walk, width - sums[0] - (count > 0 ? g.spacing : 0), &part);
       if (cut && cut < g.group.textEnd) {
         AddSpacingRecord(&sums, g.pair, part);
-        sums[0] += g.spacing - g.pair[0];
+        sums[0] = AddWidth(sums[0], int64_t(g.spacing) - g.pair[0]);
         line.end = int32_t(cut - paragraph.Text());
         line.sums = sums;
         line.ascent = std::max(line.ascent, g.ascent);
@@ -552,7 +554,7 @@ LineFIT BuildLinePiece(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t
     if (walk.current.attributes >> 16) line.recordFlags |= kLineHighAttributes;
     placed.push_back({g.start, sums, count > 0 ? allGaps - 1 : 0, count > 0 ? spaceGaps - (g.afterSpace ? 1 : 0) : 0});
     AddSpacingRecord(&sums, g.pair, g.advance);
-    sums[0] += g.spacing - g.pair[0];  // kerning
+    sums[0] = AddWidth(sums[0], int64_t(g.spacing) - g.pair[0]);  // kerning
     line.ascent = std::max(line.ascent, g.ascent);
     line.descent = std::max(line.descent, g.descent);
     line.end = g.end;

@@ -1,6 +1,8 @@
 #include "text/line_pool.h"
 
+#include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <new>
 
 namespace {
@@ -48,7 +50,70 @@ void LinePOOL::FreeSlot(int32_t slot) {
 }
 
 void LinePOOL::ClearSlot(int32_t slot) {
-  if (std::vector<TextLINE>* r = Records(slot)) r->clear();
+  std::vector<TextLINE>* r = Records(slot);
+  if (!r) return;
+  // Every block's frame forgets its handle: the walk goes block by block over the headers.
+  for (size_t i = 0; i < r->size();) {
+    TextLINE& head = (*r)[i];
+    if (head.moveHandle) head.moveHandle(head.owner, MakeHandle(slot, int32_t(i)), 0);
+    if (head.recordCount < 1) break;
+    i += size_t(head.recordCount);
+  }
+  r->clear();
+}
+
+int32_t LinePOOL::UsedRecords(int32_t slot) {
+  const std::vector<TextLINE>* r = Records(slot);
+  return r ? int32_t(std::min(r->size(), size_t(kMaxSlotRecords))) : 0;
+}
+
+int32_t LinePOOL::Capacity(int32_t slot) {
+  const std::vector<TextLINE>* r = Records(slot);
+  return r ? int32_t(std::min(r->capacity(), size_t(INT32_MAX))) : 0;
+}
+
+int32_t LinePOOL::GrowSlot(int32_t slot, int32_t n) {
+  std::vector<TextLINE>* r = Records(slot);
+  if (!r || n < 0) return 0;
+  const int64_t wanted = ((int64_t(n) + 2) & ~int64_t(15)) + 16;
+  try {
+    if (wanted > int64_t(r->capacity())) r->reserve(size_t(wanted));
+  } catch (const std::bad_alloc&) {
+    return std::max(int32_t(r->capacity()) - 2, 0);
+  } catch (const std::length_error&) {
+    return std::max(int32_t(r->capacity()) - 2, 0);
+  }
+  return n;
+}
+
+void LinePOOL::RemoveLines(int32_t slot, int32_t index) {
+  std::vector<TextLINE>* r = Records(slot);
+  if (!r || index < 0 || size_t(index) >= r->size()) return;
+  TextLINE& head = (*r)[size_t(index)];
+  const int32_t n = head.recordCount;
+  if (n < 1 || size_t(index) + size_t(n) > r->size()) return;
+  void (*removed)(void*, uint32_t, uint32_t) = head.moveHandle;
+  void* removedOwner = head.owner;
+  r->erase(r->begin() + index, r->begin() + index + n);
+  if (removed) removed(removedOwner, MakeHandle(slot, index), 0);
+  // The blocks after it are found again by their frames under handles lower by n.
+  for (size_t i = size_t(index); i < r->size();) {
+    TextLINE& h = (*r)[i];
+    if (h.moveHandle) h.moveHandle(h.owner, MakeHandle(slot, int32_t(i) + n), MakeHandle(slot, int32_t(i)));
+    if (h.recordCount < 1) break;
+    i += size_t(h.recordCount);
+  }
+}
+
+void LinePOOL::FinishLines(uint32_t handle) {
+  int32_t count = 0;
+  TextLINE* block = Block(handle, &count);
+  for (int32_t i = 0; i < count; ++i) {
+    if (block[i].Type() != kLineRecordParagraph) continue;
+    int32_t j = i + 1;
+    while (j < count && block[j].Type() != kLineRecordParagraph && block[j].Type() != kLineRecordSection) ++j;
+    block[i].recordCount = j - i;
+  }
 }
 
 std::vector<TextLINE>* LinePOOL::Records(int32_t slot) {

@@ -31,7 +31,14 @@ struct TextLINE {
   int32_t startOffset = 0;
   uint8_t extents[4] = {0, 0, 0, 0};
   int32_t section = 0, paragraph = 0;  // paragraph records; a section record's section index
-  int32_t recordCount = 0;             // a block's first record
+  int32_t recordCount = 0;             // a block's first record; a paragraph record's records
+  // A block's first record: its frame, told when the block's handle changes (0 when the block
+  // is removed). The frame is reached through its own hook, never through a field address, as
+  // the text information holding the handle may be replaced while the records stay.
+  void* owner = nullptr;
+  void (*moveHandle)(void* owner, uint32_t from, uint32_t to) = nullptr;
+  // A section record: the smallest left of its lines.
+  int32_t lineLeft = 0;
 
   uint16_t Type() const { return flags & kLineRecordTypeMask; }
   uint16_t EndKind() const { return flags & kLineEndMask; }
@@ -59,4 +66,16 @@ class LinePOOL {
   // The block of a handle: its first record and its record count; null when the handle names none.
   static TextLINE* Block(uint32_t handle, int32_t* count);
   static int32_t SlotsInUse();
+  // Records in use in the slot (at most capacity - 2; 0 for a slot not in use).
+  static int32_t UsedRecords(int32_t slot);
+  // The slot's capacity becomes ((n + 2) & ~15) + 16 records; answers n, or capacity - 2 when
+  // memory runs out (the capacity stays).
+  static int32_t GrowSlot(int32_t slot, int32_t n);
+  static int32_t Capacity(int32_t slot);
+  // Removes the block starting at `index`: its frame's handle becomes 0, the blocks after it
+  // move down and their frames' handles drop by the removed count.
+  static void RemoveLines(int32_t slot, int32_t index);
+  // Every paragraph record of the block gets the count of records up to the next paragraph or
+  // section record.
+  static void FinishLines(uint32_t handle);
 };

@@ -112,8 +112,10 @@ void AdjacentRunSpacing(SpacingRECORD* out, const ParaFORMAT& f, int table, int3
 }
 
 int32_t AddSpacingRecord(SpacingRECORD* sums, const SpacingRECORD& pair, int32_t advance) {
-  for (size_t i = 0; i < kSpacingValues; ++i) (*sums)[i] += pair[i];
-  (*sums)[0] += advance;
+  // Damaged items may measure anything: the sums stay inside 32 bits.
+  auto add = [](int32_t a, int64_t b) { return int32_t(std::clamp<int64_t>(a + b, INT32_MIN / 2, INT32_MAX / 2)); };
+  for (size_t i = 0; i < kSpacingValues; ++i) (*sums)[i] = add((*sums)[i], pair[i]);
+  (*sums)[0] = add((*sums)[0], advance);
   return (*sums)[0];
 }
 

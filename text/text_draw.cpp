@@ -25,6 +25,8 @@ namespace {
 
 // Colour records give Windows colours; the engine draws in its own 0x02RRGGBB form.
 uint32_t TextColour(const ColorRECORD& r, bool mask) { return EngineColour(ColorRecordToRGB(r), mask); }
+// Widths of damaged items may be anything: a pen position stays inside 32 bits.
+int32_t AddX(int32_t a, int64_t b) { return int32_t(std::clamp<int64_t>(a + b, INT32_MIN / 2, INT32_MAX / 2)); }
 
 constexpr uint32_t kPlainEffectStyle = 1;
 constexpr uint16_t kUnitSpace = 32, kUnitIdeographicSpace = 0x3000;
@@ -327,16 +329,16 @@ void DrawRun(TextDrawCTX& ctx, const TextLINE& r, TypesetSTATUS& state, const Pa
       state.metricsChanged = 0;
     }
     if (!first) {
-      x += g.spacing;
+      x = AddX(x, g.spacing);
       const int32_t share = place.justify.Before(g.pair);
       const int level = place.justify.Level();
       if (share > 0 && (ctx.flags & kTextDrawJustifyGaps) && (level == kLevelFirstWeight || level == kLevelSecondWeight)) {
         const int32_t top = r.baseline - AscentOf(state.size);
-        const POINT a = area.Page(x, top), b = area.Page(x + share, top + state.size);
+        const POINT a = area.Page(x, top), b = area.Page(AddX(x, share), top + state.size);
         dc->FillRect(RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)}, 3,
                      ctx.mask ? 0 : kJustifyGapColour, 1);
       }
-      x += share;
+      x = AddX(x, share);
     }
     first = false;
     if (g.unit == kUnitFill) g.advance = place.justify.Fill();
@@ -385,7 +387,7 @@ void DrawRun(TextDrawCTX& ctx, const TextLINE& r, TypesetSTATUS& state, const Pa
         dc->DrawChar(c.x, c.y, unit);
       }
     }
-    x += g.advance;
+    x = AddX(x, g.advance);
   }
   RectRunBatch::Flush(ctx);
   const uint16_t end = r.EndKind();
@@ -573,14 +575,14 @@ int HitTestFrameText(ShapeTxtFRAME& frame, const SorrelDocINFO& doc, int32_t x, 
   RunGLYPH g;
   while (walker.Next(&g)) {
     if (g.endsLine) break;
-    if (!first) gx += g.spacing + place.justify.Before(g.pair);
+    if (!first) gx = AddX(gx, int64_t(g.spacing) + place.justify.Before(g.pair));
     first = false;
     if (g.unit == kUnitFill) g.advance = place.justify.Fill();
     if (gx > x) break;
     hit->hotTextId = state.current.hotTextId;
     hit->offset = x < gx + g.advance / 2 ? g.start : g.end;
     if (x < gx + g.advance) break;
-    gx += g.advance;
+    gx = AddX(gx, g.advance);
   }
   return 1;
 }

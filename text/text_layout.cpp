@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_map>
 
+#include "text/floating_items.h"
 #include "text/hyphenation.h"
 #include "text/inline_items.h"
 #include "text/line_break.h"
@@ -11,10 +13,14 @@
 
 namespace {
 
+// The pieces of one tabbed line are counted in a byte of the record.
+constexpr int kLastPiece = 255;
+// Pen positions of damaged items may be anything: they stay inside 32 bits.
+int32_t AddX(int32_t a, int64_t b) { return int32_t(std::clamp<int64_t>(a + b, INT32_MIN / 2, INT32_MAX / 2)); }
+
 constexpr uint16_t kUnitSpace = 32;
-constexpr uint16_t kUnitForcedBreak = 24;
-constexpr uint16_t kUnitLastLineEnder = 27;
-// The text area runs this far down for horizontal text, whatever the frame's height: frames scroll.
+// The text area runs this far down (for vertical text: leftward) whatever the frame's size:
+// frames scroll.
 constexpr int32_t kLayoutDepth = 30000;
 constexpr int32_t kAreaInset = 2;
 
@@ -22,227 +28,521 @@ constexpr int32_t kAreaInset = 2;
 
 namespace {
 
-// One layout of a frame's text into a record list.
+// Pass flags: where the pass stands (a paragraph's start rule asks for them).
+constexpr uint32_t kPassNewColumn = 2, kPassNewFrame = 4, kPassNewPage = 8;
+// The least room a line is set in: two characters of its size, besides its indents.
+constexpr int32_t kMinLineChars = 2;
+// Column balancing (pixels): the search ends when its bounds are this close, and below this
+// gap the bottom steps up under the last success instead of halving.
+constexpr int32_t kBalanceClose = 1, kBalanceStep = 8;
+constexpr int kMaxBalancePasses = 64;
+// The document's layout grids are converted to pixels at this resolution.
+constexpr int64_t kGridPixelsPerInch = 96;
+constexpr uint8_t kBalanceShortest = 0, kBalanceCentred = 1, kBalanceBottom = 2;
+
+// Where the flow stands in a section: a paragraph index and a unit offset in its text.
+struct FlowPOS {
+  int32_t paragraph = 0;
+  int32_t offset = 0;
+};
+
+enum class PassEND { kDone, kFull, kStartRule };
+
+// A line built once for a place and width (column passes meet the same lines again).
+struct LineKEY {
+  int32_t paragraph, offset, width;
+  bool first;
+  int pieceIndex;
+  int32_t pieceX;
+  bool insideGroup;
+  bool operator==(const LineKEY&) const = default;
+};
+struct LineKEYHash {
+  size_t operator()(const LineKEY& k) const {
+    uint64_t h = uint64_t(uint32_t(k.paragraph)) * 0x9E3779B97F4A7C15ull;
+    h ^= (uint64_t(uint32_t(k.offset)) << 1 | uint64_t(k.first)) * 0xC2B2AE3D27D4EB4Full;
+    h ^= uint64_t(uint32_t(k.width)) * 0x165667B19E3779F9ull;
+    h ^= (uint64_t(uint32_t(k.pieceX)) << 9 | uint64_t(uint32_t(k.pieceIndex)) << 1 | uint64_t(k.insideGroup)) *
+         0x27D4EB2F165667C5ull;
+    return size_t(h ^ (h >> 29));
+  }
+};
+
+// One layout of a frame's text into a record list, in the coordinates of the line records.
 class FrameLAYOUT {
  public:
-  FrameLAYOUT(std::vector<TextLINE>& records, const SorrelDocINFO& doc, int32_t width)
-      : records_(records), doc_(doc), width_(width) {}
+  FrameLAYOUT(std::vector<TextLINE>& records, const SorrelDocINFO& doc, int32_t width, int32_t depth, bool vertical)
+      : records_(records), doc_(doc), bands_(0, 0, width, depth), vertical_(vertical) {}
 
-  // Lays out every section; false when the records ran out.
-  bool LayoutText(const StringINFO& text) {
+  // Lays out the sections in turn while each is finished in the frame.
+  void LayoutText(const StringINFO& text) {
     int32_t sectionIndex = 0;
+    passFlags_ = kPassNewColumn | kPassNewFrame | kPassNewPage;
     for (const ParaSECTION* s = text.sections.First(); s; s = ReadWriteLIST<ParaSECTION>::Next(s), ++sectionIndex)
-      if (!LayoutSection(*s, sectionIndex)) return false;
-    return true;
+      if (!LayoutSection(*s, sectionIndex) || full_) break;
   }
 
  private:
-  bool Room() const { return records_.size() + 1 < size_t(LinePOOL::kMaxSlotRecords); }
+  bool Room() const { return records_.size() + 2 < size_t(LinePOOL::kMaxSlotRecords); }
+
+  // The record-list state a column restarts from.
+  struct SNAPSHOT {
+    size_t records = 0;
+    FlowPOS pos;
+    int32_t y = 0, lowest = 0, prevKeep = 0, lastRecorded = -1;
+    uint32_t flags = 0;
+  };
+  SNAPSHOT Snapshot(const FlowPOS& pos, int32_t y, int32_t lowest) const {
+    return SNAPSHOT{records_.size(), pos, y, lowest, prevKeep_, lastRecorded_, passFlags_};
+  }
+  void Restore(const SNAPSHOT& s, FlowPOS* pos, int32_t* lowest) {
+    records_.resize(s.records);
+    *pos = s.pos;
+    *lowest = s.lowest;
+    prevKeep_ = s.prevKeep;
+    lastRecorded_ = s.lastRecorded;
+    passFlags_ = s.flags;
+  }
 
   bool LayoutSection(const ParaSECTION& section, int32_t sectionIndex) {
     if (!Room()) return false;
+    paragraphs_.clear();
+    for (const ParaGRAPH* p = section.paragraphs.First(); p; p = ReadWriteLIST<ParaGRAPH>::Next(p))
+      paragraphs_.push_back(const_cast<ParaGRAPH*>(p));
+    sectionIndex_ = sectionIndex;
+    lastRecorded_ = -1;
+    prevKeep_ = 0;
+    spacingAfter_ = 0;
+    lines_.clear();
+    const size_t headIndex = records_.size();
     TextLINE head;
     head.flags = kLineRecordSection;
+    head.alignment = vertical_ ? 1 : 0;
     head.section = sectionIndex;
-    head.top = y_;
+    head.left = bands_.Left();
+    head.right = bands_.Right();
+    head.top = bands_.Top();
     records_.push_back(head);
-    const size_t headIndex = records_.size() - 1;
     const int32_t n = section.ColumnCount();
-    bool ok = true;
-    if (n == 1) {
-      ok = LayoutColumns(section, sectionIndex, nullptr, nullptr, 1, kLayoutDepth);
+    const uint8_t mode = uint8_t(section.flags & ParaSECTION::kBalanceMask);
+    FlowPOS pos;
+    int32_t lowest = bands_.Top();
+    bool finished;
+    if (n == 1 && mode == kBalanceShortest) {
+      WrapBANDS bands = bands_;
+      finished = LayoutParagraphLines(bands, pos, &lowest) == PassEND::kDone;
+      bands_ = bands;  // the items placed stay cut out for the sections below
     } else {
-      std::vector<int32_t> left(static_cast<size_t>(n)), right(static_cast<size_t>(n));
-      section.ColumnPositions(0, width_, left.data(), right.data());
-      ok = BalanceColumns(section, sectionIndex, left.data(), right.data(), n, headIndex);
+      finished = BalanceColumns(section, mode, &lowest);
     }
-    records_[headIndex].bottom = y_;
+    TextLINE& h = records_[headIndex];
+    h.bottom = std::min(lowest, bands_.Bottom());
+    h.lineLeft = INT32_MAX;
+    for (size_t i = headIndex + 1; i < records_.size(); ++i)
+      if (records_[i].IsText()) h.lineLeft = std::min(h.lineLeft, records_[i].left);
+    if (h.lineLeft == INT32_MAX) h.lineLeft = h.left;
+    // the next section starts below the spacing after this one's last line
+    bands_.MoveTop(int32_t(std::min<int64_t>(int64_t(lowest) + spacingAfter_, INT32_MAX / 2)));
+    if (!finished) full_ = true;
+    return finished;
+  }
+
+  // One pass over the columns between top and bottom: true when the section was finished.
+  bool ColumnPass(const int32_t* left, const int32_t* right, int32_t n, int32_t top, int32_t bottom, int32_t* lowest) {
+    FlowPOS pos;
+    *lowest = top;
+    for (int32_t c = 0; c < n; ++c) {
+      WrapBANDS bands = bands_.Clipped(left[c], right[c], top, bottom);
+      passFlags_ |= kPassNewColumn;
+      if (LayoutParagraphLines(bands, pos, lowest) == PassEND::kDone) return true;
+      if (!Room()) return false;
+    }
+    return false;
+  }
+
+  // The columns' bottom (and for some modes their top) is searched pass by pass; the last pass
+  // laid out is kept.
+  bool BalanceColumns(const ParaSECTION& section, uint8_t mode, int32_t* lowest) {
+    const int32_t n = section.ColumnCount();
+    std::vector<int32_t> left(static_cast<size_t>(n)), right(static_cast<size_t>(n));
+    section.ColumnPositions(bands_.Left(), bands_.Right(), left.data(), right.data());
+    useMemo_ = true;
+    const SNAPSHOT start = Snapshot(FlowPOS{}, bands_.Top(), bands_.Top());
+    const int32_t T0 = bands_.Top(), areaBottom = bands_.Bottom();
+    const int64_t S = int64_t(0) + areaBottom;  // the area's top is 0
+    int32_t T = T0, B = areaBottom, L = T0, U = areaBottom;
+    int32_t L2 = T0, U2 = areaBottom;
+    int failures = 0;
+    bool firstPass = true, ok = false;
+    int32_t goodT = T, goodB = B;
+    for (int pass = 0; pass < kMaxBalancePasses; ++pass) {
+      FlowPOS dummy;
+      Restore(start, &dummy, lowest);
+      ok = ColumnPass(left.data(), right.data(), n, T, B, lowest);
+      const int32_t a = *lowest;
+      if (firstPass && !ok) break;
+      if (ok) {
+        goodT = T;
+        goodB = B;
+      }
+      const bool wasFirst = firstPass;
+      firstPass = false;
+      if (mode == kBalanceShortest) {
+        if (ok) {
+          U = a;
+          if (int64_t(L) + kBalanceClose >= U) break;
+          failures = 0;
+        } else {
+          L = B + 1;
+          ++failures;
+        }
+        if (L >= U) break;
+        B = (U - L < kBalanceStep || failures > 1) ? U - 1 : L + (U - L) / 2;
+      } else if (mode == kBalanceCentred) {
+        if (ok) {
+          if (wasFirst) L = int32_t((S + 1) / 2);
+          else if (int64_t(L) + kBalanceClose >= B) break;
+          U = B;
+          if ((wasFirst && n == 1) || B - L < kBalanceStep) {
+            const int32_t b = int32_t((a + S - T + 1) / 2), t = int32_t(S - b);
+            if (t >= T0 && L < b && b < U) {
+              B = b;
+              T = t;
+              continue;
+            }
+            if (wasFirst && n == 1) {
+              B = int32_t(std::clamp<int64_t>(int64_t(T0) + 2 * int64_t(b) - S, T0, areaBottom));
+              T = T0;
+              continue;
+            }
+          }
+        } else {
+          L = B + 1;
+        }
+        if (L >= U) break;
+        B = L + (U - L) / 2;
+        T = std::max(int32_t(S - B), T0);
+      } else if (mode == kBalanceBottom) {
+        if (ok) {
+          if (int64_t(T) + kBalanceClose > U2) break;
+          L2 = T;
+          if (((wasFirst && n == 1) || U2 - T < kBalanceStep) && a < areaBottom) {
+            const int32_t t = T + (areaBottom - a);
+            if (t < U2) {
+              T = t;
+              continue;
+            }
+          }
+        } else {
+          U2 = T - 1;
+        }
+        if (L2 >= U2) break;
+        T = L2 + (U2 - L2) / 2;
+      } else {
+        // Modes 3 and 4 space nothing out: one pass at the full column height.
+        break;
+      }
+    }
+    if (!ok && !firstPass) {
+      // the search ended on a pass that did not hold the text: the last one that did
+      FlowPOS dummy;
+      Restore(start, &dummy, lowest);
+      ok = ColumnPass(left.data(), right.data(), n, goodT, goodB, lowest);
+    }
+    useMemo_ = false;
+    lines_.clear();
     return ok;
   }
 
-  // Columns of equal bottom: the shortest column height that holds the whole section (bisection
-  // on the bottom, to within one pixel).
-  bool BalanceColumns(const ParaSECTION& section, int32_t sectionIndex, const int32_t* left, const int32_t* right,
-                      int32_t n, size_t headIndex) {
-    (void)headIndex;
-    bool equal = true;
-    for (int32_t c = 1; c < n; ++c) equal &= right[c] - left[c] == right[0] - left[0];
-    if (equal) return BalanceEqualColumns(section, sectionIndex, left, right, n);
-    // Columns of different widths break lines differently: every trial is a layout.
-    const size_t mark = records_.size();
-    const int32_t top = y_;
-    int32_t low = top, high = top + kLayoutDepth;
-    for (int pass = 0; pass < 40 && low < high; ++pass) {
-      const int32_t mid = low + (high - low) / 2;
-      records_.resize(mark);
-      y_ = top;
-      if (LayoutColumns(section, sectionIndex, left, right, n, mid - top) && finished_) high = mid;
-      else low = mid + 1;
+  // The start rule of a paragraph's first line: 0 to start it here, else where it must start
+  // (1 a new column, 2 a new frame, 3 a new page).
+  int ParagraphStartRule(const TypesetSTATUS& state, const WrapBANDS& bands, int32_t y) const {
+    // The player lays every frame out as a page of its own, page 1.
+    constexpr int32_t kPage = 1;
+    switch (state.paragraphFormat.StartRule) {
+      case 1: return passFlags_ & kPassNewColumn ? 0 : 1;
+      case 2: return passFlags_ & kPassNewFrame ? 0 : 2;
+      case 3: return passFlags_ & kPassNewPage ? 0 : 3;
+      case 4: return (passFlags_ & kPassNewPage) && (kPage & 1) ? 0 : 3;
+      case 5: return (passFlags_ & kPassNewPage) && !(kPage & 1) ? 0 : 3;
+      case 6:
+        if (!(passFlags_ & kPassNewColumn) && int64_t(bands.Bottom()) - y < state.paragraphFormat.StartMinHeight) return 1;
+        return 0;
+      default: return 0;
     }
-    records_.resize(mark);
-    y_ = top;
-    return LayoutColumns(section, sectionIndex, left, right, n, high - top);
   }
 
-  // Equal columns break every line alike wherever it goes: the section is laid out once in the
-  // first column, and the lines are then dealt out to the columns at the smallest height that
-  // holds them all (bisection on the height, over the records alone).
-  bool BalanceEqualColumns(const ParaSECTION& section, int32_t sectionIndex, const int32_t* left,
-                           const int32_t* right, int32_t n) {
-    const size_t mark = records_.size();
-    const int32_t top = y_;
-    if (!LayoutColumns(section, sectionIndex, left, right, 1, kLayoutDepth)) return false;
-    std::vector<int32_t> column(records_.size() - mark, 0), lift(records_.size() - mark, 0);
-    // Deals the lines out at column height h; the columns used, with each record's column and lift.
-    auto deal = [&](int32_t h, bool record) {
-      int32_t c = 0, start = top;
-      bool any = false;
-      for (size_t i = mark; i < records_.size(); ++i) {
-        const TextLINE& r = records_[i];
-        if (r.IsText()) {
-          if (any && r.bottom - start > h && c + 1 < n) {
-            ++c;
-            start = r.top;
-          }
-          any = true;
-        }
-        if (record) {
-          column[i - mark] = c;
-          lift[i - mark] = start - top;
-        }
-      }
-      return c + 1;
+  // The character grid of a paragraph (GridIndex 1-4): cells across, line pitch down, both
+  // counted from the grid's origin moved to the last boundary before the area's left and the
+  // column's top. The document's grids are in its units; lines are in pixels.
+  struct GRID {
+    bool on = false;
+    int32_t x0 = 0, y0 = 0, cell = 0, pitch = 0;
+    int32_t Up(int64_t v, int64_t origin, int32_t step) const {
+      const int64_t k = (v - origin + step - 1) / step;
+      return int32_t(std::clamp<int64_t>(origin + (v - origin >= 0 ? k : -((origin - v) / step)) * step, INT32_MIN / 2, INT32_MAX / 2));
+    }
+    int32_t Down(int64_t v, int64_t origin, int32_t step) const {
+      const int64_t d = v - origin;
+      const int64_t k = d >= 0 ? d / step : -((-d + step - 1) / step);
+      return int32_t(std::clamp<int64_t>(origin + k * step, INT32_MIN / 2, INT32_MAX / 2));
+    }
+  };
+  GRID GridOf(const TypesetSTATUS& state, const WrapBANDS& bands) const {
+    GRID g;
+    const uint8_t index = state.paragraphFormat.GridIndex;
+    if (index < 1 || index > doc_.grids.size()) return g;
+    const LayoutGRID& d = doc_.grids[index - 1];
+    const int64_t perInch = doc_.unitsPerInch ? doc_.unitsPerInch : SorrelDocINFO::kUnitsPerInch;
+    // to the nearest pixel
+    auto px = [&](int64_t v) {
+      const int64_t n = v * kGridPixelsPerInch, half = perInch / 2;
+      return int32_t(std::clamp<int64_t>((n >= 0 ? n + half : n - half) / perInch, INT32_MIN / 2, INT32_MAX / 2));
     };
-    int32_t tallest = 0;
-    for (size_t i = mark; i < records_.size(); ++i)
-      if (records_[i].IsText()) tallest = std::max(tallest, records_[i].bottom - records_[i].top);
-    int32_t low = tallest, high = std::max(y_ - top, tallest);
-    while (low < high) {
-      const int32_t mid = low + (high - low) / 2;
-      int32_t used = 0, c = 0, start = top;
-      bool any = false, fits = true;
-      for (size_t i = mark; i < records_.size() && fits; ++i) {
-        const TextLINE& r = records_[i];
-        if (!r.IsText()) continue;
-        if (any && r.bottom - start > mid) {
-          if (++c >= n) fits = false;
-          start = r.top;
-        }
-        any = true;
-      }
-      used = c + 1;
-      if (fits && used <= n) high = mid;
-      else low = mid + 1;
-    }
-    deal(high, true);
-    // A paragraph record goes with the line after it.
-    for (size_t i = records_.size(); i-- > mark;)
-      if (!records_[i].IsText() && i + 1 < records_.size()) {
-        column[i - mark] = column[i + 1 - mark];
-        lift[i - mark] = lift[i + 1 - mark];
-      }
-    int32_t lowest = top;
-    for (size_t i = mark; i < records_.size(); ++i) {
-      TextLINE& r = records_[i];
-      const int32_t dx = left[column[i - mark]] - left[0], dy = -lift[i - mark];
-      r.left += dx;
-      r.right += dx;
-      r.top += dy;
-      r.baseline += dy;
-      r.bottom += dy;
-      if (r.IsText()) lowest = std::max(lowest, r.bottom);
-    }
-    y_ = lowest;
-    finished_ = true;
-    (void)right;
-    return true;
+    g.cell = px(d.cellWidth);
+    g.pitch = px(d.linePitch);
+    if (g.cell <= 0 || g.pitch <= 0) return GRID{};
+    constexpr int32_t kPage = 1;
+    int32_t ox = px(int64_t(d.x) - doc_.MarginForPageParity(kPage)), oy = px(int64_t(d.y) - doc_.page.topMargin);
+    if (vertical_) std::swap(g.cell, g.pitch), std::swap(ox, oy);
+    g.x0 = g.Down(bands.Left(), ox, g.cell);
+    g.y0 = g.Down(bands.Top(), oy, g.pitch);
+    g.on = true;
+    return g;
   }
 
-  // Lays the section out into n columns of the given height; the last column runs on when the
-  // text does not fit (finished_ tells whether it did).
-  bool LayoutColumns(const ParaSECTION& section, int32_t sectionIndex, const int32_t* left, const int32_t* right,
-                     int32_t n, int32_t height) {
-    const int32_t top = y_;
-    int32_t lowest = top;
-    int32_t column = 0;
-    columnHeight_ = height;
-    int32_t x0 = left ? left[0] : 0, x1 = right ? right[0] : width_;
-    finished_ = true;
-    int32_t paragraphIndex = 0;
-    bool firstParagraph = true;
-    for (const ParaGRAPH* p = section.paragraphs.First(); p; p = ReadWriteLIST<ParaGRAPH>::Next(p), ++paragraphIndex) {
-      if (!Room()) return false;
+  LineFIT Build(int32_t paragraph, TypesetSTATUS& state, int32_t offset, int32_t width, bool first,
+                const LinePIECE& piece) {
+    const ParaGRAPH& p = *paragraphs_[size_t(paragraph)];
+    if (!useMemo_) return BuildLinePiece(p, state, offset, width, first, piece);
+    const LineKEY key{paragraph, offset, width, first, piece.index, piece.x, piece.insideGroup};
+    if (auto it = lines_.find(key); it != lines_.end()) {
+      state.ApplyTextTokens(p.Text() + offset, p.Text() + it->second.end);
+      return it->second;
+    }
+    LineFIT fit = BuildLinePiece(p, state, offset, width, first, piece);
+    lines_.emplace(key, fit);
+    return fit;
+  }
+
+  void MarkLastRecord() {
+    if (records_.size() > 1) records_.back().flags |= kLineLastOfPass;
+  }
+
+  // Lays the paragraphs from pos into the bands (one column). The records after the last
+  // commit point are given up when the bands are used up, and pos is left there.
+  PassEND LayoutParagraphLines(WrapBANDS& bands, FlowPOS& pos, int32_t* lowest) {
+    int32_t y = bands.Top();
+    bool passFirst = true;
+    SNAPSHOT commit = Snapshot(pos, y, *lowest);
+    WrapBANDS commitBands = bands;
+    // Commits inside a paragraph wait until enough lines follow them (widow lines).
+    struct PENDING {
+      int32_t line;
+      SNAPSHOT snap;
+      WrapBANDS bands;
+    };
+    std::vector<PENDING> pending;
+    auto full = [&] {
+      Restore(commit, &pos, lowest);
+      bands = commitBands;
+      MarkLastRecord();
+      return PassEND::kFull;
+    };
+    const int32_t count = int32_t(paragraphs_.size());
+    while (pos.paragraph < count) {
+      ParaGRAPH& p = *paragraphs_[size_t(pos.paragraph)];
+      const uint16_t* text = p.Text();
       TypesetSTATUS state;
-      state.BeginParagraph(*p, doc_.paraFormats, &doc_.standardStyles, false);
-      if (!firstParagraph) y_ += std::max(state.paragraphFormat.SpaceBefore, 0);
-      firstParagraph = false;
-      TextLINE para;
-      para.flags = kLineRecordParagraph;
-      para.section = sectionIndex;
-      para.paragraph = paragraphIndex;
-      para.top = para.bottom = y_;
-      records_.push_back(para);
-      int32_t offset = 0;
-      bool first = true;
-      LinePIECE piece;          // the piece of a tabbed line being built
-      size_t pieceFirst = 0;    // the record of its first piece
-      while (p->textLength > 0) {
-        if (!Room()) return false;
-        const int32_t start = first ? state.firstLineStart : state.otherLinesStart;
-        const int32_t lineRight = std::max(x1 - x0 - std::max(state.paragraphFormat.RightIndent, 0), start);
-        const int32_t lineGap = state.lineGap;
-        LineFIT fit = BuildLinePiece(*p, state, offset, lineRight - start, first, piece);
-        if (fit.floatingRecord) {
-          // An anchored object gets a record of its own at its placement; the text goes on below it.
-          TextLINE box;
-          box.flags = uint16_t(kLineRecordFloating | (fit.floatFlag ? 0x80 : 0));
-          box.alignment = fit.placement;
-          int32_t x = start;
-          if (fit.placement == 2) x = lineRight - fit.floatWidth;
-          else if (fit.placement == 0) x = start + (lineRight - start - fit.floatWidth) / 2;
-          box.left = x0 + std::max(x, 0);
-          box.right = box.left + fit.floatWidth;
-          box.top = y_ + (fit.placement == 3 ? fit.floatOffset : 0);
-          box.baseline = box.top;
-          box.bottom = box.top + fit.floatHeight;
-          box.startOffset = offset;
-          records_.push_back(box);
-          y_ = std::max(y_, box.bottom);
-          lowest = std::max(lowest, box.bottom);
-          if (fit.end <= offset || fit.end >= p->textLength) break;
-          offset = fit.end;
-          continue;
+      state.BeginParagraph(p, doc_.paraFormats, &doc_.standardStyles, vertical_);
+      const ParaFORMAT& f = state.paragraphFormat;
+      const bool fromStart = pos.offset == 0;
+      int32_t keep = 0;
+      if (fromStart) {
+        if (ParagraphStartRule(state, bands, y)) {
+          // it must start in another column, frame or page: the pass ends here
+          MarkLastRecord();
+          return PassEND::kStartRule;
         }
-        const int32_t height = fit.ascent + fit.descent;
-        if (piece.index == 0 && y_ + height > top + std::max(height, this->ColumnHeight(height))) {
-          // the column is full: the next one, or run on in the last
-          if (column + 1 < n) {
-            ++column;
-            x0 = left[column];
-            x1 = right[column];
-            y_ = top;
-          } else if (n > 1) {
-            finished_ = false;
+        if (!Room()) return full();
+        if (pos.paragraph != lastRecorded_) {
+          TextLINE para;
+          para.flags = kLineRecordParagraph;
+          para.section = sectionIndex_;
+          para.paragraph = pos.paragraph;
+          para.left = bands.Left();
+          para.right = bands.Left();
+          para.top = para.bottom = y;
+          records_.push_back(para);
+          lastRecorded_ = pos.paragraph;
+        }
+        if (y > bands.Top()) y += std::max(f.SpaceBefore, 0);
+        keep = std::max<int32_t>(prevKeep_, f.OrphanLines);
+      } else {
+        state.ApplyTextTokens(text, text + std::clamp(pos.offset, 0, p.textLength));
+      }
+      int32_t offset = pos.offset, lines = 0, lastHeight = 0, lastBottom = y;
+      bool first = fromStart;
+      const int32_t rightIndent = std::max(f.RightIndent, 0);
+      const GRID grid = GridOf(state, bands);
+      auto commitAfterLine = [&] {
+        if (passFirst) {
+          passFirst = false;
+          commit = Snapshot(FlowPOS{pos.paragraph, offset}, y, *lowest);
+          commitBands = bands;
+          return;
+        }
+        if (f.KeepTogether || lines < keep) return;
+        pending.push_back(PENDING{lines, Snapshot(FlowPOS{pos.paragraph, offset}, y, *lowest), bands});
+      };
+      auto promote = [&] {
+        size_t k = 0;
+        while (k < pending.size() && pending[k].line + int32_t(f.WidowLines) <= lines) ++k;
+        if (k) {
+          commit = pending[k - 1].snap;
+          commitBands = pending[k - 1].bands;
+          pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(k));
+        }
+      };
+      LinePIECE piece;           // the piece of a tabbed line being built
+      size_t pieceFirst = 0;     // the record of its first piece, and where that piece stands
+      BandSPAN pieceSpan;
+      int32_t pieceY = 0, pieceCellBottom = 0;
+      while (offset < p.textLength || (p.textLength == 0 && lines == 0)) {
+        if (!Room()) return full();
+        if (piece.index == 0 && p.textLength > 0) {
+          // A floating item where the line would start is placed first; the line flows beside it.
+          int32_t at = SkipZeroWidthTokens(p, offset);
+          // a wrapped line drops the one space it starts with (as the line walk does)
+          if (!first && at < p.textLength && text[at] == kUnitSpace &&
+              !(at + 1 < p.textLength && text[at + 1] == kUnitSpace))
+            at = SkipZeroWidthTokens(p, at + 1);
+          const int32_t itemEnd = FloatingItemEnd(p, at);
+          if (itemEnd > at) {
+            TextLINE item;
+            if (!PlaceFloatingItem(p, at, itemEnd, state, bands, y, passFirst, &item)) return full();
+            state.ApplyTextTokens(text + offset, text + itemEnd);
+            records_.push_back(item);
+            *lowest = std::max(*lowest, item.bottom);
+            offset = itemEnd;
+            passFlags_ &= ~uint32_t(kPassNewColumn | kPassNewFrame | kPassNewPage);
+            if (passFirst) {
+              passFirst = false;
+              commit = Snapshot(FlowPOS{pos.paragraph, offset}, y, *lowest);
+              commitBands = bands;
+            }
+            continue;
           }
+        }
+        const int32_t start = std::max(first ? state.firstLineStart : state.otherLinesStart, 0);
+        const int32_t minWidth = int32_t(std::min<int64_t>(int64_t(start) + rightIndent + int64_t(kMinLineChars) * std::max(state.size, 1), INT32_MAX));
+        int32_t guess = lastHeight > 0 ? lastHeight : std::max(state.size, 1);
+        int32_t lineY = y;
+        BandSPAN span;
+        // On a grid the search steps by the line pitch: a line starts on a line boundary.
+        auto findSpan = [&](int32_t from, int32_t h, int32_t* at, BandSPAN* sp) {
+          if (!grid.on) return bands.FindSpan(from, h, minWidth, at, sp);
+          const int32_t cells = int32_t(std::min<int64_t>((int64_t(h) + grid.pitch - 1) / grid.pitch, INT32_MAX / 2));
+          const int64_t box = std::max<int64_t>(int64_t(cells) * grid.pitch, h);
+          for (int32_t row = grid.Up(from, grid.y0, grid.pitch); int64_t(row) + box <= bands.Bottom();) {
+            int32_t found = row;
+            if (!bands.FindSpan(row, int32_t(box), minWidth, &found, sp)) return false;
+            if (found == row) {
+              // the line's cells: left edge up to a cell boundary, right edge down
+              const int32_t l = grid.Up(int64_t(sp->x0) + start, grid.x0, grid.cell) - start;
+              const int32_t r = grid.Down(int64_t(sp->x1) - rightIndent, grid.x0, grid.cell) + rightIndent;
+              if (int64_t(r) - l >= minWidth) {
+                sp->x0 = l;
+                sp->x1 = r;
+                *at = row;
+                return true;
+              }
+              found = row + 1;
+            }
+            row = grid.Up(found, grid.y0, grid.pitch);
+          }
+          return false;
+        };
+        if (piece.index > 0) {
+          // later pieces of a tabbed line stand where its first piece does
+          lineY = pieceY;
+          span = pieceSpan;
+        } else if (!findSpan(y, guess, &lineY, &span)) {
+          return full();
+        }
+        const TypesetSTATUS before = state;
+        auto widthOf = [&](const BandSPAN& sp) { return std::max(sp.x1 - sp.x0 - rightIndent - start, 0); };
+        LineFIT fit;
+        int32_t height = 0;
+        if (p.textLength == 0) {
+          fit.ascent = AscentOf(state.size);
+          fit.descent = state.size - fit.ascent;
+          fit.end = 0;
+          fit.endKind = kLineEndParagraph;
+          fit.width = 0;
+          height = std::max(state.size, 0);
+        } else {
+          fit = Build(pos.paragraph, state, offset, widthOf(span), first, piece);
+          height = fit.ascent + fit.descent;
+          if (piece.index == 0 && height > guess) {
+            // Taller than the room was looked for: the room of its own height, once.
+            int32_t y2 = lineY;
+            BandSPAN span2;
+            if (!findSpan(lineY, height, &y2, &span2)) return full();
+            if (y2 != lineY || widthOf(span2) < widthOf(span)) {
+              state = before;
+              lineY = y2;
+              span = span2;
+              fit = Build(pos.paragraph, state, offset, widthOf(span), first, piece);
+              height = fit.ascent + fit.descent;
+            }
+          }
+          if (fit.floatingRecord) {
+            // an anchored item the scan above did not see where the line starts: stepped over
+            offset = fit.end > offset ? fit.end : p.textLength;
+            continue;
+          }
+        }
+        if (int64_t(lineY) + height > bands.Bottom()) {
+          state = before;
+          return full();
+        }
+        // On a grid a line whose height is no whole number of pitches is centred in its cells.
+        int32_t cellBottom = lineY + height;
+        if (grid.on && piece.index == 0) {
+          const int64_t cells = (int64_t(height) + grid.pitch - 1) / grid.pitch;
+          const int64_t room = std::max<int64_t>(cells * grid.pitch, height);
+          cellBottom = int32_t(std::min<int64_t>(lineY + room, INT32_MAX / 2));
+          lineY += int32_t((room - height) / 2);
         }
         TextLINE line;
         line.flags = uint16_t(fit.endKind | fit.recordFlags | (first ? kLineFirstOfParagraph : 0));
-        line.left = x0 + start + fit.pieceLeft;
-        line.right = x0 + start + fit.pieceRight;
-        line.top = y_;
-        line.baseline = y_ + fit.ascent;
-        line.bottom = y_ + height;
+        if (p.textLength == 0) {
+          line.left = span.x0 + start;
+          line.right = std::max(span.x1 - rightIndent, line.left);
+        } else {
+          line.left = AddX(span.x0 + start, fit.pieceLeft);
+          line.right = std::max(AddX(span.x0 + start, fit.pieceRight), line.left);
+        }
+        line.top = lineY;
+        line.baseline = lineY + fit.ascent;
+        line.bottom = lineY + height;
         line.startOffset = offset;
         line.slack = fit.slack;
         line.levelTotal = fit.levelTotal;
-        line.alignment = fit.alignment;
+        line.alignment = p.textLength == 0 ? kAlignNatural : fit.alignment;
         line.piece = uint8_t(piece.index);
         const int32_t step = (line.right - line.left + 31) >> 5;
         line.extents[2] = EncodeSizeCode(fit.width - (fit.pieceRight - fit.pieceLeft), step);
         records_.push_back(line);
-        if (piece.index == 0) pieceFirst = records_.size() - 1;
-        const bool more = fit.end > offset && fit.end < p->textLength;
-        if (fit.result == kLineResultTab && more && piece.index < 255) {
+        if (piece.index == 0) {
+          pieceFirst = records_.size() - 1;
+          pieceSpan = span;
+          pieceY = lineY;
+          pieceCellBottom = cellBottom;
+        }
+        const bool more = p.textLength > 0 && fit.end > offset && fit.end < p.textLength;
+        if (fit.result == kLineResultTab && more && piece.index < kLastPiece) {
           // the next piece stands on the same line from this one's right
           ++piece.index;
           piece.x = fit.pieceRight;
@@ -250,55 +550,72 @@ class FrameLAYOUT {
           offset = fit.end;
           continue;
         }
-        // The pieces of a tabbed line share its extremes.
-        int32_t ascent = 0, descent = 0;
-        for (size_t i = pieceFirst; i < records_.size(); ++i) {
-          ascent = std::max(ascent, records_[i].baseline - records_[i].top);
-          descent = std::max(descent, records_[i].bottom - records_[i].baseline);
+        if (records_.size() - pieceFirst > 1) {
+          // The pieces of a tabbed line share its extremes.
+          int32_t ascent = 0, descent = 0;
+          for (size_t i = pieceFirst; i < records_.size(); ++i) {
+            ascent = std::max(ascent, records_[i].baseline - records_[i].top);
+            descent = std::max(descent, records_[i].bottom - records_[i].baseline);
+          }
+          for (size_t i = pieceFirst; i < records_.size(); ++i) {
+            records_[i].baseline = pieceY + ascent;
+            records_[i].bottom = pieceY + ascent + descent;
+          }
+          height = ascent + descent;
+          if (int64_t(pieceY) + height > bands.Bottom()) {
+            state = before;
+            return full();
+          }
+          cellBottom = std::max(pieceCellBottom, pieceY + height);
         }
-        for (size_t i = pieceFirst; i < records_.size(); ++i) {
-          records_[i].baseline = y_ + ascent;
-          records_[i].bottom = y_ + ascent + descent;
-        }
+        const TextLINE& last = records_.back();
         piece = LinePIECE{};
         piece.insideGroup = (fit.recordFlags & kLineBreaksInGroup) != 0;
-        y_ = records_.back().bottom + lineGap;
-        lowest = std::max(lowest, records_.back().bottom);
+        passFlags_ &= ~uint32_t(kPassNewColumn | kPassNewFrame | kPassNewPage);
+        y = grid.on ? cellBottom : int32_t(std::min<int64_t>(int64_t(last.bottom) + state.lineGap, INT32_MAX / 2));
+        *lowest = std::max(*lowest, last.bottom);
+        lastHeight = height;
+        lastBottom = last.bottom;
+        ++lines;
         first = false;
-        if (!more) break;
-        offset = fit.end;
+        const bool stuck = p.textLength > 0 && fit.end <= offset;
+        offset = p.textLength == 0 ? 0 : (stuck ? p.textLength : fit.end);
+        if (offset < p.textLength) {
+          commitAfterLine();
+          promote();
+        }
+        if (p.textLength == 0) break;
       }
-      if (p->textLength == 0) {
-        // an empty paragraph still takes a line of its size
-        TextLINE line;
-        line.flags = kLineFirstOfParagraph | kLineEndParagraph;
-        line.left = x0;
-        line.right = x1;
-        line.top = y_;
-        line.baseline = y_ + AscentOf(state.size);
-        line.bottom = y_ + state.size;
-        line.alignment = kAlignNatural;
-        records_.push_back(line);
-        y_ = line.bottom + state.lineGap;
-        lowest = std::max(lowest, line.bottom);
+      // The paragraph's end: its last lines never stand alone at a column's top.
+      pending.clear();
+      y = int32_t(std::min<int64_t>(int64_t(y) + std::max(f.SpaceAfter, 0), INT32_MAX / 2));
+      spacingAfter_ = std::max(y - lastBottom, 0);
+      prevKeep_ = f.KeepWithNext;
+      const bool last = pos.paragraph + 1 >= count;
+      pos = FlowPOS{pos.paragraph + 1, 0};
+      if (passFirst || last || f.KeepWithNext == 0) {
+        passFirst = false;
+        commit = Snapshot(pos, y, *lowest);
+        commitBands = bands;
       }
-      y_ += std::max(state.paragraphFormat.SpaceAfter, 0);
     }
-    if (n > 1) y_ = std::max(y_, lowest);
-    columnHeight_ = kLayoutDepth;
-    return true;
+    return PassEND::kDone;
   }
 
-  int32_t ColumnHeight(int32_t) const { return columnHeight_; }
 
   std::vector<TextLINE>& records_;
   const SorrelDocINFO& doc_;
-  int32_t width_;
-  int32_t y_ = 0;
-  bool finished_ = true;
-
- public:
-  int32_t columnHeight_ = kLayoutDepth;
+  WrapBANDS bands_;
+  bool vertical_;
+  bool full_ = false;
+  std::vector<ParaGRAPH*> paragraphs_;
+  int32_t sectionIndex_ = 0;
+  int32_t lastRecorded_ = -1;
+  int32_t prevKeep_ = 0;
+  uint32_t passFlags_ = 0;
+  int32_t spacingAfter_ = 0;
+  bool useMemo_ = false;
+  std::unordered_map<LineKEY, LineFIT, LineKEYHash> lines_;
 };
 
 }  // namespace
@@ -320,21 +637,41 @@ RECT TextAreaOf(ShapeTxtFRAME& frame) {
   return r;
 }
 
+namespace {
+
+// The pool's word that a frame's block moved or went: the frame's handle follows when it still
+// names the block (a frame frees its slot before it goes, so the frame is there).
+void MoveFrameHandle(void* owner, uint32_t from, uint32_t to) {
+  FrameTxtINFO* info = static_cast<ShapeTxtFRAME*>(owner)->TextInfo();
+  if (info && info->lineHandle == from) info->lineHandle = to;
+}
+
+}  // namespace
+
 int32_t LayoutTextFrame(ShapeTxtFRAME& frame, const SorrelDocINFO& doc) {
   FrameTxtINFO* info = frame.TextInfo();
   std::vector<TextLINE>* records = LinePOOL::Records(frame.lineSlot);
   if (!info || !info->text || !records) return 0;
-  records->clear();
+  LinePOOL::ClearSlot(frame.lineSlot);
   info->lineHandle = 0;
   const RECT area = TextAreaOf(frame);
+  // Vertical text runs its lines down the area and its columns leftward from the right edge:
+  // it is laid out turned by 90 degrees, the line length being the area's height.
+  const bool vertical = (frame.Info.FrameFlag & FrameINFO::kVerticalText) != 0;
+  const int32_t length = vertical ? area.bottom - area.top : area.right - area.left;
   try {
-    FrameLAYOUT layout(*records, doc, area.right - area.left);
+    if (LinePOOL::Capacity(frame.lineSlot) < 4) LinePOOL::GrowSlot(frame.lineSlot, 1);
+    FrameLAYOUT layout(*records, doc, length, kLayoutDepth, vertical);
     layout.LayoutText(*info->text);
   } catch (const std::bad_alloc&) {
   }
   if (records->empty()) return 0;
-  (*records)[0].recordCount = int32_t(records->size());
+  TextLINE& head = (*records)[0];
+  head.recordCount = int32_t(records->size());
+  head.owner = &frame;
+  head.moveHandle = MoveFrameHandle;
   info->lineHandle = LinePOOL::MakeHandle(frame.lineSlot, 0);
+  LinePOOL::FinishLines(info->lineHandle);
   info->start = TextPOS{1, 0, 0, 0};
   info->end = TextPOS{kPastTheText, 0, 0, 0};
   return CountVisualLines(records->data(), int32_t(records->size()));

@@ -341,10 +341,11 @@ TEST_F(LineBuild, FloatingObjectsGetRecordsOfTheirOwn) {
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[1]->Type(), kLineRecordFloating);
   EXPECT_EQ(records[1]->startOffset, 2);
-  EXPECT_EQ(records[1]->right, TextAreaOf(*frame).right - TextAreaOf(*frame).left);
   EXPECT_EQ(records[1]->bottom - records[1]->top, box.floatHeight);
   EXPECT_EQ(records[2]->startOffset, after);
-  EXPECT_GE(records[2]->top, records[1]->bottom);
+  // the text after it flows beside the box (the frame layout's tests place the boxes)
+  EXPECT_TRUE(records[2]->left >= records[1]->right || records[2]->right <= records[1]->left ||
+              records[2]->top >= records[1]->bottom);
 
   // A box whose stored size is out of all measure is held to the layout's depth, and the records
   // after it stay in range.

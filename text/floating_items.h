@@ -1,0 +1,29 @@
+#pragma once
+// Floating (anchored) items of a frame's text: an inline field or object whose anchor code is
+// 4096 or more is not set in its line but placed by the frame layout in a record of its own,
+// and the lines flow around its box. Here the item at a place in the text is found, measured
+// and given its box, (drawing draws it at the record's box).
+
+#include <cstdint>
+
+#include "text/line_pool.h"
+#include "text/wrap_bands.h"
+
+class ParaGRAPH;
+class TypesetSTATUS;
+
+// Placement of a floating record (its alignment byte).
+constexpr uint8_t kFloatMiddle = 0, kFloatLeft = 1, kFloatRight = 2, kFloatOwnPosition = 3;
+
+// The offset of the first unit from `offset` that is not a zero-width token a line walk steps
+// over (format tokens, marks, groups), or the paragraph's length.
+int32_t SkipZeroWidthTokens(const ParaGRAPH& paragraph, int32_t offset);
+// The end of the floating item at `offset` (an anchored field or object token), or -1.
+int32_t FloatingItemEnd(const ParaGRAPH& paragraph, int32_t offset);
+
+// Measures the floating item at `offset` and fills the record's placement, box and flags for
+// the bands at y; the box is cut out of the bands. False when no room holds it below y within
+// the bands (it must go to the next column). `force` places it at y even then.
+bool PlaceFloatingItem(ParaGRAPH& paragraph, int32_t offset, int32_t end, TypesetSTATUS& state, WrapBANDS& bands,
+                       int32_t y, bool force, TextLINE* record);
+
