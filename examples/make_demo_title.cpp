@@ -351,7 +351,8 @@ void TextPage(TitleBUILDER& title) {
   Add(title, page, "Effect", kClassGraphTEXT, std::move(effect));
 
   // Underlines, emphasis marks, a bullet list and a tab leader.
-  auto marks = Box<ShapeTxtFRAME>(420, 360, 760, 490);
+  auto marks = Box<ShapeTxtFRAME>(420, 360, 760, 496);
+  marks->ScrollBar = 1;  // its text runs on below the frame
   FrameTxtINFO* minfo = marks->EnsureTextInfo(0);
   minfo->text = std::make_unique<StringINFO>();
   ParaSECTION* m = minfo->text->sections.AppendNew();

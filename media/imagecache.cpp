@@ -407,12 +407,19 @@ namespace {
 // The picture paths of pictures in text (picture boxes): raster pictures through the band path,
 // vector pictures through their drivers, metafiles played into pixels, all into the text's drawing
 // context.
+// A picture in text is named as the title stores it: where it is not found as named, the import
+// search folder (the title's picture folder while the player draws) is tried.
+std::string FindInlinePicture(const std::string& name) {
+  std::string native = platform::FindFile(name);
+  return native.empty() ? FindInSearchFolder(name) : native;
+}
+
 int DrawInlineRaster(DeviceCONTEXT* dc, const RECT& rect, int kind, const std::string& name) {
-  const std::string native = platform::FindFile(name);
+  const std::string native = FindInlinePicture(name);
   return !native.empty() && DrawPictureToPage(dc, rect, kind, native, 0) == 0 ? 1 : 0;
 }
 int DrawInlineVector(DeviceCONTEXT* dc, const RECT& rect, int kind, const std::string& name) {
-  const std::string native = platform::FindFile(name);
+  const std::string native = FindInlinePicture(name);
   return !native.empty() && DrawVectorPicture(dc, rect, kind, native, nullptr) == 0 ? 1 : 0;
 }
 
@@ -458,7 +465,7 @@ bool DrawPixelsToContext(DeviceCONTEXT* dc, const RECT& box, const DecodedPIXELS
 // own size into pixels, as the cache keeps it, and those are scaled into the box. The mask pass
 // covers the box.
 int DrawInlineMetafile(DeviceCONTEXT* dc, const RECT& rect, int kind, const std::string& name, bool mask) {
-  const std::string native = platform::FindFile(name);
+  const std::string native = FindInlinePicture(name);
   if (native.empty() || rect.right <= rect.left || rect.bottom <= rect.top) return 0;
   DecodedPIXELS pixels;
   if (!RenderMetafileFile(native, kind, &pixels)) return 0;

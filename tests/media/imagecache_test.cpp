@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +16,7 @@
 
 #include "graphics/core/softdevice.h"
 #include "media/imagecache.h"
+#include "media/vectorimport.h"
 #include "media/rasterimport.h"
 #include "text/inline_items.h"
 #include "text/line_pool.h"
@@ -636,6 +639,22 @@ TEST(InlinePictures, RasterPicturesOfTextDrawThroughTheMediaLayer) {
       EXPECT_EQ(drawn, 0);
       EXPECT_NE(s.at(20, 20) & 0xFFFFFF, 0x112233u) << "the placeholder, before the media layer is there";
     }
+  }
+  // A bare name, as titles store it, is found in the search folder the player points at the
+  // title's picture folder (it used to be looked for in the current folder only).
+  const std::string bare = path.substr(path.find_last_of('/') + 1);
+  std::vector<uint16_t> bareName(bare.begin(), bare.end());
+  for (bool scoped : {false, true}) {
+    std::optional<SearchFolderSCOPE> folder;
+    std::string windowsFolder = ::testing::TempDir();  // the title's folders keep Windows separators
+    std::replace(windowsFolder.begin(), windowsFolder.end(), '/', '\\');
+    if (scoped) folder.emplace(windowsFolder);
+    platform::Surface s(40, 40, 0xFFFFFF);
+    SoftDC dc(&s);
+    const int drawn = DrawInlinePicture(&dc, RECT{10, 10, 30, 30}, kPictureKindBmp, 0x4000, bareName.data(),
+                                        bareName.data() + bareName.size(), false);
+    EXPECT_EQ(drawn, scoped ? 1 : 0) << bare;
+    EXPECT_EQ((s.at(20, 20) & 0xFFFFFF) == 0x112233u, scoped);
   }
   std::remove(path.c_str());
 }
