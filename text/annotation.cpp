@@ -2,6 +2,7 @@
 #include "text/annotation.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "graphics/gdi/vectorfont.h"
 #include "text/line_break.h"
@@ -70,21 +71,84 @@ AnnotationREADING ReadAnnotationState(const uint16_t* at, const uint16_t* text, 
   return a;
 }
 
-int32_t MeasureAnnotationText(const uint16_t* units, int32_t count, const TypesetSTATUS& state, int32_t factor) {
-  if (!units || count <= 0) return 0;
+namespace {
+
+// The annotation fonts (the text's own where the format names none) at size × factor.
+TextATTRIBUTES AnnotationAttributes(const TypesetSTATUS& state, int32_t factor) {
   const ParaFORMAT& f = state.current.format;
   TextATTRIBUTES a;
   a.charHeight = std::max(MulFix14(state.size, factor), 1);
   a.charWidth = std::max(MulFix14(state.widthSize, factor), 1);
   a.fontId = f.AnnotationCjkFont ? f.AnnotationCjkFont : state.cjkFont;
   a.fontStyle = f.AnnotationWesternFont ? f.AnnotationWesternFont : state.westernFont;
-  int32_t width = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    int32_t advance = GetCharAdvance(units[i], &a);
-    if (units[i] == kUnitSpace) advance = MulFix14(advance, f.Spacing[3]);
-    width += advance;
+  return a;
+}
+
+// Annotations space their letters by kind only: a quarter of their width for kind 2, the
+// format's space factor, nothing else and no language adjustment.
+SpacingVALUES AnnotationSpacing(const ParaFORMAT& f, int32_t width) { return {0, 0, width / 4, f.Spacing[3], 0}; }
+
+bool AnnotationKerning(const ParaFORMAT& f) { return (f.EffectFlags & 1) != 0; }
+
+}  // namespace
+
+int32_t MeasureAnnotationText(const uint16_t* units, int32_t count, const TypesetSTATUS& state, int32_t factor) {
+  if (!units || count <= 0) return 0;
+  const ParaFORMAT& f = state.current.format;
+  const TextATTRIBUTES a = AnnotationAttributes(state, factor);
+  return MeasureTextUnits(units, units + count, a, AnnotationSpacing(f, a.charWidth), AnnotationKerning(f),
+                          ClassOptionWord(f.LayoutFlags), 0);
+}
+
+int32_t AnnotationTextPositions(int32_t* positions, const uint16_t* units, int32_t count, const TypesetSTATUS& state,
+                                int32_t factor) {
+  if (!units || count <= 0) return 0;
+  constexpr uint16_t kFirstLetter = 32;
+  const ParaFORMAT& f = state.current.format;
+  const TextATTRIBUTES a = AnnotationAttributes(state, factor);
+  const SpacingVALUES v = AnnotationSpacing(f, a.charWidth);
+  const bool kerning = AnnotationKerning(f);
+  const uint32_t options = ClassOptionWord(f.LayoutFlags);
+  int64_t pen = 0;
+  uint16_t previous = 0;
+  uint8_t previousClass = 0;
+  int32_t i = 0;
+  // the same walk as measuring: it ends at the first unit below the letters
+  for (; i < count && units[i] >= kFirstLetter; ++i) {
+    const uint16_t u = units[i];
+    const uint8_t cls = CharClassOf(u, options);
+    if (previous) {
+      pen += ClassPairSpacing(v, previousClass, cls, 0, a.charWidth);
+      if (kerning && previous > kUnitSpace && u > kUnitSpace) pen += GetKerningPair(previous, u, &a);
+    }
+    positions[i] = int32_t(pen);
+    int32_t advance = GetCharAdvance(u, &a);
+    if (u == kUnitSpace) advance = MulFix14(advance, v[3]);
+    pen += advance;
+    previous = u;
+    previousClass = cls;
   }
-  return width;
+  for (int32_t j = i; j < count; ++j) positions[j] = int32_t(pen);
+  return int32_t(std::clamp<int64_t>(pen, INT32_MIN, INT32_MAX));
+}
+
+int32_t SpreadAnnotationText(int32_t* positions, int32_t count, int32_t width, int32_t base, uint8_t align) {
+  const int32_t excess = base - width;
+  switch (align) {
+    case 1: return 0;                     // from the base's left (a wider text overhangs right)
+    case 3: return excess;                // to the base's right
+    case 2: return excess / 2;
+    case 0:
+    case 4:
+    case 5:
+      if (excess > 0 && count > 1) {
+        // the excess shared out between the letters: the text spans the base
+        for (int32_t i = 1; i < count; ++i) positions[i] += int32_t(int64_t(excess) * i / (count - 1));
+        return 0;
+      }
+      return excess / 2;
+    default: return excess / 2;
+  }
 }
 
 int32_t MeasureAnnotation(const AnnotationREADING& an, const TypesetSTATUS& state, AnnotationITEM* item) {

@@ -47,7 +47,18 @@ struct AnnotationITEM {
 };
 
 // Width of annotation units at the state's size × factor (2.14), with the annotation fonts.
+// Letters are spaced by class pair (kind 2 a quarter of the width) and kerned when the format
+// kerns, as text is; a space is its advance times the format's space factor.
 int32_t MeasureAnnotationText(const uint16_t* units, int32_t count, const TypesetSTATUS& state, int32_t factor);
+// The pen position of each unit from the text's left (count values), spaced as measured; answers
+// the width.
+int32_t AnnotationTextPositions(int32_t* positions, const uint16_t* units, int32_t count, const TypesetSTATUS& state,
+                                int32_t factor);
+// Places a text of `width` on a base of `base` by the annotation alignment: 1 from the left, 2
+// centred, 3 to the right; 0, 4 and 5 spread a narrower text's excess between its letters (the
+// positions move) so that it spans the base, and centre one letter or a wider text. Answers the
+// text's left offset from the base's left.
+int32_t SpreadAnnotationText(int32_t* positions, int32_t count, int32_t width, int32_t base, uint8_t align);
 // Sets the item's overhangs, annotation size and extents; answers the width added inside the base.
 int32_t MeasureAnnotation(const AnnotationREADING& annotation, const TypesetSTATUS& state, AnnotationITEM* item);
 

@@ -1,6 +1,7 @@
 // The annotation pass of a drawn line: pinyin and table codes centred over their characters,
 // bopomofo above or beside them, annotation texts above and below.
 #include <algorithm>
+#include <vector>
 
 #include "graphics/core/devicecontext.h"
 #include "graphics/gdi/texteffect.h"
@@ -69,19 +70,21 @@ struct AnnotationPEN {
   void Bar(int32_t x, int32_t top, int32_t width, int32_t height) const {
     if (width > 0 && height > 0) dc->FillRect(RECT{x, top, x + width, top + height}, kModeCopy, EngineColour(kPlaceholderColour, mask), 1);
   }
-  // Units side by side from x; answers the width.
-  int32_t Row(int32_t x, int32_t top, const uint16_t* units, int32_t count, int32_t factor) const {
-    const int32_t width = MeasureAnnotationText(units, count, state, factor);
+  // Units side by side from x, spaced as they were measured; with a base width, placed on the
+  // base x..x+base by the annotation alignment. Answers the width.
+  int32_t Row(int32_t x, int32_t top, const uint16_t* units, int32_t count, int32_t factor, int32_t base = -1) const {
+    if (count <= 0) return 0;
+    std::vector<int32_t> at(size_t(count), 0);
+    const int32_t width = AnnotationTextPositions(at.data(), units, count, state, factor);
+    const int32_t lastAt = at[size_t(count - 1)];
+    if (base >= 0) x += SpreadAnnotationText(at.data(), count, width, base, state.current.format.AnnotationAlign);
     if (Placeholder(factor)) {
-      Bar(x, top, width, MulFix14(state.size, factor));
+      // the bar reaches as far as the spread letters do
+      Bar(x, top, width + at[size_t(count - 1)] - lastAt, MulFix14(state.size, factor));
       return width;
     }
     Select(factor);
-    const TextATTRIBUTES a = TextAttributesOf(dc);
-    for (int32_t i = 0; i < count; ++i) {
-      dc->DrawChar(x, top, units[i]);
-      x += GetCharAdvance(units[i], &a);
-    }
+    for (int32_t i = 0; i < count; ++i) dc->DrawChar(x + at[size_t(i)], top, units[i]);
     return width;
   }
 };
@@ -132,11 +135,9 @@ void DrawCharAnnotation(const AnnotationPEN& pen, const AnnotationREADING& an, i
   }
   for (int which = 0; which < 2; ++which) {
     if (an.textLength[which] <= 0) continue;
-    const int32_t w = MeasureAnnotationText(an.text[which], an.textLength[which], pen.state, f.AnnotationTextSize);
     const int32_t h = MulFix14(size, f.AnnotationTextSize);
     const int32_t top = which == 0 ? cellTop - gap - h : cellTop + size + gap;
-    const int32_t left = f.AnnotationAlign == 3 ? x + advance - w : x + (advance - w) / 2;
-    pen.Row(left, top, an.text[which], an.textLength[which], f.AnnotationTextSize);
+    pen.Row(x, top, an.text[which], an.textLength[which], f.AnnotationTextSize, advance);
   }
 }
 

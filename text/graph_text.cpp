@@ -8,12 +8,16 @@
 
 #include "graphics/core/devicecontext.h"
 #include "graphics/core/fixed.h"
+#include "graphics/gdi/dctexthooker.h"
 #include "graphics/gdi/texteffect.h"
 #include "graphics/gdi/textstate.h"
+#include "graphics/gdi/windc.h"
 #include "shapes/drawobj.h"
 #include "shapes/geometry.h"
 #include "text/colour_record.h"
+#include "text/formats.h"
 #include "text/line_break.h"
+#include "text/text_layout.h"
 #include "text/text_objects.h"
 
 namespace {
@@ -23,6 +27,7 @@ constexpr size_t kColourRecordBytes = sizeof(ColorRECORD);
 constexpr size_t kFactorsAt = 4 + 4 * kColourRecordBytes;  // outline, shadow x, shadow y, second width
 constexpr uint32_t kGraphicOptionWord = 0x40F ^ kClassOptionFlip;  // the default paragraph's classes
 constexpr uint32_t kPlainStyle = 1;
+constexpr uint32_t kOutputEngineGlyphs = 1;  // output flags bit 0
 
 int32_t MulFix14(int64_t a, int64_t b) { return int32_t((a * b) >> 14); }
 
@@ -35,9 +40,15 @@ RECT Normalized(RECT r) {
 int32_t ReadI32(const std::vector<uint8_t>& b, size_t at) {
   return int32_t(uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24);
 }
-ColorRECORD ReadColour(const std::vector<uint8_t>& b, size_t at) {
+// A layer's colour record; a reference to a colour style of the document stands for that
+// style's colour (a reference to another reference is not followed: it draws as stored).
+ColorRECORD ReadColour(const std::vector<uint8_t>& b, size_t at, const SorrelDocINFO& doc) {
   ColorRECORD c;
   std::memcpy(&c, b.data() + at, sizeof c);
+  if (ColorForm(c) == kColorFormStyle && !IsColorNone(c)) {
+    const ColorRECORD* style = doc.FindColorStyle(int32_t(ColorStyleId(c)));
+    if (style && ColorForm(*style) != kColorFormStyle) c = *style;
+  }
   return c;
 }
 
@@ -96,11 +107,12 @@ EffectMETRICS TextEffectMetrics(int32_t width, int32_t height, bool fit, const s
 }
 
 // Character size, baseline offset and the layer colours; answers the effect word (1 without a block).
-uint32_t SetEffectColors(DeviceCONTEXT* dc, const EffectMETRICS& m, const std::vector<uint8_t>& block, bool mask) {
+uint32_t SetEffectColors(DeviceCONTEXT* dc, const EffectMETRICS& m, const std::vector<uint8_t>& block, bool mask,
+                         const SorrelDocINFO& doc) {
   SetCharSize(dc, std::max(m.width, 1), std::max(m.height, 1));
   SetTextSpacing(dc, 0, 0, m.baselineX, m.baselineY);
   // colour records give Windows colours; the engine draws in 0x02RRGGBB
-  auto rgb = [&](size_t at) { return EngineColour(ColorRecordToRGB(ReadColour(block, at)), mask); };
+  auto rgb = [&](size_t at) { return EngineColour(ColorRecordToRGB(ReadColour(block, at, doc)), mask); };
   const uint32_t word = block.size() >= 4 ? uint32_t(ReadI32(block, 0)) : 1;
   if (block.size() >= GraphTEXT::kLongEffectBytes && word >= 2) {
     SetTextColors(dc, rgb(4), rgb(4 + kColourRecordBytes), rgb(4 + 2 * kColourRecordBytes), rgb(4 + 3 * kColourRecordBytes));
@@ -135,7 +147,7 @@ int32_t GraphTEXT::MeasureText(int32_t* positions, const uint16_t* units, int32_
   a.style = LayoutByte;
   a.layout = LanguageByte;
   a.variant = StyleByte;
-  int32_t pen = 0;
+  int32_t pen = 0, advance = 0;
   uint8_t previous = 0;
   for (int32_t i = 0; i < count; ++i) {
     const uint16_t u = units[i];
@@ -147,9 +159,12 @@ int32_t GraphTEXT::MeasureText(int32_t* positions, const uint16_t* units, int32_
       if (LanguageByte >= 4) pen += w * LanguageAdjustment(LanguageByte, previous, cls) / 16;
     }
     if (positions) positions[i] = pen;
-    pen += GetCharAdvance(u, &a);
+    advance = GetCharAdvance(u, &a);
+    pen += advance;
     previous = cls;
   }
+  // a full stop at the end gives up (or takes back) its blank half as at a line's end
+  if (count > 0) pen += PunctuationSqueeze(previous, advance, LanguageByte, true);
   return pen;
 }
 
@@ -180,6 +195,12 @@ void GraphTEXT::Draw(DeviceCONTEXT* context, int maskPass, int option) {
   (void)option;
   if (!context || UnitCount <= 0 || text.empty()) return;
   const bool vertical = (LayoutByte & 1) != 0;
+  // Glyphs go over what is below them: a GDI device's background mode is transparent for the
+  // draw, and its text hook gathers the characters into one batch.
+  WinDC* gdi = dynamic_cast<WinDC*>(context);
+  const int previousBkMode = gdi ? SetBkMode(gdi->hdc(), TRANSPARENT) : 0;
+  DcTextHOOKER* const hook = context->textHooker;
+  if (hook) hook->BeginTextBatch();
   WorldMATRIX previous, turn;
   const bool turned = BuildTransform(&turn);
   if (turned) context->ModifyWorldTransform(turn, 2, &previous);
@@ -192,11 +213,16 @@ void GraphTEXT::Draw(DeviceCONTEXT* context, int maskPass, int option) {
   context->windowExtentY = int32_t(int64_t(ey) * 8);
   const int32_t height = std::max(Size, 1), width = std::max(CharWidth(), 1);
   const EffectMETRICS m = TextEffectMetrics(vertical ? height : width, vertical ? width : height, (Flags & kFlagFitEffects) != 0, effect);
-  uint32_t word = SetEffectColors(context, m, effect, maskPass != 0);
+  uint32_t word = SetEffectColors(context, m, effect, maskPass != 0, PlayerDocInfo());
   std::vector<int32_t> positions(size_t(UnitCount), 0);
   MeasureText(positions.data());
   const RECT box = Normalized(GetRect());
   const bool layerPasses = (Flags & kFlagLayerPasses) != 0;
+  // Output bit 0: the engine's own glyph path only (the device's fonts cannot smooth or match
+  // the outline of large glyphs), with the edges of large bitmap glyphs smoothed.
+  const bool engineOnly = (OutputFlags & kOutputEngineGlyphs) != 0;
+  SetEdgeSmoothing(engineOnly);
+  if (engineOnly) context->textHooker = nullptr;
   do {
     SetTextEffect(context, PassStyle(layerPasses ? word & 0xFF : word), m.outline, m.shadowX, m.shadowY, m.second);
     for (int32_t i = 0; i < UnitCount; ++i) {
@@ -206,10 +232,16 @@ void GraphTEXT::Draw(DeviceCONTEXT* context, int maskPass, int option) {
     }
     word >>= 8;
   } while (layerPasses && word);
+  if (engineOnly) {
+    context->textHooker = hook;
+    SetEdgeSmoothing(false);
+  }
   context->windowExtentX = ex;
   context->windowExtentY = ey;
   SetTextSpacing(context, 0, 0, 0, 0);
   if (turned) context->SetWorldTransform(previous);
+  if (gdi && previousBkMode) SetBkMode(gdi->hdc(), previousBkMode);
+  if (hook) hook->EndTextBatch();
 }
 
 void GraphTEXT::Scale(int32_t ox, int32_t oy, int32_t numX, int32_t denX, int32_t numY, int32_t denY) {

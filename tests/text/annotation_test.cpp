@@ -1,6 +1,10 @@
 #include "text/annotation.h"
 
 #include <gtest/gtest.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstring>
 
 #include <filesystem>
 #include <memory>
@@ -174,6 +178,89 @@ TEST_F(Annotation, BopomofoBesideWidensTableCodesAndTextsTakeTheirSide) {
   EXPECT_EQ(none.annotationSize, 0);
 }
 
+constexpr const char* kSans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+
+uint32_t SansId() {
+  int n = 0;
+  const FontFileENTRY* index = VectorFaceIndex(&n);
+  for (int i = 0; i < n; ++i)
+    if (std::strcmp(index[i].record->name, "Liberation Sans") == 0) return index[i].fontId;
+  return 0;
+}
+
+Units Ascii(const char* s) {
+  Units u;
+  for (; *s; ++s) u.push_back(uint8_t(*s));
+  return u;
+}
+
+TEST_F(Annotation, AnnotationTextIsMeasuredAsTextIs) {
+  ParaGRAPH p;
+  auto st = StateFor(p, {kZhong});
+  ParaFORMAT& f = st->current.format;
+  f.AnnotationWesternFont = SansId();
+  ASSERT_NE(f.AnnotationWesternFont, 0u);
+  f.Spacing[3] = 0x8000;  // spaces twice their advance
+  FT_Library ft = nullptr;
+  FT_Face face = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&ft), 0);
+  ASSERT_EQ(FT_New_Face(ft, kSans, 0, &face), 0);
+  const int32_t factor = 0x8000;  // twice the text's size: 64 pixels
+  const double width = double(int32_t((int64_t(st->widthSize) * factor) >> 14));
+  // the engine's glyph grid: a character width w spans w - 1 over 1023 of 1024 units to the em
+  const double perFontUnit = (width - 1) / 1023.0 * 1024.0 / face->units_per_EM;
+  for (const char* text : {"Tone", "zhu ang", "wave 1 2"}) {
+    const Units u = Ascii(text);
+    f.EffectFlags = 0;  // no kerning
+    double pen = 0;
+    for (uint16_t c : u) {
+      ASSERT_EQ(FT_Load_Char(face, c, FT_LOAD_NO_SCALE), 0);
+      pen += double(face->glyph->advance.x) * perFontUnit * (c == ' ' ? 2.0 : 1.0);
+    }
+    const int32_t measured = MeasureAnnotationText(u.data(), int32_t(u.size()), *st, factor);
+    EXPECT_NEAR(measured, pen, 2.0 * double(u.size() + 1)) << text;
+    // drawing places the letters where measuring counted them
+    std::vector<int32_t> at(u.size());
+    EXPECT_EQ(AnnotationTextPositions(at.data(), u.data(), int32_t(u.size()), *st, factor), measured) << text;
+    f.EffectFlags = 1;
+    EXPECT_EQ(AnnotationTextPositions(at.data(), u.data(), int32_t(u.size()), *st, factor),
+              MeasureAnnotationText(u.data(), int32_t(u.size()), *st, factor)) << text;
+  }
+  // kerning is the format's: "AV" closes up only with it
+  const Units av = Ascii("AV");
+  f.EffectFlags = 0;
+  const int32_t loose = MeasureAnnotationText(av.data(), 2, *st, factor);
+  f.EffectFlags = 1;
+  EXPECT_LT(MeasureAnnotationText(av.data(), 2, *st, factor), loose);
+  FT_Done_Face(face);
+  FT_Done_FreeType(ft);
+}
+
+TEST(AnnotationSpread, TheAlignmentPlacesATextOnItsBase) {
+  struct CASE {
+    uint8_t align;
+    int32_t width, base;
+    std::vector<int32_t> at;
+    int32_t left;
+    std::vector<int32_t> spread;
+  } cases[] = {
+      {0, 30, 60, {0, 10, 20}, 0, {0, 25, 50}},   // the excess between the letters: the text spans the base
+      {5, 30, 60, {0, 10, 20}, 0, {0, 25, 50}},
+      {4, 30, 61, {0, 10, 20}, 0, {0, 25, 51}},
+      {2, 30, 60, {0, 10, 20}, 15, {0, 10, 20}},  // centred
+      {3, 30, 60, {0, 10, 20}, 30, {0, 10, 20}},  // to the right
+      {1, 30, 60, {0, 10, 20}, 0, {0, 10, 20}},   // from the left
+      {0, 10, 30, {0}, 10, {0}},                  // one letter is centred
+      {5, 50, 30, {0, 25}, -10, {0, 25}},         // a wider text is centred, not squeezed
+      {3, 50, 30, {0, 25}, -20, {0, 25}},
+  };
+  for (CASE& c : cases) {
+    std::vector<int32_t> at = c.at;
+    EXPECT_EQ(SpreadAnnotationText(at.data(), int32_t(at.size()), c.width, c.base, c.align), c.left) << int(c.align);
+    EXPECT_EQ(at, c.spread) << int(c.align);
+  }
+}
+
 // Ink in rows top..bottom of a surface.
 int InkRows(const platform::Surface& s, int top, int bottom, int left, int right) {
   int ink = 0;
@@ -205,6 +292,38 @@ TEST_F(Annotation, PinyinIsDrawnOverItsCharacters) {
   EXPECT_GT(InkRows(annotated, top - 14, top, 18, 40), 10);
   // the characters themselves are drawn as before
   EXPECT_EQ(InkRows(plain, top + 2, 80, 0, 300), InkRows(annotated, top + 2, 80, 0, 300));
+}
+
+TEST_F(Annotation, ANarrowAnnotationTextSpansItsCharacterWhenSpread) {
+  // "ab" above one ideograph of 32 pixels: about 13 pixels of letters over 32 of base
+  const Units text = {kGroupAnnotation, 256, 'a', 'b', kGroupEnd, kZhong};
+  struct CASE {
+    uint8_t align;
+    int minLeft, maxLeft, minRight, maxRight;  // the ink's columns
+  } cases[] = {
+      {0, 0, 2, 28, 32},  // spread: from the base's left edge to its right edge
+      {2, 6, 14, 18, 26},  // centred
+      {3, 14, 22, 28, 32},  // to the right
+  };
+  for (const CASE& c : cases) {
+    ParaGRAPH p;
+    auto st = StateFor(p, text);
+    st->current.format.AnnotationAlign = c.align;
+    TextLINE line;
+    line.baseline = 60;
+    platform::Surface s(80, 80, 0xFFFFFF);
+    SoftDC dc(&s);
+    DrawRunAnnotation(&dc, line, *st, p, int32_t(text.size()), 0, 0, false);
+    int left = 80, right = -1;
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 80; ++x)
+        if ((s.at(x, y) & 0xFFFFFF) != 0xFFFFFF) left = std::min(left, x), right = std::max(right, x);
+    ASSERT_GE(right, 0) << int(c.align);
+    EXPECT_GE(left, c.minLeft) << int(c.align);
+    EXPECT_LE(left, c.maxLeft) << int(c.align);
+    EXPECT_GE(right, c.minRight) << int(c.align);
+    EXPECT_LE(right, c.maxRight) << int(c.align);
+  }
 }
 
 }  // namespace

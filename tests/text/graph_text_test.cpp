@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "graphics/core/softdevice.h"
+#include "graphics/gdi/dctexthooker.h"
+#include "graphics/gdi/windc.h"
 #include "graphics/gdi/dotfont.h"
 #include "graphics/gdi/vectorfont.h"
 #include "platform/surface.h"
 #include "shapes/geometry.h"
+#include "text/line_break.h"
 #include "text/text_objects.h"
 
 namespace {
@@ -256,6 +259,149 @@ TEST_F(GraphText, TurnedTextWithAnOutlineDrawsInsideItsBounds) {
       EXPECT_TRUE(x >= b.left && x <= b.right && y >= b.top && y <= b.bottom) << x << ',' << y;
     }
   EXPECT_GT(ink, 200);
+}
+
+// A device's text hook that counts what reaches it and leaves every character to the engine.
+class CountingHook final : public DcTextHOOKER {
+ public:
+  int DrawText(int, int, const DeviceCONTEXT*, uint32_t code, uint32_t) override {
+    if (code) ++characters;
+    smoothingSeen |= EdgeSmoothing();
+    return 0;
+  }
+  void BeginTextBatch() override { ++begun; }
+  void FlushTextBatch() override {}
+  void EndTextBatch() override { ++ended; }
+  int characters = 0, begun = 0, ended = 0;
+  bool smoothingSeen = false;
+};
+
+int Ink(const platform::Surface& s) {
+  int ink = 0;
+  for (int y = 0; y < s.height(); ++y)
+    for (int x = 0; x < s.width(); ++x)
+      if ((s.at(x, y) & 0xFFFFFF) != 0xFFFFFF) ++ink;
+  return ink;
+}
+
+TEST_F(GraphText, OutputBitZeroDrawsPastTheDeviceTextHookInOneBatch) {
+  auto gp = Make("Hook", 80, 80);
+  GraphTEXT& g = *gp;
+  g.Size = 240;
+  g.FitBox();
+  struct RUN {
+    uint32_t output;
+    bool hookSeesCharacters;
+  } runs[] = {{0, true}, {1, false}};
+  int inkOfFirst = -1;
+  for (const RUN& r : runs) {
+    platform::Surface s(200, 80, 0xFFFFFF);
+    SoftDC dc(&s);
+    CountingHook hook;
+    dc.textHooker = &hook;
+    g.OutputFlags = r.output;
+    g.Draw(&dc, 0, 0);
+    EXPECT_EQ(hook.characters > 0, r.hookSeesCharacters) << r.output;
+    EXPECT_FALSE(hook.smoothingSeen);
+    // the batch is opened and closed once around the whole text, the hook is back afterwards
+    EXPECT_EQ(hook.begun, 1);
+    EXPECT_EQ(hook.ended, 1);
+    EXPECT_EQ(dc.textHooker, &hook);
+    EXPECT_FALSE(EdgeSmoothing());
+    // either way the engine draws the glyphs (this hook draws none)
+    const int ink = Ink(s);
+    EXPECT_GT(ink, 100);
+    if (inkOfFirst < 0) inkOfFirst = ink;
+    else EXPECT_NEAR(ink, inkOfFirst, inkOfFirst / 10);
+  }
+}
+
+// A hook that notes the GDI background mode its characters meet.
+class ModeHook final : public DcTextHOOKER {
+ public:
+  explicit ModeHook(HDC dc) : dc_(dc) {}
+  int DrawText(int, int, const DeviceCONTEXT*, uint32_t code, uint32_t) override {
+    if (code) mode = GetBkMode(dc_);
+    return 0;
+  }
+  void BeginTextBatch() override {}
+  void FlushTextBatch() override {}
+  void EndTextBatch() override {}
+  int mode = 0;
+
+ private:
+  HDC dc_;
+};
+
+TEST_F(GraphText, AGdiDeviceDrawsTheTextTransparentAndKeepsItsMode) {
+  WinDC* m = WinDC::BeginMemory(nullptr);
+  ASSERT_NE(m, nullptr);
+  HBITMAP bmp = CreateBitmap(200, 80, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(m->hdc(), bmp);
+  SetBkMode(m->hdc(), OPAQUE);
+  ModeHook hook(m->hdc());
+  DcTextHOOKER* own = m->textHooker;
+  m->textHooker = &hook;
+  auto gp = Make("Mode");
+  gp->Draw(m, 0, 0);
+  EXPECT_EQ(hook.mode, TRANSPARENT);
+  EXPECT_EQ(GetBkMode(m->hdc()), OPAQUE);
+  m->textHooker = own;
+  SelectObject(m->hdc(), old);
+  WinDC::EndMemory(m);
+  DeleteObject(bmp);
+}
+
+TEST_F(GraphText, AColourStyleReferenceDrawsInTheStylesColour) {
+  auto gp = Make("Styled", 80, 80);
+  GraphTEXT& g = *gp;
+  g.Size = 240;
+  g.FitBox();
+  g.SetEffect(0);
+  // form 3: the colour of the document's style 11 (red in a new document)
+  ColorRECORD ref;
+  ref.mode = kColorFormStyle;
+  ref.r = 11;
+  std::memcpy(g.effect.data() + 4, &ref, sizeof ref);
+  platform::Surface s(200, 80, 0xFFFFFF);
+  SoftDC dc(&s);
+  g.Draw(&dc, 0, 0);
+  int red = 0, other = 0;
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const uint32_t p = s.at(x, y) & 0xFFFFFF;
+      if (p == 0xFFFFFF) continue;
+      const int r = int(p >> 16 & 0xFF), gr = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+      if (r > 200 && gr < 100 && b < 100) ++red;
+      else if (r < 200) ++other;
+    }
+  EXPECT_GT(red, 100);
+  EXPECT_EQ(other, 0);
+}
+
+TEST_F(GraphText, AFullStopAtTheEndIsSqueezedByLanguage) {
+  const uint16_t stop = 0x3002;  // ideographic full stop
+  ASSERT_EQ(ClassOf(CharClassOf(stop, ClassOptionWord(0x40F))), kClassFullStop);
+  auto gp = Make("A", 80, 80);
+  GraphTEXT& g = *gp;
+  const uint16_t units[] = {'A', stop};
+  g.SetText(units, 2);
+  g.FirstFont = 0;
+  // what the stop adds at the end: its advance, less or more its squeezed half
+  auto tail = [&](uint8_t language) {
+    g.LanguageByte = language;
+    int32_t pos[2];
+    return g.MeasureText(pos) - pos[1];
+  };
+  const int32_t full = tail(0);
+  EXPECT_EQ(full, g.CharWidth());  // no squeeze: a full-width stop
+  EXPECT_EQ(tail(1), full);
+  // languages 3 and up set the stop in half its width (a); 3 gives back its blank half (a / 2),
+  // 4-7 take it up (3a / 2)
+  const int32_t given = tail(3), taken = tail(4);
+  ASSERT_GT(given, 0);
+  EXPECT_EQ(taken, 3 * given);
+  EXPECT_EQ(tail(7), taken);
 }
 
 TEST(TextFrameBounds, GrowByFivePixels) {
