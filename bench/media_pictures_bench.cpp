@@ -13,6 +13,7 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -97,8 +98,13 @@ void CompareDecode(const char* name, const std::string& path, int32_t index, boo
                    const char* peerName) {
   platform::Surface surface(kPictureW, kPictureH);
   bool ours = true, theirs = true;
-  const double oursMs = BestMs(5, [&] { ours = DrawOurs(path, index, &surface) && ours; });
-  const double peerMs = BestMs(5, [&] { theirs = peer(path) && theirs; });
+  // Rounds of one of ours and one of the peer's in turn: a change of the machine's load in the
+  // middle of the run reaches both sides alike.
+  double oursMs = 1e30, peerMs = 1e30;
+  for (int round = 0; round < 7; ++round) {
+    oursMs = std::min(oursMs, BestMs(1, [&] { ours = DrawOurs(path, index, &surface) && ours; }));
+    peerMs = std::min(peerMs, BestMs(1, [&] { theirs = peer(path) && theirs; }));
+  }
   size_t differ = 0;
   for (int y = 0; y < kPictureH && g_peerPixels.size() == size_t(kPictureW) * kPictureH; ++y)
     for (int x = 0; x < kPictureW; ++x) differ += (surface.at(x, y) & 0xFFFFFF) != g_peerPixels[size_t(y) * kPictureW + x];

@@ -859,7 +859,7 @@ void EmfPLAYER::ObjectRecord(const EmfRECORD& r) {
 void EmfPLAYER::CreatePenRecord(const EmfRECORD& r) {
   if (!r.Has(28)) return;
   const uint32_t slot = r.U(8);
-  uint32_t style = 0, colour = 0;
+  uint32_t style = 0, colour = 0, brushStyle = BS_SOLID;
   int32_t width = 0;
   if (r.type == EMR_CREATEPEN) {
     style = r.U(12), width = r.S(16), colour = r.U(24);
@@ -867,12 +867,25 @@ void EmfPLAYER::CreatePenRecord(const EmfRECORD& r) {
     // Bitmap offsets and sizes (16 bytes), then the extended pen: style, width, brush style,
     // colour, hatch, style entries.
     if (!r.Has(52)) return;
-    style = r.U(28), width = r.S(32), colour = r.U(40);
-    if (r.U(36) == BS_NULL) style = PS_NULL;
+    style = r.U(28), width = r.S(32), brushStyle = r.U(36), colour = r.U(40);
+    if (brushStyle == BS_NULL) style = PS_NULL;
   }
   if (slot == 0) return;
   // The width is in device pixels as the record has it.
-  objects_.Store(slot, CreatePen(int(style & 0x0F), std::clamp(width, 0, 1024), Colour(colour)));
+  width = std::clamp(width, 0, 1024);
+  // Extended pens are geometric or cosmetic (one pixel) as they say; a plain wide pen that names
+  // its caps and joins is the geometric pen it stands for.
+  const LOGBRUSH brush{(style & PS_STYLE_MASK) == PS_NULL ? BS_NULL : BS_SOLID, Colour(colour), 0};
+  if (r.type == EMR_EXTCREATEPEN) {
+    objects_.Store(slot, ExtCreatePen(style, DWORD(width), &brush, 0, nullptr));
+    return;
+  }
+  if ((style & (PS_ENDCAP_MASK | PS_JOIN_MASK)) && width > 1) {
+    objects_.Store(slot, ExtCreatePen((style & (PS_STYLE_MASK | PS_ENDCAP_MASK | PS_JOIN_MASK)) | PS_GEOMETRIC,
+                                      DWORD(width), &brush, 0, nullptr));
+    return;
+  }
+  objects_.Store(slot, CreatePen(int(style & 0x0F), width, Colour(colour)));
 }
 
 void EmfPLAYER::CreateBrushRecord(const EmfRECORD& r) {

@@ -161,6 +161,7 @@ namespace {
 constexpr int kImageBilevel = 0;  // 1 bit, first pixel in the high bit, 1 = white
 constexpr int kImagePalette = 2;  // 8-bit indices into engine colours (0x00RRGGBB)
 constexpr int kImageRgb = 3;      // 3 bytes: blue, green, red, as the readers deliver them
+constexpr int kImageCmyk = 4;     // 4 bytes: the reader's inks, for separation devices
 
 int ImageFormOf(BandFormat format) {
   switch (format) {
@@ -176,13 +177,28 @@ int ImageFormOf(BandFormat format) {
 struct PlateCOLOURS {
   int plate = 0;
   SeparationRowPROC row = nullptr;  // RGB rows to light levels
+  // Composite pictures only: a device without colours takes grey levels; a separation device
+  // takes the print colours of CMYK pictures as they are.
+  bool grey = false;
+  bool separation = false;
 };
+
+// The light level of a colour by the weights of the engine's monochrome dither (77, 151 and
+// 28 of 256 for red, green and blue), so white stays 255.
+inline uint8_t GreyLevel(uint32_t r, uint32_t g, uint32_t b) { return uint8_t((77 * r + 151 * g + 28 * b + 128) >> 8); }
 
 // The band form for the context and the palette it takes; -1 when the picture has nothing on
 // the plate (bilevel pictures carry black only).
 int PreparePlateColours(const RasterREADER& reader, const PlateCOLOURS& plate, uint32_t palette[256]) {
   int form = ImageFormOf(reader.format);
-  if (plate.plate == 0) return form;
+  if (plate.plate == 0) {
+    if (reader.format == BandFormat::Cmyk && !plate.grey && plate.separation) return kImageCmyk;
+    if ((reader.format == BandFormat::Rgb || reader.format == BandFormat::Cmyk) && plate.grey) {
+      for (int i = 0; i < 256; ++i) palette[i] = uint32_t(i) * 0x010101u;
+      return kImagePalette;
+    }
+    return form;
+  }
   if (reader.format == BandFormat::Bilevel) return plate.plate == kPlateCount ? form : -1;
   if (reader.format == BandFormat::Colours16)
     for (int i = 16; i < 256; ++i) palette[i] = 0xFFFFFF;
@@ -221,6 +237,21 @@ void ConvertBandRows(const RasterREADER& reader, const PlateCOLOURS& plate, uint
       plate.row(row, row, width, 0, 0, 1);
       continue;
     }
+    if (plate.plate == 0 && plate.grey && (reader.format == BandFormat::Rgb || reader.format == BandFormat::Cmyk)) {
+      // One light byte a pixel, written over the pixel's own bytes from the left.
+      for (int32_t i = 0; i < width; ++i) {
+        if (reader.format == BandFormat::Rgb) {
+          const uint8_t* p = row + size_t(i) * 3;
+          row[i] = GreyLevel(p[2], p[1], p[0]);
+        } else {
+          const uint8_t* p = row + size_t(i) * 4;
+          const uint32_t pixel = CmykToPixel(p[0], p[1], p[2], p[3]);
+          row[i] = GreyLevel(pixel >> 16 & 0xFF, pixel >> 8 & 0xFF, pixel & 0xFF);
+        }
+      }
+      continue;
+    }
+    if (plate.plate == 0 && plate.separation && reader.format == BandFormat::Cmyk) continue;
     if (plate.plate != 0 && reader.format == BandFormat::Cmyk) {
       // The plate's own ink, as light.
       for (int32_t i = 0; i < width; ++i) row[i] = uint8_t(255 - row[size_t(i) * 4 + size_t(plate.plate - 1)]);
@@ -265,6 +296,8 @@ int32_t DecodePictureToDib(DeviceCONTEXT* context, const RECT& destination, std:
   }
   PlateCOLOURS plate;
   if (const int p = ImportPlate(); p >= 1 && p <= kPlateCount) plate = {p, kSeparationRowConverters[size_t(p)]};
+  plate.grey = !ImportColourDevice();
+  plate.separation = ImportSeparation() != 0;
   const int form = PreparePlateColours(reader, plate, palette);
   if (form < 0) {
     reader.End();

@@ -325,6 +325,8 @@ void SetFilterSearchFolder(const char* path) {
 const std::string& FilterSearchFolder() { return g_output.searchFolder; }
 int32_t ImportScale() { return g_output.scale; }
 int32_t ImportPlate() { return g_output.plate; }
+int32_t ImportColourDevice() { return g_output.colourDevice; }
+int32_t ImportSeparation() { return g_output.separation; }
 
 uint32_t ConvertImportColour(uint32_t colour) {
   if (g_output.plate == 0) return colour;

@@ -178,6 +178,10 @@ void SetFilterSearchFolder(const char* path);
 const std::string& FilterSearchFolder();
 int32_t ImportScale();
 int32_t ImportPlate();
+// 0 when the output device shows no colours (pictures of colour are drawn as grey levels).
+int32_t ImportColourDevice();
+// 1 when pictures go to a separation device: print colours (CMYK) reach it as they are.
+int32_t ImportSeparation();
 // The plate's colour converter on an engine colour (0x00RRGGBB).
 uint32_t ConvertImportColour(uint32_t colour);
 

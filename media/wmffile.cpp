@@ -650,6 +650,13 @@ void WmfPLAYER::CreatePenRecord(const WmfRECORD& r) {
   const UINT style = r.U(0);
   // The width is in device pixels as the record has it, as the pen of the original drawing.
   const int width = std::clamp<int>(r.S(1), 0, 1024);
+  // A wide pen that names its caps and joins is drawn as the geometric pen it stands for.
+  if ((style & (PS_ENDCAP_MASK | PS_JOIN_MASK)) && width > 1) {
+    const LOGBRUSH brush{(style & PS_STYLE_MASK) == PS_NULL ? BS_NULL : BS_SOLID, Colour(r.D(3)), 0};
+    AddObject(ExtCreatePen((style & (PS_STYLE_MASK | PS_ENDCAP_MASK | PS_JOIN_MASK)) | PS_GEOMETRIC, DWORD(width),
+                           &brush, 0, nullptr));
+    return;
+  }
   AddObject(CreatePen(int(style & 0x0F), width, Colour(r.D(3))));
 }
 

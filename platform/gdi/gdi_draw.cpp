@@ -125,6 +125,9 @@ constexpr uint8_t kRop3PatCopy = 0xF0;
 
 void FillRegion(DeviceContextObject& dc, const Region& region, HBRUSH brush, uint8_t index) {
   if (region.empty()) return;
+  // A hollow brush leaves the inside alone under every raster operation, those that ignore the
+  // brush (R2_NOT) included.
+  if (BrushObject* b = AsBrush(brush); b && b->style == BrushStyle::Null) return;
   // Only the part over the target is blitted: a region may reach far beyond it.
   const RECT box = region.Box();
   const Raster target = dc.raster();
@@ -185,6 +188,171 @@ void SubtractSpans(const std::vector<Span>& a, const std::vector<Span>& b, std::
     }
     if (x < s.x2) out->push_back({x, s.x2});
   }
+}
+
+// ---- Wide lines of geometric pens ----------------------------------------------------------
+// The stroke is built as convex pieces (a quadrilateral per segment, the caps and the joins) and
+// discs, and the pixels whose centres fall inside any piece are drawn once, so a raster operation
+// such as R2_XORPEN meets each pixel of the line a single time. Coordinates are those of the
+// points: pixel (x, y) has its centre at (x, y).
+
+// Miters longer than this many line widths are drawn as bevels.
+constexpr double kMiterLimit = 10.0;
+
+struct StrokePOINT {
+  double x, y;
+};
+
+class StrokeCOVER {
+ public:
+  StrokeCOVER(int width, int height) : width_(width), rows_(size_t(std::max(height, 0))) {}
+
+  // Pixel centres x with left <= x < right, each row y with top <= y < bottom.
+  void AddConvex(const StrokePOINT* p, int n) {
+    double minY = p[0].y, maxY = p[0].y;
+    for (int i = 1; i < n; ++i) minY = std::min(minY, p[i].y), maxY = std::max(maxY, p[i].y);
+    const int64_t y0 = std::max<int64_t>(0, int64_t(std::ceil(minY)));
+    const int64_t y1 = std::min<int64_t>(int64_t(rows_.size()), int64_t(std::ceil(maxY)));
+    for (int64_t y = y0; y < y1; ++y) {
+      const double yc = double(y);
+      double xl = INFINITY, xr = -INFINITY;
+      for (int i = 0; i < n; ++i) {
+        const StrokePOINT& a = p[i];
+        const StrokePOINT& b = p[(i + 1) % n];
+        if (a.y == b.y || yc < std::min(a.y, b.y) || yc > std::max(a.y, b.y)) continue;
+        const double x = a.x + (yc - a.y) * (b.x - a.x) / (b.y - a.y);
+        xl = std::min(xl, x), xr = std::max(xr, x);
+      }
+      AddSpan(y, xl, xr);
+    }
+  }
+
+  void AddDisc(double cx, double cy, double r) {
+    const int64_t y0 = std::max<int64_t>(0, int64_t(std::ceil(cy - r)));
+    const int64_t y1 = std::min<int64_t>(int64_t(rows_.size()), int64_t(std::ceil(cy + r)));
+    for (int64_t y = y0; y < y1; ++y) {
+      const double dy = double(y) - cy, d2 = r * r - dy * dy;
+      if (d2 <= 0) continue;
+      const double dx = std::sqrt(d2);
+      AddSpan(y, cx - dx, cx + dx);
+    }
+  }
+
+  Region Make() {
+    std::vector<RegionBand> bands;
+    std::vector<Span> joined;
+    for (size_t y = 0; y < rows_.size(); ++y) {
+      if (rows_[y].empty()) continue;
+      std::sort(rows_[y].begin(), rows_[y].end(), [](const Span& a, const Span& b) { return a.x1 < b.x1; });
+      JoinSpans(rows_[y], &joined);
+      bands.push_back({int32_t(y), int32_t(y + 1), joined});
+    }
+    return Region::FromBands(std::move(bands));
+  }
+
+ private:
+  void AddSpan(int64_t y, double xl, double xr) {
+    if (!(xl < xr)) return;
+    const double a = std::clamp(std::ceil(xl), 0.0, double(width_)), b = std::clamp(std::ceil(xr), 0.0, double(width_));
+    if (a < b) rows_[size_t(y)].push_back({int32_t(a), int32_t(b)});
+  }
+
+  int width_;
+  std::vector<std::vector<Span>> rows_;
+};
+
+// The outline of a polyline (closed: a polygon) drawn with the geometric pen.
+void StrokeGeometric(DeviceContextObject& dc, const PenObject& pen, const POINT* points, int count, bool closed) {
+  const Raster target = dc.raster();
+  if (!target.valid() || count <= 0) return;
+  std::vector<StrokePOINT> p;
+  p.reserve(size_t(count));
+  for (int i = 0; i < count; ++i) {
+    const StrokePOINT q{double(points[i].x), double(points[i].y)};
+    if (p.empty() || q.x != p.back().x || q.y != p.back().y) p.push_back(q);
+  }
+  if (closed && p.size() > 1 && p.front().x == p.back().x && p.front().y == p.back().y) p.pop_back();
+  const double h = pen.width / 2.0;
+  StrokeCOVER cover(target.width, target.height);
+  // The box reached by the whole stroke; a stroke wholly outside the target costs nothing more.
+  double minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
+  for (const StrokePOINT& q : p) minX = std::min(minX, q.x), maxX = std::max(maxX, q.x), minY = std::min(minY, q.y), maxY = std::max(maxY, q.y);
+  const double reach = h * kMiterLimit + 1;
+  if (maxX + reach < 0 || maxY + reach < 0 || minX - reach > target.width || minY - reach > target.height) return;
+
+  const size_t n = p.size();
+  if (n == 1) {
+    // A dot: the cap's shape around the point.
+    if (pen.endCap == PS_ENDCAP_ROUND) cover.AddDisc(p[0].x, p[0].y, h);
+    else if (pen.endCap == PS_ENDCAP_SQUARE) {
+      const StrokePOINT sq[4] = {{p[0].x - h, p[0].y - h}, {p[0].x + h, p[0].y - h}, {p[0].x + h, p[0].y + h}, {p[0].x - h, p[0].y + h}};
+      cover.AddConvex(sq, 4);
+    }
+  } else {
+    const size_t segments = closed ? n : n - 1;
+    // Unit direction and normal of each segment.
+    std::vector<StrokePOINT> d(segments), nrm(segments);
+    for (size_t i = 0; i < segments; ++i) {
+      const StrokePOINT& a = p[i];
+      const StrokePOINT& b = p[(i + 1) % n];
+      const double len = std::hypot(b.x - a.x, b.y - a.y);
+      d[i] = {(b.x - a.x) / len, (b.y - a.y) / len};
+      nrm[i] = {-d[i].y, d[i].x};
+      const StrokePOINT quad[4] = {{a.x + nrm[i].x * h, a.y + nrm[i].y * h}, {b.x + nrm[i].x * h, b.y + nrm[i].y * h},
+                                   {b.x - nrm[i].x * h, b.y - nrm[i].y * h}, {a.x - nrm[i].x * h, a.y - nrm[i].y * h}};
+      cover.AddConvex(quad, 4);
+    }
+    // Joins where two segments meet.
+    for (size_t k = closed ? 0 : 1; k < (closed ? n : n - 1); ++k) {
+      const size_t in = (k + segments - 1) % segments, out = k % segments;
+      const StrokePOINT& v = p[k];
+      if (pen.join == PS_JOIN_ROUND) {
+        cover.AddDisc(v.x, v.y, h);
+        continue;
+      }
+      const double cross = d[in].x * d[out].y - d[in].y * d[out].x;
+      if (cross == 0) continue;  // straight on, or back along itself: nothing sticks out
+      // The outer side is away from the turn.
+      const double s = cross > 0 ? -1 : 1;
+      const StrokePOINT o1{nrm[in].x * s, nrm[in].y * s}, o2{nrm[out].x * s, nrm[out].y * s};
+      const StrokePOINT e1{v.x + o1.x * h, v.y + o1.y * h}, e2{v.x + o2.x * h, v.y + o2.y * h};
+      const double bx = o1.x + o2.x, by = o1.y + o2.y, bl = std::hypot(bx, by);
+      // cos of half the angle between the two outer normals: the sine of half the corner's angle.
+      const double c = bl > 0 ? (bx * o1.x + by * o1.y) / bl : 0;
+      if (pen.join == PS_JOIN_MITER && c > 0 && 1 / c <= kMiterLimit) {
+        const double m = h / c;
+        const StrokePOINT piece[4] = {v, e1, {v.x + bx / bl * m, v.y + by / bl * m}, e2};
+        cover.AddConvex(piece, 4);
+      } else {
+        const StrokePOINT piece[3] = {v, e1, e2};
+        cover.AddConvex(piece, 3);
+      }
+    }
+    if (!closed) {
+      // Caps at both ends, d pointing out of the line.
+      const StrokePOINT ends[2][2] = {{p[0], {-d[0].x, -d[0].y}}, {p[n - 1], d[segments - 1]}};
+      for (const auto& e : ends) {
+        const StrokePOINT& v = e[0];
+        const StrokePOINT& out = e[1];
+        if (pen.endCap == PS_ENDCAP_ROUND) cover.AddDisc(v.x, v.y, h);
+        else if (pen.endCap == PS_ENDCAP_SQUARE) {
+          const StrokePOINT nn{-out.y * h, out.x * h}, dd{out.x * h, out.y * h};
+          const StrokePOINT cap[4] = {{v.x + nn.x, v.y + nn.y}, {v.x + nn.x + dd.x, v.y + nn.y + dd.y},
+                                      {v.x - nn.x + dd.x, v.y - nn.y + dd.y}, {v.x - nn.x, v.y - nn.y}};
+          cover.AddConvex(cap, 4);
+        }
+      }
+    }
+  }
+  HBRUSH brush = CreateSolidBrush(pen.color);
+  FillRegion(dc, cover.Make(), brush, TernaryOfBinary(dc.state.rop2));
+  DeleteObject(brush);
+}
+
+// The geometric pen of the context when its lines are drawn as outlines, else null.
+const PenObject* GeometricPen(const DeviceContextObject& dc) {
+  const PenObject* pen = AsPen(dc.state.pen);
+  return pen && pen->geometric && pen->style != PS_NULL && pen->width > 1 ? pen : nullptr;
 }
 
 // A region split into its inside and the pixels that touch its outside (a one-pixel outline
@@ -282,8 +450,12 @@ BOOL GetCurrentPositionEx(HDC dc, POINT* position) {
 BOOL LineTo(HDC dc, int x, int y) {
   DeviceContextObject* d = AsDC(dc);
   if (!d) return FALSE;
-  PenPlotter pen{d, {}, 0, 0, 1};
-  if (MakePlotter(*d, &pen)) DrawLine(pen, d->state.position.x, d->state.position.y, x, y);
+  if (const PenObject* geometric = GeometricPen(*d)) {
+    const POINT line[2] = {d->state.position, {x, y}};
+    StrokeGeometric(*d, *geometric, line, 2, false);
+  } else if (PenPlotter pen{d, {}, 0, 0, 1}; MakePlotter(*d, &pen)) {
+    DrawLine(pen, d->state.position.x, d->state.position.y, x, y);
+  }
   d->state.position = {x, y};
   return TRUE;
 }
@@ -291,6 +463,10 @@ BOOL LineTo(HDC dc, int x, int y) {
 BOOL Polyline(HDC dc, const POINT* points, int count) {
   DeviceContextObject* d = AsDC(dc);
   if (!d || !points || count < 2) return FALSE;
+  if (const PenObject* geometric = GeometricPen(*d)) {
+    StrokeGeometric(*d, *geometric, points, count, false);
+    return TRUE;
+  }
   PenPlotter pen{d, {}, 0, 0, 1};
   if (!MakePlotter(*d, &pen)) return TRUE;
   for (int i = 0; i + 1 < count; ++i) DrawLine(pen, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
@@ -421,6 +597,11 @@ BOOL PolyPolygon(HDC dc, const POINT* points, const int* counts, int polygonCoun
     FillRegion(*d, Region::FromPolygons(points, counts, polygonCount, rule), d->state.brush,
                TernaryOfBinary(d->state.rop2));
   }
+  if (const PenObject* geometric = GeometricPen(*d)) {
+    const POINT* p = points;
+    for (int k = 0; k < polygonCount; p += counts[k], ++k) StrokeGeometric(*d, *geometric, p, counts[k], true);
+    return TRUE;
+  }
   PenPlotter pen{d, {}, 0, 0, 1};
   if (!MakePlotter(*d, &pen)) return TRUE;
   const POINT* p = points;
@@ -450,6 +631,10 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
   FillRegion(*d, Region::FromRect(left + 1, top + 1, right - 1, bottom - 1), d->state.brush, index);
   if (right - left < 1 || bottom - top < 1) return TRUE;
   const POINT corners[4] = {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}};
+  if (const PenObject* geometric = GeometricPen(*d)) {
+    StrokeGeometric(*d, *geometric, corners, 4, true);
+    return TRUE;
+  }
   if (right - left == 1 || bottom - top == 1) {
     // A one-pixel-wide rectangle is a line; the loop would plot it twice.
     DrawLine(pen, left, top, right - 1, bottom - 1);

@@ -76,6 +76,11 @@ struct PenObject : GdiObject {
   UINT style = PS_SOLID;
   int width = 1;
   COLORREF color = 0;
+  // Wide lines as outlines with these caps and joins (PS_ENDCAP_*, PS_JOIN_*); otherwise the
+  // pen's square is stamped along each line.
+  bool geometric = false;
+  UINT endCap = PS_ENDCAP_ROUND;
+  UINT join = PS_JOIN_ROUND;
 };
 
 struct RegionObject : GdiObject {

@@ -1,5 +1,6 @@
 // GDI objects and device contexts: the handle registry, stock objects, selection, state.
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
@@ -564,6 +565,24 @@ HPEN CreatePen(int style, int width, COLORREF color) {
   p->style = UINT(style);
   p->width = std::max(width, 1);
   p->color = color;
+  return RegisterGdiObject(p);
+}
+
+HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD, const DWORD*) {
+  if (!brush) return nullptr;
+  UINT kind = UINT(style & PS_STYLE_MASK);
+  if (kind > PS_INSIDEFRAME && kind != 7) return nullptr;  // 7: PS_USERSTYLE, drawn solid
+  if (kind == 7) kind = PS_SOLID;
+  const bool geometric = (style & PS_TYPE_MASK) == PS_GEOMETRIC;
+  if (brush->lbStyle == BS_NULL) kind = PS_NULL;
+  auto* p = new PenObject;
+  p->style = kind;
+  // A cosmetic pen is always one pixel wide.
+  p->width = geometric ? int(std::clamp<DWORD>(width, 1, 1u << 16)) : 1;
+  p->color = brush->lbColor;
+  p->geometric = geometric;
+  p->endCap = UINT(style & PS_ENDCAP_MASK);
+  p->join = UINT(style & PS_JOIN_MASK);
   return RegisterGdiObject(p);
 }
 

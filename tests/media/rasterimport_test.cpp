@@ -5,9 +5,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "graphics/core/imagedraw.h"
 #include "graphics/core/softdevice.h"
 #include "media/rasterimport.h"
 #include "media/vectorimport.h"
@@ -250,6 +252,116 @@ TEST(RasterImport, PicturesDrawnForAPlateShowItsLightLevels) {
     EXPECT_EQ(surface.at(0, 0) & 0xFFFFFF, plate == 1 ? 0xFFFFFFu : 0u) << plate;
     EXPECT_EQ(surface.at(7, 0) & 0xFFFFFF, 0xFFFFFFu) << plate;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Records the band form the picture import asks for and the first band row it hands over.
+class RecordingDC : public SoftDC {
+ public:
+  using SoftDC::SoftDC;
+  int BeginImage(const RECT* destination, RECT* source, const FixedXFORM* mapping, int type, uint32_t* palette,
+                 ImageBandINFO* band) override {
+    form = type;
+    const int ok = SoftDC::BeginImage(destination, source, mapping, type, palette, band);
+    buffer = band->buffer;
+    return ok;
+  }
+  void DrawImageBand(const RECT* band, int rowStride) override {
+    if (firstRow.empty()) firstRow.assign(buffer, buffer + rowStride);
+    SoftDC::DrawImageBand(band, rowStride);
+  }
+  int form = -1;
+  uint8_t* buffer = nullptr;
+  std::vector<uint8_t> firstRow;
+};
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Red, black, white and a grey of 0x80 as a CMYK TIFF (netpbm's pnmtotiffcmyk); empty when the
+// tool is missing.
+std::vector<uint8_t> CmykTiff() {
+  const std::string dir = ::testing::TempDir() + "cv-cmyk-" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream ppm(dir + "/in.ppm", std::ios::binary);
+    const uint8_t pixels[12] = {255, 0, 0, 0, 0, 0, 255, 255, 255, 0x80, 0x80, 0x80};
+    ppm << "P6\n4 1\n255\n";
+    ppm.write(reinterpret_cast<const char*>(pixels), sizeof pixels);
+  }
+  std::vector<uint8_t> tiff;
+  if (std::system(("pnmtotiffcmyk " + dir + "/in.ppm > " + dir + "/out.tif 2>/dev/null").c_str()) == 0)
+    tiff = ReadBytes(dir + "/out.tif");
+  std::filesystem::remove_all(dir);
+  return tiff;
+}
+
+uint32_t Luminance(uint32_t pixel) {
+  return ((77 * (pixel >> 16 & 0xFF) + 151 * (pixel >> 8 & 0xFF) + 28 * (pixel & 0xFF) + 128) >> 8) * 0x010101u;
+}
+
+// On a device without colours, colour pictures draw as grey levels over a grey ramp.
+TEST(RasterImport, ColourPicturesDrawAsGreyLevelsOnADeviceWithoutColours) {
+  const std::vector<uint8_t> rgb = Bmp(4, 1, 24, 0, 0, {0, 0, 255, 0, 0, 0, 255, 255, 255, 0x80, 0x80, 0x80});
+  SetImportOutput(0, 0, nullptr, 0, 0);
+  platform::Surface surface(4, 1, 0x123456);
+  SoftDC drawn(&surface);
+  const int32_t result = DecodePictureToDib(&drawn, RECT{0, 0, 3, 0}, rgb, 2, 0);
+  SetVectorOutputDefault();
+  ASSERT_EQ(result, 0);
+  // Red by the dither's weights: 77 of 256.
+  const uint32_t expected[4] = {77 * 0x010101u, 0, 0xFFFFFF, 0x808080};
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(surface.at(x, 0) & 0xFFFFFF, expected[x]) << x;
+
+  const std::vector<uint8_t> cmyk = CmykTiff();
+  if (cmyk.empty()) GTEST_SKIP() << "pnmtotiffcmyk (netpbm) is needed for the CMYK picture";
+  DecodedPIXELS composite;
+  ASSERT_EQ(DecodePictureBytes(cmyk, 0, &composite), 0);
+  SetImportOutput(0, 0, nullptr, 0, 1);  // no colours wins over separation
+  platform::Surface grey(4, 1, 0x123456);
+  RecordingDC recording(&grey);
+  const int32_t e = DecodePictureToDib(&recording, RECT{0, 0, 3, 0}, cmyk, 0, 0);
+  SetVectorOutputDefault();
+  ASSERT_EQ(e, 0);
+  EXPECT_EQ(recording.form, 2);
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(grey.at(x, 0) & 0xFFFFFF, Luminance(composite.pixels[size_t(x)])) << x;
+}
+
+// With the separation flag a CMYK picture reaches the device in its print colours, four bytes a
+// pixel as the reader gives them; without it, in screen colours.
+TEST(RasterImport, SeparationDevicesTakeThePrintColoursOfCmykPictures) {
+  const std::vector<uint8_t> cmyk = CmykTiff();
+  if (cmyk.empty()) GTEST_SKIP() << "pnmtotiffcmyk (netpbm) is needed for the CMYK picture";
+  DecodedPIXELS composite;
+  ASSERT_EQ(DecodePictureBytes(cmyk, 0, &composite), 0);
+  for (int separation : {0, 1}) {
+    SetImportOutput(0, 0, nullptr, 1, separation);
+    platform::Surface surface(4, 1, 0x123456);
+    RecordingDC context(&surface);
+    const int32_t result = DecodePictureToDib(&context, RECT{0, 0, 3, 0}, cmyk, 0, 0);
+    SetVectorOutputDefault();
+    ASSERT_EQ(result, 0);
+    ASSERT_EQ(context.form, separation ? 4 : 3);
+    ASSERT_GE(context.firstRow.size(), separation ? 16u : 12u);
+    for (int x = 0; x < 4; ++x) {
+      const uint8_t* p = context.firstRow.data() + x * (separation ? 4 : 3);
+      const uint32_t pixel = separation ? CmykToPixel(p[0], p[1], p[2], p[3])
+                                        : uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+      EXPECT_EQ(pixel, composite.pixels[size_t(x)]) << x << " separation " << separation;
+    }
+  }
+  // A plate still takes its own ink whatever the flag says.
+  SetImportOutput(1, 0, nullptr, 1, 1);
+  platform::Surface surface(4, 1, 0x123456);
+  RecordingDC context(&surface);
+  EXPECT_EQ(DecodePictureToDib(&context, RECT{0, 0, 3, 0}, cmyk, 0, 0), 0);
+  SetVectorOutputDefault();
+  EXPECT_EQ(context.form, 2);
 }
 
 }  // namespace
