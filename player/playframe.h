@@ -233,6 +233,8 @@ class PlayFRAME {
   int StartAnimObject(MciNODE* node);
   void PollAnimObjects(RECT* rect);
   int OnAnimObjectNotify(MciNODE* node, int32_t device);
+  int OnMovieNotify(MciNODE* node, int32_t device);
+  void CloseMovie(MciNODE* node);
   LRESULT OnAnimFrame(WPARAM device, LPARAM rectangle);
   // Pauses or resumes every open animation and movie (not those held on their last frame).
   void PauseAnimations(bool pause);
