@@ -30,6 +30,8 @@ int ChannelOfSound(const ObjectSOUND& sound) {
 
 // An exclusive movie's window shows this long after its play starts.
 constexpr uint32_t kMovieShowDelayMs = 100;
+// Messages are handled this long after a sound starts to play.
+constexpr uint32_t kSoundStartWaitMs = 50;
 
 // Flags of a sound's play: to its end time when that is after its start, else to the end.
 uint32_t SoundPlayFlags(const ObjectSOUND& sound) {
@@ -280,13 +282,29 @@ bool PlayFRAME::StartSoundNode(MciNODE* node, uint32_t t) {
   replacePrevious();
   // A sound that outlives its page keeps that page's content loaded: its object lives there.
   if ((sound->SoundStates & kSoundOutlivesPage) && node->page) node->page->loadedHere = 0;
-  // Its play condition false, the sound is opened in its channel but does not play.
-  if ((node->mediaFlags & 1) && !MediaCallOk([&] { PlaySoundOf(node, *sound, window_); }))
-    return FailedMediaNode(node);
+  // The sound is only opened here: it plays once its time has come (OnTimeReached).
   media.channels[channel] = node;
-  node->state = kMediaStarted;
+  node->state = kMediaWaiting;
   node->stateTime = t;
   return true;
+}
+
+int PlayFRAME::OnTimeReached(MciNODE* node, uint32_t t) {
+  if (!node || node->state != kMediaWaiting || int32_t(t - node->stateTime) < 0) return 0;
+  node->stateTime = t;
+  node->state = kMediaStarted;
+  ObjectSOUND* sound = SoundOf(node);
+  // Its play condition false, the sound stays open in its channel but does not play.
+  if (!sound || !(node->mediaFlags & 1) || node->device == kNoMediaDevice) return 0;
+  const bool ok = MediaCallOk([&] { PlaySoundOf(node, *sound, window_); });
+  // The device gets going before the tick goes on.
+  WaitMilliseconds(window_, kSoundStartWaitMs);
+  return ok ? 1 : 0;
+}
+
+void PlayFRAME::StartDueSounds(uint32_t t) {
+  // Each channel is read afresh: the wait after a start handles notices that may empty one.
+  for (int c = 0; c < int(std::size(media.channels)); ++c) OnTimeReached(media.channels[c], t);
 }
 
 bool PlayFRAME::StartMovieNode(MciNODE* node, uint32_t t) {

@@ -409,7 +409,8 @@ int PlayFrameSCRIPTHOST::StartPlayMedia(PlayNODE* node) {
       if (idle) f->media.idle.AppendNode(media);
       return 0;
     }
-    return media->device != kNoMediaDevice && wasDue ? 1 : 0;
+    // One that had started already plays again from the next tick.
+    return media->device != kNoMediaDevice && wasDue ? f->OnTimeReached(media, now) : 0;
   }
   auto playing = [&] {
     for (MciNODE* m = f->media.animations.First(); m; m = MciLIST::Next(m))

@@ -15,6 +15,7 @@
 #include "platform/surface.h"
 #include "tests/media/flicwriter.h"
 #include "player/corvaneapp.h"
+#include "player/playcodes.h"
 #include "tests/player/scripthost_fixture.h"
 
 namespace {
@@ -82,6 +83,45 @@ TEST_F(PlayerMediaTest, ASoundPlaysItsTimesAndRaisesItsEndEventOnce) {
   EXPECT_EQ(node->device, kNoMediaDevice);
   RunFor(500);
   EXPECT_EQ(PublicInt("ends"), 1);
+}
+
+// A sound placed in its channel is only opened: it plays once its start time has come, from
+// the tick or from reaching that time directly, and only once.
+TEST_F(PlayerMediaTest, ASoundOpenedInItsChannelPlaysWhenItsTimeHasCome) {
+  const std::string tone = Folder() + "/due.wav";
+  if (!MakeTone(tone, 200)) GTEST_SKIP() << "ffmpeg could not make the test sound";
+  titlewriter::TitleBUILDER title;
+  PageNODE& page = title.AddPage("A");
+  AddSound(title, page, tone, 1);
+  ASSERT_TRUE(PlayScripted(title, "PUBLIC ends AS INTEGER\n"));
+  MciNODE* node = WaveChannel();
+  ASSERT_NE(node, nullptr);
+  // Placed again, due 300 ms from now.
+  const uint32_t due = frame_->GetPlayTime() + 300;
+  ASSERT_TRUE(frame_->StartSoundNode(node, due));
+  EXPECT_EQ(WaveChannel(), node);
+  EXPECT_NE(node->device, kNoMediaDevice);
+  EXPECT_EQ(node->state, kMediaWaiting);
+  EXPECT_EQ(frame_->OnTimeReached(node, due - 1), 0);
+  EXPECT_EQ(node->state, kMediaWaiting);
+  RunFor(200);
+  EXPECT_EQ(node->state, kMediaWaiting);
+  EXPECT_EQ(MediaGetSoundPos(node->device), 0);
+  RunFor(250);
+  EXPECT_EQ(node->state, kMediaStarted);
+  EXPECT_GT(MediaGetSoundPos(node->device), 0);
+  EXPECT_EQ(PublicInt("ends"), 0);
+  RunFor(300);
+  EXPECT_EQ(PublicInt("ends"), 1);
+  EXPECT_EQ(node->plays, 1);
+  // Reached directly: it plays at once, and a node that has started is not started twice.
+  ASSERT_TRUE(frame_->StartSoundNode(node, frame_->GetPlayTime()));
+  EXPECT_EQ(frame_->OnTimeReached(node, frame_->GetPlayTime()), 1);
+  EXPECT_EQ(node->state, kMediaStarted);
+  EXPECT_EQ(frame_->OnTimeReached(node, frame_->GetPlayTime()), 0);
+  RunFor(400);
+  EXPECT_EQ(PublicInt("ends"), 2);
+  EXPECT_EQ(node->plays, 1);
 }
 
 TEST_F(PlayerMediaTest, ControlTypeOneRepeatsForEver) {
