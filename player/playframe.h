@@ -225,6 +225,9 @@ class PlayFRAME {
   // is dropped.
   void PlaySettingSound(const SoundSCRIPT* sound, PlayPAGE* page, uint32_t t);
   bool StartSoundNode(MciNODE* node, uint32_t t);
+  // A waiting sound whose time has come starts to play: 1 when it plays, else 0.
+  int OnTimeReached(MciNODE* node, uint32_t t);
+  void StartDueSounds(uint32_t t);
   bool StartMovieNode(MciNODE* node, uint32_t t);
   bool OnSoundNotify(MciNODE* node);
   // Animation objects (class 324) of the object list: opened and played once shown, drawn by the
@@ -233,6 +236,8 @@ class PlayFRAME {
   int StartAnimObject(MciNODE* node);
   void PollAnimObjects(RECT* rect);
   int OnAnimObjectNotify(MciNODE* node, int32_t device);
+  int OnMovieNotify(MciNODE* node, int32_t device);
+  void CloseMovie(MciNODE* node);
   LRESULT OnAnimFrame(WPARAM device, LPARAM rectangle);
   // Pauses or resumes every open animation and movie (not those held on their last frame).
   void PauseAnimations(bool pause);

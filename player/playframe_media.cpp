@@ -30,6 +30,8 @@ int ChannelOfSound(const ObjectSOUND& sound) {
 
 // An exclusive movie's window shows this long after its play starts.
 constexpr uint32_t kMovieShowDelayMs = 100;
+// Messages are handled this long after a sound starts to play.
+constexpr uint32_t kSoundStartWaitMs = 50;
 
 // Flags of a sound's play: to its end time when that is after its start, else to the end.
 uint32_t SoundPlayFlags(const ObjectSOUND& sound) {
@@ -204,8 +206,8 @@ bool PlayFRAME::LoadStillFrame(MciNODE* node, int32_t frame) {
   if (!anim) return false;
   anim->ReleaseFirstFrame();
   const RECT box = NormalizedRect(anim->GetRectPixels());
-  const std::string path = title.document ? title.document->ResolveMediaPath(kMediaFolderAnimation, anim->FileName)
-                                          : anim->FileName;
+  const int folder = node->ClassCode() == kClassObjectMOVIE ? kMediaFolderVideo : kMediaFolderAnimation;
+  const std::string path = title.document ? title.document->ResolveMediaPath(folder, anim->FileName) : anim->FileName;
   ImageBuffNODE* still = LoadMovieFrame(path, box.right - box.left, box.bottom - box.top, frame,
                                         anim->Transparent ? int32_t(anim->TransColor) : -1);
   if (!still) return false;
@@ -280,13 +282,29 @@ bool PlayFRAME::StartSoundNode(MciNODE* node, uint32_t t) {
   replacePrevious();
   // A sound that outlives its page keeps that page's content loaded: its object lives there.
   if ((sound->SoundStates & kSoundOutlivesPage) && node->page) node->page->loadedHere = 0;
-  // Its play condition false, the sound is opened in its channel but does not play.
-  if ((node->mediaFlags & 1) && !MediaCallOk([&] { PlaySoundOf(node, *sound, window_); }))
-    return FailedMediaNode(node);
+  // The sound is only opened here: it plays once its time has come (OnTimeReached).
   media.channels[channel] = node;
-  node->state = kMediaStarted;
+  node->state = kMediaWaiting;
   node->stateTime = t;
   return true;
+}
+
+int PlayFRAME::OnTimeReached(MciNODE* node, uint32_t t) {
+  if (!node || node->state != kMediaWaiting || int32_t(t - node->stateTime) < 0) return 0;
+  node->stateTime = t;
+  node->state = kMediaStarted;
+  ObjectSOUND* sound = SoundOf(node);
+  // Its play condition false, the sound stays open in its channel but does not play.
+  if (!sound || !(node->mediaFlags & 1) || node->device == kNoMediaDevice) return 0;
+  const bool ok = MediaCallOk([&] { PlaySoundOf(node, *sound, window_); });
+  // The device gets going before the tick goes on.
+  WaitMilliseconds(window_, kSoundStartWaitMs);
+  return ok ? 1 : 0;
+}
+
+void PlayFRAME::StartDueSounds(uint32_t t) {
+  // Each channel is read afresh: the wait after a start handles notices that may empty one.
+  for (int c = 0; c < int(std::size(media.channels)); ++c) OnTimeReached(media.channels[c], t);
 }
 
 bool PlayFRAME::StartMovieNode(MciNODE* node, uint32_t t) {
@@ -443,6 +461,55 @@ int PlayFRAME::OnAnimObjectNotify(MciNODE* node, int32_t device) {
   return 2;
 }
 
+// The end notice of a movie of the animation list: 0 finished (closed, its still frame the one
+// it ended on), 1 held on its last frame, 2 playing again, 3 not this node.
+int PlayFRAME::OnMovieNotify(MciNODE* node, int32_t device) {
+  if (node->device == kNoMediaDevice || node->device != device || (node->flags & kNodePlayedToEnd)) return 3;
+  ObjectANIMATE* movie = AnimOf(node);
+  ++node->plays;
+  // "Times" 0 plays for ever.
+  if (movie && (movie->Times == 0 || node->plays < movie->Times) &&
+      MediaCallOk([&] { MediaPlayAnim(node->device, node->kind, 0, 0, 0, kMciNotify, window_); }))
+    return 2;
+  // A device at its end reports the frame count as its position: the frame shown is the last.
+  MediaCallOk([&] {
+    const int32_t length = MediaGetAnimLength(node->device, node->kind);
+    node->stillFrame = std::max(0, std::min(MediaGetAnimPos(node->device, node->kind), length - 1));
+  });
+  if (movie && movie->HoldEndFrame) {
+    node->flags |= kNodePlayedToEnd;
+    MediaCallOk([&] { MediaPauseAnim(node->device, node->kind); });
+    return 1;
+  }
+  // Closing the movie's window must not leave the keyboard focus nowhere.
+  const HWND focus = GetFocus();
+  CloseMovie(node);
+  node->flags &= ~kNodeShown;
+  if (focus && IsWindow(focus)) SetFocus(focus);
+  // The object shows the frame the movie ended on whenever it is drawn again.
+  LoadStillFrame(node, node->stillFrame);
+  return 0;
+}
+
+void PlayFRAME::CloseMovie(MciNODE* node) {
+  if (node->device == kNoMediaDevice) return;
+  if (node->startsWithPage && MediaGetAnimWindow(node->device, node->kind)) {
+    // Out of sight before it goes, so that the page under it is drawn again at once.
+    RECT away{};
+    MediaCallOk([&] {
+      RECT window{};
+      MediaGetAnimWindowRect(node->device, node->kind, &window);
+      away = RECT{-10000, -10000, -10000 + (window.right - window.left), -10000 + (window.bottom - window.top)};
+      MediaSetAnimWindowPos(node->device, node->kind, nullptr, away, SWP_NOSIZE | SWP_NOZORDER);
+    });
+    RECT redraw = GetNodeRedrawRect(node);
+    redraw = RECT{redraw.left - 1, redraw.top - 1, redraw.right + 1, redraw.bottom + 1};
+    InvalidateRect(window_, &redraw, FALSE);
+  }
+  MediaCallOk([&] { MediaCloseAnim(node->device, node->kind); });
+  node->device = kNoMediaDevice;
+}
+
 void PlayFRAME::PauseAnimations(bool pause) {
   auto step = [&](MciNODE* n) {
     // A node held on its last frame stays paused.
@@ -566,13 +633,16 @@ LRESULT PlayFRAME::OnMciNotify(WPARAM code, LPARAM device) {
   }
   for (MciNODE* n = media.animations.First(); n; n = MciLIST::Next(n)) {
     if (n->device != int32_t(device)) continue;
-    ++n->plays;
-    ObjectANIMATE* anim = AnimOf(n);
-    const bool again = anim && anim->Times > 0 && n->plays < anim->Times;
-    if (again && MediaCallOk([&] { MediaPlayAnim(n->device, n->kind, 0, 0, 0, kMciNotify, window_); })) return 0;
-    // Held on its last frame.
-    n->flags |= kNodePlayedToEnd;
+    const int c = OnMovieNotify(n, int32_t(device));
+    if (c == 3) continue;
+    if (c == 2) return 0;
     if (FeedbackSCRIPT* action = n->FindEventAction(kEventAnimEnd)) RunEventAction(action, n->page, n);
+    // A movie that has ended waits among the idle ones, where a script may start it again; its
+    // end action may have stopped it already.
+    if (c == 0 && Holds(media.animations, n)) {
+      media.animations.Unlink(n);
+      media.idle.AppendNode(n);
+    }
     return 0;
   }
   for (PlayNODE* n = nodes.objects.First(); n; n = PlayLIST::Next(n)) {

@@ -171,12 +171,11 @@ void PlayFRAME::StepAnimations(uint32_t t, RECT* rect) {
   if (pages.entering) StepEnterPage(t, rect);
   if (pages.leaving) StepLeavePage(t, rect);
   MediaIdle();
+  // Sounds opened in their channels whose start time has come.
+  StartDueSounds(t);
   PollAnimObjects(rect);
   StepMovingObjects(t, rect);
   StepObjectStates(t, rect);
-  // Sounds whose confirmed start has come (made by a finished enter sequence).
-  for (MciNODE* s : media.channels)
-    if (s && s->state == kMediaWaiting && s->stateTime != 0 && int32_t(t - s->stateTime) >= 0) s->state = kMediaStarted;
   StepEffects(t, rect);
 }
 

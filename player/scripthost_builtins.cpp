@@ -409,21 +409,25 @@ int PlayFrameSCRIPTHOST::StartPlayMedia(PlayNODE* node) {
       if (idle) f->media.idle.AppendNode(media);
       return 0;
     }
-    return media->device != kNoMediaDevice && wasDue ? 1 : 0;
+    // One that had started already plays again from the next tick.
+    return media->device != kNoMediaDevice && wasDue ? f->OnTimeReached(media, now) : 0;
   }
+  auto playing = [&] {
+    for (MciNODE* m = f->media.animations.First(); m; m = MciLIST::Next(m))
+      if (m == media) return true;
+    return false;
+  };
   if (!idle) {
-    // A playing one starts again from its beginning; a node held elsewhere is left alone.
-    bool playing = false;
-    for (MciNODE* m = f->media.animations.First(); m && !playing; m = MciLIST::Next(m)) playing = m == media;
-    if (!playing) return 0;
-    if (media->device != kNoMediaDevice) MediaCallOk([&] { MediaCloseAnim(media->device, media->kind); });
-    media->device = kNoMediaDevice;
-    f->media.animations.Unlink(media);
+    // A playing one starts again from its beginning, in its place in the animation list (which
+    // refuses it while full); a node held elsewhere is left alone.
+    if (!playing()) return 0;
   } else {
     f->TakeIdleMediaNode(node->object, true);
     media->page = page;
   }
-  if (!f->StartMovieNode(media, now)) f->media.idle.AppendNode(media);
+  // A movie that could not open has left the list: it waits among the idle ones again. One
+  // refused by a full list plays on as it was.
+  if (!f->StartMovieNode(media, now) && !playing()) f->media.idle.AppendNode(media);
   return 0;
 }
 

@@ -65,9 +65,13 @@ TEST_F(PlayerAnimationsTest, FlcAndGifFramesAdvanceAndEnd) {
   PageNODE& page = title.AddPage("Anims");
   auto flc = BoxShape<ObjectANIMATE>(10, 10, 50, 40);
   flc->FileName = "walk.flc";
+  flc->Times = 1;
+  flc->HoldEndFrame = 1;
   AddShown(title, page, "Walk", kClassObjectMOVIE, std::move(flc));
   auto gif = BoxShape<ObjectANIMATE>(100, 10, 130, 30);
   gif->FileName = "spin.gif";
+  gif->Times = 1;
+  gif->HoldEndFrame = 1;
   AddShown(title, page, "Spin", kClassObjectMOVIE, std::move(gif));
   PlayFRAME* frame = Play(OpenBuilt(title, folder + "/title.cvr"));
   ASSERT_NE(frame, nullptr);
@@ -90,8 +94,8 @@ TEST_F(PlayerAnimationsTest, FlcAndGifFramesAdvanceAndEnd) {
   EXPECT_NE(std::find(seen.begin(), seen.end(), platform::MakePixel(80, 0, 200)), seen.end());
   RunFor(400);
   EXPECT_EQ(ShownPixel(110, 15), platform::MakePixel(255, 255, 255));
-  // Both played to their ends: the end notice came, the last frames stay drawn (the ring frame
-  // brings the FLC back to frame 0).
+  // Both played to their ends and are held: the end notice came, the last frames stay drawn
+  // (the ring frame brings the FLC back to frame 0).
   EXPECT_TRUE(walk->flags & kNodePlayedToEnd);
   EXPECT_TRUE(spin->flags & kNodePlayedToEnd);
   EXPECT_EQ(walk->plays, 1);

@@ -15,6 +15,7 @@
 #include "platform/surface.h"
 #include "tests/media/flicwriter.h"
 #include "player/corvaneapp.h"
+#include "player/playcodes.h"
 #include "tests/player/scripthost_fixture.h"
 
 namespace {
@@ -82,6 +83,45 @@ TEST_F(PlayerMediaTest, ASoundPlaysItsTimesAndRaisesItsEndEventOnce) {
   EXPECT_EQ(node->device, kNoMediaDevice);
   RunFor(500);
   EXPECT_EQ(PublicInt("ends"), 1);
+}
+
+// A sound placed in its channel is only opened: it plays once its start time has come, from
+// the tick or from reaching that time directly, and only once.
+TEST_F(PlayerMediaTest, ASoundOpenedInItsChannelPlaysWhenItsTimeHasCome) {
+  const std::string tone = Folder() + "/due.wav";
+  if (!MakeTone(tone, 200)) GTEST_SKIP() << "ffmpeg could not make the test sound";
+  titlewriter::TitleBUILDER title;
+  PageNODE& page = title.AddPage("A");
+  AddSound(title, page, tone, 1);
+  ASSERT_TRUE(PlayScripted(title, "PUBLIC ends AS INTEGER\n"));
+  MciNODE* node = WaveChannel();
+  ASSERT_NE(node, nullptr);
+  // Placed again, due 300 ms from now.
+  const uint32_t due = frame_->GetPlayTime() + 300;
+  ASSERT_TRUE(frame_->StartSoundNode(node, due));
+  EXPECT_EQ(WaveChannel(), node);
+  EXPECT_NE(node->device, kNoMediaDevice);
+  EXPECT_EQ(node->state, kMediaWaiting);
+  EXPECT_EQ(frame_->OnTimeReached(node, due - 1), 0);
+  EXPECT_EQ(node->state, kMediaWaiting);
+  RunFor(200);
+  EXPECT_EQ(node->state, kMediaWaiting);
+  EXPECT_EQ(MediaGetSoundPos(node->device), 0);
+  RunFor(250);
+  EXPECT_EQ(node->state, kMediaStarted);
+  EXPECT_GT(MediaGetSoundPos(node->device), 0);
+  EXPECT_EQ(PublicInt("ends"), 0);
+  RunFor(300);
+  EXPECT_EQ(PublicInt("ends"), 1);
+  EXPECT_EQ(node->plays, 1);
+  // Reached directly: it plays at once, and a node that has started is not started twice.
+  ASSERT_TRUE(frame_->StartSoundNode(node, frame_->GetPlayTime()));
+  EXPECT_EQ(frame_->OnTimeReached(node, frame_->GetPlayTime()), 1);
+  EXPECT_EQ(node->state, kMediaStarted);
+  EXPECT_EQ(frame_->OnTimeReached(node, frame_->GetPlayTime()), 0);
+  RunFor(400);
+  EXPECT_EQ(PublicInt("ends"), 2);
+  EXPECT_EQ(node->plays, 1);
 }
 
 TEST_F(PlayerMediaTest, ControlTypeOneRepeatsForEver) {
@@ -196,10 +236,13 @@ TEST_F(PlayerMediaTest, AnExclusiveMovieShowsInItsChildWindowAndCloses) {
   EXPECT_NEAR(platform::PixelB(p), 0xE0, 12);
   EXPECT_NEAR(platform::PixelR(p), 0x20, 12);
   RunFor(800);
+  // Played once, then closed: its window goes, and the node waits among the idle ones.
   EXPECT_EQ(node->plays, 1);
-  EXPECT_TRUE(node->flags & kNodePlayedToEnd);
-  frame_->StopAllMedia();
+  EXPECT_EQ(node->device, kNoMediaDevice);
   EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(frame_->media.animations.count, 0);
+  EXPECT_EQ(frame_->media.idle.First(), node);
+  frame_->StopAllMedia();
   EXPECT_EQ(MediaOpenCount(), 0);
 }
 
@@ -584,7 +627,7 @@ TEST_F(PlayerMediaTest, TheAnimationListTakesAMovieOnceAndRefusesARestartWhenFul
   for (int i = 0; i < 8; ++i) {
     auto shape = BoxShape<ObjectANIMATE>(10 + 40 * i, 50, 42 + 40 * i, 74);
     shape->FileName = movie;
-    shape->Times = 1;
+    shape->Times = 0;  // for ever: all eight stay in the list
     AddShown(title, page, "m" + std::to_string(i), kClassObjectMOVIE, std::move(shape));
   }
   ASSERT_TRUE(PlayScripted(title, ""));
@@ -602,5 +645,79 @@ TEST_F(PlayerMediaTest, TheAnimationListTakesAMovieOnceAndRefusesARestartWhenFul
   frame_->StopAllMedia();
   EXPECT_EQ(MediaOpenCount(), 0);
 }
+
+struct MovieEndCASE {
+  const char* name;
+  int32_t times, hold;
+};
+
+class MovieEnds : public PlayerMediaTest, public ::testing::WithParamInterface<MovieEndCASE> {};
+
+// A movie of the animation list plays its times ("Times" 0: for ever); after the last it is
+// held paused on the frame it ended on, or closed with that frame kept as its still picture.
+// Its end event comes once.
+TEST_P(MovieEnds, HoldOrCloseOnTheFrameTheyEndedOn) {
+  const MovieEndCASE c = GetParam();
+  const std::string movie = Folder() + "/end.avi";
+  if (!MakeSmallMovie(movie)) GTEST_SKIP() << "ffmpeg could not make the test movie";
+  titlewriter::TitleBUILDER title;
+  PageNODE& page = title.AddPage("A");
+  auto shape = BoxShape<ObjectANIMATE>(100, 50, 132, 74);
+  shape->FileName = movie;
+  shape->Times = c.times;
+  shape->HoldEndFrame = c.hold;
+  ObjectNODE& o = AddShown(title, page, "end", kClassObjectMOVIE, std::move(shape));
+  auto end = std::make_unique<FeedbackSCRIPT>();
+  end->ProgramText = "ends = ends + 1";
+  o.script->RBUp.reset(end.release());
+  ASSERT_TRUE(PlayScripted(title, "PUBLIC ends AS INTEGER\n"));
+  MciNODE* node = frame_->media.animations.First();
+  ASSERT_NE(node, nullptr) << c.name;
+  auto* anim = dynamic_cast<ObjectANIMATE*>(node->mediaObject);
+  ASSERT_NE(anim, nullptr) << c.name;
+  const HWND window = MediaGetAnimWindow(node->device, node->kind);
+  ASSERT_NE(window, nullptr) << c.name;
+  RunFor(500 * std::max(c.times, 2) + 400);
+  if (c.times == 0) {
+    EXPECT_GE(node->plays, 2) << c.name;
+    EXPECT_EQ(PublicInt("ends"), 0) << c.name;
+    EXPECT_NE(node->device, kNoMediaDevice) << c.name;
+    EXPECT_TRUE(IsWindowVisible(window)) << c.name;
+    frame_->StopAllMedia();
+    return;
+  }
+  EXPECT_EQ(node->plays, c.times) << c.name;
+  EXPECT_EQ(PublicInt("ends"), 1) << c.name;
+  // 0.4 s at 25 frames a second: frames 0 to 9.
+  EXPECT_GE(node->stillFrame, 9) << c.name;
+  if (c.hold) {
+    EXPECT_NE(node->device, kNoMediaDevice) << c.name;
+    EXPECT_TRUE(node->flags & kNodePlayedToEnd) << c.name;
+    EXPECT_TRUE(IsWindowVisible(window)) << c.name;
+    EXPECT_EQ(frame_->media.animations.First(), node) << c.name;
+    const int32_t at = MediaGetAnimPos(node->device, node->kind);
+    RunFor(300);
+    EXPECT_EQ(MediaGetAnimPos(node->device, node->kind), at) << c.name;
+  } else {
+    EXPECT_EQ(node->device, kNoMediaDevice) << c.name;
+    EXPECT_FALSE(node->flags & kNodeShown) << c.name;
+    EXPECT_FALSE(IsWindow(window)) << c.name;
+    EXPECT_EQ(frame_->media.idle.First(), node) << c.name;
+    // The still picture is the movie's own last frame, decoded by the movie device.
+    ASSERT_NE(anim->stillImage, nullptr) << c.name;
+    const platform::Pixel32 p = platform::BitmapToSurface(anim->stillImage->colour).at(16, 12);
+    EXPECT_NEAR(platform::PixelB(p), 0xE0, 12) << c.name;
+    EXPECT_NEAR(platform::PixelR(p), 0x20, 12) << c.name;
+  }
+  RunFor(500);
+  EXPECT_EQ(PublicInt("ends"), 1) << c.name;
+  frame_->StopAllMedia();
+  EXPECT_EQ(MediaOpenCount(), 0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Player, MovieEnds,
+                         ::testing::Values(MovieEndCASE{"held", 1, 1}, MovieEndCASE{"closed", 1, 0},
+                                           MovieEndCASE{"closed_after_two", 2, 0}, MovieEndCASE{"for_ever", 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -218,4 +218,33 @@ TEST_F(ScriptMediaBuiltinTest, SetCenterMovesAMovieWindow) {
   frame_->StopAllMedia();
 }
 
+// Restarting a playing movie from a script keeps it in its place in the animation list; with
+// eight movies there it is not restarted at all.
+TEST_F(ScriptMediaBuiltinTest, RestartingAPlayingMovieKeepsItsPlaceAndIsRefusedWhenTheListIsFull) {
+  const std::string movie = folder_ + "/clip.avi";
+  const std::string make = "ffmpeg -v error -y -f lavfi -i color=c=0x2040E0:size=32x24:rate=25:duration=3 -c:v mjpeg "
+                           "-q:v 2 '" + movie + "'";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "ffmpeg could not make the test movie";
+  for (const int movies : {7, 8}) {
+    ASSERT_TRUE(PlayMediaProgram("r1 = StartPlayMedia(\"m0\")", [&](titlewriter::TitleBUILDER& t, PageNODE& a) {
+      for (int i = 0; i < movies; ++i) {
+        auto shape = BoxShape<ObjectANIMATE>(10 + 40 * i, 50, 42 + 40 * i, 74);
+        shape->FileName = "clip.avi";
+        shape->Times = 0;  // for ever
+        AddShown(t, a, "m" + std::to_string(i), kClassObjectMOVIE, std::move(shape));
+      }
+    })) << movies;
+    EXPECT_EQ(frame_->media.animations.count, movies) << movies;
+    MciNODE* first = frame_->media.animations.First();
+    ASSERT_NE(first, nullptr) << movies;
+    EXPECT_EQ(first->object ? first->object->name : std::string(), "m0") << movies;
+    EXPECT_NE(first->device, kNoMediaDevice) << movies;
+    EXPECT_EQ(MediaOpenCount(), movies) << movies;
+    frame_->StopAllMedia();
+    // A fresh window for the next count; the title's folder stays.
+    ScriptHostTest::TearDown();
+    ScriptHostTest::SetUp();
+  }
+}
+
 }  // namespace
