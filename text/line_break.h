@@ -101,6 +101,10 @@ struct MeasuredITEM {
 // width size of the text.
 void AdjacentRunSpacing(SpacingRECORD* out, const ParaFORMAT& format, int spacingTable, int32_t widthSize,
                         const MeasuredITEM& a, const MeasuredITEM& b);
+// The normal spacing of a pair of classes after an item of advance `previousAdvance`, and in
+// `minimum` the least it may shrink to (the normal spacing with every shrink level used).
+int32_t PairSpacingWithMin(int32_t* minimum, const ParaFORMAT& format, int spacingTable, int32_t widthSize,
+                           int32_t previousAdvance, uint8_t left, uint8_t right);
 // Adds a pair's record into the line sums and the advance of the item after it into the width;
 // answers the new width.
 int32_t AddSpacingRecord(SpacingRECORD* sums, const SpacingRECORD& pair, int32_t advance);

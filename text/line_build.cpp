@@ -4,6 +4,7 @@
 #include "text/text_layout.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 #include "text/hyphenation.h"
@@ -58,6 +59,14 @@ bool ReadAnnotationToken(const uint16_t* p, const uint16_t* next, AnnotationSTAT
     return true;
   }
   return false;
+}
+
+// The vertical form vertical text sets for u (LayoutFlags bits 16-18 choose the map).
+uint16_t VerticalFormIn(const TypesetSTATUS& s, uint16_t u) {
+  constexpr uint8_t kVerticalDirection = 1;
+  constexpr int kVerticalMapShift = 16;
+  if (!(s.current.format.Direction & kVerticalDirection)) return u;
+  return uint16_t(VerticalFormOf(u, int((s.current.format.LayoutFlags >> kVerticalMapShift) & 7)));
 }
 
 }  // namespace
@@ -215,6 +224,15 @@ bool RunWALKER::Next(RunGLYPH* g) {
       g->end = int32_t(p_ - text_);
       return true;
     }
+    if (u == kGroupItem && p_ + 1 < end_ && p_[1] < kSplitGroupFirstKind) {
+      // An ordinary group's characters are walked one by one, as if the group were not there; a
+      // head ended by unit 22 is the group's data, not its text.
+      const uint16_t* close = std::find(p_ + 2, end_, uint16_t(kGroupEnd));
+      const uint16_t* head = std::find(p_ + 2, close, uint16_t(kGroupSeparator));
+      const uint16_t* mark = head != close ? std::find(head + 1, close, kSplitTextMark) : close;
+      p_ = mark != close ? mark + 1 : head != close ? head + 1 : p_ + 2;
+      continue;
+    }
     if (u < kUnitSpace && !endsLine && u != kUnitFill && u != kUnitTab) {
       // annotation tokens are read for the next character; marks, other groups and hooks are
       // stepped over whole
@@ -246,12 +264,21 @@ bool RunWALKER::Next(RunGLYPH* g) {
       const TextATTRIBUTES a = TextAttributesOfState(state_);
       const uint8_t annotated =
           ApplyAutomaticAnnotation(&annotation_, state_.current.format.AutoAnnotation, p_, text_, end_);
-      item.cls = g->cls = annotated ? annotated : ContextCharClass(p_, text_, end_, any_, options);
+      // Vertical text sets the vertical form of the character, classed and measured as such.
+      const uint16_t turned = VerticalFormIn(state_, u);
+      g->unit = turned;
+      item.cls = g->cls = annotated  ? annotated
+                          : turned != u ? CharClassOf(turned, options)
+                                        : ContextCharClass(p_, text_, end_, any_, options);
       // A space is measured at its advance: its spacing factor acts on the gap after it.
-      item.advance = GetCharAdvance(u, &a);
+      item.advance = GetCharAdvance(turned, &a);
       if (annotation_.Pending()) {
         item.advance += MeasureAnnotationHook(state_, annotation_, &item);
         annotation_ = AnnotationSTATE{};
+        g->leftOverhang = std::max(item.leftOverhang, 0);
+        g->rightOverhang = std::max(item.rightOverhang, 0);
+        g->inkAbove = std::max(item.above, 0);
+        g->inkBelow = std::max(item.below, 0);
       }
       g->advance = item.advance;
     }
@@ -273,6 +300,7 @@ struct PlacedGLYPH {
   int32_t start;
   SpacingRECORD sums;
   int32_t allGaps, spaceGaps;
+  int32_t leftOverhang, inkAscent, inkDescent;  // its ink from the base line, annotations included
 };
 
 // A break position held while the line fills.
@@ -432,8 +460,44 @@ LineFIT BuildLinePiece(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t
     squeeze = held.squeeze;
     after = held.after;
   };
+  // The last split group set whole in the line, with the line as it stood before it: a line
+  // that overflows after it may end inside it instead.
+  struct SetGROUP {
+    RunGLYPH glyph;
+    SpacingRECORD sums;
+    int32_t ascent, descent, gaps;
+    bool spaceGaps, first;
+    TypesetSTATUS state;
+  };
+  std::unique_ptr<SetGROUP> lastGroup;
+  // Ends the line inside a split group at the part of it that fits `room` (a part is always
+  // shorter than the whole group).
+  auto endInGroup = [&](const RunGLYPH& gg, const SpacingRECORD& before, const TypesetSTATUS& st, bool first,
+                        int32_t ascent, int32_t descent, int32_t gapsBefore, bool spacesBefore) {
+    int32_t part = 0;
+    const uint16_t* cut = FitSplitGroup(gg.group, st, width - before[0] - (first ? 0 : gg.spacing), &part);
+    if (!cut || cut >= gg.group.textEnd) return false;
+    SpacingRECORD s = before;
+    AddSpacingRecord(&s, gg.pair, part);
+    s[0] = AddWidth(s[0], int64_t(gg.spacing) - gg.pair[0]);
+    line.end = int32_t(cut - paragraph.Text());
+    line.sums = s;
+    line.ascent = std::max(ascent, gg.ascent);
+    line.descent = std::max(descent, gg.descent);
+    line.endKind = kLineEndBreak;
+    line.recordFlags |= kLineBreaksInGroup;
+    line.gaps = gapsBefore;
+    line.spaceGaps = spacesBefore;
+    squeeze = after = 0;
+    return true;
+  };
   // An overflowing line ends inside the word after the held break when it can, else at the break.
+  // A split group set after the held break is re-split first, as its breaks come later.
   auto endAtHeld = [&] {
+    if (lastGroup && (!holding || held.end <= lastGroup->glyph.start) &&
+        endInGroup(lastGroup->glyph, lastGroup->sums, lastGroup->state, lastGroup->first, lastGroup->ascent,
+                   lastGroup->descent, lastGroup->gaps, lastGroup->spaceGaps))
+      return;
     LineFIT hyphenated = line;
     if (HyphenateWordAfter(paragraph, walk, placed, holding ? held.end : start, width, &hyphenated)) {
       line = hyphenated;
@@ -534,25 +598,18 @@ LineFIT BuildLinePiece(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t
     if (g.cls == kClassSplitGroup && sums[0] + g.spacing + g.advance - width > ShrinkOf(sums)) {
       // A split group too long for the room left: the part of it that fits ends the line, and the
       // rest of the group starts the next.
-      int32_t part = 0;
-      const uint16_t* cut = FitSplitGroup(g.group, walk, width - sums[0] - (count > 0 ? g.spacing : 0), &part);
-      if (cut && cut < g.group.textEnd) {
-        AddSpacingRecord(&sums, g.pair, part);
-        sums[0] = AddWidth(sums[0], int64_t(g.spacing) - g.pair[0]);
-        line.end = int32_t(cut - paragraph.Text());
-        line.sums = sums;
-        line.ascent = std::max(line.ascent, g.ascent);
-        line.descent = std::max(line.descent, g.descent);
-        line.endKind = kLineEndBreak;
-        line.recordFlags |= kLineBreaksInGroup;
-        line.gaps = spaceGaps ? spaceGaps : allGaps;
-        line.spaceGaps = spaceGaps != 0;
+      if (endInGroup(g, sums, walk, count == 0, line.ascent, line.descent, spaceGaps ? spaceGaps : allGaps,
+                     spaceGaps != 0)) {
         ended = true;
         break;
       }
     }
+    if (g.cls == kClassSplitGroup)
+      lastGroup.reset(new SetGROUP{g, sums, line.ascent, line.descent, spaceGaps ? spaceGaps : allGaps, spaceGaps != 0,
+                                   count == 0, walk});
     if (walk.current.attributes >> 16) line.recordFlags |= kLineHighAttributes;
-    placed.push_back({g.start, sums, count > 0 ? allGaps - 1 : 0, count > 0 ? spaceGaps - (g.afterSpace ? 1 : 0) : 0});
+    placed.push_back({g.start, sums, count > 0 ? allGaps - 1 : 0, count > 0 ? spaceGaps - (g.afterSpace ? 1 : 0) : 0,
+                      g.leftOverhang, AddWidth(g.ascent, g.inkAbove), AddWidth(g.descent, g.inkBelow)});
     AddSpacingRecord(&sums, g.pair, g.advance);
     sums[0] = AddWidth(sums[0], int64_t(g.spacing) - g.pair[0]);  // kerning
     line.ascent = std::max(line.ascent, g.ascent);
@@ -626,5 +683,18 @@ LineFIT BuildLinePiece(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t
   // The caller's state moves on to the line end.
   const uint16_t* text = paragraph.Text();
   state.ApplyTextTokens(text + start, text + line.end);
+  // Ink beyond the line box: what the line's glyphs and their annotations reach past its ascent,
+  // its descent and its start, and below the line the reach of a forced break or a paragraph end.
+  int32_t inkAscent = 0, inkDescent = 0;
+  for (const PlacedGLYPH& x : placed) {
+    if (x.start >= line.end) break;
+    if (&x == &placed.front()) line.inkLeft = std::clamp(x.leftOverhang, 0, kLayoutDepth);
+    inkAscent = std::max(inkAscent, x.inkAscent);
+    inkDescent = std::max(inkDescent, x.inkDescent);
+  }
+  line.inkTop = std::clamp(inkAscent - line.ascent, 0, kLayoutDepth);
+  line.inkBottom = std::clamp(inkDescent - line.descent, 0, kLayoutDepth);
+  if (line.endKind == kLineEndForced) line.inkBottom = AddWidth(line.inkBottom, std::max(state.size, 0));
+  else if (line.endKind == kLineEndParagraph) line.inkBottom = AddWidth(line.inkBottom, std::max(state.size, 0) / 2);
   return line;
 }

@@ -111,6 +111,20 @@ void AdjacentRunSpacing(SpacingRECORD* out, const ParaFORMAT& f, int table, int3
     r[kSecondWeight] = weight;
 }
 
+int32_t PairSpacingWithMin(int32_t* minimum, const ParaFORMAT& f, int table, int32_t s, int32_t previousAdvance,
+                           uint8_t left, uint8_t right) {
+  MeasuredITEM a, b;
+  a.cls = left;
+  a.advance = previousAdvance;
+  b.cls = right;
+  SpacingRECORD r;
+  AdjacentRunSpacing(&r, f, table, s, a, b);
+  int64_t least = r[0];
+  for (size_t i = kFirstShrink; i < kFirstShrink + kSpacingLevels; ++i) least += r[i];
+  if (minimum) *minimum = int32_t(std::clamp<int64_t>(least, INT32_MIN / 2, INT32_MAX / 2));
+  return r[0];
+}
+
 int32_t AddSpacingRecord(SpacingRECORD* sums, const SpacingRECORD& pair, int32_t advance) {
   // Damaged items may measure anything: the sums stay inside 32 bits.
   auto add = [](int32_t a, int64_t b) { return int32_t(std::clamp<int64_t>(a + b, INT32_MIN / 2, INT32_MAX / 2)); };

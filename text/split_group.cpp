@@ -5,6 +5,7 @@
 #include "graphics/core/devicecontext.h"
 #include "graphics/gdi/textstate.h"
 #include "graphics/gdi/vectorfont.h"
+#include "text/hyphenation.h"
 #include "text/line_break.h"
 #include "text/text_layout.h"
 #include "text/token_stream.h"
@@ -68,47 +69,100 @@ TypesetSTATUS ScaleStateForSplit(const TypesetSTATUS& state, int lines) {
   return s;
 }
 
+namespace {
+
+// Break points inside the class-18 words of the entries, from the paragraph language's
+// hyphenation.
+void HyphenateGroupWords(std::vector<SplitENTRY>& e, const TypesetSTATUS& s, int32_t hyphen) {
+  const HyphenFUNCTION hyphenate = GetHyphenFunction(s.paragraphFormat.HyphenLanguage);
+  const int n = int(e.size());
+  // The text handed over starts two units before the word, as in a line's own hyphenation.
+  constexpr int kLead = 2;
+  std::vector<uint16_t> word;
+  for (int w = 0; w < n;) {
+    if (ClassOf(e[size_t(w)].cls) != kClassLatin) {
+      ++w;
+      continue;
+    }
+    int end = w;
+    while (end < n && ClassOf(e[size_t(end)].cls) == kClassLatin) ++end;
+    if (end - w >= 2) {
+      word.clear();
+      const int lead = std::min(w, kLead);
+      for (int i = w - lead; i < end; ++i) word.push_back(e[size_t(i)].unit);
+      int32_t offsets[kMaxHyphenOffsets];
+      const int count = hyphenate(offsets, word.data(), int32_t(word.size()));
+      if (!(count == 1 && offsets[0] == 1)) {
+        for (int i = 0; i < count && i < kMaxHyphenOffsets; ++i) {
+          const int at = w - lead + offsets[i];  // the entry the hyphenated part ends before
+          if (at <= w || at >= end) continue;
+          SplitENTRY& before = e[size_t(at - 1)];
+          if (before.breakAfter) continue;
+          before.breakAfter = before.hyphenAfter = true;
+          before.hyphen = hyphen;
+        }
+      }
+    }
+    w = end;
+  }
+}
+
+}  // namespace
+
 void MeasureBreakCandidates(const SplitGROUP& g, const TypesetSTATUS& s, std::vector<SplitENTRY>* out) {
   out->clear();
   const TextATTRIBUTES a = TextAttributesOfState(s);
-  const uint32_t options = ClassOptionWord(s.current.format.LayoutFlags);
-  const bool loose = (s.current.format.LayoutFlags & kStrictnessBits) == 0;
-  MeasuredITEM prev;
+  const ParaFORMAT& format = s.current.format;
+  const uint32_t options = ClassOptionWord(format.LayoutFlags);
+  const bool loose = (format.LayoutFlags & kStrictnessBits) == 0;
+  bool inWord = false;
+  uint8_t prevClass = 0;
+  int32_t prevAdvance = 0;
   int32_t x = 0;
   for (const uint16_t* p = g.text; p < g.textEnd && int(out->size()) < kMaxSplitCharacters; ++p) {
     if (*p < kUnitSpace) continue;  // tokens inside a group are not set
-    MeasuredITEM item;
-    item.cls = CharClassOf(*p, options);
-    item.advance = GetCharAdvance(*p, &a);
     SplitENTRY e;
+    e.cls = CharClassOf(*p, options);
     e.unit = *p;
     e.at = int32_t(p - g.text);
     if (!out->empty()) {
-      SpacingRECORD r;
-      AdjacentRunSpacing(&r, s.current.format, s.spacingTable, s.widthSize, prev, item);
-      x += r[0];
-      const int kind = BreakTableEntry(prev.cls, item.cls) & 3;
-      out->back().breakAfter = kind == kBreak || kind == kBreakNextToToken || (kind == kNoBreak && loose);
+      x += PairSpacingWithMin(&e.minSpacing, format, s.spacingTable, s.widthSize, prevAdvance, prevClass, e.cls);
+      const int kind = BreakTableEntry(prevClass, e.cls) & 3;
+      // Inside a group kind 2 is no break: it joins the letters of a word, which hyphenation may
+      // break instead.
+      out->back().breakAfter = kind == kBreak || (kind == kNoBreak && loose);
+      inWord = inWord || (kind == kBreakNextToToken && ClassOf(e.cls) == kClassLatin);
     }
     e.start = x;
-    x += item.advance;
+    const int32_t advance = GetCharAdvance(*p, &a);
+    x += advance;
     e.end = x;
     out->push_back(e);
-    prev = item;
+    prevClass = e.cls;
+    prevAdvance = advance;
+  }
+  if (inWord) {
+    const int32_t dash = GetCharAdvance('-', &a);
+    const int32_t hyphen =
+        dash + PairSpacingWithMin(nullptr, format, s.spacingTable, s.widthSize, dash, kClassLatin, kClassLatin);
+    HyphenateGroupWords(*out, s, hyphen);
   }
 }
 
 int32_t SegmentWidth(const std::vector<SplitENTRY>& e, int from, int to) {
   if (from < 0 || to > int(e.size()) || from >= to) return 0;
-  return e[size_t(to - 1)].end - e[size_t(from)].start;
+  const SplitENTRY& last = e[size_t(to - 1)];
+  const int32_t hyphen = last.hyphenAfter && to < int(e.size()) ? last.hyphen : 0;
+  return last.end - e[size_t(from)].start + hyphen;
 }
 
 int FitCandidates(const std::vector<SplitENTRY>& e, int from, int32_t width) {
   const int n = int(e.size());
   int best = from;
   for (int i = from; i < n; ++i) {
-    if (SegmentWidth(e, from, i + 1) > width) break;
-    if (i + 1 == n || e[size_t(i)].breakAfter) best = i + 1;
+    // the characters alone: a hyphen that does not fit here may still let a longer line fit
+    if (e[size_t(i)].end - e[size_t(from)].start > width) break;
+    if ((i + 1 == n || e[size_t(i)].breakAfter) && SegmentWidth(e, from, i + 1) <= width) best = i + 1;
   }
   return best;
 }
@@ -201,6 +255,8 @@ void DrawGroupRun(DeviceCONTEXT* dc, const SplitGROUP& g, const TypesetSTATUS& s
   for (int end : ends) {
     const int32_t x0 = entries.empty() ? 0 : entries[size_t(from)].start;
     for (int i = from; i < end; ++i) dc->DrawChar(x + entries[size_t(i)].start - x0, y, entries[size_t(i)].unit);
+    if (end > from && end < int(entries.size()) && entries[size_t(end - 1)].hyphenAfter)
+      dc->DrawChar(x + entries[size_t(end - 1)].end - x0, y, '-');
     y += scaled.size;
     from = end;
   }

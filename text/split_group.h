@@ -41,12 +41,17 @@ struct SplitENTRY {
   uint16_t unit = 0;
   bool breakAfter = false;
   int32_t at = 0;  // the character's unit offset from the group's text
+  uint8_t cls = 0;
+  int32_t minSpacing = 0;   // the least the spacing before it may shrink to
+  bool hyphenAfter = false; // the break after it is inside a word: a line ending there adds a hyphen
+  int32_t hyphen = 0;       // that hyphen's width with its spacing
 };
 // The state a group's text is measured and drawn with: size and width size over the line count.
 TypesetSTATUS ScaleStateForSplit(const TypesetSTATUS& state, int lines);
 // Measures up to kMaxSplitCharacters characters of the group with the scaled state.
 void MeasureBreakCandidates(const SplitGROUP& group, const TypesetSTATUS& scaled, std::vector<SplitENTRY>* entries);
-// Width of the characters from..to-1 set as one line (the first one's spacing left out).
+// Width of the characters from..to-1 set as one line (the first one's spacing left out), with the
+// hyphen of a line that ends inside a word.
 int32_t SegmentWidth(const std::vector<SplitENTRY>& entries, int from, int to);
 // The end (exclusive) of the longest line from `from` that fits `width` and ends at a break or at
 // the text end; `from` when not even the first break fits.

@@ -533,7 +533,10 @@ class FrameLAYOUT {
         line.alignment = p.textLength == 0 ? kAlignNatural : fit.alignment;
         line.piece = uint8_t(piece.index);
         const int32_t step = (line.right - line.left + 31) >> 5;
+        line.extents[0] = EncodeSizeCode(fit.inkLeft, step);
+        line.extents[1] = EncodeSizeCode(fit.inkTop, step);
         line.extents[2] = EncodeSizeCode(fit.width - (fit.pieceRight - fit.pieceLeft), step);
+        line.extents[3] = EncodeSizeCode(fit.inkBottom, step);
         records_.push_back(line);
         if (piece.index == 0) {
           pieceFirst = records_.size() - 1;

@@ -37,6 +37,9 @@ struct RunGLYPH {
   SpacingRECORD pair{};     // the spacing record with the glyph before it (zero for a line's first); a fill counts 1 in [11]
   bool floating = false;    // an anchored item: a record of its own, never part of a text line
   SplitGROUP group;         // a split group's text (class 25), cut where the walk starts or ends inside it
+  // Ink an annotation takes beyond the glyph's cell: its overhangs left and right, and how far it
+  // reaches above the cell's top and below its bottom.
+  int32_t leftOverhang = 0, rightOverhang = 0, inkAbove = 0, inkBelow = 0;
 };
 
 // Walks the glyphs of a paragraph from a unit offset, applying the format tokens it passes to
@@ -96,6 +99,10 @@ struct LineFIT {
   // Record flags the line's content sets: 0x400 characters with attribute bits above 15 (the
   // drawing runs the mark pass for them).
   uint16_t recordFlags = 0;
+  // Ink beyond the line box on the left, above its top and below its bottom (the line's
+  // extent codes): annotation overhangs, and the reach of a forced break (a size) or a
+  // paragraph end (half a size) below the line.
+  int32_t inkLeft = 0, inkTop = 0, inkBottom = 0;
 };
 constexpr uint16_t kLineHighAttributes = 0x400, kLineStartsInGroup = 0x1000, kLineBreaksInGroup = 0x2000;
 // `state` is at the line start and is left at the line end.

@@ -571,3 +571,184 @@ TEST_F(LineBuild, LineStartsAgreeWithPango) {
 #endif
 
 }  // namespace
+
+namespace {
+
+int32_t TallAnnotation(const TypesetSTATUS&, const AnnotationSTATE&, MeasuredITEM* item) {
+  item->leftOverhang = 5;
+  item->above = 9;
+  item->below = 3;
+  return 0;
+}
+
+}  // namespace
+
+// The ink a line reaches beyond its box: below it a forced break's size and a paragraph end's
+// half size, and an annotation's reach above, below and to the left; the frame's records keep
+// them as size codes.
+TEST_F(LineBuild, InkBeyondTheLineBox) {
+  TypesetSTATUS st;
+  ParaGRAPH p;
+  st.BeginParagraph(p, formats, nullptr, false);
+  const int32_t size = st.size;
+  struct Case {
+    const char* what;
+    Units units;
+    int32_t width;
+    int32_t left, top, bottom;
+  };
+  Units forced = U("ab");
+  forced.push_back(kUnitLineBreak);
+  forced.push_back('c');
+  const Case cases[] = {
+      {"a paragraph end reaches half a size lower", U("ab"), 1000, 0, 0, size / 2},
+      {"a forced break reaches a size lower", forced, 1000, 0, 0, size},
+      {"a line ended at a break reaches no lower", U("aaaa bbbb"), Width(U("aaaa b")), 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const LineFIT line = Build(c.units, c.width);
+    EXPECT_EQ(line.inkLeft, c.left) << c.what;
+    EXPECT_EQ(line.inkTop, c.top) << c.what;
+    EXPECT_EQ(line.inkBottom, c.bottom) << c.what;
+  }
+  SetAnnotationMeasure(TallAnnotation);
+  const Units texted = {kGroupAnnotation, kAnnotationFirstText, 'x', kGroupEnd, 'a', ' ', 'b', ' ', 'c'};
+  const LineFIT annotated = Build(texted, Width(U("a b")));
+  EXPECT_EQ(annotated.inkLeft, 5);
+  EXPECT_EQ(annotated.inkTop, 9);
+  EXPECT_EQ(annotated.inkBottom, 3);
+  SetAnnotationMeasure(nullptr);
+  // In a frame's records: a one-line paragraph's bottom code is half a size in steps of 1/32 of
+  // the line's width.
+  SorrelDocINFO doc;
+  auto frame = std::make_unique<ShapeTxtFRAME>();
+  frame->Left = 0, frame->Top = 0, frame->Right = 204 * 8, frame->Bottom = 100 * 8;
+  FrameTxtINFO* info = frame->EnsureTextInfo(0);
+  info->text = std::make_unique<StringINFO>();
+  ParaSECTION* sec = info->text->sections.AppendNew();
+  sec->columnCount = 1;
+  const Units text = U("ab");
+  sec->paragraphs.AppendNew()->ReplaceText(0, 0, text.data(), int32_t(text.size()));
+  ASSERT_GE(LayoutTextFrame(*frame, doc), 1);
+  int32_t n = 0;
+  TextLINE* block = LinePOOL::Block(info->lineHandle, &n);
+  const TextLINE* last = nullptr;
+  for (int32_t i = 0; i < n; ++i)
+    if (block[i].right > block[i].left) last = &block[i];
+  ASSERT_NE(last, nullptr);
+  const int32_t step = (last->right - last->left + 31) >> 5;
+  EXPECT_GT(last->extents[3], 0);
+  EXPECT_GE(DecodeSizeCode(last->extents[3], step), 1);
+  EXPECT_EQ(last->extents[0], 0);
+  EXPECT_EQ(last->extents[1], 0);
+}
+
+// An ordinary group (sub-kind below 256) sets its characters as if it were not there; a head
+// ended by unit 22 is not set.
+TEST_F(LineBuild, OrdinaryGroupsSetTheirCharacters) {
+  const Units grouped = {'a', kGroupItem, 7, 'b', 'c', kGroupEnd, 'd'};
+  EXPECT_EQ(Width(grouped), Width(U("abcd")));
+  const Units headed = {'a', kGroupItem, 9, 'x', 'x', kGroupSeparator, 'b', kGroupEnd};
+  EXPECT_EQ(Width(headed), Width(U("ab")));
+  const Units marked = {'a', kGroupItem, 9, 'x', kGroupSeparator, 'y', kSplitTextMark, 'b', kGroupEnd};
+  EXPECT_EQ(Width(marked), Width(U("ab")));
+  // A line may break inside the group like anywhere else.
+  const Units words = {'o', 'n', 'e', kGroupItem, 7, ' ', 't', 'w', 'o', kGroupEnd, ' ', 'x'};
+  const LineFIT line = Build(words, Width(U("one tw")));
+  EXPECT_EQ(line.end, 5);
+}
+
+// Vertical text sets the vertical forms its map (LayoutFlags bits 16-18) chooses, classed and
+// measured as those; horizontal text keeps its characters.
+TEST_F(LineBuild, VerticalTextSetsTheVerticalForms) {
+  struct Case {
+    uint32_t map;
+    uint16_t unit, vertical;
+  };
+  const Case cases[] = {
+      {1, 0xFF0C, 0x3001}, {1, 0xFF0E, 0x3002}, {1, 0x201C, 0x201C}, {2, 0x201C, 0x301D}, {2, 0x201E, 0x301F},
+      {3, 0xFF0C, 0x3001}, {3, 0x201F, 0x301D}, {4, 0x2018, 0x300E}, {4, 0x201D, 0x300D}, {4, 0xFF0C, 0xFF0C},
+      {0, 0xFF0C, 0xFF0C}, {5, 0x201C, 0x201C},
+  };
+  for (const Case& c : cases) {
+    format->LayoutFlags = (format->LayoutFlags & ~(7u << 16)) | (c.map << 16);
+    const Units units = {0x4E2D, c.unit, 0x6587};
+    for (bool vertical : {false, true}) {
+      ParaGRAPH p;
+      p.ReplaceText(0, 0, units.data(), int32_t(units.size()));
+      TypesetSTATUS st;
+      st.BeginParagraph(p, formats, nullptr, vertical);
+      RunWALKER walker(p, st, 0, p.textLength, true);
+      RunGLYPH g;
+      ASSERT_TRUE(walker.Next(&g));
+      ASSERT_TRUE(walker.Next(&g));
+      const uint16_t want = vertical ? c.vertical : c.unit;
+      EXPECT_EQ(g.unit, want) << c.map << " " << c.unit << " " << vertical;
+      EXPECT_EQ(g.cls, CharClassOf(want, ClassOptionWord(format->LayoutFlags))) << c.map << " " << c.unit;
+      const TextATTRIBUTES a = TextAttributesOfState(st);
+      EXPECT_EQ(g.advance, GetCharAdvance(want, &a));
+    }
+  }
+}
+
+// A split group hyphenates its words where the paragraph's language allows, and a line of the
+// group that ends inside a word takes a hyphen's width.
+TEST_F(LineBuild, SplitGroupsHyphenateTheirWords) {
+  Units text = {kGroupItem, 258};
+  for (uint16_t u : U("hyphenation")) text.push_back(u);
+  text.push_back(kGroupEnd);
+  TypesetSTATUS st;
+  ParaGRAPH p;
+  st.BeginParagraph(p, formats, nullptr, false);
+  SplitGROUP g;
+  ASSERT_TRUE(FindSplitGroup(text.data(), text.data() + text.size(), &g));
+  const TypesetSTATUS half = ScaleStateForSplit(st, 2);
+  std::vector<SplitENTRY> e;
+  MeasureBreakCandidates(g, half, &e);
+  ASSERT_EQ(e.size(), 11u);
+  std::vector<int> points;
+  for (size_t i = 0; i < e.size(); ++i) {
+    EXPECT_EQ(e[i].breakAfter, e[i].hyphenAfter) << i;  // letters break only at hyphenation points
+    if (e[i].hyphenAfter) points.push_back(int(i) + 1);
+  }
+  EXPECT_EQ(points, (std::vector<int>{2, 6}));  // hy-phen-ation
+  const TextATTRIBUTES a = TextAttributesOfState(half);
+  ASSERT_FALSE(points.empty());
+  EXPECT_GE(e[1].hyphen, GetCharAdvance('-', &a));
+  EXPECT_EQ(SegmentWidth(e, 0, 2), e[1].end - e[0].start + e[1].hyphen);
+  EXPECT_EQ(SegmentWidth(e, 0, 11), e[10].end - e[0].start);  // the group's end takes no hyphen
+  // Two lines: "hyphen-" over "ation", narrower than the word set in one line.
+  std::vector<int> ends;
+  const int32_t widest = BalanceSplit(e, 2, &ends);
+  EXPECT_EQ(ends, (std::vector<int>{6, 11}));
+  EXPECT_LT(widest, SegmentWidth(e, 0, 11));
+  EXPECT_EQ(MeasureSplitGroup(g, st), widest);
+  // The least spacing is kept with each entry: two letters have nothing to shrink.
+  EXPECT_EQ(e[3].minSpacing, 0);
+}
+
+// A line that overflows after a split group, with no break between the group and what follows,
+// ends inside the group rather than at the break before it.
+TEST_F(LineBuild, OverflowAfterASplitGroupReSplitsTheGroup) {
+  Units text = U("ab ");
+  const int32_t groupAt = int32_t(text.size());
+  text.push_back(kGroupItem);
+  text.push_back(258);
+  for (uint16_t u : U("one two three four five six")) text.push_back(u);
+  text.push_back(kGroupEnd);
+  for (uint16_t u : U(")))))")) text.push_back(u);
+  TypesetSTATUS st;
+  ParaGRAPH p;
+  st.BeginParagraph(p, formats, nullptr, false);
+  SplitGROUP g;
+  ASSERT_TRUE(FindSplitGroup(text.data() + groupAt, text.data() + text.size(), &g));
+  const int32_t whole = MeasureSplitGroup(g, st);
+  // room for "ab " and the whole group, not for the brackets after it
+  const int32_t width = Width(U("ab ")) + whole + Advance(')');
+  const LineFIT line = Build(text, width);
+  EXPECT_GT(line.end, groupAt + 2);
+  EXPECT_LT(line.end, int32_t(g.textEnd - text.data()));
+  EXPECT_TRUE(line.recordFlags & kLineBreaksInGroup);
+  EXPECT_LE(line.width, width);
+  EXPECT_GT(line.width, Width(U("ab ")));
+}

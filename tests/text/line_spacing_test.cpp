@@ -221,3 +221,61 @@ TEST(PairSpacing, ClassPairSpacingOfValuesAndFactors) {
 }
 
 }  // namespace
+
+namespace {
+
+// The normal spacing of a pair and the least it may shrink to.
+TEST(PairSpacing, NormalSpacingWithItsMinimum) {
+  const ParaFORMAT defaults;
+  ParaFORMAT f = defaults;  // shrink and stretch relative to the spacing, as the state holds them
+  for (size_t i = 0; i < kSpacingKinds; ++i) {
+    f.SpacingLow[i] = std::min(defaults.SpacingLow[i] - defaults.Spacing[i], 0);
+    f.SpacingHigh[i] = std::max(defaults.SpacingHigh[i] - defaults.Spacing[i], 0);
+  }
+  const uint8_t stop = CharClassOf(0x3002, ClassOptionWord(0x40F));
+  struct Case {
+    const char* what;
+    int table;
+    int32_t size, previousAdvance;
+    uint8_t left, right;
+    int32_t normal, minimum;
+  };
+  const Case cases[] = {
+      {"after a space: a quarter of its advance may go", 5, 16, 8, kClassSpace, kClassLatin, 0, -2},
+      {"two letters: nothing to shrink", 5, 16, 9, kClassLatin, kClassLatin, 0, 0},
+      {"two ideographs: the small shrink of kind 0", 5, 1600, 1600, kClassIdeograph, kClassIdeograph, 0, -48},
+      {"a full stop's blank half may all go, and the small shrink of kind 0", 5, 16, 16, stop, kClassIdeograph, 8, -1},
+      {"no language adjustment below table 3", 2, 16, 16, stop, kClassIdeograph, 0, -1},
+      {"fills have no spacing", 5, 16, 9, kClassLatin, kClassFill, 0, 0},
+  };
+  for (const Case& c : cases) {
+    int32_t minimum = 99;
+    EXPECT_EQ(PairSpacingWithMin(&minimum, f, c.table, c.size, c.previousAdvance, c.left, c.right), c.normal)
+        << c.what;
+    EXPECT_EQ(minimum, c.minimum) << c.what;
+  }
+  EXPECT_EQ(PairSpacingWithMin(nullptr, f, 5, 16, 16, stop, kClassIdeograph), 8);
+}
+
+// A line of a split group that ends at a hyphenation point is a hyphen wider; one that ends
+// with the group is not.
+TEST(SplitGroups, HyphenatedLineEndsTakeTheHyphen) {
+  std::vector<SplitENTRY> e(4);
+  for (int i = 0; i < 4; ++i) {
+    e[size_t(i)].start = 10 * i;
+    e[size_t(i)].end = 10 * i + 10;
+  }
+  e[1].breakAfter = e[1].hyphenAfter = true;
+  e[1].hyphen = 4;
+  e[3].hyphenAfter = true;
+  e[3].hyphen = 4;
+  EXPECT_EQ(SegmentWidth(e, 0, 2), 24);
+  EXPECT_EQ(SegmentWidth(e, 2, 4), 20);
+  EXPECT_EQ(FitCandidates(e, 0, 23), 0);
+  EXPECT_EQ(FitCandidates(e, 0, 24), 2);
+  std::vector<int> ends;
+  EXPECT_EQ(BalanceSplit(e, 2, &ends), 24);
+  EXPECT_EQ(ends, (std::vector<int>{2, 4}));
+}
+
+}  // namespace
