@@ -50,15 +50,21 @@ bool LineMayHaveAnnotations(const TypesetSTATUS& s, const ParaGRAPH& p, int32_t 
   return false;
 }
 
-// The font, size and colour of annotation units.
+// The font, size and colour of annotation units, and where a cell of the line's layout stands
+// on the page: moved by the area's corner, or turned for vertical text (upright units in turned
+// cells, as the line's characters stand).
 struct AnnotationPEN {
   DeviceCONTEXT* dc;
   const TypesetSTATUS& state;
   bool mask;
+  bool vertical = false;
+  int32_t originX = 0, originY = 0;
 
   void Select(int32_t factor) const {
     const ParaFORMAT& f = state.current.format;
-    SetCharSize(dc, std::max(MulFix14(state.widthSize, factor), 1), std::max(MulFix14(state.size, factor), 1));
+    const int32_t w = std::max(MulFix14(state.widthSize, factor), 1), h = std::max(MulFix14(state.size, factor), 1);
+    if (vertical) SetCharSize(dc, h, w);
+    else SetCharSize(dc, w, h);
     SelectFont(dc, f.AnnotationCjkFont ? f.AnnotationCjkFont : state.cjkFont,
                f.AnnotationWesternFont ? f.AnnotationWesternFont : state.westernFont);
     const uint32_t c = EngineColour(ColorRecordToRGB(f.TextEffect.colours[0]), mask);  // 0x02RRGGBB
@@ -66,20 +72,28 @@ struct AnnotationPEN {
     SetTextEffect(dc, kPlainEffectStyle, 0, 0, 0, 0);
   }
   bool Placeholder(int32_t factor) const { return MulFix14(state.widthSize, factor) <= kPlaceholderSize; }
-  void Bar(int32_t x, int32_t top, int32_t width, int32_t height) const {
-    if (width > 0 && height > 0) dc->FillRect(RECT{x, top, x + width, top + height}, kModeCopy, EngineColour(kPlaceholderColour, mask), 1);
+  // The page rectangle of a layout box x..x+width, top..top+height.
+  RECT Page(int32_t x, int32_t top, int32_t width, int32_t height) const {
+    if (vertical) return RECT{originX - (top + height), originY + x, originX - top, originY + x + width};
+    return RECT{originX + x, originY + top, originX + x + width, originY + top + height};
   }
-  // Units side by side from x; answers the width.
+  void Bar(int32_t x, int32_t top, int32_t width, int32_t height) const {
+    if (width > 0 && height > 0) dc->FillRect(Page(x, top, width, height), kModeCopy, EngineColour(kPlaceholderColour, mask), 1);
+  }
+  // Units side by side from x (layout units of the line); answers the width.
   int32_t Row(int32_t x, int32_t top, const uint16_t* units, int32_t count, int32_t factor) const {
     const int32_t width = MeasureAnnotationText(units, count, state, factor);
+    const int32_t height = MulFix14(state.size, factor);
     if (Placeholder(factor)) {
-      Bar(x, top, width, MulFix14(state.size, factor));
+      Bar(x, top, width, height);
       return width;
     }
     Select(factor);
-    const TextATTRIBUTES a = TextAttributesOf(dc);
+    TextATTRIBUTES a = TextAttributesOf(dc);
+    if (vertical) std::swap(a.charWidth, a.charHeight);  // advances run along the line as measured
     for (int32_t i = 0; i < count; ++i) {
-      dc->DrawChar(x, top, units[i]);
+      const RECT cell = Page(x, top, 0, height);
+      dc->DrawChar(cell.left, cell.top, units[i]);
       x += GetCharAdvance(units[i], &a);
     }
     return width;
@@ -143,7 +157,7 @@ void DrawCharAnnotation(const AnnotationPEN& pen, const AnnotationREADING& an, i
 }  // namespace
 
 void DrawRunAnnotation(DeviceCONTEXT* dc, const TextLINE& r, const TypesetSTATUS& lineStart, const ParaGRAPH& p,
-                       int32_t endOffset, int32_t originX, int32_t originY, bool mask) {
+                       int32_t endOffset, int32_t originX, int32_t originY, bool mask, bool vertical) {
   if (!dc || !LineMayHaveAnnotations(lineStart, p, r.startOffset, endOffset)) return;
   TypesetSTATUS state = lineStart;
   // The glyphs are placed as the line draws them: its alignment and its justification gaps.
@@ -157,7 +171,7 @@ void DrawRunAnnotation(DeviceCONTEXT* dc, const TextLINE& r, const TypesetSTATUS
       break;
     default: break;
   }
-  const AnnotationPEN pen{dc, state, mask};
+  const AnnotationPEN pen{dc, state, mask, vertical, originX, originY};
   RunWALKER walker(p, state, r.startOffset, endOffset, (r.flags & kLineFirstKindMask) == kLineFirstOfParagraph);
   const uint16_t* text = p.Text();
   const uint16_t* end = p.TextEnd();
@@ -177,8 +191,8 @@ void DrawRunAnnotation(DeviceCONTEXT* dc, const TextLINE& r, const TypesetSTATUS
     if (g.unit >= kFirstCharacterUnit && g.start >= 0 && g.start < p.textLength) {
       const AnnotationREADING an = ReadAnnotationState(text + g.start, text, end, state, true);
       if (an.Any()) {
-        const int32_t cellTop = originY + r.baseline - AscentOf(state.size) - state.raise;
-        DrawCharAnnotation(pen, an, originX + x, g.advance, cellTop);
+        const int32_t cellTop = r.baseline - AscentOf(state.size) - state.raise;
+        DrawCharAnnotation(pen, an, x, g.advance, cellTop);
       }
     }
     x += g.advance;
