@@ -68,6 +68,8 @@ void InstallAnnotationMeasure();
 
 // Draws the annotations of one text line as the line itself is placed (pixels of the frame;
 // originX/originY the text area's corner). Call it before the line's glyphs, with the state at
-// the line's start: it leaves the device's character format changed.
+// the line's start: it leaves the device's character format changed. In vertical text originX
+// is the text area's right edge: a layout point (x, y) stands at (originX - y, originY + x), and
+// the annotation units stand upright in their turned cells as the characters do.
 void DrawRunAnnotation(DeviceCONTEXT* dc, const TextLINE& line, const TypesetSTATUS& lineStart, const ParaGRAPH& p,
-                       int32_t endOffset, int32_t originX, int32_t originY, bool mask);
+                       int32_t endOffset, int32_t originX, int32_t originY, bool mask, bool vertical = false);

@@ -51,15 +51,21 @@ bool LineMayHaveAnnotations(const TypesetSTATUS& s, const ParaGRAPH& p, int32_t 
   return false;
 }
 
-// The font, size and colour of annotation units.
+// The font, size and colour of annotation units, and where a cell of the line's layout stands
+// on the page: moved by the area's corner, or turned for vertical text (upright units in turned
+// cells, as the line's characters stand).
 struct AnnotationPEN {
   DeviceCONTEXT* dc;
   const TypesetSTATUS& state;
   bool mask;
+  bool vertical = false;
+  int32_t originX = 0, originY = 0;
 
   void Select(int32_t factor) const {
     const ParaFORMAT& f = state.current.format;
-    SetCharSize(dc, std::max(MulFix14(state.widthSize, factor), 1), std::max(MulFix14(state.size, factor), 1));
+    const int32_t w = std::max(MulFix14(state.widthSize, factor), 1), h = std::max(MulFix14(state.size, factor), 1);
+    if (vertical) SetCharSize(dc, h, w);
+    else SetCharSize(dc, w, h);
     SelectFont(dc, f.AnnotationCjkFont ? f.AnnotationCjkFont : state.cjkFont,
                f.AnnotationWesternFont ? f.AnnotationWesternFont : state.westernFont);
     const uint32_t c = EngineColour(ColorRecordToRGB(f.TextEffect.colours[0]), mask);  // 0x02RRGGBB
@@ -67,24 +73,33 @@ struct AnnotationPEN {
     SetTextEffect(dc, kPlainEffectStyle, 0, 0, 0, 0);
   }
   bool Placeholder(int32_t factor) const { return MulFix14(state.widthSize, factor) <= kPlaceholderSize; }
-  void Bar(int32_t x, int32_t top, int32_t width, int32_t height) const {
-    if (width > 0 && height > 0) dc->FillRect(RECT{x, top, x + width, top + height}, kModeCopy, EngineColour(kPlaceholderColour, mask), 1);
+  // The page rectangle of a layout box x..x+width, top..top+height.
+  RECT Page(int32_t x, int32_t top, int32_t width, int32_t height) const {
+    if (vertical) return RECT{originX - (top + height), originY + x, originX - top, originY + x + width};
+    return RECT{originX + x, originY + top, originX + x + width, originY + top + height};
   }
-  // Units side by side from x, spaced as they were measured; with a base width, placed on the
-  // base x..x+base by the annotation alignment. Answers the width.
+  void Bar(int32_t x, int32_t top, int32_t width, int32_t height) const {
+    if (width > 0 && height > 0) dc->FillRect(Page(x, top, width, height), kModeCopy, EngineColour(kPlaceholderColour, mask), 1);
+  }
+  // Units side by side from x (layout units of the line), spaced as they were measured; with a
+  // base width, placed on the base x..x+base by the annotation alignment. Answers the width.
   int32_t Row(int32_t x, int32_t top, const uint16_t* units, int32_t count, int32_t factor, int32_t base = -1) const {
     if (count <= 0) return 0;
     std::vector<int32_t> at(size_t(count), 0);
     const int32_t width = AnnotationTextPositions(at.data(), units, count, state, factor);
     const int32_t lastAt = at[size_t(count - 1)];
     if (base >= 0) x += SpreadAnnotationText(at.data(), count, width, base, state.current.format.AnnotationAlign);
+    const int32_t height = MulFix14(state.size, factor);
     if (Placeholder(factor)) {
       // the bar reaches as far as the spread letters do
-      Bar(x, top, width + at[size_t(count - 1)] - lastAt, MulFix14(state.size, factor));
+      Bar(x, top, width + at[size_t(count - 1)] - lastAt, height);
       return width;
     }
     Select(factor);
-    for (int32_t i = 0; i < count; ++i) dc->DrawChar(x + at[size_t(i)], top, units[i]);
+    for (int32_t i = 0; i < count; ++i) {
+      const RECT cell = Page(x + at[size_t(i)], top, 0, height);
+      dc->DrawChar(cell.left, cell.top, units[i]);
+    }
     return width;
   }
 };
@@ -144,7 +159,7 @@ void DrawCharAnnotation(const AnnotationPEN& pen, const AnnotationREADING& an, i
 }  // namespace
 
 void DrawRunAnnotation(DeviceCONTEXT* dc, const TextLINE& r, const TypesetSTATUS& lineStart, const ParaGRAPH& p,
-                       int32_t endOffset, int32_t originX, int32_t originY, bool mask) {
+                       int32_t endOffset, int32_t originX, int32_t originY, bool mask, bool vertical) {
   if (!dc || !LineMayHaveAnnotations(lineStart, p, r.startOffset, endOffset)) return;
   TypesetSTATUS state = lineStart;
   // The glyphs are placed as the line draws them: its alignment and its justification gaps.
@@ -158,7 +173,7 @@ void DrawRunAnnotation(DeviceCONTEXT* dc, const TextLINE& r, const TypesetSTATUS
       break;
     default: break;
   }
-  const AnnotationPEN pen{dc, state, mask};
+  const AnnotationPEN pen{dc, state, mask, vertical, originX, originY};
   RunWALKER walker(p, state, r.startOffset, endOffset, (r.flags & kLineFirstKindMask) == kLineFirstOfParagraph);
   const uint16_t* text = p.Text();
   const uint16_t* end = p.TextEnd();
@@ -178,8 +193,8 @@ void DrawRunAnnotation(DeviceCONTEXT* dc, const TextLINE& r, const TypesetSTATUS
     if (g.unit >= kFirstCharacterUnit && g.start >= 0 && g.start < p.textLength) {
       const AnnotationREADING an = ReadAnnotationState(text + g.start, text, end, state, true);
       if (an.Any()) {
-        const int32_t cellTop = originY + r.baseline - AscentOf(state.size) - state.raise;
-        DrawCharAnnotation(pen, an, originX + x, g.advance, cellTop);
+        const int32_t cellTop = r.baseline - AscentOf(state.size) - state.raise;
+        DrawCharAnnotation(pen, an, x, g.advance, cellTop);
       }
     }
     x += g.advance;

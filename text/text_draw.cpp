@@ -70,26 +70,6 @@ LinePLACE PlaceLine(const TextLINE& r) {
   return place;
 }
 
-// The effect values of a format's character box: the outline, shadow and second widths as
-// fractions (2.14) of the height; the outline and second widths are at least 1 when asked for.
-struct EffectSIZES {
-  int32_t outline = 0, shadowX = 0, shadowY = 0, second = 0;
-};
-EffectSIZES TextEffectMetrics(const TextEFFECT& e, int32_t height) {
-  EffectSIZES s;
-  if ((e.key & 0xFF) < 2) return s;
-  auto part = [&](int32_t factor, bool atLeastOne) {
-    int32_t v = MulShift64(height, factor, 14);
-    if (atLeastOne && factor != 0 && v == 0) v = 1;
-    return v;
-  };
-  s.outline = part(e.valueA, true);
-  s.shadowX = part(e.valueB1, false);
-  s.shadowY = part(e.valueB2, false);
-  s.second = part(e.valueC, true);
-  return s;
-}
-
 // The world transform of a line: the one the frame was drawn with, and whether a slanted format
 // has changed it.
 struct LineTRANSFORM {
@@ -130,19 +110,18 @@ void ApplyCharFormat(DeviceCONTEXT* dc, const TypesetSTATUS& s, bool mask, bool 
   if (line) ApplySlant(dc, s, vertical, line);
   const int32_t w = std::max(s.widthSize, 1), h = std::max(s.size, 1);
   // Upright text; setting it again would drop the glyph cache for nothing.
-  const int32_t* m = dc->textMatrix;
-  if (dc->transformKind != kTransformNone || m[0] != 0x10000 || m[1] != 0 || m[2] != 0) SetTextAngle(dc, 0, 0, 0);
-  if (vertical) SetCharSize(dc, h, w);
-  else SetCharSize(dc, w, h);
+  const int32_t* tm = dc->textMatrix;
+  if (dc->transformKind != kTransformNone || tm[0] != 0x10000 || tm[1] != 0 || tm[2] != 0) SetTextAngle(dc, 0, 0, 0);
   SelectFont(dc, s.cjkFont, s.westernFont);
+  // The character box (exchanged for upright characters in vertical text), shrunk to keep the
+  // effects inside it when the format fits them (attribute bit 1).
   const TextEFFECT& e = s.current.format.TextEffect;
-  uint32_t colours[4];
-  for (size_t i = 0; i < 4; ++i) colours[i] = TextColour(e.colours[i], mask);
-  SetTextColors(dc, colours[0], colours[1], colours[2], colours[3]);
-  const uint32_t row = e.key & 0xFF;
+  const bool fit = (s.current.attributes & kAttributeFitEffects) != 0;
+  const EffectMETRICS m = vertical ? TextEffectMetrics(h, w, fit, e) : TextEffectMetrics(w, h, fit, e);
+  const uint32_t word = SetEffectColors(dc, m, e, mask);
+  const uint32_t row = word & 0xFF;
   const uint32_t style = row < uint32_t(kTextEffectRows) && row ? row : kPlainEffectStyle;
-  const EffectSIZES sizes = TextEffectMetrics(e, h);
-  SetTextEffect(dc, style, sizes.outline, sizes.shadowX, sizes.shadowY, sizes.second);
+  SetTextEffect(dc, style, m.outline, m.shadowX, m.shadowY, m.second);
 }
 
 // A glyph placed by the run drawer, kept for the underline and mark passes.
@@ -216,13 +195,35 @@ void MarkPass(DeviceCONTEXT* dc, const std::vector<PlacedGLYPH>& glyphs, const P
   }
 }
 
-// The page box of a line (its extent widened by a line height for marks and overhangs) meets
-// the clip.
-bool RunVisible(const TextLINE& r, const TextAREA& area, const RECT& clip) {
-  const int32_t grow = r.bottom - r.top;
-  const POINT a = area.Page(r.left - grow, r.top - grow), b = area.Page(r.right + grow, r.bottom + grow);
-  const int32_t l = std::min(a.x, b.x), rt = std::max(a.x, b.x), t = std::min(a.y, b.y), bt = std::max(a.y, b.y);
-  return rt >= clip.left && l <= clip.right && bt >= clip.top && t <= clip.bottom;
+// The page box of a line: its text extent and cell widened by the ink its extent codes record
+// beyond them (italics, marks, annotations), turned for vertical text and through the world
+// transform, meets the culling bounds.
+bool RunVisible(const DeviceCONTEXT* dc, const TextLINE& r, const TextAREA& area, const RECT& bounds) {
+  const int32_t unit = int32_t((int64_t(r.bottom) - r.top + 31) >> 5);
+  const LineEXTENT e = LineRecordOrigin(r);
+  const int64_t left = e.left - ScaleByCode(r.extents[0], unit), top = r.top - ScaleByCode(r.extents[1], unit);
+  const int64_t right = e.right + ScaleByCode(r.extents[2], unit), bottom = r.bottom + ScaleByCode(r.extents[3], unit);
+  double xs[4], ys[4];
+  const int64_t cx[4] = {left, right, right, left}, cy[4] = {top, top, bottom, bottom};
+  for (int i = 0; i < 4; ++i) {
+    double px, py;
+    if (area.vertical) {
+      px = double(area.left) + area.width - double(cy[i]);
+      py = double(area.top) + double(cx[i]);
+    } else {
+      px = double(area.left) + double(cx[i]);
+      py = double(area.top) + double(cy[i]);
+    }
+    if (dc && dc->transformKind != kTransformNone) {
+      const WorldMATRIX& m = dc->worldTransform;
+      const double tx = m.a * px + m.c * py + m.e, ty = m.b * px + m.d * py + m.f;
+      px = tx, py = ty;
+    }
+    xs[i] = px, ys[i] = py;
+  }
+  const double l = *std::min_element(xs, xs + 4), rt = *std::max_element(xs, xs + 4);
+  const double t = *std::min_element(ys, ys + 4), bt = *std::max_element(ys, ys + 4);
+  return rt >= bounds.left && l <= bounds.right && bt >= bounds.top && t <= bounds.bottom;
 }
 
 // The cell's top-left on the page: upright characters of vertical text stand in the turned cell.
@@ -288,8 +289,9 @@ void DrawRun(TextDrawCTX& ctx, const TextLINE& r, TypesetSTATUS& state, const Pa
   const bool vertical = area.vertical;
   const bool firstLine = (r.flags & kLineFirstKindMask) == kLineFirstOfParagraph;
   // Annotations go first, from the state at the line's start: the pass leaves the device's
-  // character format changed, and the glyphs set it again. (Annotation is horizontal only.)
-  if (!vertical) DrawRunAnnotation(dc, r, state, p, endOffset, area.left, area.top, ctx.mask);
+  // character format changed, and the glyphs set it again.
+  if (vertical) DrawRunAnnotation(dc, r, state, p, endOffset, area.left + area.width, area.top, ctx.mask, true);
+  else DrawRunAnnotation(dc, r, state, p, endOffset, area.left, area.top, ctx.mask);
   LinePLACE place = PlaceLine(r);
   std::vector<PlacedGLYPH>& placed = PlacedGlyphs();
   placed.clear();
@@ -371,7 +373,15 @@ void DrawRun(TextDrawCTX& ctx, const TextLINE& r, TypesetSTATUS& state, const Pa
       DrawTabLeader(dc, x, top, g.advance, state.widthSize, state.size, state.current.format.FillChar,
                     state.current.format.FillStyle, PlaceLeader, &lp);
     } else if (g.unit == kUnitTab) {
-      // A tab piece's stop gives the leader; the records carry no tab index yet.
+      // the leader of the stop this piece runs to
+      const std::vector<TabSTOP>& stops = state.paragraphFormat.tabStops;
+      const size_t count = std::min<size_t>(state.paragraphFormat.TabCount, stops.size());
+      if (r.piece < count) {
+        const TabSTOP& stop = stops[r.piece];
+        LeaderPLACE lp{&area, state.size};
+        DrawTabLeader(dc, x, top, g.advance, state.widthSize, state.size, stop.fillChar, stop.fillStyle, PlaceLeader,
+                      &lp);
+      }
     } else if (g.unit >= kUnitSpace) {
       if (state.widthSize <= ctx.greekingSize) {
         if (g.unit != kUnitSpace && g.unit != kUnitIdeographicSpace) {
@@ -460,6 +470,81 @@ TextAREA AreaOf(ShapeTxtFRAME& frame) {
 
 }  // namespace
 
+RECT EffectExtent(uint32_t word, int32_t outline, int32_t shadowX, int32_t shadowY, int32_t second) {
+  // the effect kind is the largest among the first layer byte and the non-zero ones after it
+  int k = int(word & 0x1F);
+  for (int i = 1; i < 4; ++i)
+    if (const uint8_t b = uint8_t(word >> (8 * i))) k = std::max(k, int(b & 0x1F));
+  RECT e{0, 0, 0, 0};
+  if (k <= 1) return e;
+  e = RECT{-outline, -outline, outline, outline};
+  if (k >= 5 && k < 13) {
+    (shadowX < 0 ? e.left : e.right) += shadowX;
+    (shadowY < 0 ? e.top : e.bottom) += shadowY;
+  } else if (k >= 13) {
+    e = RECT{e.left - second, e.top - second, e.right + second, e.bottom + second};
+  }
+  return e;
+}
+
+EffectMETRICS TextEffectMetrics(int32_t width, int32_t height, bool fit, const TextEFFECT& e) {
+  EffectMETRICS m;
+  m.width = width, m.height = height;
+  if (e.key < 2) return m;
+  auto part = [&](int32_t factor, bool atLeastOne) {
+    int32_t v = MulShift64(height, factor, 14);
+    if (atLeastOne && factor != 0 && v == 0) v = 1;
+    return v;
+  };
+  m.outline = part(e.valueA, true);
+  m.shadowX = part(e.valueB1, false);
+  m.shadowY = part(e.valueB2, false);
+  m.second = part(e.valueC, true);
+  if (!fit) return m;
+  const RECT x = EffectExtent(e.key, m.outline, m.shadowX, m.shadowY, m.second);
+  const int32_t W = int32_t(std::clamp<int64_t>(int64_t(x.right) + width - x.left, 1, INT32_MAX));
+  const int32_t H = int32_t(std::clamp<int64_t>(int64_t(x.bottom) + height - x.top, 1, INT32_MAX));
+  m.baselineX = x.left < 0 ? MulDiv64(-x.left, width, W) : 0;
+  m.baselineY = x.top < 0 ? MulDiv64(-x.top, height, H) : 0;
+  m.outline = std::min(MulDiv64(m.outline, width, W), MulDiv64(m.outline, height, H));
+  m.second = std::min(MulDiv64(m.second, width, W), MulDiv64(m.second, height, H));
+  m.shadowX = MulDiv64(m.shadowX, width, W);
+  m.shadowY = MulDiv64(m.shadowY, height, H);
+  m.width = MulDiv64(width, width, W);
+  m.height = MulDiv64(height, height, H);
+  return m;
+}
+
+uint32_t SetEffectColors(DeviceCONTEXT* dc, const EffectMETRICS& m, const TextEFFECT& e, bool mask) {
+  SetCharSize(dc, std::max(m.width, 1), std::max(m.height, 1));
+  SetTextSpacing(dc, 0, 0, m.baselineX, m.baselineY);
+  if (e.key >= 2) {
+    SetTextColors(dc, TextColour(e.colours[0], mask), TextColour(e.colours[1], mask), TextColour(e.colours[2], mask),
+                  TextColour(e.colours[3], mask));
+    return e.key;
+  }
+  // one colour: the characters' own, on white layers
+  const uint32_t white = EngineColour(0xFFFFFF, mask);
+  SetTextColors(dc, TextColour(e.colours[0], mask), white, 0, white);
+  return e.key ? e.key : 1;
+}
+
+int64_t ScaleByCode(uint8_t code, int32_t unit) {
+  constexpr int64_t kUnlimited = 0x10000000;
+  return code == 255 ? kUnlimited : DecodeSizeCode(code, unit);
+}
+
+LineEXTENT LineRecordOrigin(const TextLINE& r) {
+  if (r.EndKind() == kLineEndTab) return LineEXTENT{r.left, r.right};
+  const int32_t slack = r.slack;
+  switch (r.alignment & 0x0F) {
+    case kAlignCentre: return LineEXTENT{AddX(r.left, slack >> 1), AddX(r.right, -int64_t(slack >> 1))};
+    case kAlignRight: return LineEXTENT{AddX(r.left, slack), r.right};
+    case kAlignNatural: return LineEXTENT{r.left, AddX(r.right, -int64_t(slack))};
+    default: return LineEXTENT{r.left, r.right};
+  }
+}
+
 void DrawInlineObject(TextDrawCTX& ctx, const TextLINE& r, const ParaGRAPH& p, TypesetSTATUS& state, int32_t endOffset,
                       const TextAREA& area) {
   const uint16_t* t = p.Text();
@@ -523,7 +608,7 @@ void DrawTextFrame(TextDrawCTX& ctx, ShapeTxtFRAME& frame, const SorrelDocINFO& 
       continue;
     }
     if (!r.IsText()) continue;
-    if (!RunVisible(r, area, ctx.bounds)) {
+    if (!RunVisible(dc, r, area, ctx.bounds)) {
       // out of sight: only the format state moves on
       const uint16_t* t = paragraph->Text();
       state.ApplyTextTokens(t + std::clamp(r.startOffset, 0, paragraph->textLength), t + std::clamp(end, 0, paragraph->textLength));

@@ -67,6 +67,36 @@ struct TextAREA {
 void DrawInlineObject(TextDrawCTX& ctx, const TextLINE& record, const ParaGRAPH& paragraph, TypesetSTATUS& state,
                       int32_t endOffset, const TextAREA& area);
 
+// --- character effects ---
+// The character box of one format and its effect values (outline, shadow offsets, second
+// width), in the units of the box.
+struct EffectMETRICS {
+  int32_t width = 0, height = 0;
+  int32_t baselineX = 0, baselineY = 0;  // where the fitted box's baseline origin moves
+  int32_t outline = 0, shadowX = 0, shadowY = 0, second = 0;
+};
+// How far the effects of an effect word reach beyond the character box: (-b, -b, b, b) for
+// outline width b, the shadow added on its side for kinds 5-12, the second width all round from
+// kind 13; nothing for kinds 0 and 1.
+RECT EffectExtent(uint32_t word, int32_t outline, int32_t shadowX, int32_t shadowY, int32_t second);
+// The effect values of a box (fractions 2.14 of its height); with `fit` the box shrinks so
+// that the effects stay inside it.
+EffectMETRICS TextEffectMetrics(int32_t width, int32_t height, bool fit, const TextEFFECT& effect);
+// Hands the box and the layer colours to the device; answers the effect word (1 for none).
+uint32_t SetEffectColors(DeviceCONTEXT* dc, const EffectMETRICS& m, const TextEFFECT& effect, bool mask);
+// The format's attribute bit that fits its effects inside the character box.
+constexpr uint32_t kAttributeFitEffects = 1u << 1;
+
+// The x range a line's text takes: a tab piece its whole box; other lines their box less the
+// slack their alignment leaves free.
+struct LineEXTENT {
+  int32_t left = 0, right = 0;
+};
+LineEXTENT LineRecordOrigin(const TextLINE& record);
+// How far ink reaches beyond a line's box for an extent code, in steps of `unit` (1/32 of the
+// line height); code 255 reaches anywhere.
+int64_t ScaleByCode(uint8_t code, int32_t unit);
+
 // Where a point (pixels relative to the frame's text area) falls in the text.
 struct TextHIT {
   int32_t record = -1;     // line record index in the frame's block

@@ -274,9 +274,10 @@ TEST_P(GifMagickTest, ImageIndexesEqualGiflibs) {
     ASSERT_FALSE(s.transparent);
     for (int y = 0; y < s.height; ++y)
       for (int x = 0; x < s.width; ++x)
-        if (s.left + x < g.ScreenWidth() && s.top + y < g.ScreenHeight())
+        if (s.left + x < g.ScreenWidth() && s.top + y < g.ScreenHeight()) {
           ASSERT_EQ(PixelAt(g, s.left + x, s.top + y), s.indexes[size_t(y) * s.width + x])
               << "image " << i << " at " << x << "," << y;
+        }
   }
   RECT r{};
   EXPECT_EQ(g.DecodeNext(0, &r), kGifEnded);

@@ -16,6 +16,8 @@
 #include "graphics/core/softdevice.h"
 #include "graphics/gdi/dotfont.h"
 #include "graphics/gdi/glyphdraw.h"
+#include "shapes/drawobj.h"
+#include "text/colour_record.h"
 #include "text/formula.h"
 #include "text/inline_items.h"
 #include "text/line_pool.h"
@@ -642,6 +644,240 @@ TEST(TextDrawItems, MeasurementTextBothWays) {
       if (*p == '%') *flags |= 2;
   };
   EXPECT_EQ(ParseMeasureExpression("250%", MeasureToUnits, 100, percent), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A tab to a stop draws the stop's leader unit from the tab's x to the piece's right on the
+// multiples of the step; the stop's own leader, not the format's.
+TEST_F(TextDraw, TabPiecesDrawTheLeaderOfTheirStop) {
+  SorrelDocINFO tabbed;
+  ParaFORMAT* format = tabbed.paraFormats.First();
+  TabSTOP stop;
+  stop.position = 160;
+  stop.fillChar = '-';
+  format->tabStops = {stop};
+  format->TabCount = 1;
+  const Units attributes = FontSize(20) + Units{kWordFillChar, '.'};
+  const Units text = U("one") + Units{kUnitTab} + U("two");
+  auto f = Frame(0, 0, 300, 60, text, attributes);
+  platform::Surface s(320, 80, 0xFFFFFF);
+  RecordingDC dc(&s);
+  DrawTextFrame(&dc, *f, tabbed, 0);
+  const RECT area = TextAreaOf(*f);
+  const TextLINE& piece = FirstLine(*f);
+  ASSERT_EQ(piece.EndKind(), kLineEndTab);
+  ASSERT_EQ(piece.piece, 0);
+  TextATTRIBUTES a;
+  a.charWidth = a.charHeight = 20;
+  a.fontId = 0x40500000;
+  a.fontStyle = 0x05FF0D2A;
+  const int32_t dash = GetCharAdvance('-', &a);
+  ASSERT_GT(dash, 0);
+  const int32_t start = piece.left + Width(U("one"), attributes);
+  std::vector<int> leaders;
+  for (const auto& c : dc.chars) {
+    EXPECT_NE(c.unit, '.') << "the format's leader belongs to fill units";
+    if (c.unit == '-') leaders.push_back(c.x - area.left);
+  }
+  // every multiple of the step from the tab's x while the unit still ends inside the piece
+  std::vector<int> expected;
+  for (int x = (start + dash - 1) / dash * dash; x + dash <= piece.right; x += dash) expected.push_back(x);
+  ASSERT_GT(expected.size(), 5u);
+  EXPECT_EQ(leaders, expected);
+  // A piece whose index has no stop draws no leader.
+  format->TabCount = 0;
+  LinePOOL::ClearSlot(LinePOOL::HandleSlot(f->TextInfo()->lineHandle));
+  RecordingDC none(&s);
+  DrawTextFrame(&none, *f, tabbed, 0);
+  EXPECT_EQ(std::count_if(none.chars.begin(), none.chars.end(), [](auto& c) { return c.unit == '-'; }), 0);
+}
+
+// The extent codes decode in four ranges of steps; 255 reaches anywhere.
+TEST(TextDrawItems, ExtentCodesScaleInFourRanges) {
+  const struct {
+    uint8_t code;
+    int32_t unit;
+    int64_t reach;
+  } cases[] = {{0, 5, 0},       {1, 5, 5},         {64, 3, 192},      {65, 3, 204},    {128, 1, 320},
+               {129, 1, 336},   {192, 1, 1344},    {193, 1, 1408},    {254, 2, 10624}, {255, 1, 0x10000000}};
+  for (const auto& c : cases) EXPECT_EQ(ScaleByCode(c.code, c.unit), c.reach) << int(c.code);
+}
+
+// A line's text extent: a tab piece its whole box, other lines their box less the slack on the
+// side their alignment leaves free.
+TEST(TextDrawItems, LineRecordOriginByAlignment) {
+  const struct {
+    uint8_t alignment;
+    uint16_t endKind;
+    int32_t left, right;
+  } cases[] = {{kAlignCentre, kLineEndBreak, 25, 95},  {kAlignRight, kLineEndBreak, 30, 100},
+               {kAlignNatural, kLineEndBreak, 20, 90}, {kAlignJustify, kLineEndBreak, 20, 100},
+               {kAlignNatural, kLineEndTab, 20, 100},  {0x23, kLineEndBreak, 20, 100}};
+  for (const auto& c : cases) {
+    TextLINE r;
+    r.flags = c.endKind;
+    r.alignment = c.alignment;
+    r.left = 20, r.right = 100, r.slack = 10;
+    const LineEXTENT e = LineRecordOrigin(r);
+    EXPECT_EQ(e.left, c.left) << int(c.alignment);
+    EXPECT_EQ(e.right, c.right) << int(c.alignment);
+  }
+}
+
+// A line below the frame is culled unless its top extent code reaches back into the frame's
+// bounds; the code counts in 1/32 of the line height.
+TEST_F(TextDraw, LinesOutsideTheBoundsAreDrawnWhereTheirInkReachesIn) {
+  auto f = Frame(0, 0, 200, 60, U("ab"), FontSize(20));
+  platform::Surface s(220, 80, 0xFFFFFF);
+  {
+    RecordingDC dc(&s);
+    f->Draw(&dc, 0, 0);
+    ASSERT_EQ(dc.chars.size(), 2u);
+  }
+  int32_t n = 0;
+  TextLINE* block = LinePOOL::Block(f->TextInfo()->lineHandle, &n);
+  TextLINE* line = nullptr;
+  for (int32_t i = 0; i < n; ++i)
+    if (block[i].IsText()) line = &block[i];
+  ASSERT_NE(line, nullptr);
+  RECT clip{};
+  f->TextRect(&clip);
+  const RECT area = TextAreaOf(*f);
+  // The line moved so that its top stands 100 below the frame's bottom.
+  const int32_t height = line->bottom - line->top;
+  const int32_t shift = clip.bottom + 100 - area.top - line->top;
+  line->top += shift, line->baseline += shift, line->bottom += shift;
+  const int32_t unit = (height + 31) >> 5;
+  // the largest code that stops short of the bounds and the smallest that reaches past them
+  uint8_t shortCode = 0, longCode = 254;
+  for (int c = 0; c < 255; ++c) {
+    if (ScaleByCode(uint8_t(c), unit) < 90) shortCode = uint8_t(c);
+    if (ScaleByCode(uint8_t(c), unit) > 110 && longCode == 254) longCode = uint8_t(c);
+  }
+  const struct {
+    uint8_t code;
+    bool drawn;
+  } cases[] = {{0, false}, {shortCode, false}, {longCode, true}, {255, true}};
+  for (const auto& c : cases) {
+    line->extents[1] = c.code;
+    RecordingDC dc(&s);
+    f->Draw(&dc, 0, 0);
+    EXPECT_EQ(!dc.chars.empty(), c.drawn) << int(c.code) << " unit " << unit;
+  }
+}
+
+// The effects' reach: outline all round, the shadow on its side for kinds 5-12, the second
+// width from kind 13; the largest kind among the word's non-zero layer bytes counts.
+TEST(TextDrawItems, EffectExtentByKind) {
+  const struct {
+    uint32_t word;
+    RECT reach;
+  } cases[] = {{0, {0, 0, 0, 0}},          {1, {0, 0, 0, 0}},           {3, {-4, -4, 4, 4}},
+               {5, {-10, -4, 4, 7}},       {0x0C02, {-10, -4, 4, 7}},   {13, {-6, -6, 6, 6}},
+               {0x0D000002, {-6, -6, 6, 6}}, {0x0301, {-4, -4, 4, 4}}};
+  for (const auto& c : cases) {
+    const RECT e = EffectExtent(c.word, 4, -6, 3, 2);
+    EXPECT_EQ(e.left, c.reach.left) << std::hex << c.word;
+    EXPECT_EQ(e.top, c.reach.top) << std::hex << c.word;
+    EXPECT_EQ(e.right, c.reach.right) << std::hex << c.word;
+    EXPECT_EQ(e.bottom, c.reach.bottom) << std::hex << c.word;
+  }
+}
+
+// With the fit flag the box shrinks so that outline and shadow stay inside it and the baseline
+// moves in by the part that reaches left and up.
+TEST(TextDrawItems, FittedEffectsStayInsideTheBox) {
+  TextEFFECT e;
+  e.key = 5;
+  e.valueA = 0x1000;    // outline a quarter of the height
+  e.valueB1 = -0x800;   // shadow an eighth left
+  e.valueB2 = 0x800;    // and an eighth down
+  const EffectMETRICS loose = TextEffectMetrics(32, 64, false, e);
+  EXPECT_EQ(loose.outline, 16);
+  EXPECT_EQ(loose.shadowX, -8);
+  EXPECT_EQ(loose.shadowY, 8);
+  EXPECT_EQ(loose.width, 32);
+  EXPECT_EQ(loose.baselineX, 0);
+  // reach (-24, -16, 16, 24): W = 72, H = 104
+  const EffectMETRICS m = TextEffectMetrics(32, 64, true, e);
+  EXPECT_EQ(m.baselineX, 24 * 32 / 72);
+  EXPECT_EQ(m.baselineY, 16 * 64 / 104);
+  EXPECT_EQ(m.outline, std::min(16 * 32 / 72, 16 * 64 / 104));
+  EXPECT_EQ(m.shadowX, -(8 * 32 / 72));
+  EXPECT_EQ(m.shadowY, 8 * 64 / 104);
+  EXPECT_EQ(m.width, 32 * 32 / 72);
+  EXPECT_EQ(m.height, 64 * 64 / 104);
+  // Words below 2 carry no effect sizes, fitted or not; a tiny factor still gives a 1 outline.
+  e.key = 1;
+  const EffectMETRICS none = TextEffectMetrics(32, 64, true, e);
+  EXPECT_EQ(none.outline, 0);
+  EXPECT_EQ(none.width, 32);
+  e.key = 3;
+  e.valueA = 1;
+  EXPECT_EQ(TextEffectMetrics(32, 64, false, e).outline, 1);
+}
+
+// Words 0 and 1 colour the characters with the first record on white layers; from 2 on the four
+// records are the four layers; the mask pass makes them all 0.
+TEST(TextDrawItems, EffectWordsChooseOneOrFourColours) {
+  platform::Surface s(8, 8, 0xFFFFFF);
+  SoftDC dc(&s);
+  TextEFFECT e;
+  const COLORREF rgb[4] = {0x0000FF, 0x00FF00, 0xFF0000, 0x808080};
+  for (int i = 0; i < 4; ++i) RGBToColorRecord(rgb[i], &e.colours[size_t(i)]);
+  EffectMETRICS m;
+  m.width = 10, m.height = 12, m.baselineX = 3, m.baselineY = 4;
+  for (uint32_t word : {0u, 1u}) {
+    e.key = word;
+    EXPECT_EQ(SetEffectColors(&dc, m, e, false), 1u);
+    EXPECT_EQ(dc.layerColours[0], EngineColour(ColorRecordToRGB(e.colours[0]), 0));
+    EXPECT_EQ(dc.layerColours[1], EngineColour(0xFFFFFF, 0));
+    EXPECT_EQ(dc.layerColours[2], 0u);
+    EXPECT_EQ(dc.layerColours[3], EngineColour(0xFFFFFF, 0));
+  }
+  EXPECT_EQ(dc.charWidth, 10);
+  EXPECT_EQ(dc.charHeight, 12);
+  e.key = 0x0502;
+  EXPECT_EQ(SetEffectColors(&dc, m, e, false), 0x0502u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(dc.layerColours[i], EngineColour(ColorRecordToRGB(e.colours[size_t(i)]), 0)) << i;
+  SetEffectColors(&dc, m, e, true);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(dc.layerColours[i], 0u) << i;
+}
+
+// Annotation texts of vertical text stand where those of the horizontal frame stand, turned:
+// upright units in turned cells, right of the column for the text above.
+TEST_F(TextDraw, VerticalAnnotationsAreTheHorizontalOnesTurned) {
+  const Units text = {kGroupAnnotation, 256, 'u', 'p', kGroupEnd, 0x884C, kGroupAnnotation, 256, 'o', kGroupEnd, 0x4E2D};
+  auto h = Frame(10, 10, 210, 210, text, FontSize(kSize));
+  auto v = Frame(10, 10, 210, 210, text, FontSize(kSize), true);
+  platform::Surface s(240, 240, 0xFFFFFF);
+  RecordingDC hd(&s), vd(&s);
+  h->Draw(&hd, 0, 0);
+  v->Draw(&vd, 0, 0);
+  const RECT area = TextAreaOf(*h);
+  const int32_t width = area.right - area.left;
+  auto turn = [&](POINT p) { return POINT{area.left + width - (p.y - area.top), area.top + (p.x - area.left)}; };
+  std::vector<RecordingDC::CHAR> ha, va;
+  for (const auto& c : hd.chars)
+    if (c.unit < 0x80) ha.push_back(c);
+  for (const auto& c : vd.chars)
+    if (c.unit < 0x80) va.push_back(c);
+  ASSERT_EQ(ha.size(), 3u) << "u, p and o drawn over their characters";
+  ASSERT_EQ(va.size(), ha.size());
+  const ParaFORMAT& f = *PlayerDocInfo().paraFormats.First();
+  const int32_t h8 = int32_t((int64_t(kSize) * f.AnnotationTextSize) >> 14);
+  for (size_t i = 0; i < ha.size(); ++i) {
+    EXPECT_EQ(va[i].unit, ha[i].unit);
+    const POINT corner = turn(POINT{ha[i].x, ha[i].y + h8});
+    EXPECT_EQ(va[i].x, corner.x) << i;
+    EXPECT_EQ(va[i].y, corner.y) << i;
+  }
+  // above the line: right of the vertical column
+  const TextLINE& r = FirstLine(*v);
+  EXPECT_GT(va[0].x, area.left + width - r.top - 1);
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ TEST_F(SdlDialogs, OpenDialogWalksIntoAFolderAndChoosesAMatchingFile) {
 }
 
 TEST_F(SdlDialogs, OpenDialogDrawsNamesAsTheFileSystemHasThem) {
-  const std::string name = "\xC3\xBCn\xC3\xAFc\xC3\xB6d\xC3\xA9.cvt";  // "ünïcödé.cvt"
+  const std::string name = "\xC3\xBC" "n\xC3\xAF" "c\xC3\xB6" "d\xC3\xA9.cvt";  // "ünïcödé.cvt"
   const std::string root = MakeFolder({"a.cvt", name});
   ASSERT_FALSE(root.empty());
   PushKey(SDLK_ESCAPE);
