@@ -16,6 +16,7 @@
 #include "shapes/shape_lines.h"
 #include "shapes/shape_media.h"
 #include "shapes/shape_round.h"
+#include "text/floating_items.h"
 #include "text/inline_items.h"
 #include "text/text_objects.h"
 #include "text/token_stream.h"
@@ -414,7 +415,7 @@ void TextPage(TitleBUILDER& title) {
   FrameTxtINFO* winfo = wrap->EnsureTextInfo(0);
   winfo->text = std::make_unique<StringINFO>();
   ParaSECTION* ws = winfo->text->sections.AppendNew();
-  std::vector<uint16_t> around = {kGroupField, kFieldPictureBox, uint16_t(kAnchorFirst + 0x4000)};
+  std::vector<uint16_t> around = {kGroupField, kFieldPictureBox, uint16_t(kAnchorFirst + kFloatRight)};
   // B0-B8: a bitmap, base line factor 1.0, 64 x 48, margins 6 left and 4 below, scale 1.0
   const int32_t box[9] = {2, 0x4000, 64, 48, 6, 0, 0, 4, 0x4000};
   for (int32_t v : box) {

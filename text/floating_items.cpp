@@ -11,13 +11,16 @@ namespace {
 
 constexpr uint16_t kUnitSpace = 32;
 constexpr uint16_t kUnitForcedBreak = 24, kUnitLastLineEnder = 27;
-constexpr int32_t kFactorOne = 0x4000;  // 2.14
 // A token 20 or 18 whose first payload unit is 1 (flag 0x80 of its record).
 constexpr uint16_t kFlagPayloadOne = 0x80;
 
 int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2)); }
 
 }  // namespace
+
+uint8_t FloatPlacementOf(const AnchoredMEASURE& a) {
+  return a.placement >= kFloatMiddle && a.placement <= kFloatOwnPosition ? uint8_t(a.placement) : kFloatLeft;
+}
 
 int32_t SkipZeroWidthTokens(const ParaGRAPH& paragraph, int32_t offset) {
   const uint16_t* text = paragraph.Text();
@@ -53,30 +56,22 @@ bool PlaceFloatingItem(ParaGRAPH& paragraph, int32_t offset, int32_t end, Typese
                                                : MeasureInlineGraphic(token, limit, &a, m);
   if (!measured) a = AnchoredMEASURE{};
   const int32_t width = std::max(a.width, 0), height = std::max(a.height, 0);
-  // Anchor codes from 0x6000 carry a position of their own (x from the band's left, y moved by
-  // the offset); the others a 2.14 factor across the free span: 0 left, 1.0 right.
-  uint8_t placement;
-  if (a.flag == 0) placement = kFloatOwnPosition;
-  else if (a.placement <= 0) placement = kFloatLeft;
-  else if (a.placement < kFactorOne) placement = kFloatMiddle;
-  else placement = kFloatRight;
-  int32_t top = y;
+  // The anchor code past its range's first value is the placement itself; codes from 0x6000
+  // also move the item down by their offset. A code outside the four placements sits left.
+  const uint8_t placement = FloatPlacementOf(a);
+  const int32_t from = Clamp32(int64_t(y) + std::max(a.offset, 0));
+  int32_t top = from;
   BandSPAN span{bands.Left(), bands.Right()};
   if (placement != kFloatOwnPosition) {
-    int32_t found = y;
-    if (bands.FindSpan(y, height, std::min(width, bands.Right() - bands.Left()), &found, &span)) top = found;
+    int32_t found = from;
+    if (bands.FindSpan(from, height, std::min(width, bands.Right() - bands.Left()), &found, &span)) top = found;
     else if (!force) return false;
-  } else {
-    top = Clamp32(int64_t(y) + a.offset);
   }
   if (!force && int64_t(top) + height > bands.Bottom()) return false;
   int32_t left = span.x0;
   switch (placement) {
     case kFloatRight: left = std::max(span.x0, span.x1 - width); break;
-    case kFloatMiddle:
-      left = Clamp32(span.x0 + (int64_t(std::max(span.x1 - span.x0 - width, 0)) * a.placement >> 14));
-      break;
-    case kFloatOwnPosition: left = Clamp32(int64_t(bands.Left()) + a.placement); break;
+    case kFloatMiddle: left = Clamp32(span.x0 + int64_t(std::max(span.x1 - span.x0 - width, 0)) / 2); break;
     default: break;
   }
   *record = TextLINE{};

@@ -9,11 +9,15 @@
 #include "text/line_pool.h"
 #include "text/wrap_bands.h"
 
+struct AnchoredMEASURE;
 class ParaGRAPH;
 class TypesetSTATUS;
 
 // Placement of a floating record (its alignment byte).
 constexpr uint8_t kFloatMiddle = 0, kFloatLeft = 1, kFloatRight = 2, kFloatOwnPosition = 3;
+// The record placement of an anchored item: its placement code (anchor code 4096 + p, or
+// 0x6000 + p with a downward offset) when it is one of the four, else left.
+uint8_t FloatPlacementOf(const AnchoredMEASURE& measure);
 
 // The offset of the first unit from `offset` that is not a zero-width token a line walk steps
 // over (format tokens, marks, groups), or the paragraph's length.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "text/floating_items.h"
 #include "text/hyphenation.h"
 #include "text/inline_items.h"
 #include "text/line_break.h"
@@ -396,12 +397,6 @@ void PlaceFloatingItem(const ParaGRAPH& p, const TypesetSTATUS& s, const RunGLYP
   const InlineMETRICS metrics = InlineMetricsOf(s, true);
   if (*token == kGroupField) MeasureFormulaToken(token, limit, &m, metrics, &s);
   else MeasureInlineGraphic(token, limit, &m, metrics);
-  // The horizontal placement factor (2.14) an anchored item keeps: an object's baseline factor,
-  // a picture box's second value, a formula's first cached value.
-  constexpr int32_t kWholeFactor = 0x4000;
-  const size_t factorUnit = *token == kTokenInlineObject ? 4 : token[1] == kFieldPictureBox ? 5 : 3;
-  int32_t factor = 0;
-  if (limit - token >= ptrdiff_t(factorUnit + 2)) DecodeTokenValues(&factor, token + factorUnit, 1);
   line->floatingRecord = true;
   line->result = kLineResultFloating;
   line->end = g.end;
@@ -411,7 +406,7 @@ void PlaceFloatingItem(const ParaGRAPH& p, const TypesetSTATUS& s, const RunGLYP
   line->floatWidth = std::clamp(m.width, 0, kLayoutDepth);
   line->floatHeight = std::clamp(m.height, 0, kLayoutDepth);
   line->floatOffset = m.flag ? 0 : std::clamp(m.offset, 0, kLayoutDepth - line->floatHeight);
-  line->placement = !m.flag ? 3 : factor <= 0 ? 1 : factor < kWholeFactor ? 0 : 2;
+  line->placement = FloatPlacementOf(m);
   line->floatFlag = *token == kTokenInlineObject && limit - token > 2 && token[2] == 1;
 }
 

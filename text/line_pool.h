@@ -39,6 +39,9 @@ struct TextLINE {
   void (*moveHandle)(void* owner, uint32_t from, uint32_t to) = nullptr;
   // A section record: the smallest left of its lines.
   int32_t lineLeft = 0;
+  // A block's first paragraph record: the bounds of the block's lines and floating items
+  // (left > right and top > bottom when it has none). Scrolling moves them with the lines.
+  int32_t contentLeft = INT32_MAX, contentTop = INT32_MAX, contentRight = INT32_MIN, contentBottom = INT32_MIN;
 
   uint16_t Type() const { return flags & kLineRecordTypeMask; }
   uint16_t EndKind() const { return flags & kLineEndMask; }

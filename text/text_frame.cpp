@@ -114,11 +114,8 @@ bool ShapeTxtFRAME::ScrollToLine(int32_t line, bool absolute) {
   const int32_t from = VisualLineRecord(block, count, StartLine), to = VisualLineRecord(block, count, target);
   if (from < 0 || to < 0) return false;
   const int32_t dy = block[from].top - block[to].top;
-  for (int32_t i = 0; i < count; ++i) {
-    block[i].top += dy;
-    block[i].baseline += dy;
-    block[i].bottom += dy;
-  }
+  const bool vertical = (Info.FrameFlag & FrameINFO::kVerticalText) != 0;
+  for (int32_t i = 0; i < count; ++i) ShiftRecord(block[i], dy, vertical);
   StartLine = target;
   return true;
 }

@@ -332,7 +332,9 @@ class FrameLAYOUT {
   // Lays the paragraphs from pos into the bands (one column). The records after the last
   // commit point are given up when the bands are used up, and pos is left there.
   PassEND LayoutParagraphLines(WrapBANDS& bands, FlowPOS& pos, int32_t* lowest) {
+    bands.TrimWrapBands();
     int32_t y = bands.Top();
+    bands.BeginBandRun(y);
     bool passFirst = true;
     SNAPSHOT commit = Snapshot(pos, y, *lowest);
     WrapBANDS commitBands = bands;
@@ -421,6 +423,8 @@ class FrameLAYOUT {
           if (itemEnd > at) {
             TextLINE item;
             if (!PlaceFloatingItem(p, at, itemEnd, state, bands, y, passFirst, &item)) return full();
+            // the item's box is out of the bands: the run begins again where the flow stands
+            bands.BeginBandRun(y);
             state.ApplyTextTokens(text + offset, text + itemEnd);
             records_.push_back(item);
             *lowest = std::max(*lowest, item.bottom);
@@ -440,13 +444,14 @@ class FrameLAYOUT {
         int32_t lineY = y;
         BandSPAN span;
         // On a grid the search steps by the line pitch: a line starts on a line boundary.
-        auto findSpan = [&](int32_t from, int32_t h, int32_t* at, BandSPAN* sp) {
-          if (!grid.on) return bands.FindSpan(from, h, minWidth, at, sp);
+        const int32_t lineStep = int32_t(std::min<int64_t>(int64_t(std::max(state.lineGap, 0)) + std::max(state.size, 1), INT32_MAX / 2));
+        auto findInRun = [&](int32_t from, int32_t h, int32_t* at, BandSPAN* sp) {
+          if (!grid.on) return bands.FindLineSpan(from, h, minWidth, lineStep, at, sp);
           const int32_t cells = int32_t(std::min<int64_t>((int64_t(h) + grid.pitch - 1) / grid.pitch, INT32_MAX / 2));
           const int64_t box = std::max<int64_t>(int64_t(cells) * grid.pitch, h);
           for (int32_t row = grid.Up(from, grid.y0, grid.pitch); int64_t(row) + box <= bands.Bottom();) {
             int32_t found = row;
-            if (!bands.FindSpan(row, int32_t(box), minWidth, &found, sp)) return false;
+            if (!bands.FindLineSpan(row, int32_t(box), minWidth, 0, &found, sp)) return false;
             if (found == row) {
               // the line's cells: left edge up to a cell boundary, right edge down
               const int32_t l = grid.Up(int64_t(sp->x0) + start, grid.x0, grid.cell) - start;
@@ -462,6 +467,16 @@ class FrameLAYOUT {
             row = grid.Up(found, grid.y0, grid.pitch);
           }
           return false;
+        };
+        // A run with no room for the line is used up: the flow goes on in the next run (the
+        // spans right of it, or the rows below).
+        auto findSpan = [&](int32_t from, int32_t h, int32_t* at, BandSPAN* sp) {
+          while (!findInRun(from, h, at, sp)) {
+            if (!bands.AdvanceBandRun()) return false;
+            if (records_.size() > 1 && records_.back().IsText()) records_.back().flags |= kLineLastOfPass;
+            from = bands.RunTop();
+          }
+          return true;
         };
         if (piece.index > 0) {
           // later pieces of a tabbed line stand where its first piece does
@@ -576,6 +591,11 @@ class FrameLAYOUT {
         piece.insideGroup = (fit.recordFlags & kLineBreaksInGroup) != 0;
         passFlags_ &= ~uint32_t(kPassNewColumn | kPassNewFrame | kPassNewPage);
         y = grid.on ? cellBottom : int32_t(std::min<int64_t>(int64_t(last.bottom) + state.lineGap, INT32_MAX / 2));
+        if (bands.ConsumeBandHeight(last.bottom, y)) {
+          // the run is used up: the next line starts the next one
+          records_.back().flags |= kLineLastOfPass;
+          if (bands.AdvanceBandRun()) y = bands.RunTop();
+        }
         *lowest = std::max(*lowest, last.bottom);
         lastHeight = height;
         lastBottom = last.bottom;
@@ -649,7 +669,73 @@ void MoveFrameHandle(void* owner, uint32_t from, uint32_t to) {
   if (info && info->lineHandle == from) info->lineHandle = to;
 }
 
+int32_t SaturatedAdd(int32_t v, int32_t d) { return int32_t(std::clamp<int64_t>(int64_t(v) + d, INT32_MIN, INT32_MAX)); }
+
+// The bounds of the lines and floating items go into the block's first paragraph record.
+void StoreContentBounds(TextLINE* block, int32_t count) {
+  TextLINE* para = nullptr;
+  for (int32_t i = 1; i < count && !para; ++i)
+    if (block[i].Type() == kLineRecordParagraph) para = &block[i];
+  if (!para) return;
+  para->contentLeft = para->contentTop = INT32_MAX;
+  para->contentRight = para->contentBottom = INT32_MIN;
+  for (int32_t i = 0; i < count; ++i) {
+    const uint16_t type = block[i].Type();
+    if (type != kLineRecordText && type != kLineRecordFloating) continue;
+    const RECT b = RecordBox(block[i]);
+    para->contentLeft = std::min<int32_t>(para->contentLeft, b.left);
+    para->contentTop = std::min<int32_t>(para->contentTop, b.top);
+    para->contentRight = std::max<int32_t>(para->contentRight, b.right);
+    para->contentBottom = std::max<int32_t>(para->contentBottom, b.bottom);
+  }
+}
+
 }  // namespace
+
+RECT RecordBox(const TextLINE& r) {
+  switch (r.Type()) {
+    case kLineRecordParagraph: return RECT{r.left, r.top, r.left, r.top};
+    default: return RECT{r.left, r.top, std::max(r.right, r.left), std::max(r.bottom, r.top)};
+  }
+}
+
+void ShiftRecord(TextLINE& r, int32_t dy, bool vertical) {
+  switch (r.Type()) {
+    case kLineRecordSection:
+      if (vertical) return;
+      break;
+    case kLineRecordParagraph:
+      // bounds that hold nothing stay as they are
+      if (r.contentTop <= r.contentBottom) {
+        r.contentTop = SaturatedAdd(r.contentTop, dy);
+        r.contentBottom = SaturatedAdd(r.contentBottom, dy);
+      }
+      break;
+    default: break;
+  }
+  r.top = SaturatedAdd(r.top, dy);
+  r.baseline = SaturatedAdd(r.baseline, dy);
+  r.bottom = SaturatedAdd(r.bottom, dy);
+}
+
+bool TextFrameContentRect(ShapeTxtFRAME& frame, RECT* out) {
+  *out = RECT{0, 0, 0, 0};
+  FrameTxtINFO* info = frame.TextInfo();
+  int32_t count = 0;
+  const TextLINE* block = info ? LinePOOL::Block(info->lineHandle, &count) : nullptr;
+  bool any = false;
+  for (int32_t i = 0; block && i < count; ++i) {
+    if (block[i].Type() == kLineRecordParagraph) continue;
+    const RECT b = RecordBox(block[i]);
+    if (!any) *out = b;
+    out->left = std::min(out->left, b.left);
+    out->top = std::min(out->top, b.top);
+    out->right = std::max(out->right, b.right);
+    out->bottom = std::max(out->bottom, b.bottom);
+    any = true;
+  }
+  return any;
+}
 
 int32_t LayoutTextFrame(ShapeTxtFRAME& frame, const SorrelDocINFO& doc) {
   FrameTxtINFO* info = frame.TextInfo();
@@ -675,6 +761,7 @@ int32_t LayoutTextFrame(ShapeTxtFRAME& frame, const SorrelDocINFO& doc) {
   head.moveHandle = MoveFrameHandle;
   info->lineHandle = LinePOOL::MakeHandle(frame.lineSlot, 0);
   LinePOOL::FinishLines(info->lineHandle);
+  StoreContentBounds(records->data(), int32_t(records->size()));
   info->start = TextPOS{1, 0, 0, 0};
   info->end = TextPOS{kPastTheText, 0, 0, 0};
   return CountVisualLines(records->data(), int32_t(records->size()));
@@ -688,10 +775,9 @@ int32_t PreviewTextFrame(ShapeTxtFRAME& frame, const RECT& rect, const SorrelDoc
   frame.Bottom = rect.bottom * kEighths;
   frame.InvalidateLayout();
   LayoutTextFrame(frame, doc);
-  int32_t textBottom = 0;
-  if (const std::vector<TextLINE>* records = LinePOOL::Records(frame.lineSlot))
-    for (const TextLINE& line : *records)
-      if (line.IsText()) textBottom = std::max(textBottom, line.bottom);
+  // the text's lines and the floating items that reach below them
+  RECT content{};
+  const int32_t textBottom = TextFrameContentRect(frame, &content) ? std::max<int32_t>(content.bottom, 0) : 0;
   const RECT area = TextAreaOf(frame);
   const int32_t height = (area.top - rect.top) + textBottom + (rect.bottom - area.bottom);
   frame.Bottom = (rect.top + height) * kEighths;

@@ -129,6 +129,17 @@ RECT TextAreaOf(ShapeTxtFRAME& frame);
 // The document defaults text frames are laid out with in the player.
 const SorrelDocINFO& PlayerDocInfo();
 
+// The box of a record: a text line's or floating item's own; a section record's area from its
+// start y to its lowest line; a paragraph record's point (empty).
+RECT RecordBox(const TextLINE& record);
+// Moves a record down by dy (a scroll step): a text line's top, base line and bottom, a floating
+// item's box, a paragraph record's place and stored bounds; a section record's start and lowest
+// line, except in vertical text (whose sections keep their place across the turned area).
+void ShiftRecord(TextLINE& record, int32_t dy, bool vertical);
+// The union of the boxes of the frame's records (paragraph records aside), in the records'
+// coordinates (relative to the text area); false, with an empty rectangle, when it has none.
+bool TextFrameContentRect(ShapeTxtFRAME& frame, RECT* out);
+
 // Visual lines of a block: the text-line records whose tops lie at or below the previous box bottom.
 int32_t CountVisualLines(const TextLINE* block, int32_t count);
 // The record index of visual line n (or -1).

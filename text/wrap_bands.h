@@ -51,6 +51,34 @@ class WrapBANDS {
   // at least `minWidth` wide; the leftmost such span. False when the area ends first.
   bool FindSpan(int32_t y, int32_t height, int32_t minWidth, int32_t* foundY, BandSPAN* span) const;
 
+  // --- band runs. A run is the stretch of rows down which lines flow in the rows' first span:
+  // it ends where the next row's first span no longer continues it (it stops overlapping, or
+  // reaches across a neighbour's second span), as at the top and bottom of an item standing in
+  // the middle. A run used up gives its rows' first spans away, and the flow begins again at
+  // the run's top in the spans right of them: lines beside a middle item go down its left side,
+  // then down its right side, then on below it.
+
+  // Takes off rows at the area's top and bottom that have no span left; a lone first row next
+  // to a row more than half as wide again is skipped as well (a sliver at a curved top).
+  void TrimWrapBands();
+  // Starts a run at the first row at or below y that has a span; false when none is left.
+  bool BeginBandRun(int32_t y);
+  // The rows of the current run lose their first span (what the run's lines have used).
+  void DropFirstSpans();
+  // The current run is used up: drops its spans and begins the next run from its top.
+  bool AdvanceBandRun();
+  // A line took the run down to y1: true when the run is used up there.
+  bool ConsumeBandHeight(int32_t y0, int32_t y1);
+  bool InRun() const { return inRun_; }
+  int32_t RunTop() const { return runTop_; }
+  int32_t RunBottom() const { return runBottom_; }
+  // The room of a line in the current run: the first y at or below `y` where [y, y + height)
+  // lies in the run and the rows' first span is at least `minWidth` wide. For the first line
+  // of a run, with a line step given, a place at most a quarter step lower whose span is wider
+  // by a quarter step is taken instead (repeatedly), so that a line does not hug a slope.
+  bool FindLineSpan(int32_t y, int32_t height, int32_t minWidth, int32_t lineStep, int32_t* foundY,
+                    BandSPAN* span) const;
+
   // The cut rectangles, row-aligned (for tests and drawing checks).
   struct CUT {
     int32_t x0, y0, x1, y1;
@@ -58,6 +86,11 @@ class WrapBANDS {
   const std::vector<CUT>& Cuts() const { return cuts_; }
 
  private:
+  // The y values where the rows' spans change, in order, from the top to the bottom.
+  std::vector<int32_t> Boundaries() const;
   int32_t left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
   std::vector<CUT> cuts_;
+  std::vector<CUT> used_;  // first spans given away by used-up runs
+  int32_t runTop_ = 0, runBottom_ = 0;
+  bool inRun_ = false, runFresh_ = false;
 };

@@ -44,6 +44,62 @@ Units Words(int n) {
 
 // ---- wrap bands
 
+// A middle cut splits the rows: the run above it ends at its top, the run beside it on the left
+// at its bottom; used up, the flow goes down the right side from the same top and on below.
+TEST(WrapBands, RunsGoDownTheLeftSpansThenTheRightOnes) {
+  WrapBANDS b(0, 0, 200, 400);
+  b.CutOutRect(80, 40, 120, 100, false, false);
+  ASSERT_TRUE(b.BeginBandRun(0));
+  EXPECT_EQ(b.RunTop(), 0);
+  EXPECT_EQ(b.RunBottom(), 40);
+  struct STEP {
+    int32_t top, bottom, x0, x1;
+  } expected[] = {{40, 100, 0, 80}, {40, 400, 120, 200}};
+  for (const STEP& e : expected) {
+    ASSERT_TRUE(b.AdvanceBandRun());
+    EXPECT_EQ(b.RunTop(), e.top);
+    EXPECT_EQ(b.RunBottom(), e.bottom);
+    int32_t y = -1;
+    BandSPAN span;
+    ASSERT_TRUE(b.FindLineSpan(0, 10, 20, 0, &y, &span));
+    EXPECT_EQ(y, e.top);
+    EXPECT_EQ(span.x0, e.x0);
+    EXPECT_EQ(span.x1, e.x1);
+    EXPECT_FALSE(b.FindLineSpan(0, e.bottom - e.top + 1, 1, 0, &y, &span)) << "a line never leaves its run";
+  }
+  EXPECT_FALSE(b.AdvanceBandRun()) << "nothing is left";
+  // A cut reaching the left edge keeps one span a row: one run beside it and below it.
+  WrapBANDS left(0, 0, 200, 400);
+  left.CutOutRect(0, 40, 60, 100, true, false);
+  ASSERT_TRUE(left.BeginBandRun(0));
+  EXPECT_EQ(left.RunBottom(), 400);
+  // rows with nothing left are trimmed off the area's top
+  WrapBANDS full(0, 0, 200, 400);
+  full.CutOutRect(0, 0, 200, 40, true, true);
+  full.TrimWrapBands();
+  EXPECT_EQ(full.Top(), 40);
+}
+
+// The first line of a run takes a place up to a quarter of a line step lower when its room is
+// wider by a quarter step there; later lines and small gains keep their place.
+TEST(WrapBands, ARunsFirstLineMovesDownAQuarterStepForMoreRoom) {
+  WrapBANDS b(0, 0, 200, 400);
+  b.CutOutRect(100, 0, 200, 4, false, true);  // the first row is half as wide
+  ASSERT_TRUE(b.BeginBandRun(0));
+  int32_t y = -1;
+  BandSPAN span;
+  ASSERT_TRUE(b.FindLineSpan(0, 10, 20, 20, &y, &span));
+  EXPECT_EQ(y, 4);
+  EXPECT_EQ(span.x1, 200);
+  ASSERT_TRUE(b.FindLineSpan(0, 10, 20, 12, &y, &span));
+  EXPECT_EQ(y, 0) << "a quarter of 12 does not reach the next row";
+  EXPECT_FALSE(b.ConsumeBandHeight(0, 20));
+  ASSERT_TRUE(b.FindLineSpan(0, 10, 20, 20, &y, &span));
+  EXPECT_EQ(y, 0) << "not the run's first line";
+  EXPECT_EQ(span.x1, 100);
+}
+
+
 TEST(WrapBands, CutsTakeWholeRowsAndSplitSpans) {
   WrapBANDS b(0, 0, 200, 400);
   b.CutOutRect(50, 10, 90, 21, false, false);
@@ -323,9 +379,10 @@ TEST_F(FrameLayout, TextFlowsAroundAnchoredItemsAndNeverEntersTheirBand) {
     uint16_t code;
     uint8_t placement;
     int32_t left;  // the box's left in a 300-wide area
-  } cases[] = {{"left", 4096, kFloatLeft, 0},
-               {"right", 4096 + 0x4000, kFloatRight, 296 - 60},
-               {"middle", 4096 + 0x2000, kFloatMiddle, (296 - 60) / 2}};
+  } cases[] = {{"left", 4096 + 1, kFloatLeft, 0},
+               {"right", 4096 + 2, kFloatRight, 296 - 60},
+               {"middle", 4096 + 0, kFloatMiddle, (296 - 60) / 2},
+               {"code past the placements", 4096 + 0x4000, kFloatLeft, 0}};
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.name);
     Units text = U("Wrapped ");
@@ -366,9 +423,162 @@ TEST_F(FrameLayout, TextFlowsAroundAnchoredItemsAndNeverEntersTheirBand) {
   }
 }
 
+// Anchor codes from 0x6000: the same four placements, the box moved down by the first value
+// (2.14) of the nominal size; at its own position the box takes the area's whole width.
+TEST_F(FrameLayout, OffsetAnchorsMoveTheBoxDownByTheirFirstValue) {
+  struct CASE {
+    uint16_t code;
+    uint8_t placement;
+  } cases[] = {{0x6000 + 2, kFloatRight}, {0x6000 + 3, kFloatOwnPosition}, {0x6000 + 0, kFloatMiddle}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.code);
+    Units near = AnchoredBox(uint16_t(c.code - 0x6000 + 4096)), far = AnchoredBox(c.code);
+    std::vector<TextLINE> r[2];
+    for (int k = 0; k < 2; ++k) {
+      Units text = k ? far : near;
+      const Units more = Words(60);
+      text.insert(text.end(), more.begin(), more.end());
+      auto f = Frame(300, 400, {{text, {}}});
+      LayoutTextFrame(*f, doc);
+      r[k] = Records(*f);
+    }
+    const TextLINE* item[2] = {};
+    for (int k = 0; k < 2; ++k)
+      for (const TextLINE& line : r[k])
+        if (line.Type() == kLineRecordFloating) item[k] = &line;
+    ASSERT_TRUE(item[0] && item[1]);
+    EXPECT_EQ(item[1]->alignment, c.placement);
+    EXPECT_EQ(item[0]->alignment, c.placement);
+    // base line factor 1.0: the whole nominal size lower
+    EXPECT_EQ(item[1]->top - item[0]->top, 16);
+    EXPECT_EQ(item[1]->left, item[0]->left);
+    if (c.placement == kFloatOwnPosition) {
+      EXPECT_EQ(item[1]->left, 0);
+      for (const TextLINE& line : r[1])
+        if (line.IsText()) {
+          EXPECT_TRUE(line.bottom <= item[1]->top || line.top >= item[1]->bottom) << line.top;
+        }
+    }
+  }
+}
+
+// Scrolling moves every record by its type; the content rectangle and the block's stored bounds
+// move with the lines, and a preview's height holds a picture that reaches below the text.
+TEST_F(FrameLayout, ScrollingShiftsEachRecordByItsTypeAndTheBoundsFollow) {
+  for (const bool vertical : {false, true}) {
+    SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+    Units text = AnchoredBox(4096 + kFloatLeft);
+    const Units more = Words(80);
+    text.insert(text.end(), more.begin(), more.end());
+    auto f = Frame(300, 200, {{text, {}}, {Words(20), {}}});
+    if (vertical) f->Info.FrameFlag |= FrameINFO::kVerticalText;
+    ASSERT_GT(LayoutTextFrame(*f, doc), 6);
+    const std::vector<TextLINE> before = Records(*f);
+    // the stored bounds: the union of the lines and the item, on the block's first paragraph record
+    ASSERT_EQ(before[1].Type(), kLineRecordParagraph);
+    RECT u{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (const TextLINE& r : before)
+      if (r.IsText() || r.Type() == kLineRecordFloating)
+        u = RECT{std::min(u.left, r.left), std::min(u.top, r.top), std::max(u.right, r.right), std::max(u.bottom, r.bottom)};
+    EXPECT_EQ(before[1].contentLeft, u.left);
+    EXPECT_EQ(before[1].contentTop, u.top);
+    EXPECT_EQ(before[1].contentRight, u.right);
+    EXPECT_EQ(before[1].contentBottom, u.bottom);
+    RECT c0{}, c1{};
+    ASSERT_TRUE(TextFrameContentRect(*f, &c0));
+    EXPECT_EQ(c0.top, 0);  // the section's start
+    EXPECT_EQ(c0.bottom, u.bottom);
+    EXPECT_LE(c0.left, u.left);
+    EXPECT_GE(c0.right, u.right);
+
+    ASSERT_TRUE(f->ScrollToLine(4, true));
+    const std::vector<TextLINE> after = Records(*f);
+    ASSERT_EQ(after.size(), before.size());
+    const int32_t line4 = VisualLineRecord(before.data(), int32_t(before.size()), 4);
+    const int32_t dy = -before[size_t(line4)].top;
+    ASSERT_LT(dy, 0);
+    for (size_t i = 0; i < after.size(); ++i) {
+      SCOPED_TRACE(i);
+      const TextLINE &a = after[i], &b = before[i];
+      EXPECT_EQ(a.left, b.left);
+      EXPECT_EQ(a.right, b.right);
+      const int32_t moved = a.Type() == kLineRecordSection && vertical ? 0 : dy;
+      EXPECT_EQ(a.top, b.top + moved);
+      EXPECT_EQ(a.bottom, b.bottom + moved);
+      if (a.IsText()) {
+        EXPECT_EQ(a.baseline, b.baseline + dy);
+      }
+    }
+    EXPECT_EQ(after[1].contentTop, u.top + dy);
+    EXPECT_EQ(after[1].contentBottom, u.bottom + dy);
+    EXPECT_EQ(after[1].contentLeft, u.left);
+    ASSERT_TRUE(TextFrameContentRect(*f, &c1));
+    if (!vertical) {
+      EXPECT_EQ(c1.top, c0.top + dy);
+      EXPECT_EQ(c1.bottom, c0.bottom + dy);
+    } else {
+      EXPECT_EQ(c1.bottom, c0.bottom) << "a vertical section record keeps its place";
+    }
+  }
+  // A picture taller than its short text: the preview holds all of it.
+  Units tall = {kGroupField, kFieldPictureBox, uint16_t(4096 + kFloatLeft)};
+  const int32_t b[9] = {2, 0x4000, 60, 150, 0, 0, 0, 0, 0x4000};
+  for (int32_t v : b) {
+    uint16_t u[2];
+    EncodeTokenValues(u, &v, 1);
+    tall.push_back(u[0]);
+    tall.push_back(u[1]);
+  }
+  tall.push_back(kGroupSeparator);
+  tall.push_back('n');
+  tall.push_back(kGroupEnd);
+  const Units word = U("short");
+  tall.insert(tall.end(), word.begin(), word.end());
+  auto f = Frame(300, 100, {{tall, {}}});
+  EXPECT_GE(PreviewTextFrame(*f, RECT{0, 0, 300, 100}, doc), 150);
+}
+
+// Lines beside an item in the middle run down its left side, then down its right side from the
+// item's top, then on below it, in the text's order.
+TEST_F(FrameLayout, LinesBesideAMiddleItemFlowDownTheLeftThenTheRight) {
+  Units text = AnchoredBox(4096 + kFloatMiddle);
+  const Units more = Words(90);
+  text.insert(text.end(), more.begin(), more.end());
+  auto f = Frame(400, 600, {{text, {}}});
+  LayoutTextFrame(*f, doc);
+  const std::vector<TextLINE> r = Records(*f);
+  const TextLINE* item = nullptr;
+  for (const TextLINE& line : r)
+    if (line.Type() == kLineRecordFloating) item = &line;
+  ASSERT_NE(item, nullptr);
+  enum { kLeft, kRight, kBelow };
+  std::vector<int> order;
+  std::vector<const TextLINE*> sides[3];
+  for (const TextLINE& line : r) {
+    if (!line.IsText()) continue;
+    ASSERT_GE(line.top, item->top) << "the item stands at the text's start";
+    const int side = line.top >= item->bottom ? kBelow : line.right <= item->left ? kLeft : kRight;
+    if (side == kRight) {
+      EXPECT_GE(line.left, item->right);
+    }
+    sides[side].push_back(&line);
+    if (order.empty() || order.back() != side) order.push_back(side);
+  }
+  EXPECT_EQ(order, (std::vector<int>{kLeft, kRight, kBelow}));
+  ASSERT_GE(sides[kLeft].size(), 2u);
+  ASSERT_GE(sides[kRight].size(), 2u);
+  EXPECT_EQ(sides[kRight][0]->top, sides[kLeft][0]->top) << "the right side starts at the top again";
+  // the left side's last line ends its run
+  EXPECT_TRUE(sides[kLeft].back()->flags & kLineLastOfPass);
+  for (size_t i = 1; i < r.size(); ++i)
+    if (r[i].IsText() && r[i - 1].IsText()) {
+      EXPECT_GT(r[i].startOffset, r[i - 1].startOffset);
+    }
+}
+
 TEST_F(FrameLayout, AnchoredPictureIsDrawnInItsBoxAndTheTextBesideIt) {
   Units text;
-  const Units box = AnchoredBox(4096);
+  const Units box = AnchoredBox(4096 + kFloatLeft);
   text.insert(text.end(), box.begin(), box.end());
   const Units more = Words(30);
   text.insert(text.end(), more.begin(), more.end());

@@ -304,10 +304,10 @@ TEST_F(LineBuild, TabbedLinesShareOneLineInTheFrame) {
   EXPECT_GE(lines[2]->top, lines[0]->bottom);
 }
 
-// An anchored item ends the line before it and gets a record of its own, placed by its factor;
+// An anchored item ends the line before it and gets a record of its own, placed by its code;
 // the text goes on after it.
 TEST_F(LineBuild, FloatingObjectsGetRecordsOfTheirOwn) {
-  const Units picture = PictureField(kAnchorFirst, {2, 0x4000, 30, 40, 0, 0, 0, 0, 0x4000});
+  const Units picture = PictureField(kAnchorFirst + 2, {2, 0x4000, 30, 40, 0, 0, 0, 0, 0x4000});
   Units text = U("ab");
   text.insert(text.end(), picture.begin(), picture.end());
   const int32_t after = int32_t(text.size());
@@ -320,7 +320,7 @@ TEST_F(LineBuild, FloatingObjectsGetRecordsOfTheirOwn) {
   const LineFIT box = Build(text, 300, 2, false);
   EXPECT_TRUE(box.floatingRecord);
   EXPECT_EQ(box.end, after);
-  EXPECT_EQ(box.placement, 2);  // factor 1.0: at the right
+  EXPECT_EQ(box.placement, 2);  // placement code 2: at the right
   EXPECT_GT(box.floatWidth, 0);
   EXPECT_GT(box.floatHeight, 0);
 
