@@ -199,7 +199,9 @@ void MarkPass(DeviceCONTEXT* dc, const std::vector<PlacedGLYPH>& glyphs, const P
 // beyond them (italics, marks, annotations), turned for vertical text and through the world
 // transform, meets the culling bounds.
 bool RunVisible(const DeviceCONTEXT* dc, const TextLINE& r, const TextAREA& area, const RECT& bounds) {
-  const int32_t unit = int32_t((int64_t(r.bottom) - r.top + 31) >> 5);
+  // The codes read back in the step layout wrote them in, a 32nd of the line's width: read in a
+  // 32nd of its height, a wide line's ink beyond its box would be culled short of where it reaches.
+  const int32_t unit = int32_t((int64_t(r.right) - r.left + 31) >> 5);
   const LineEXTENT e = LineRecordOrigin(r);
   const int64_t left = e.left - ScaleByCode(r.extents[0], unit), top = r.top - ScaleByCode(r.extents[1], unit);
   const int64_t right = e.right + ScaleByCode(r.extents[2], unit), bottom = r.bottom + ScaleByCode(r.extents[3], unit);

@@ -747,10 +747,10 @@ TEST_F(TextDraw, LinesOutsideTheBoundsAreDrawnWhereTheirInkReachesIn) {
   f->TextRect(&clip);
   const RECT area = TextAreaOf(*f);
   // The line moved so that its top stands 100 below the frame's bottom.
-  const int32_t height = line->bottom - line->top;
   const int32_t shift = clip.bottom + 100 - area.top - line->top;
   line->top += shift, line->baseline += shift, line->bottom += shift;
-  const int32_t unit = (height + 31) >> 5;
+  // codes count in the step layout writes them in: a 32nd of the line's width
+  const int32_t unit = (line->right - line->left + 31) >> 5;
   // the largest code that stops short of the bounds and the smallest that reaches past them
   uint8_t shortCode = 0, longCode = 254;
   for (int c = 0; c < 255; ++c) {
