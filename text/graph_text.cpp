@@ -17,6 +17,7 @@
 #include "text/colour_record.h"
 #include "text/formats.h"
 #include "text/line_break.h"
+#include "text/text_draw.h"
 #include "text/text_layout.h"
 #include "text/text_objects.h"
 
@@ -50,31 +51,6 @@ ColorRECORD ReadColour(const std::vector<uint8_t>& b, size_t at, const SorrelDoc
     if (style && ColorForm(*style) != kColorFormStyle) c = *style;
   }
   return c;
-}
-
-// The sizes of one draw: the character box and the four effect values (eighths of a pixel).
-struct EffectMETRICS {
-  int32_t width = 0, height = 0;
-  int32_t baselineX = 0, baselineY = 0;
-  int32_t outline = 0, shadowX = 0, shadowY = 0, second = 0;
-};
-
-// How far the effects of a word reach beyond the character box: (-b, -b, b, b) for outline width
-// b, the shadow added on its side for kinds 5-12, the second width all round from kind 13.
-RECT EffectExtent(uint32_t word, int32_t outline, int32_t shadowX, int32_t shadowY, int32_t second) {
-  int k = int(word & 0x1F);
-  for (int i = 1; i < 4; ++i)
-    if (const uint8_t b = uint8_t(word >> (8 * i))) k = std::max(k, int(b & 0x1F));
-  RECT e{0, 0, 0, 0};
-  if (k <= 1) return e;
-  e = RECT{-outline, -outline, outline, outline};
-  if (k >= 5 && k < 13) {
-    (shadowX < 0 ? e.left : e.right) += shadowX;
-    (shadowY < 0 ? e.top : e.bottom) += shadowY;
-  } else if (k >= 13) {
-    e = RECT{e.left - second, e.top - second, e.right + second, e.bottom + second};
-  }
-  return e;
 }
 
 // The effect values of the block as fractions of the height; with `fit` the box shrinks so

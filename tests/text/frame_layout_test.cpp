@@ -19,20 +19,16 @@
 #include "text/text_objects.h"
 #include "text/token_stream.h"
 #include "text/wrap_bands.h"
+#include "tests/text/engine_fonts_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Units = std::vector<uint16_t>;
+using text_tests::EngineFontsTEST;
+using text_tests::InGenerated;
+using text_tests::U;
+using text_tests::Units;
 
-const std::string kGenerated = std::string(CV_BINARY_DIR) + "/player";
-std::string InGenerated(const char* name) { return kGenerated + "/" + name; }
 
-Units U(const char* s) {
-  Units u;
-  for (; *s; ++s) u.push_back(uint16_t(uint8_t(*s)));
-  return u;
-}
 Units Words(int n) {
   Units u;
   for (int i = 0; i < n; ++i) {
@@ -202,18 +198,8 @@ TEST(LinePool, RemovingTheFirstBlockMovesTheSecondDown) {
 
 // ---- frames
 
-class FrameLayout : public ::testing::Test {
+class FrameLayout : public EngineFontsTEST {
  protected:
-  void SetUp() override {
-    if (!fs::exists(kGenerated + "/westfont.vct")) GTEST_SKIP() << "font files not generated";
-    SetFontFileNameHook(InGenerated);
-    ASSERT_EQ(LoadVectorFontDirectory(), 1);
-    ForgetGlyphCache();
-  }
-  void TearDown() override {
-    FreeVectorFontDirectory();
-    SetFontFileNameHook(nullptr);
-  }
   struct PARA {
     Units text;
     Units attributes;

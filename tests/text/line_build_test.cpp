@@ -18,6 +18,7 @@
 #include "text/text_layout.h"
 #include "text/text_objects.h"
 #include "text/token_stream.h"
+#include "tests/text/engine_fonts_fixture.h"
 
 #if CV_HAVE_PANGO
 #include <pango/pangoft2.h>
@@ -25,17 +26,12 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using Units = std::vector<uint16_t>;
+using text_tests::EngineFontsTEST;
+using text_tests::InGenerated;
+using text_tests::U;
+using text_tests::Units;
 
-const std::string kGenerated = std::string(CV_BINARY_DIR) + "/player";
-std::string InGenerated(const char* name) { return kGenerated + "/" + name; }
 
-Units U(const char* s) {
-  Units u;
-  for (; *s; ++s) u.push_back(uint16_t(uint8_t(*s)));
-  return u;
-}
 
 // A picture-box field (values B0-B8 after the anchor code).
 Units PictureField(uint16_t anchor, std::initializer_list<int32_t> values) {
@@ -52,19 +48,13 @@ Units PictureField(uint16_t anchor, std::initializer_list<int32_t> values) {
   return t;
 }
 
-class LineBuild : public ::testing::Test {
+class LineBuild : public EngineFontsTEST {
  protected:
   void SetUp() override {
-    if (!fs::exists(kGenerated + "/westfont.vct")) GTEST_SKIP() << "font files not generated";
-    SetFontFileNameHook(InGenerated);
-    ASSERT_EQ(LoadVectorFontDirectory(), 1);
-    ForgetGlyphCache();
+    EngineFontsTEST::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     format = formats.AppendNew();
     format->id = 0;
-  }
-  void TearDown() override {
-    FreeVectorFontDirectory();
-    SetFontFileNameHook(nullptr);
   }
   // Builds one line of the units from `start` in `width` with the test's format.
   LineFIT Build(const Units& units, int32_t width, int32_t start = 0, bool first = true) {

@@ -26,24 +26,20 @@
 #include "text/text_marks.h"
 #include "text/text_objects.h"
 #include "text/token_stream.h"
+#include "tests/text/engine_fonts_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Units = std::vector<uint16_t>;
+using text_tests::EngineFontsTEST;
+using text_tests::InGenerated;
+using text_tests::U;
+using text_tests::Units;
 
-const std::string kGenerated = std::string(CV_BINARY_DIR) + "/player";
-std::string InGenerated(const char* name) { return kGenerated + "/" + name; }
 
 constexpr uint16_t kAttributeSet = 133, kAttributeClear = 134;
 constexpr uint16_t kWordFillChar = 1024 + 8, kWordBullet = 1024 + 10;
 constexpr uint16_t kLongFontSize = 2048 + 28;
 
-Units U(const char* s) {
-  Units u;
-  for (; *s; ++s) u.push_back(uint16_t(uint8_t(*s)));
-  return u;
-}
 Units Attribute(bool set, int bit) {
   Units u(3);
   PutByteToken(u.data(), set ? kAttributeSet : kAttributeClear, uint8_t(bit));
@@ -116,18 +112,8 @@ class RecordingDC : public SoftDC {
   }
 };
 
-class TextDraw : public ::testing::Test {
+class TextDraw : public EngineFontsTEST {
  protected:
-  void SetUp() override {
-    if (!fs::exists(kGenerated + "/westfont.vct")) GTEST_SKIP() << "font files not generated";
-    SetFontFileNameHook(InGenerated);
-    ASSERT_EQ(LoadVectorFontDirectory(), 1);
-    ForgetGlyphCache();
-  }
-  void TearDown() override {
-    FreeVectorFontDirectory();
-    SetFontFileNameHook(nullptr);
-  }
   // A frame of the pixel rectangle holding one paragraph with the attribute units.
   static std::unique_ptr<ShapeTxtFRAME> Frame(int l, int t, int r, int b, const Units& text, const Units& attributes = {},
                                               bool vertical = false) {

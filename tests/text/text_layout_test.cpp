@@ -16,33 +16,19 @@
 #include "text/inline_items.h"
 #include "text/line_break.h"
 #include "text/token_stream.h"
+#include "tests/text/engine_fonts_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Units = std::vector<uint16_t>;
+using text_tests::EngineFontsTEST;
+using text_tests::InGenerated;
+using text_tests::U;
+using text_tests::Units;
 
-const std::string kGenerated = std::string(CV_BINARY_DIR) + "/player";
-std::string InGenerated(const char* name) { return kGenerated + "/" + name; }
 
-Units U(const char* s) {
-  Units u;
-  for (; *s; ++s) u.push_back(uint16_t(uint8_t(*s)));
-  return u;
-}
 
-class TextLayout : public ::testing::Test {
+class TextLayout : public EngineFontsTEST {
  protected:
-  void SetUp() override {
-    if (!fs::exists(kGenerated + "/westfont.vct")) GTEST_SKIP() << "font files not generated";
-    SetFontFileNameHook(InGenerated);
-    ASSERT_EQ(LoadVectorFontDirectory(), 1);
-    ForgetGlyphCache();
-  }
-  void TearDown() override {
-    FreeVectorFontDirectory();
-    SetFontFileNameHook(nullptr);
-  }
   // A frame of the pixel rectangle with one section holding the paragraphs.
   static std::unique_ptr<ShapeTxtFRAME> Frame(int l, int t, int r, int b, const std::vector<Units>& paragraphs,
                                               int columns = 1) {
