@@ -205,20 +205,34 @@ bool WrapBANDS::ConsumeBandHeight(int32_t, int32_t y1) {
 
 bool WrapBANDS::FindLineSpan(int32_t y, int32_t height, int32_t minWidth, int32_t lineStep, int32_t* foundY,
                              BandSPAN* span) const {
-  if (!inRun_) return false;
-  y = std::max(y, runTop_);
-  height = std::max(height, 0);
-  for (; int64_t(y) + height <= runBottom_; y = RowFloor(y) + kBandHeight) {
-    const BandSPANS s = SpansOver(y, y + height);
-    if (s.count == 0 || Width(s.span[0]) < minWidth) continue;
+  // A negative height is a floating item's box looked for from its own y: it is no line, so it
+  // never moves down for a wider place.
+  const bool item = height < 0;
+  const int32_t boxHeight = int32_t(std::min<int64_t>(item ? -int64_t(height) : height, INT32_MAX));
+  const int32_t start = std::max(y, runTop_);
+  bool roomSeen = false;  // the first y with any room, for the answer when none is wide enough
+  int32_t roomY = start;
+  const int32_t noRoomX = std::max(left_, INT32_MIN + 1);
+  BandSPAN room{noRoomX, noRoomX - 1};
+  for (y = start; inRun_ && int64_t(y) + boxHeight <= runBottom_; y = RowFloor(y) + kBandHeight) {
+    const BandSPANS s = SpansOver(y, y + boxHeight);
+    if (s.count == 0) continue;
+    if (Width(s.span[0]) < minWidth) {
+      if (!roomSeen && Width(s.span[0]) > 0) {
+        roomSeen = true;
+        roomY = y;
+        room = BandSPAN{s.span[0].x0, s.span[0].x0};
+      }
+      continue;
+    }
     BandSPAN best = s.span[0];
-    if (runFresh_ && lineStep > 0 && Width(best) > 0) {
+    if (!item && runFresh_ && lineStep > 0 && Width(best) > 0) {
       const int32_t quarter = std::max(lineStep / 4, 1);
       for (bool wider = true; wider;) {
         wider = false;
-        for (int32_t y2 = RowFloor(y) + kBandHeight; y2 <= int64_t(y) + quarter && int64_t(y2) + height <= runBottom_;
+        for (int32_t y2 = RowFloor(y) + kBandHeight; y2 <= int64_t(y) + quarter && int64_t(y2) + boxHeight <= runBottom_;
              y2 += kBandHeight) {
-          const BandSPANS s2 = SpansOver(y2, y2 + height);
+          const BandSPANS s2 = SpansOver(y2, y2 + boxHeight);
           if (s2.count && int64_t(Width(s2.span[0])) >= int64_t(Width(best)) + quarter) {
             y = y2;
             best = s2.span[0];
@@ -232,5 +246,7 @@ bool WrapBANDS::FindLineSpan(int32_t y, int32_t height, int32_t minWidth, int32_
     *span = best;
     return true;
   }
+  *foundY = roomY;
+  *span = room;
   return false;
 }

@@ -76,6 +76,10 @@ class WrapBANDS {
   // lies in the run and the rows' first span is at least `minWidth` wide. For the first line
   // of a run, with a line step given, a place at most a quarter step lower whose span is wider
   // by a quarter step is taken instead (repeatedly), so that a line does not hug a slope.
+  // A negative height asks for a box of -height from y itself (a floating item placed below a
+  // record): the first-line move is not made. False when no y has the width; then `foundY` and
+  // `span` hold the first y that had any room with an empty span there (x0 == x1), or, when no
+  // y had room, the start y and a span of width -1.
   bool FindLineSpan(int32_t y, int32_t height, int32_t minWidth, int32_t lineStep, int32_t* foundY,
                     BandSPAN* span) const;
 

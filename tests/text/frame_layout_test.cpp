@@ -96,6 +96,63 @@ TEST(WrapBands, ARunsFirstLineMovesDownAQuarterStepForMoreRoom) {
 }
 
 
+// A floating item's box (asked for with a negative height) stands where it is looked for: it is
+// no line, so it does not move down a quarter step for a wider place; its height still counts.
+TEST(WrapBands, ANegativeHeightLooksForABoxFromItsOwnY) {
+  WrapBANDS b(0, 0, 200, 400);
+  b.CutOutRect(100, 0, 200, 4, false, true);
+  ASSERT_TRUE(b.BeginBandRun(0));
+  int32_t y = -1;
+  BandSPAN span;
+  ASSERT_TRUE(b.FindLineSpan(0, -10, 20, 20, &y, &span));
+  EXPECT_EQ(y, 0);
+  EXPECT_EQ(span.x1, 100);
+  ASSERT_TRUE(b.FindLineSpan(0, -10, 150, 20, &y, &span)) << "the box's rows, not one row";
+  EXPECT_EQ(y, 4);
+  EXPECT_EQ(span.x1, 200);
+  ASSERT_TRUE(b.FindLineSpan(37, -10, 20, 20, &y, &span));
+  EXPECT_EQ(y, 37);
+  EXPECT_FALSE(b.FindLineSpan(0, -401, 1, 0, &y, &span)) << "taller than the run";
+  EXPECT_EQ(span.x1 - span.x0, -1);
+  EXPECT_FALSE(b.FindLineSpan(0, INT32_MIN, 1, 0, &y, &span));
+}
+
+// No place wide enough: the answer is the first y that had room, with an empty span at the
+// room's left; with no room at all the span is -1 wide at the start y.
+TEST(WrapBands, NoWideEnoughPlaceGivesTheFirstRoomEmptyOrNone) {
+  struct CASE {
+    const char* what;
+    int32_t y, height, minWidth;
+    int32_t foundY, x0, width;
+  } cases[] = {
+      {"narrow all down", 0, 10, 100, 0, 140, 0},
+      {"narrow from a lower y", 30, 10, 100, 30, 140, 0},
+      {"a negative height the same", 30, -10, 100, 30, 140, 0},
+      {"taller than the run", 8, 400, 1, 8, 0, -1},
+      {"below the run", 396, 10, 1, 396, 0, -1},
+  };
+  for (const CASE& c : cases) {
+    WrapBANDS b(0, 0, 200, 400);
+    b.CutOutRect(0, 0, 140, 400, true, false);  // [140, 200) free on every row
+    ASSERT_TRUE(b.BeginBandRun(0));
+    int32_t y = -7;
+    BandSPAN span{-5, -5};
+    EXPECT_FALSE(b.FindLineSpan(c.y, c.height, c.minWidth, 20, &y, &span)) << c.what;
+    EXPECT_EQ(y, c.foundY) << c.what;
+    EXPECT_EQ(span.x1 - span.x0, c.width) << c.what;
+    if (c.width == 0) {
+      EXPECT_EQ(span.x0, c.x0) << c.what;
+    }
+  }
+  // out of any run: nothing
+  WrapBANDS idle(0, 0, 200, 400);
+  int32_t y = -7;
+  BandSPAN span;
+  EXPECT_FALSE(idle.FindLineSpan(0, 10, 1, 0, &y, &span));
+  EXPECT_EQ(span.x1 - span.x0, -1);
+}
+
+
 TEST(WrapBands, CutsTakeWholeRowsAndSplitSpans) {
   WrapBANDS b(0, 0, 200, 400);
   b.CutOutRect(50, 10, 90, 21, false, false);
