@@ -877,7 +877,17 @@ void EmfPLAYER::CreatePenRecord(const EmfRECORD& r) {
   // its caps and joins is the geometric pen it stands for.
   const LOGBRUSH brush{(style & PS_STYLE_MASK) == PS_NULL ? BS_NULL : BS_SOLID, Colour(colour), 0};
   if (r.type == EMR_EXTCREATEPEN) {
-    objects_.Store(slot, ExtCreatePen(style, DWORD(width), &brush, 0, nullptr));
+    // A user style's entries follow their count; a count the record cannot hold, or more than
+    // the 16 a pen takes, leaves the line solid.
+    std::vector<DWORD> entries;
+    if ((style & PS_STYLE_MASK) == PS_USERSTYLE) {
+      const uint32_t count = r.U(48);
+      if (count >= 1 && count <= 16 && r.Has(52 + size_t(count) * 4))
+        for (uint32_t i = 0; i < count; ++i) entries.push_back(r.U(52 + size_t(i) * 4));
+      else style = (style & ~PS_STYLE_MASK) | PS_SOLID;
+    }
+    objects_.Store(slot, ExtCreatePen(style, DWORD(width), &brush, DWORD(entries.size()),
+                                      entries.empty() ? nullptr : entries.data()));
     return;
   }
   if ((style & (PS_ENDCAP_MASK | PS_JOIN_MASK)) && width > 1) {

@@ -189,6 +189,7 @@ constexpr UINT PS_DASHDOT = 3;
 constexpr UINT PS_DASHDOTDOT = 4;
 constexpr UINT PS_NULL = 5;
 constexpr UINT PS_INSIDEFRAME = 6;
+constexpr UINT PS_USERSTYLE = 7;
 constexpr UINT PS_STYLE_MASK = 0x0000000F;
 // Geometric pens: the end caps and joins of their wide lines, and the pen type.
 constexpr UINT PS_ENDCAP_ROUND = 0x00000000;
@@ -303,7 +304,9 @@ HPEN CreatePen(int style, int width, COLORREF color);
 HPEN CreatePenIndirect(const LOGPEN* pen);
 // A geometric pen (PS_GEOMETRIC) strokes lines wider than a pixel as outlines with the style's
 // end caps and joins (miters longer than 10 widths fall back to bevels); a cosmetic one is the
-// one-pixel pen. Only solid (and null) brushes are taken; the user style entries are ignored.
+// one-pixel pen. Only solid (and null) brushes are taken. A geometric pen's dashes (PS_DASH to
+// PS_DASHDOTDOT, PS_USERSTYLE with 1 to 16 entries) are measured in pen widths along the line,
+// each dash with the pen's end caps; a cosmetic user-style pen draws solid.
 HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCount, const DWORD* styles);
 
 // ---- Output ----------------------------------------------------------------------------------

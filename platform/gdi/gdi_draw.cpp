@@ -261,25 +261,10 @@ class StrokeCOVER {
   std::vector<std::vector<Span>> rows_;
 };
 
-// The outline of a polyline (closed: a polygon) drawn with the geometric pen.
-void StrokeGeometric(DeviceContextObject& dc, const PenObject& pen, const POINT* points, int count, bool closed) {
-  const Raster target = dc.raster();
-  if (!target.valid() || count <= 0) return;
-  std::vector<StrokePOINT> p;
-  p.reserve(size_t(count));
-  for (int i = 0; i < count; ++i) {
-    const StrokePOINT q{double(points[i].x), double(points[i].y)};
-    if (p.empty() || q.x != p.back().x || q.y != p.back().y) p.push_back(q);
-  }
-  if (closed && p.size() > 1 && p.front().x == p.back().x && p.front().y == p.back().y) p.pop_back();
+// The pieces of a stroke along p (closed: round to the start) with the pen's width, caps and
+// joins; p holds no two equal points in a row.
+void AddStroke(StrokeCOVER& cover, const PenObject& pen, const std::vector<StrokePOINT>& p, bool closed) {
   const double h = pen.width / 2.0;
-  StrokeCOVER cover(target.width, target.height);
-  // The box reached by the whole stroke; a stroke wholly outside the target costs nothing more.
-  double minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
-  for (const StrokePOINT& q : p) minX = std::min(minX, q.x), maxX = std::max(maxX, q.x), minY = std::min(minY, q.y), maxY = std::max(maxY, q.y);
-  const double reach = h * kMiterLimit + 1;
-  if (maxX + reach < 0 || maxY + reach < 0 || minX - reach > target.width || minY - reach > target.height) return;
-
   const size_t n = p.size();
   if (n == 1) {
     // A dot: the cap's shape around the point.
@@ -344,6 +329,124 @@ void StrokeGeometric(DeviceContextObject& dc, const PenObject& pen, const POINT*
       }
     }
   }
+}
+
+// A point appended unless it repeats the last one.
+void Append(std::vector<StrokePOINT>* line, StrokePOINT q) {
+  if (line->empty() || q.x != line->back().x || q.y != line->back().y) line->push_back(q);
+}
+
+// The dashes of the pen along p, measured from its first point on and across its corners (a dash
+// that runs round a corner keeps its join). Only the part of each segment within `reach` of the
+// target is walked dash by dash; the rest advances the pattern by whole periods.
+void AddDashes(StrokeCOVER& cover, const PenObject& pen, const std::vector<StrokePOINT>& p, bool closed, double reach,
+               int width, int height) {
+  std::vector<double> lengths;
+  double period = 0;
+  for (double unit : pen.dashes) lengths.push_back(unit * pen.width), period += unit * pen.width;
+  size_t entry = 0;
+  double left = lengths[0];  // of the current entry
+  const auto on = [&] { return entry % 2 == 0; };
+  const auto next = [&] { entry = (entry + 1) % lengths.size(), left = lengths[entry]; };
+  const auto skip = [&](double distance) {
+    if (distance < left) {
+      left -= distance;
+      return;
+    }
+    distance -= left;
+    next();
+    distance = std::fmod(distance, period);
+    while (distance >= left) distance -= left, next();
+    left -= distance;
+  };
+  std::vector<std::vector<StrokePOINT>> dashes;
+  std::vector<StrokePOINT> current;
+  bool startsOn = false, open = false;  // the first dash begins at the first point; one is being drawn
+  const auto finish = [&] {
+    if (open) dashes.push_back(std::move(current));
+    current.clear();
+    open = false;
+  };
+  const size_t n = p.size(), segments = closed ? n : n - 1;
+  for (size_t k = 0; k < segments; ++k) {
+    const StrokePOINT a = p[k], b = p[(k + 1) % n];
+    const double length = std::hypot(b.x - a.x, b.y - a.y), ux = (b.x - a.x) / length, uy = (b.y - a.y) / length;
+    const auto at = [&](double t) { return StrokePOINT{a.x + ux * t, a.y + uy * t}; };
+    // The part of the segment within the target grown by reach (Liang-Barsky).
+    double t0 = 0, t1 = length;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double edges[4][2] = {{-dx, a.x + reach}, {dx, width + reach - a.x}, {-dy, a.y + reach}, {dy, height + reach - a.y}};
+    for (const auto& e : edges) {
+      if (e[0] == 0) {
+        if (e[1] < 0) t1 = -1;
+        continue;
+      }
+      const double r = e[1] / e[0] * length;
+      if (e[0] < 0) t0 = std::max(t0, r);
+      else t1 = std::min(t1, r);
+    }
+    if (!(t0 < t1)) {
+      finish();
+      skip(length);
+      continue;
+    }
+    if (t0 > 0) finish(), skip(t0);
+    double t = t0;
+    if (on() && !open) {
+      open = true;
+      if (k == 0 && t == 0) startsOn = true;
+    }
+    if (open) Append(&current, at(t));
+    for (;;) {
+      if (left > t1 - t) {
+        left -= t1 - t;
+        t = t1;
+        if (open) Append(&current, at(t));
+        break;
+      }
+      t += left;
+      if (open) Append(&current, at(t));
+      finish();
+      next();
+      if (on()) open = true, current.push_back(at(t));
+    }
+    if (t1 < length) finish(), skip(length - t1);
+  }
+  // A closed outline whose pattern is on at both its start and its end joins the two dashes.
+  if (closed && open && startsOn && !dashes.empty()) {
+    for (const StrokePOINT& q : dashes.front()) Append(&current, q);
+    dashes.front() = std::move(current);
+    open = false;
+  } else if (closed && open && startsOn && dashes.empty()) {
+    // One dash all the way round: the closed outline itself.
+    AddStroke(cover, pen, p, true);
+    return;
+  }
+  finish();
+  for (const std::vector<StrokePOINT>& dash : dashes) AddStroke(cover, pen, dash, false);
+}
+
+// The outline of a polyline (closed: a polygon) drawn with the geometric pen.
+void StrokeGeometric(DeviceContextObject& dc, const PenObject& pen, const POINT* points, int count, bool closed) {
+  const Raster target = dc.raster();
+  if (!target.valid() || count <= 0) return;
+  std::vector<StrokePOINT> p;
+  p.reserve(size_t(count));
+  for (int i = 0; i < count; ++i) {
+    const StrokePOINT q{double(points[i].x), double(points[i].y)};
+    if (p.empty() || q.x != p.back().x || q.y != p.back().y) p.push_back(q);
+  }
+  if (closed && p.size() > 1 && p.front().x == p.back().x && p.front().y == p.back().y) p.pop_back();
+  const double h = pen.width / 2.0;
+  StrokeCOVER cover(target.width, target.height);
+  // The box reached by the whole stroke; a stroke wholly outside the target costs nothing more.
+  double minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
+  for (const StrokePOINT& q : p) minX = std::min(minX, q.x), maxX = std::max(maxX, q.x), minY = std::min(minY, q.y), maxY = std::max(maxY, q.y);
+  const double reach = h * kMiterLimit + 1;
+  if (maxX + reach < 0 || maxY + reach < 0 || minX - reach > target.width || minY - reach > target.height) return;
+  if (pen.dashes.empty() || p.size() < 2) AddStroke(cover, pen, p, closed);
+  else AddDashes(cover, pen, p, closed, reach, target.width, target.height);
+
   HBRUSH brush = CreateSolidBrush(pen.color);
   FillRegion(dc, cover.Make(), brush, TernaryOfBinary(dc.state.rop2));
   DeleteObject(brush);

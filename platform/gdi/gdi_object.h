@@ -81,6 +81,9 @@ struct PenObject : GdiObject {
   bool geometric = false;
   UINT endCap = PS_ENDCAP_ROUND;
   UINT join = PS_JOIN_ROUND;
+  // The dash pattern of a geometric pen: alternate on and off lengths in pen widths, starting
+  // with a dash; empty for a solid line.
+  std::vector<double> dashes;
 };
 
 struct RegionObject : GdiObject {

@@ -568,14 +568,35 @@ HPEN CreatePen(int style, int width, COLORREF color) {
   return RegisterGdiObject(p);
 }
 
-HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD, const DWORD*) {
+HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCount, const DWORD* styles) {
   if (!brush) return nullptr;
   UINT kind = UINT(style & PS_STYLE_MASK);
-  if (kind > PS_INSIDEFRAME && kind != 7) return nullptr;  // 7: PS_USERSTYLE, drawn solid
-  if (kind == 7) kind = PS_SOLID;
+  if (kind > PS_INSIDEFRAME && kind != PS_USERSTYLE) return nullptr;
+  // A user style names 1 to 16 entries; other styles name none.
+  if (kind == PS_USERSTYLE ? styleCount == 0 || styleCount > 16 || !styles : styleCount != 0) return nullptr;
   const bool geometric = (style & PS_TYPE_MASK) == PS_GEOMETRIC;
-  if (brush->lbStyle == BS_NULL) kind = PS_NULL;
   auto* p = new PenObject;
+  if (geometric) {
+    // The fixed styles of a geometric pen in pen widths; a user style's entries are widths too.
+    switch (kind) {
+      case PS_DASH: p->dashes = {3, 1}; break;
+      case PS_DOT: p->dashes = {1, 1}; break;
+      case PS_DASHDOT: p->dashes = {3, 1, 1, 1}; break;
+      case PS_DASHDOTDOT: p->dashes = {3, 1, 1, 1, 1, 1}; break;
+      case PS_USERSTYLE: {
+        double total = 0;
+        for (DWORD i = 0; i < styleCount; ++i) p->dashes.push_back(double(styles[i])), total += double(styles[i]);
+        // An odd count alternates through the entries twice so that each period starts on.
+        if (styleCount % 2) p->dashes.insert(p->dashes.end(), p->dashes.begin(), p->dashes.end());
+        // All entries 0 has no period to repeat: the line is drawn solid.
+        if (total == 0) p->dashes.clear();
+        break;
+      }
+      default: break;
+    }
+  }
+  if (kind == PS_USERSTYLE) kind = PS_SOLID;  // the one-pixel pen draws it solid
+  if (brush->lbStyle == BS_NULL) kind = PS_NULL;
   p->style = kind;
   // A cosmetic pen is always one pixel wide.
   p->width = geometric ? int(std::clamp<DWORD>(width, 1, 1u << 16)) : 1;
