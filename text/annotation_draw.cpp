@@ -190,7 +190,7 @@ void DrawRunAnnotation(DeviceCONTEXT* dc, const TextLINE& r, const TypesetSTATUS
       }
     }
     first = false;
-    if (g.unit >= kFirstCharacterUnit && g.start >= 0 && g.start < p.textLength) {
+    if ((g.unit >= kFirstCharacterUnit || g.unit == kGroupPhonetic) && g.start >= 0 && g.start < p.textLength) {
       const AnnotationREADING an = ReadAnnotationState(text + g.start, text, end, state, true);
       if (an.Any()) {
         const int32_t cellTop = r.baseline - AscentOf(state.size) - state.raise;

@@ -21,6 +21,8 @@ constexpr uint16_t kUnitSpace = 32;
 constexpr uint16_t kUnitForcedBreak = 24;
 constexpr uint16_t kUnitLastLineEnder = 27;
 constexpr uint16_t kLastFormatToken = 11;
+// Spacing kind 3 is the space's: its value is a factor (2.14) of the space's advance, not a width.
+constexpr size_t kSpaceFactorValue = 3;
 // The text area runs this far down for horizontal text, whatever the frame's height: frames scroll.
 constexpr int32_t kLayoutDepth = 30000;
 
@@ -123,6 +125,28 @@ TextATTRIBUTES TextAttributesOfState(const TypesetSTATUS& s) {
   return a;
 }
 
+SpacingVALUES CombinedGroupSpacing(const TypesetSTATUS& s) {
+  const ParaFORMAT& f = s.current.format;
+  SpacingVALUES v{};
+  for (size_t k = 0; k < kSpacingKinds; ++k) v[k] = k == kSpaceFactorValue ? f.Spacing[k] : MulFix14(s.widthSize, f.Spacing[k]);
+  return v;
+}
+
+const uint16_t* MeasureAnnotatedGroup(MeasuredITEM* item, const AnnotationSTATE& annotation, const TypesetSTATUS& state,
+                                      const uint16_t* p, const uint16_t* end) {
+  if (!item || !p || p >= end || *p != kGroupPhonetic) return nullptr;
+  const uint16_t* next = TextTokenEnd(p, end);
+  if (!next || next - p < 3 || next[-1] != kGroupPhoneticEnd || p[1] < kUnitSpace) return nullptr;
+  const ParaFORMAT& f = state.current.format;
+  const uint32_t options = ClassOptionWord(f.LayoutFlags);
+  *item = MeasuredITEM{};
+  item->cls = annotation.HasTexts() ? uint8_t(kClassAnnotated) : CharClassOf(p[1], options);
+  item->advance = MeasureTextUnits(p + 1, next - 1, TextAttributesOfState(state), CombinedGroupSpacing(state),
+                                   (f.EffectFlags & 1) != 0, options, state.spacingTable);
+  if (annotation.Pending()) item->advance = AddWidth(item->advance, MeasureAnnotationHook(state, annotation, item));
+  return next;
+}
+
 RunWALKER::RunWALKER(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t start, int32_t end, bool firstLine)
     : text_(paragraph.Text()), state_(state), firstLine_(firstLine) {
   const int32_t n = paragraph.textLength;
@@ -158,6 +182,32 @@ bool RunWALKER::Next(RunGLYPH* g) {
       const uint16_t* next = state_.ApplyFormatToken(p_, end_);
       p_ = next ? next : end_;
       continue;
+    }
+    if (u == kGroupPhonetic) {
+      // A combined group is one item as wide as its characters, annotated as a whole; a group
+      // left open or empty is stepped over like a stray unit.
+      MeasuredITEM item;
+      const uint16_t* next = MeasureAnnotatedGroup(&item, annotation_, state_, p_, end_);
+      if (next) {
+        *g = RunGLYPH{};
+        g->unit = u;
+        g->start = int32_t(p_ - text_);
+        g->cls = item.cls;
+        g->advance = item.advance;
+        if (annotation_.Pending()) {
+          g->leftOverhang = std::max(item.leftOverhang, 0);
+          g->rightOverhang = std::max(item.rightOverhang, 0);
+          g->inkAbove = std::max(item.above, 0);
+          g->inkBelow = std::max(item.below, 0);
+          annotation_ = AnnotationSTATE{};
+        }
+        Space(g, item, false);
+        g->ascent = AscentOf(state_.size) + std::max(state_.raise, 0);
+        g->descent = state_.size - AscentOf(state_.size) - std::min(state_.raise, 0);
+        p_ = next;
+        g->end = int32_t(p_ - text_);
+        return true;
+      }
     }
     if (u < kTokenByte) {  // stray units below the tokens are stepped over one at a time
       ++p_;

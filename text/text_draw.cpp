@@ -233,6 +233,37 @@ POINT CellCorner(const TextAREA& area, int32_t x, int32_t top, int32_t height) {
   return area.vertical ? area.Page(x, top + height) : area.Page(x, top);
 }
 
+// A combined group's characters side by side in its cell, spaced as measuring spaced them (pair
+// spacing of the group's values and, when the format asks, kerning).
+void DrawCombinedGroup(DeviceCONTEXT* dc, const TextAREA& area, const ParaGRAPH& p, const RunGLYPH& g,
+                       const TypesetSTATUS& state, int32_t x, int32_t top, int verticalMap) {
+  const uint16_t* text = p.Text();
+  if (g.start < 0 || g.end > p.textLength || g.end - g.start < 3) return;
+  const ParaFORMAT& f = state.current.format;
+  const SpacingVALUES values = CombinedGroupSpacing(state);
+  const TextATTRIBUTES a = TextAttributesOfState(state);
+  const uint32_t options = ClassOptionWord(f.LayoutFlags);
+  const bool kerning = (f.EffectFlags & 1) != 0;
+  constexpr size_t kSpaceFactor = 3;  // the space's value: a 2.14 factor of its advance
+  int32_t pen = x;
+  uint16_t prev = 0;
+  uint8_t prevClass = 0;
+  for (const uint16_t* u = text + g.start + 1; u < text + g.end - 1 && *u >= kUnitSpace; ++u) {
+    const uint8_t cls = CharClassOf(*u, options);
+    if (prev) {
+      pen = AddX(pen, ClassPairSpacing(values, prevClass, cls, state.spacingTable, a.charWidth));
+      if (kerning && prev > kUnitSpace && *u > kUnitSpace) pen = AddX(pen, GetKerningPair(prev, *u, &a));
+    }
+    const POINT c = CellCorner(area, pen, top, state.size);
+    dc->DrawChar(c.x, c.y, verticalMap ? uint16_t(VerticalFormOf(*u, verticalMap)) : *u);
+    int32_t advance = GetCharAdvance(*u, &a);
+    if (*u == kUnitSpace) advance = int32_t((int64_t(advance) * values[kSpaceFactor]) >> 14);
+    pen = AddX(pen, advance);
+    prev = *u;
+    prevClass = cls;
+  }
+}
+
 struct LeaderPLACE {
   const TextAREA* area;
   int32_t height;
@@ -383,6 +414,16 @@ void DrawRun(TextDrawCTX& ctx, const TextLINE& r, TypesetSTATUS& state, const Pa
         LeaderPLACE lp{&area, state.size};
         DrawTabLeader(dc, x, top, g.advance, state.widthSize, state.size, stop.fillChar, stop.fillStyle, PlaceLeader,
                       &lp);
+      }
+    } else if (g.unit == kGroupPhonetic) {
+      if (state.widthSize <= ctx.greekingSize) {
+        const POINT c = CellCorner(area, x, top, state.size);
+        const int32_t tolerance = std::max(state.widthSize / 8, 1);
+        if (vertical) RectRunBatch::AddRect(ctx, c.x, c.y, state.size, g.advance, tolerance);
+        else RectRunBatch::AddRect(ctx, c.x, c.y, g.advance, state.size, tolerance);
+      } else {
+        RectRunBatch::Flush(ctx);
+        DrawCombinedGroup(dc, area, p, g, state, x, top, verticalMap);
       }
     } else if (g.unit >= kUnitSpace) {
       if (state.widthSize <= ctx.greekingSize) {

@@ -20,6 +20,17 @@ class ShapeTxtFRAME;
 // The glyph-related attributes a typesetting state measures and draws with.
 TextATTRIBUTES TextAttributesOfState(const TypesetSTATUS& state);
 
+// A combined group ([4] characters [5]) is set as one item: its characters side by side with the
+// format's spacing of kinds 0-4 at the width size (the space factor kept as a factor), as
+// SpacingValues gives them to MeasureTextUnits.
+SpacingVALUES CombinedGroupSpacing(const TypesetSTATUS& state);
+// Measures the combined group whose token 4 is at p as one item: its advance is the width of its
+// characters; an annotation read before it sets its overhangs and extents (and may widen it); its
+// class is 12 when it carries annotation texts, else its first character's. Answers the position
+// after the closing 5, or nullptr when p does not start a closed group with a character in it.
+const uint16_t* MeasureAnnotatedGroup(MeasuredITEM* item, const AnnotationSTATE& annotation,
+                                      const TypesetSTATUS& state, const uint16_t* p, const uint16_t* end);
+
 // One item of a line as the walk meets it.
 // The glyph design grid puts the base line 205 of 1024 units above the cell bottom: the part of a
 // character size above the base line.

@@ -326,4 +326,32 @@ TEST_F(Annotation, ANarrowAnnotationTextSpansItsCharacterWhenSpread) {
   }
 }
 
+// An annotation before a combined group is centred over the whole group, not its first character.
+TEST_F(Annotation, AnAnnotationIsCentredOverItsCombinedGroup) {
+  auto inkColumns = [this](const Units& text) {
+    ParaGRAPH p;
+    auto st = StateFor(p, text);
+    st->current.format.AnnotationAlign = 2;
+    TextLINE line;
+    line.baseline = 60;
+    platform::Surface s(120, 80, 0xFFFFFF);
+    SoftDC dc(&s);
+    DrawRunAnnotation(&dc, line, *st, p, int32_t(text.size()), 0, 0, false);
+    int left = 120, right = -1;
+    for (int y = 0; y < 80; ++y)  // only the annotation is drawn
+      for (int x = 0; x < 120; ++x)
+        if ((s.at(x, y) & 0xFFFFFF) != 0xFFFFFF) left = std::min(left, x), right = std::max(right, x);
+    return std::pair{left, right};
+  };
+  // "ab" (about 13 pixels) over two ideographs of 32 pixels: centred on 32, not on 16
+  const auto [left, right] =
+      inkColumns({kGroupAnnotation, 256, 'a', 'b', kGroupEnd, kGroupPhonetic, kZhong, kZhong, kGroupPhoneticEnd});
+  ASSERT_GE(right, 0);
+  EXPECT_GE(left, 22);
+  EXPECT_LE(right, 42);
+  EXPECT_LT(std::abs((left + right) - 64), 4);
+  const auto [oneLeft, oneRight] = inkColumns({kGroupAnnotation, 256, 'a', 'b', kGroupEnd, kZhong, kZhong});
+  EXPECT_LT(std::abs((oneLeft + oneRight) - 32), 4);
+}
+
 }  // namespace

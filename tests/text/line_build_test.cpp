@@ -648,6 +648,63 @@ TEST_F(LineBuild, OrdinaryGroupsSetTheirCharacters) {
   EXPECT_EQ(line.end, 5);
 }
 
+// A combined group [4] ... [5] is one item as wide as its characters: no break inside it, its
+// class that of its first character, or 12 when it carries annotation texts; a group left open
+// is walked character by character.
+TEST_F(LineBuild, CombinedGroupsAreOneItem) {
+  struct CASE {
+    Units grouped;
+    Units bare;  // the same characters without the group
+  } cases[] = {
+      {{'a', kGroupPhonetic, 'b', 'c', kGroupPhoneticEnd, 'd'}, U("abcd")},
+      {{kGroupPhonetic, 0x4E2D, 0x6587, kGroupPhoneticEnd}, {0x4E2D, 0x6587}},
+      {{'x', ' ', kGroupPhonetic, 'W', 'a', 'v', 'e', kGroupPhoneticEnd}, U("x Wave")},
+      {{kGroupPhonetic, 'a', 'b'}, U("ab")},  // never closed
+      {{'a', kGroupPhonetic, kGroupPhoneticEnd, 'b'}, U("ab")},  // empty
+  };
+  for (const CASE& c : cases) EXPECT_EQ(Width(c.grouped), Width(c.bare)) << c.grouped.size();
+
+  // One glyph for the whole group, of its first character's class.
+  const Units group = {kGroupPhonetic, 'b', 0x4E2D, kGroupPhoneticEnd, 'c'};
+  ParaGRAPH p;
+  p.ReplaceText(0, 0, group.data(), int32_t(group.size()));
+  TypesetSTATUS st;
+  st.BeginParagraph(p, formats, nullptr, false);
+  RunWALKER walker(p, st, 0, p.textLength, true);
+  RunGLYPH g;
+  ASSERT_TRUE(walker.Next(&g));
+  EXPECT_EQ(g.unit, kGroupPhonetic);
+  EXPECT_EQ(g.start, 0);
+  EXPECT_EQ(g.end, 4);
+  EXPECT_EQ(ClassOf(g.cls), kClassLatin);
+  EXPECT_EQ(g.advance, Width(Units{'b', 0x4E2D}));
+  ASSERT_TRUE(walker.Next(&g));
+  EXPECT_EQ(g.unit, 'c');
+  EXPECT_FALSE(walker.Next(&g));
+
+  // The line cannot break at the space inside the group: it ends at the space before the group.
+  const Units words = {'a', ' ', kGroupPhonetic, 'b', ' ', 'c', kGroupPhoneticEnd};
+  const int32_t room = Width(U("a b "));
+  EXPECT_EQ(Build(U("a b c"), room).end, 3);
+  EXPECT_EQ(Build(words, room).end, 1);
+
+  // An annotation text before the group is measured once, for the whole group, and makes it
+  // class 12.
+  SetAnnotationMeasure(FakeMeasure);
+  g_measured = 0;
+  const Units texted = {kGroupAnnotation, kAnnotationFirstText, 'x', kGroupEnd, kGroupPhonetic, 0x4E2D, 0x6587,
+                        kGroupPhoneticEnd};
+  EXPECT_EQ(Width(texted), Width({0x4E2D, 0x6587}) + 7);
+  EXPECT_EQ(g_measured, 1);
+  MeasuredITEM item;
+  AnnotationSTATE a;
+  const uint16_t* text = texted.data();
+  EXPECT_EQ(SkipAnnotationTokens(text, text + texted.size(), st, &a), text + 4);
+  EXPECT_EQ(MeasureAnnotatedGroup(&item, a, st, text + 4, text + texted.size()), text + texted.size());
+  EXPECT_EQ(item.cls, kClassAnnotated);
+  SetAnnotationMeasure(nullptr);
+}
+
 // Vertical text sets the vertical forms its map (LayoutFlags bits 16-18) chooses, classed and
 // measured as those; horizontal text keeps its characters.
 TEST_F(LineBuild, VerticalTextSetsTheVerticalForms) {

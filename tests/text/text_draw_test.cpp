@@ -400,6 +400,26 @@ TEST_F(TextDraw, FontTokensReachTheDeviceWithinALine) {
   EXPECT_EQ(uint32_t(dc.chars[2].fontStyle), kOtherFace);
 }
 
+// A combined group draws its characters side by side in its cell, where the same characters
+// without the group stand.
+TEST_F(TextDraw, CombinedGroupsDrawTheirCharactersSideBySide) {
+  auto draw = [](const Units& text) {
+    auto f = Frame(0, 0, 200, 60, text);
+    platform::Surface s(220, 80, 0xFFFFFF);
+    RecordingDC dc(&s);
+    f->Draw(&dc, 0, 0);
+    return dc.chars;
+  };
+  const auto bare = draw(U("ab") + Units{0x4E2D} + U("c"));
+  const auto grouped = draw(U("a") + Units{kGroupPhonetic, 'b', 0x4E2D, 'c', kGroupPhoneticEnd});
+  ASSERT_EQ(grouped.size(), bare.size());
+  for (size_t i = 0; i < bare.size(); ++i) {
+    EXPECT_EQ(grouped[i].unit, bare[i].unit) << i;
+    EXPECT_EQ(grouped[i].x, bare[i].x) << i;
+    EXPECT_EQ(grouped[i].y, bare[i].y) << i;
+  }
+}
+
 // Vertical text is the horizontal rendering turned a quarter turn: each upright character's cell
 // and each underline land where the turn takes the horizontal ones.
 TEST_F(TextDraw, VerticalTextIsTheHorizontalTurnedExactly) {
