@@ -352,6 +352,13 @@ void DrawRun(TextDrawCTX& ctx, const TextLINE& r, TypesetSTATUS& state, const Pa
   int32_t lastSize = state.size, lastWidth = state.widthSize;
   bool first = true;
   int32_t lastTop = r.baseline - AscentOf(state.size);
+  // Text too small to read is a grey run over its cell.
+  auto greyCell = [&](int32_t top, int32_t advance) {
+    const POINT c = CellCorner(area, x, top, state.size);
+    const int32_t tolerance = std::max(state.widthSize / 8, 1);
+    if (vertical) RectRunBatch::AddRect(ctx, c.x, c.y, state.size, advance, tolerance);
+    else RectRunBatch::AddRect(ctx, c.x, c.y, advance, state.size, tolerance);
+  };
   RunGLYPH g;
   while (walker.Next(&g)) {
     if (g.endsLine) break;
@@ -417,22 +424,14 @@ void DrawRun(TextDrawCTX& ctx, const TextLINE& r, TypesetSTATUS& state, const Pa
       }
     } else if (g.unit == kGroupPhonetic) {
       if (state.widthSize <= ctx.greekingSize) {
-        const POINT c = CellCorner(area, x, top, state.size);
-        const int32_t tolerance = std::max(state.widthSize / 8, 1);
-        if (vertical) RectRunBatch::AddRect(ctx, c.x, c.y, state.size, g.advance, tolerance);
-        else RectRunBatch::AddRect(ctx, c.x, c.y, g.advance, state.size, tolerance);
+        greyCell(top, g.advance);
       } else {
         RectRunBatch::Flush(ctx);
         DrawCombinedGroup(dc, area, p, g, state, x, top, verticalMap);
       }
     } else if (g.unit >= kUnitSpace) {
       if (state.widthSize <= ctx.greekingSize) {
-        if (g.unit != kUnitSpace && g.unit != kUnitIdeographicSpace) {
-          const POINT c = CellCorner(area, x, top, state.size);
-          const int32_t tolerance = std::max(state.widthSize / 8, 1);
-          if (vertical) RectRunBatch::AddRect(ctx, c.x, c.y, state.size, g.advance, tolerance);
-          else RectRunBatch::AddRect(ctx, c.x, c.y, g.advance, state.size, tolerance);
-        }
+        if (g.unit != kUnitSpace && g.unit != kUnitIdeographicSpace) greyCell(top, g.advance);
       } else {
         RectRunBatch::Flush(ctx);
         const POINT c = CellCorner(area, x, top, state.size);
