@@ -213,6 +213,7 @@ int32_t MeasureAnnotation(const AnnotationREADING& an, const TypesetSTATUS& stat
         if (g > 0) {
           const int32_t inside = int32_t(int64_t(excess) * g / (g + 1));
           added += inside;
+          item->spread = excess;
           left = (excess - inside) / 2;
           right = excess - inside - left;
           break;
@@ -251,6 +252,7 @@ int32_t MeasureLineAnnotation(const TypesetSTATUS& state, const AnnotationSTATE&
   if (!a.Any() && a.kind != kAnnotationBopomofoBeside) return 0;
   AnnotationITEM base;
   base.advance = item->advance;
+  base.gaps = item->gaps;
   base.leftOverhang = item->leftOverhang;
   base.rightOverhang = item->rightOverhang;
   base.above = item->above;
@@ -261,6 +263,7 @@ int32_t MeasureLineAnnotation(const TypesetSTATUS& state, const AnnotationSTATE&
   item->rightOverhang = base.rightOverhang;
   item->above = base.above;
   item->below = base.below;
+  item->spread = base.spread;
   return added;
 }
 

@@ -44,6 +44,7 @@ struct AnnotationITEM {
   int32_t leftOverhang = 0, rightOverhang = 0;
   int32_t annotationSize = 0;  // the size the annotation is drawn at
   int32_t above = 0, below = 0;  // extents the annotation takes above the cell and below it
+  int32_t spread = 0;          // a wider annotation's excess that widens a group base between its characters
 };
 
 // Width of annotation units at the state's size × factor (2.14), with the annotation fonts.

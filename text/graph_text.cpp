@@ -8,6 +8,7 @@
 
 #include "graphics/core/devicecontext.h"
 #include "graphics/core/fixed.h"
+#include "graphics/core/workarena.h"
 #include "graphics/gdi/dctexthooker.h"
 #include "graphics/gdi/texteffect.h"
 #include "graphics/gdi/textstate.h"
@@ -190,8 +191,19 @@ void GraphTEXT::Draw(DeviceCONTEXT* context, int maskPass, int option) {
   const int32_t height = std::max(Size, 1), width = std::max(CharWidth(), 1);
   const EffectMETRICS m = TextEffectMetrics(vertical ? height : width, vertical ? width : height, (Flags & kFlagFitEffects) != 0, effect);
   uint32_t word = SetEffectColors(context, m, effect, maskPass != 0, PlayerDocInfo());
-  std::vector<int32_t> positions(size_t(UnitCount), 0);
-  MeasureText(positions.data());
+  // The pen positions come from the engine's scratch arena (a position and an advance a unit
+  // asked); a text longer than the arena can give measures into a block of its own.
+  const size_t count = size_t(std::max(UnitCount, 0));
+  uint32_t granted = uint32_t(std::min<size_t>(count * 8, UINT32_MAX));
+  void* scratch = count ? AllocWorkBuffer(&granted) : nullptr;
+  std::vector<int32_t> own;
+  int32_t* positions = static_cast<int32_t*>(scratch);
+  if (!positions || granted < count * sizeof(int32_t)) {
+    own.assign(count, 0);
+    positions = own.data();
+  }
+  std::fill_n(positions, count, 0);
+  MeasureText(positions);
   const RECT box = Normalized(GetRect());
   const bool layerPasses = (Flags & kFlagLayerPasses) != 0;
   // Output bit 0: the engine's own glyph path only (the device's fonts cannot smooth or match
@@ -203,8 +215,8 @@ void GraphTEXT::Draw(DeviceCONTEXT* context, int maskPass, int option) {
     SetTextEffect(context, PassStyle(layerPasses ? word & 0xFF : word), m.outline, m.shadowX, m.shadowY, m.second);
     for (int32_t i = 0; i < UnitCount; ++i) {
       const uint16_t u = text[size_t(i)];
-      if (vertical) context->DrawChar(box.left, box.top + positions[size_t(i)], u);
-      else context->DrawChar(box.left + positions[size_t(i)], box.top, u);
+      if (vertical) context->DrawChar(box.left, box.top + positions[i], u);
+      else context->DrawChar(box.left + positions[i], box.top, u);
     }
     word >>= 8;
   } while (layerPasses && word);
@@ -212,6 +224,7 @@ void GraphTEXT::Draw(DeviceCONTEXT* context, int maskPass, int option) {
     context->textHooker = hook;
     SetEdgeSmoothing(false);
   }
+  if (scratch) ReleaseWorkBuffer(scratch);
   context->windowExtentX = ex;
   context->windowExtentY = ey;
   SetTextSpacing(context, 0, 0, 0, 0);

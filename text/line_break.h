@@ -94,6 +94,8 @@ struct MeasuredITEM {
   int32_t annotationSize = 0;  // the font size of its annotation, 0 without one
   int32_t leftOverhang = 0, rightOverhang = 0;
   int32_t above = 0, below = 0;
+  int32_t gaps = 0;    // inner gaps of a combined group (0 for one character)
+  int32_t spread = 0;  // the annotation's excess spread between a group's characters
 };
 
 // The spacing record between a (before) and b. `format` is the typesetting state's current

@@ -140,6 +140,8 @@ const uint16_t* MeasureAnnotatedGroup(MeasuredITEM* item, const AnnotationSTATE&
   const ParaFORMAT& f = state.current.format;
   const uint32_t options = ClassOptionWord(f.LayoutFlags);
   *item = MeasuredITEM{};
+  for (const uint16_t* u = p + 1; u + 1 < next && *u >= kUnitSpace; ++u) ++item->gaps;
+  item->gaps = std::max(item->gaps - 1, 0);
   item->cls = annotation.HasTexts() ? uint8_t(kClassAnnotated) : CharClassOf(p[1], options);
   item->advance = MeasureTextUnits(p + 1, next - 1, TextAttributesOfState(state), CombinedGroupSpacing(state),
                                    (f.EffectFlags & 1) != 0, options, state.spacingTable);
@@ -199,6 +201,7 @@ bool RunWALKER::Next(RunGLYPH* g) {
           g->rightOverhang = std::max(item.rightOverhang, 0);
           g->inkAbove = std::max(item.above, 0);
           g->inkBelow = std::max(item.below, 0);
+          g->spread = std::max(item.spread, 0);
           annotation_ = AnnotationSTATE{};
         }
         Space(g, item, false);

@@ -240,9 +240,16 @@ void DrawCombinedGroup(DeviceCONTEXT* dc, const TextAREA& area, const ParaGRAPH&
   const uint16_t* text = p.Text();
   if (g.start < 0 || g.end > p.textLength || g.end - g.start < 3) return;
   const ParaFORMAT& f = state.current.format;
-  const SpacingVALUES values = CombinedGroupSpacing(state);
+  SpacingVALUES values = CombinedGroupSpacing(state);
   const TextATTRIBUTES a = TextAttributesOfState(state);
   const uint32_t options = ClassOptionWord(f.LayoutFlags);
+  if (g.spread > 0) {
+    // a wider annotation widened the group: the pairs of the tight kinds share its excess
+    int32_t units = 0;
+    for (const uint16_t* u = text + g.start + 1; u < text + g.end - 1 && *u >= kUnitSpace; ++u) ++units;
+    const int32_t share = g.spread / std::max(units, 1);
+    for (size_t k : {size_t(0), size_t(2), size_t(4)}) values[k] = AddX(values[k], share);
+  }
   const bool kerning = (f.EffectFlags & 1) != 0;
   constexpr size_t kSpaceFactor = 3;  // the space's value: a 2.14 factor of its advance
   int32_t pen = x;

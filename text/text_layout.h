@@ -51,6 +51,9 @@ struct RunGLYPH {
   // Ink an annotation takes beyond the glyph's cell: its overhangs left and right, and how far it
   // reaches above the cell's top and below its bottom.
   int32_t leftOverhang = 0, rightOverhang = 0, inkAbove = 0, inkBelow = 0;
+  // A combined group under a wider annotation: the excess its characters are spread by (each
+  // pair of them a share of it divided by the group's unit count).
+  int32_t spread = 0;
 };
 
 // Walks the glyphs of a paragraph from a unit offset, applying the format tokens it passes to

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graphics/core/softdevice.h"
+#include "graphics/core/workarena.h"
 #include "graphics/gdi/dctexthooker.h"
 #include "graphics/gdi/windc.h"
 #include "graphics/gdi/dotfont.h"
@@ -402,6 +403,39 @@ TEST_F(GraphText, AFullStopAtTheEndIsSqueezedByLanguage) {
   ASSERT_GT(given, 0);
   EXPECT_EQ(taken, 3 * given);
   EXPECT_EQ(tail(7), taken);
+}
+
+// The pen positions are measured into the engine's scratch arena, or into a block of their own
+// when the arena cannot give enough: either way every character lands at its measured place and
+// the arena is given back.
+TEST_F(GraphText, LongTextsDrawAtTheirMeasuredPlacesWhateverTheArenaGives) {
+  class PENS : public SoftDC {
+   public:
+    using SoftDC::SoftDC;
+    void DrawChar(int x, int, uint16_t unit) override {
+      if (unit == 'Q') xs.push_back(x);
+    }
+    std::vector<int> xs;
+  };
+  std::string text(5000, 'i');
+  for (size_t i = 0; i < text.size(); i += 97) text[i] = 'Q';
+  auto g = Make(text.c_str(), 0, 0);
+  std::vector<int32_t> pos(text.size());
+  g->MeasureText(pos.data());
+  std::vector<int> expected;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == 'Q') expected.push_back(pos[i]);
+  const int before = WorkBuffersInUse();
+  for (bool crowded : {false, true}) {
+    uint32_t held = kWorkArenaBytes;  // everything the arena has: the draw gets a fallback block
+    void* hold = crowded ? AllocWorkBuffer(&held) : nullptr;
+    platform::Surface s(100, 40, 0xFFFFFF);
+    PENS dc(&s);
+    g->Draw(&dc, 0, 0);
+    EXPECT_EQ(dc.xs, expected) << crowded;
+    if (hold) ReleaseWorkBuffer(hold);
+    EXPECT_EQ(WorkBuffersInUse(), before);
+  }
 }
 
 TEST(TextFrameBounds, GrowByFivePixels) {

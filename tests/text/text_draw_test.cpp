@@ -2,6 +2,7 @@
 // bullets, paragraph marks and grey runs at the places their rules give, vertical text turned
 // exactly from the horizontal rendering, anchored items and formulas in vertical text.
 
+#include "text/annotation.h"
 #include "text/text_draw.h"
 
 #include <gtest/gtest.h>
@@ -418,6 +419,48 @@ TEST_F(TextDraw, CombinedGroupsDrawTheirCharactersSideBySide) {
     EXPECT_EQ(grouped[i].x, bare[i].x) << i;
     EXPECT_EQ(grouped[i].y, bare[i].y) << i;
   }
+}
+
+// An annotation text wider than its combined group widens the group: the excess that measuring
+// put inside the group is shared between its characters, which then fill the group's measured
+// width exactly.
+TEST_F(TextDraw, AWiderAnnotationSpreadsItsCombinedGroup) {
+  InstallAnnotationMeasure();  // as the player does at start-up
+  auto draw = [](const Units& text) {
+    auto f = Frame(0, 0, 400, 100, text, FontSize(kSize));
+    platform::Surface s(420, 120, 0xFFFFFF);
+    RecordingDC dc(&s);
+    f->Draw(&dc, 0, 0);
+    std::vector<int32_t> xs;  // the group's characters (the annotation's letters are Latin)
+    for (const auto& c : dc.chars)
+      if (c.unit == 0x4E2D || c.unit == 0x6587) xs.push_back(c.x);
+    return xs;
+  };
+  auto groupAdvance = [](const Units& text) {
+    ParaGRAPH p;
+    p.ReplaceText(0, 0, text.data(), int32_t(text.size()));
+    const Units size = FontSize(kSize);
+    p.SetAttributeUnits(size.data(), int32_t(size.size()));
+    TypesetSTATUS st;
+    st.BeginParagraph(p, PlayerDocInfo().paraFormats, nullptr, false);
+    RunWALKER walker(p, st, 0, p.textLength, true);
+    RunGLYPH g;
+    while (walker.Next(&g))
+      if (g.unit == kGroupPhonetic) return g.advance;
+    return -1;
+  };
+  const Units group = {kGroupPhonetic, 0x4E2D, 0x6587, kGroupPhoneticEnd};
+  const Units narrow = Units{kGroupAnnotation, 256, 'a', kGroupEnd} + group;
+  const Units wide = Units{kGroupAnnotation, 256} + U("abcdefghijklmnopqrstuvwx") + Units{kGroupEnd} + group;
+  const auto bare = draw(narrow), spread = draw(wide);
+  ASSERT_EQ(bare.size(), 2u);
+  ASSERT_EQ(spread.size(), 2u);
+  const int32_t advance = bare[1] - bare[0];  // one character's
+  EXPECT_EQ(groupAdvance(narrow), 2 * advance);
+  // the letters are far wider than the two characters: half the excess goes between them
+  const int32_t wideAdvance = groupAdvance(wide);
+  EXPECT_GT(wideAdvance, 2 * advance + kSize / 4);
+  EXPECT_NEAR(spread[1] + advance - spread[0], wideAdvance, 1);
 }
 
 // Vertical text is the horizontal rendering turned a quarter turn: each upright character's cell
