@@ -8,7 +8,7 @@
 namespace {
 
 // Only the types from int to an object are kept; any other becomes "no value".
-uint16_t AcceptedType(uint16_t type) { return type >= kPropInt && type <= kPropFirstObject ? type : kPropUnknown; }
+uint16_t AcceptedType(uint16_t type) { return type >= kPropInt && type <= kPropFirstObject ? type : uint16_t(kPropUnknown); }
 
 // The value of an object property is a plain script object.
 std::unique_ptr<ScriptBASE> NewObjectValue() { return MakeByClassCode(kClassScriptBASE); }

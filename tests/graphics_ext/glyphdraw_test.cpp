@@ -423,7 +423,9 @@ void ExpectBetween(const platform::Surface& ours, const platform::Surface& lower
   int inside = 0, beyond = 0;
   for (int y = 1; y + 1 < ours.height(); ++y)
     for (int x = 1; x + 1 < ours.width(); ++x) {
-      if (On(lower, x, y) && !On(ours, x, y)) EXPECT_TRUE(EdgeOf(lower, x, y)) << what << ": missing " << x << ',' << y;
+      if (On(lower, x, y) && !On(ours, x, y)) {
+        EXPECT_TRUE(EdgeOf(lower, x, y)) << what << ": missing " << x << ',' << y;
+      }
       beyond += On(ours, x, y) && !On(upper, x, y) && !EdgeOf(upper, x, y);
       inside += On(lower, x, y) && !EdgeOf(lower, x, y);
     }

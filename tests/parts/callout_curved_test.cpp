@@ -82,8 +82,12 @@ TEST(ArrowCallout, TipsOnTheEdgesAndFiguresSymmetric) {
       return false;
     };
     for (POINT p : o.p) {
-      if (c.aboutX) EXPECT_TRUE(contains({w - p.x, p.y})) << c.code << " mirror of " << p.x << "," << p.y;
-      if (c.aboutY) EXPECT_TRUE(contains({p.x, h - p.y})) << c.code << " mirror of " << p.x << "," << p.y;
+      if (c.aboutX) {
+        EXPECT_TRUE(contains({w - p.x, p.y})) << c.code << " mirror of " << p.x << "," << p.y;
+      }
+      if (c.aboutY) {
+        EXPECT_TRUE(contains({p.x, h - p.y})) << c.code << " mirror of " << p.x << "," << p.y;
+      }
     }
   }
 }

@@ -187,6 +187,7 @@ TEST_F(PartFactory, AHandMadeBraceRecordReadsIntoItsFields) {
   Bytes bytes = Write(rect);
   // the user-property block (an empty count) closes the rectangle's rows; the brace's own rows
   // come before it
+  ASSERT_GE(bytes.size(), 4u);
   Bytes tail(bytes.end() - 4, bytes.end());
   bytes.resize(bytes.size() - 4);
   for (uint32_t v : {0x50u, 0xFFFFFFF0u, 3u})

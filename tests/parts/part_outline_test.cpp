@@ -184,8 +184,12 @@ TEST(PartHandles, DraggedHandlesFollowTheConstrainedDelta) {
             EXPECT_LE(std::abs(after.y - 600), 600);
             continue;
           }
-          if (!vertical && !upDown) EXPECT_EQ(after.x, before.x + dx) << code << " handle " << h << " mirrored " << mirrored;
-          if (!across) EXPECT_EQ(after.y, before.y + dy) << code << " handle " << h << " mirrored " << mirrored;
+          if (!vertical && !upDown) {
+            EXPECT_EQ(after.x, before.x + dx) << code << " handle " << h << " mirrored " << mirrored;
+          }
+          if (!across) {
+            EXPECT_EQ(after.y, before.y + dy) << code << " handle " << h << " mirrored " << mirrored;
+          }
         }
     }
 }
