@@ -421,8 +421,26 @@ class FrameLAYOUT {
             at = SkipZeroWidthTokens(p, at + 1);
           const int32_t itemEnd = FloatingItemEnd(p, at);
           if (itemEnd > at) {
+            // The item asks the run for its room as a line does: a run with no span as wide as
+            // the item is used up, and the item is looked for again in the next run. The
+            // column's first record that fits in none of its runs stands at its start anyway
+            // (a column further on would be no wider or taller).
             TextLINE item;
-            if (!PlaceFloatingItem(p, at, itemEnd, state, bands, y, passFirst, &item)) return full();
+            const WrapBANDS unused = passFirst ? bands : WrapBANDS{};
+            const int32_t firstY = y;
+            bool placed = PlaceFloatingItem(p, at, itemEnd, state, bands, y, false, &item);
+            while (!placed) {
+              if (records_.size() > 1 && records_.back().IsText()) records_.back().flags |= kLineLastOfPass;
+              if (!bands.AdvanceBandRun()) break;
+              y = bands.RunTop();
+              placed = PlaceFloatingItem(p, at, itemEnd, state, bands, y, false, &item);
+            }
+            if (!placed) {
+              if (!passFirst) return full();
+              bands = unused;
+              y = firstY;
+              PlaceFloatingItem(p, at, itemEnd, state, bands, y, true, &item);
+            }
             // the item's box is out of the bands: the run begins again where the flow stands
             bands.BeginBandRun(y);
             state.ApplyTextTokens(text + offset, text + itemEnd);
