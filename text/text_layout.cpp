@@ -496,10 +496,40 @@ class FrameLAYOUT {
           }
           return true;
         };
+        // A paragraph's first line that finds room in its run, but too little for the first-line
+        // start, where the other lines start further left: an empty line takes its place and the
+        // text starts on the next line, instead of the run being given up.
+        const bool mayStartEmpty = first && piece.index == 0 && p.textLength > 0 && !grid.on &&
+                                   state.otherLinesStart < state.firstLineStart;
         if (piece.index > 0) {
           // later pieces of a tabbed line stand where its first piece does
           lineY = pieceY;
           span = pieceSpan;
+        } else if (mayStartEmpty && !findInRun(y, guess, &lineY, &span) && span.x1 == span.x0) {
+          const int32_t size = std::max(state.size, 0);
+          if (int64_t(lineY) + size > bands.Bottom()) return full();
+          TextLINE empty;
+          empty.flags = kLineFirstOfParagraph;
+          empty.left = empty.right = span.x0;
+          empty.top = lineY;
+          empty.baseline = lineY + AscentOf(size);
+          empty.bottom = lineY + size;
+          empty.startOffset = offset;
+          empty.alignment = kAlignNatural;
+          records_.push_back(empty);
+          passFlags_ &= ~uint32_t(kPassNewColumn | kPassNewFrame | kPassNewPage);
+          y = int32_t(std::min<int64_t>(int64_t(empty.bottom) + state.lineGap, INT32_MAX / 2));
+          if (bands.ConsumeBandHeight(empty.bottom, y)) {
+            records_.back().flags |= kLineLastOfPass;
+            if (bands.AdvanceBandRun()) y = bands.RunTop();
+          }
+          *lowest = std::max(*lowest, empty.bottom);
+          lastBottom = empty.bottom;
+          ++lines;
+          first = false;
+          commitAfterLine();
+          promote();
+          continue;
         } else if (!findSpan(y, guess, &lineY, &span)) {
           return full();
         }

@@ -1,6 +1,8 @@
 // Floating items ask the band run they are met in for their room, as a line does: an item with
 // no span as wide as it within its height in the run uses the run up, and the flow goes on in
-// the next run (beside a middle item: its right side, then below it).
+// the next run (beside a middle item: its right side, then below it). A paragraph's first line
+// with room too narrow for its first-line start gives an empty line when the other lines start
+// further left.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -148,6 +150,51 @@ TEST_F(FloatingRuns, AnItemThatDoesNotFitInItsRunGoesOnInTheNextRun) {
       }
     EXPECT_TRUE(rightSideFromTop) << "the text goes on at the right run's top";
     EXPECT_GT(after, 3);
+  }
+}
+
+// A paragraph's first line whose run has room, but less than its first-line start needs, while
+// the other lines start further left: an empty first line stands there and the text goes on in
+// the same run from the next line. Without the larger first-line start no empty line is made.
+TEST_F(FloatingRuns, AFirstLineWithTooLittleRoomForItsIndentIsLeftEmpty) {
+  // First paragraph: a middle item 100 wide, 100 high; its sides are 98 wide.
+  const Units item = Box(4096 + kFloatMiddle, 100, 100);
+  // FirstLineIndent (2048) of 5 (2.14) character widths: 80 at size 16, so the first line needs
+  // 80 + two characters, more than 98.
+  const Units indent = {2048, 0x4000, 1};
+  struct CASE {
+    const char* what;
+    Units attributes;
+    bool empty;
+  } cases[] = {{"first-line indent", indent, true}, {"no indent", {}, false}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<TextLINE> r = Layout({{item, {}}, {Words(30), c.attributes}});
+    const std::vector<const TextLINE*> items = Items(r);
+    ASSERT_EQ(items.size(), 1u);
+    const TextLINE& m = *items[0];
+    ASSERT_EQ(m.left, 98);
+    std::vector<const TextLINE*> lines;
+    for (const TextLINE& l : r)
+      if (l.IsText()) lines.push_back(&l);
+    ASSERT_GE(lines.size(), 3u);
+    const TextLINE& first = *lines[0];
+    EXPECT_EQ(first.flags & kLineFirstKindMask, kLineFirstOfParagraph);
+    EXPECT_EQ(first.top, 0) << "the paragraph starts beside the item";
+    EXPECT_LE(first.right, m.left) << "on its left side";
+    if (c.empty) {
+      EXPECT_EQ(first.right, first.left) << "an empty line";
+      EXPECT_EQ(first.startOffset, 0);
+      EXPECT_EQ(first.bottom - first.top, 16) << "of the font size";
+      EXPECT_EQ(lines[1]->startOffset, 0) << "the text starts on the next line";
+      EXPECT_EQ(lines[1]->flags & kLineFirstKindMask, 0);
+      EXPECT_GE(lines[1]->top, first.bottom);
+      EXPECT_LT(lines[1]->top, m.bottom) << "still beside the item";
+      EXPECT_GT(lines[1]->right, lines[1]->left);
+    } else {
+      EXPECT_GT(first.right, first.left);
+    }
+    for (const TextLINE* l : lines) EXPECT_FALSE(Overlap(*l, m));
   }
 }
 
