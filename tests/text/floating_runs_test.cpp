@@ -61,15 +61,17 @@ Units Cat(std::initializer_list<Units> parts) {
 
 class FloatingRuns : public EngineFontsTEST {
  protected:
-  static std::unique_ptr<ShapeTxtFRAME> Frame(const std::vector<std::pair<Units, Units>>& paragraphs) {
+  static std::unique_ptr<ShapeTxtFRAME> Frame(const std::vector<std::pair<Units, Units>>& paragraphs, int columns = 1,
+                                              uint32_t sectionFlags = ParaSECTION::kEqualColumns) {
     auto f = std::make_unique<ShapeTxtFRAME>();
     f->Left = 0, f->Top = 0, f->Right = 300 * 8, f->Bottom = 400 * 8;
     f->PenLineType = 0;
     FrameTxtINFO* info = f->EnsureTextInfo(0);
     info->text = std::make_unique<StringINFO>();
     ParaSECTION* s = info->text->sections.AppendNew();
-    s->columnCount = 1;
-    s->flags = ParaSECTION::kEqualColumns;
+    s->columnCount = columns;
+    s->gap = 10;
+    s->flags = sectionFlags;
     for (const auto& [text, attributes] : paragraphs) {
       ParaGRAPH* g = s->paragraphs.AppendNew();
       g->ReplaceText(0, 0, text.data(), int32_t(text.size()));
@@ -77,8 +79,9 @@ class FloatingRuns : public EngineFontsTEST {
     }
     return f;
   }
-  std::vector<TextLINE> Layout(const std::vector<std::pair<Units, Units>>& paragraphs) {
-    auto f = Frame(paragraphs);
+  std::vector<TextLINE> Layout(const std::vector<std::pair<Units, Units>>& paragraphs, int columns = 1,
+                               uint32_t sectionFlags = ParaSECTION::kEqualColumns) {
+    auto f = Frame(paragraphs, columns, sectionFlags);
     LayoutTextFrame(*f, PlayerDocInfo());
     int32_t n = 0;
     const TextLINE* block = LinePOOL::Block(f->TextInfo()->lineHandle, &n);
@@ -269,6 +272,48 @@ TEST_F(FloatingRuns, AnItemAtItsOwnPositionStandsWhereItIsMet) {
     if (l->IsText()) {
       EXPECT_GE(l->top, b.bottom);
     }
+}
+
+// Two columns set one after the other at full height (balance mode 3). An item with no room left
+// in the first column's run goes to the second column, whose first record it is; an item taller
+// than any column stands at its column's top all the same, and the text goes on after it.
+TEST_F(FloatingRuns, AnItemWithNoRoomLeftInTheColumnStartsTheNextOne) {
+  struct CASE {
+    const char* what;
+    int32_t h;
+    bool wordsFirst;
+    int column;  // of the item
+  } cases[] = {
+      {"taller than the room left in the first column", 29'990, true, 1},
+      {"taller than a column, first in it", 40'000, false, 0},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Units item = Box(4096 + kFloatLeft, 60, c.h);
+    const std::vector<TextLINE> r =
+        Layout({{c.wordsFirst ? Cat({U("Wrapped "), item, Words(20)}) : Cat({item, Words(20)}), {}}}, 2,
+               ParaSECTION::kEqualColumns | 3);
+    const std::vector<const TextLINE*> items = Items(r);
+    ASSERT_EQ(items.size(), 1u);
+    const TextLINE& b = *items[0];
+    const int32_t secondLeft = (kAreaWidth + 10) / 2;
+    EXPECT_EQ(b.left >= secondLeft ? 1 : 0, c.column);
+    EXPECT_EQ(b.top, 0) << "at the column's top";
+    EXPECT_EQ(b.bottom - b.top, c.h);
+    const TextLINE* before = TextBefore(r, &b);
+    if (c.wordsFirst) {
+      ASSERT_NE(before, nullptr);
+      EXPECT_LT(before->left, secondLeft);
+      EXPECT_TRUE(before->flags & kLineLastOfPass) << "the first column ends with it";
+    }
+    int after = 0;
+    for (const TextLINE* l = &b + 1; l != r.data() + r.size(); ++l)
+      if (l->IsText()) {
+        ++after;
+        EXPECT_FALSE(Overlap(*l, b)) << l->top;
+      }
+    EXPECT_GT(after, 0) << "the text goes on after the item";
+  }
 }
 
 }  // namespace
