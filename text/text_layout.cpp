@@ -608,7 +608,10 @@ class FrameLAYOUT {
           pieceCellBottom = cellBottom;
         }
         const bool more = p.textLength > 0 && fit.end > offset && fit.end < p.textLength;
-        if (fit.result == kLineResultTab && more && piece.index < kLastPiece) {
+        // A piece that reaches the line's end leaves the next one no room: the line ends at this
+        // piece, and the text after its tab starts the next line.
+        const bool roomAfter = fit.pieceRight < widthOf(span);
+        if (fit.result == kLineResultTab && more && piece.index < kLastPiece && roomAfter) {
           // the next piece stands on the same line from this one's right
           ++piece.index;
           piece.x = fit.pieceRight;

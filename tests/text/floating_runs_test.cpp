@@ -2,7 +2,7 @@
 // no span as wide as it within its height in the run uses the run up, and the flow goes on in
 // the next run (beside a middle item: its right side, then below it). A paragraph's first line
 // with room too narrow for its first-line start gives an empty line when the other lines start
-// further left.
+// further left. A tab piece that reaches the line's end ends the line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -313,6 +313,40 @@ TEST_F(FloatingRuns, AnItemWithNoRoomLeftInTheColumnStartsTheNextOne) {
         EXPECT_FALSE(Overlap(*l, b)) << l->top;
       }
     EXPECT_GT(after, 0) << "the text goes on after the item";
+  }
+}
+
+// A tab to a stop at or past the line's end leaves the piece after it no room: the line ends
+// at the tab, and the text after it starts the next line at the left. A stop inside the line
+// keeps the next piece on the same line from the stop.
+TEST_F(FloatingRuns, APieceAfterATabToTheLinesEndStartsTheNextLine) {
+  struct CASE {
+    const char* what;
+    int32_t stop;
+    bool sameLine;
+  } cases[] = {{"stop inside the line", 150, true}, {"stop past the line's end", 400, false},
+               {"stop at the line's end", kAreaWidth, false}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    // one left tab stop (attribute 5: six units, kind 0, fill 32, the position and fill style)
+    const Units stops = {5, 6, 0, 32, uint16_t(c.stop), 0, 0, 0};
+    const std::vector<TextLINE> r = Layout({{Cat({U("ab"), Units{kUnitTab}, U("cd word")}), stops}});
+    std::vector<const TextLINE*> lines;
+    for (const TextLINE& l : r)
+      if (l.IsText()) lines.push_back(&l);
+    ASSERT_EQ(lines.size(), 2u);
+    const TextLINE &a = *lines[0], &b = *lines[1];
+    EXPECT_EQ(a.EndKind(), kLineEndTab);
+    EXPECT_EQ(b.startOffset, 3) << "after the tab";
+    EXPECT_EQ(b.piece, c.sameLine ? 1 : 0);
+    if (c.sameLine) {
+      EXPECT_EQ(b.top, a.top);
+      EXPECT_EQ(b.left, c.stop);
+    } else {
+      EXPECT_GE(b.top, a.bottom) << "on the next line";
+      EXPECT_EQ(b.left, 0);
+      EXPECT_LE(b.right, kAreaWidth);
+    }
   }
 }
 
