@@ -60,14 +60,16 @@ bool PlaceFloatingItem(ParaGRAPH& paragraph, int32_t offset, int32_t end, Typese
   // also move the item down by their offset. A code outside the four placements sits left.
   const uint8_t placement = FloatPlacementOf(a);
   const int32_t from = Clamp32(int64_t(y) + std::max(a.offset, 0));
+  // An item wider than the whole area asks for a span as wide as the area: it then stands in
+  // a run of its own instead of pushing the text after it out of every column.
+  const int32_t asked = std::min(width, bands.Right() - bands.Left());
   int32_t top = from;
-  BandSPAN span{bands.Left(), bands.Right()};
-  if (placement != kFloatOwnPosition) {
-    int32_t found = from;
-    if (bands.FindSpan(from, height, std::min(width, bands.Right() - bands.Left()), &found, &span)) top = found;
-    else if (!force) return false;
-  }
-  if (!force && int64_t(top) + height > bands.Bottom()) return false;
+  BandSPAN span{bands.Left(), bands.Right()}, room;
+  if (bands.FindLineSpan(from, -height, asked, 0, &top, &room)) span = room;
+  else if (!force) return false;
+  else top = from;
+  // An item at its own position is set from the area's left, whatever the run beside it.
+  if (placement == kFloatOwnPosition) span = BandSPAN{bands.Left(), bands.Right()};
   int32_t left = span.x0;
   switch (placement) {
     case kFloatRight: left = std::max(span.x0, span.x1 - width); break;

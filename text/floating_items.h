@@ -25,9 +25,10 @@ int32_t SkipZeroWidthTokens(const ParaGRAPH& paragraph, int32_t offset);
 // The end of the floating item at `offset` (an anchored field or object token), or -1.
 int32_t FloatingItemEnd(const ParaGRAPH& paragraph, int32_t offset);
 
-// Measures the floating item at `offset` and fills the record's placement, box and flags for
-// the bands at y; the box is cut out of the bands. False when no room holds it below y within
-// the bands (it must go to the next column). `force` places it at y even then.
+// Measures the floating item at `offset` and fills the record's placement, box and flags. The
+// item asks the bands' current run for its room as a line does (its box height from y, moved
+// down by its offset): false when the run has no span as wide as the item within its height
+// (nothing fits: the caller goes on in the next run, or the next column). `force` places it at
+// y even then. The box is cut out of the bands.
 bool PlaceFloatingItem(ParaGRAPH& paragraph, int32_t offset, int32_t end, TypesetSTATUS& state, WrapBANDS& bands,
                        int32_t y, bool force, TextLINE* record);
-

@@ -421,8 +421,26 @@ class FrameLAYOUT {
             at = SkipZeroWidthTokens(p, at + 1);
           const int32_t itemEnd = FloatingItemEnd(p, at);
           if (itemEnd > at) {
+            // The item asks the run for its room as a line does: a run with no span as wide as
+            // the item is used up, and the item is looked for again in the next run. The
+            // column's first record that fits in none of its runs stands at its start anyway
+            // (a column further on would be no wider or taller).
             TextLINE item;
-            if (!PlaceFloatingItem(p, at, itemEnd, state, bands, y, passFirst, &item)) return full();
+            const WrapBANDS unused = passFirst ? bands : WrapBANDS{};
+            const int32_t firstY = y;
+            bool placed = PlaceFloatingItem(p, at, itemEnd, state, bands, y, false, &item);
+            while (!placed) {
+              if (records_.size() > 1 && records_.back().IsText()) records_.back().flags |= kLineLastOfPass;
+              if (!bands.AdvanceBandRun()) break;
+              y = bands.RunTop();
+              placed = PlaceFloatingItem(p, at, itemEnd, state, bands, y, false, &item);
+            }
+            if (!placed) {
+              if (!passFirst) return full();
+              bands = unused;
+              y = firstY;
+              PlaceFloatingItem(p, at, itemEnd, state, bands, y, true, &item);
+            }
             // the item's box is out of the bands: the run begins again where the flow stands
             bands.BeginBandRun(y);
             state.ApplyTextTokens(text + offset, text + itemEnd);
@@ -478,10 +496,40 @@ class FrameLAYOUT {
           }
           return true;
         };
+        // A paragraph's first line that finds room in its run, but too little for the first-line
+        // start, where the other lines start further left: an empty line takes its place and the
+        // text starts on the next line, instead of the run being given up.
+        const bool mayStartEmpty = first && piece.index == 0 && p.textLength > 0 && !grid.on &&
+                                   state.otherLinesStart < state.firstLineStart;
         if (piece.index > 0) {
           // later pieces of a tabbed line stand where its first piece does
           lineY = pieceY;
           span = pieceSpan;
+        } else if (mayStartEmpty && !findInRun(y, guess, &lineY, &span) && span.x1 == span.x0) {
+          const int32_t size = std::max(state.size, 0);
+          if (int64_t(lineY) + size > bands.Bottom()) return full();
+          TextLINE empty;
+          empty.flags = kLineFirstOfParagraph;
+          empty.left = empty.right = span.x0;
+          empty.top = lineY;
+          empty.baseline = lineY + AscentOf(size);
+          empty.bottom = lineY + size;
+          empty.startOffset = offset;
+          empty.alignment = kAlignNatural;
+          records_.push_back(empty);
+          passFlags_ &= ~uint32_t(kPassNewColumn | kPassNewFrame | kPassNewPage);
+          y = int32_t(std::min<int64_t>(int64_t(empty.bottom) + state.lineGap, INT32_MAX / 2));
+          if (bands.ConsumeBandHeight(empty.bottom, y)) {
+            records_.back().flags |= kLineLastOfPass;
+            if (bands.AdvanceBandRun()) y = bands.RunTop();
+          }
+          *lowest = std::max(*lowest, empty.bottom);
+          lastBottom = empty.bottom;
+          ++lines;
+          first = false;
+          commitAfterLine();
+          promote();
+          continue;
         } else if (!findSpan(y, guess, &lineY, &span)) {
           return full();
         }
@@ -560,7 +608,10 @@ class FrameLAYOUT {
           pieceCellBottom = cellBottom;
         }
         const bool more = p.textLength > 0 && fit.end > offset && fit.end < p.textLength;
-        if (fit.result == kLineResultTab && more && piece.index < kLastPiece) {
+        // A piece that reaches the line's end leaves the next one no room: the line ends at this
+        // piece, and the text after its tab starts the next line.
+        const bool roomAfter = fit.pieceRight < widthOf(span);
+        if (fit.result == kLineResultTab && more && piece.index < kLastPiece && roomAfter) {
           // the next piece stands on the same line from this one's right
           ++piece.index;
           piece.x = fit.pieceRight;

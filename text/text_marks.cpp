@@ -83,6 +83,11 @@ void DrawWavyUnderline(DeviceCONTEXT* dc, const UnderlineSPAN& s, int32_t y, int
   const int32_t h = s.height;
   const int32_t wave = h / 4;
   if (wave <= 0) return;
+  // The waves are built in 32-bit points: a span or height of damaged sizes that reaches past a
+  // quarter of that range (far outside any device) draws no wave.
+  constexpr int64_t kWaveCoordinateLimit = int64_t(1) << 29;
+  const int64_t reach = std::max({std::abs(int64_t(s.left)), std::abs(int64_t(s.right)), std::abs(int64_t(y))});
+  if (reach + h > kWaveCoordinateLimit) return;
   const int32_t a = int32_t(int64_t(h) * kWaveAmplitude >> 16);
   const int32_t base = y - h / 16;
   const uint8_t types[4] = {kPathMoveTo, kPathQuadRunTo, kPathQuadTo, kPathQuadTo};
