@@ -80,6 +80,23 @@ void MovieBench() {
       mciSendCommand(open.deviceId, MCI_UPDATE, MCI_DGV_UPDATE_HDC | MCI_DGV_RECT, &p);
     }
   });
+  // Where the time goes: the seeks alone (decoding, the window being hidden), and drawing one
+  // decoded picture over and over (converting it each time, as a new picture would be).
+  const double decodeMs = BestMs(7, [&] {
+    for (int f = 0; f < kFrames; ++f) {
+      MciPARMS p;
+      p.to = DWORD(f);
+      mciSendCommand(open.deviceId, MCI_SEEK, MCI_TO, &p);
+    }
+  });
+  const double drawMs = BestMs(7, [&] {
+    for (int f = 0; f < kFrames; ++f) {
+      MciPARMS p;
+      p.dc = dc;
+      p.rect = RECT{0, 0, 640, 480};
+      mciSendCommand(open.deviceId, MCI_UPDATE, MCI_DGV_UPDATE_HDC | MCI_DGV_RECT, &p);
+    }
+  });
   DeleteDC(dc);
   MciPARMS none;
   mciSendCommand(open.deviceId, MCI_CLOSE, 0, &none);
@@ -108,6 +125,8 @@ void MovieBench() {
   const double convertFps = kFrames * 1000.0 / convertMs;
   std::printf("bench mpeg1_640x480 ratio=%.3f ours=%.1ffps peer=ffmpeg-null-1thread:%.1ffps\n", oursFps / peerFps, oursFps,
               peerFps);
+  std::printf("  mpeg1_640x480 per frame: %.1fus in all, %.1fus seeking to it alone, %.1fus drawing it alone\n",
+              oursMs * 1000.0 / kFrames, decodeMs * 1000.0 / kFrames, drawMs * 1000.0 / kFrames);
   std::printf("bench mpeg1_640x480_bgra ratio=%.3f ours=%.1ffps peer=ffmpeg-null-bgra-1thread:%.1ffps\n",
               oursFps / convertFps, oursFps, convertFps);
 }

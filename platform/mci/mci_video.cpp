@@ -424,7 +424,7 @@ class VideoDEVICE final : public MciDEVICE {
   // The picture as 32-bit pixels at the source size, in `picture_`.
   bool PictureAtSourceSize() {
     if (pictureSerial_ == shownSerial_) return true;
-    // Rows of whole groups of 16 pixels: the converters write whole groups and leave the last
+    // Rows of whole groups of 16 pixels: libswscale writes whole groups and leaves the last
     // pixels of a row of another width unwritten.
     if (!picture_.bits && !picture_.Make((width_ + 15) / 16 * 16, height_)) return false;
     if (shown_->width != width_ || shown_->height != height_) return false;
@@ -435,10 +435,11 @@ class VideoDEVICE final : public MciDEVICE {
   }
 
   // At the source size into a context over 32-bit pixels without a clip, the picture is
-  // converted straight into them. The converters write whole groups of 8 pixels and may run on
-  // past a row's end: only rows of a whole number of groups are written in place.
+  // converted straight into them. libswscale writes whole groups of 8 pixels and may run on past
+  // a row's end: its rows are written in place only when they hold a whole number of groups.
   bool DrawInPlace(HDC dc, const RECT& r) {
-    if (width_ % 16 != 0 || shown_->width != width_ || shown_->height != height_) return false;
+    if (shown_->width != width_ || shown_->height != height_) return false;
+    if (width_ % 16 != 0 && !PictureCONVERTER::KeepsToWidth(shown_->format)) return false;
     DeviceContextObject* d = AsDC(dc);
     if (!d || d->state.clip) return false;
     const Raster target = d->raster();
