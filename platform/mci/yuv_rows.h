@@ -21,7 +21,7 @@ struct YuvPLANES {
   bool fullRange = false;  // luma 0-255 rather than 16-235 (chroma 0-255 rather than 16-240)
 };
 
-enum class YuvPATH { Plain, Sse2, Avx2 };
+enum class YuvPATH { Plain, Sse2, Avx2, Avx512 };
 
 // The fastest path this processor runs.
 YuvPATH BestYuvPath();

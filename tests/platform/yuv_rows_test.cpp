@@ -64,7 +64,7 @@ Surface ConvertInto(YuvPATH path, const YuvPLANES& planes) {
   return s;
 }
 
-const YuvPATH kPaths[] = {YuvPATH::Plain, YuvPATH::Sse2, YuvPATH::Avx2};
+const YuvPATH kPaths[] = {YuvPATH::Plain, YuvPATH::Sse2, YuvPATH::Avx2, YuvPATH::Avx512};
 
 struct SHAPE {
   int chromaRowShift;
