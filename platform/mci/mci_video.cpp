@@ -357,7 +357,7 @@ class VideoDEVICE final : public MciDEVICE {
 
   bool SeekTo(int64_t target) {
     if (target < current_ || target > current_ + int64_t(fps_ * 2)) {
-      ahead_->Halt();
+      if (ahead_) ahead_->Halt();
       const int64_t ts = streamStart_ + int64_t(double(target) / fps_ / timeBase_);
       if (av_seek_frame(format_, stream_, ts, AVSEEK_FLAG_BACKWARD) < 0) Rewind();
       avcodec_flush_buffers(codec_);
