@@ -3,7 +3,8 @@
 //    (peer: the period itself; the goal is under 2% of it, a ratio above 50);
 //  - a 640x480 MPEG-1 movie decoded and presented frame by frame by the mpegvideo device (into a
 //    device context), against `ffmpeg -threads 1 -f null` decoding the same file in the same run
-//    (and decoding with the conversion to 32-bit pixels).
+//    (and decoding with the conversion to 32-bit pixels). The device decodes on one thread, as
+//    the peer does, beside the thread that converts and draws.
 
 #include <unistd.h>
 
@@ -70,11 +71,54 @@ void MovieBench() {
   }
   Surface screen(640, 480, MakePixel(0, 0, 0));
   HDC dc = CreateSurfaceDC(&screen);
-  const double oursMs = BestMs(7, [&] {
+  auto oursOnce = [&] {
+    return BestMs(1, [&] {
+      for (int f = 0; f < kFrames; ++f) {
+        MciPARMS p;
+        p.to = DWORD(f);
+        mciSendCommand(open.deviceId, MCI_SEEK, MCI_TO, &p);  // from frame 0 the next one decodes on
+        p.dc = dc;
+        p.rect = RECT{0, 0, 640, 480};
+        mciSendCommand(open.deviceId, MCI_UPDATE, MCI_DGV_UPDATE_HDC | MCI_DGV_RECT, &p);
+      }
+    });
+  };
+  // ffmpeg's own time for the run (its -benchmark "rtime"), leaving out its start-up, on one
+  // thread as the device decodes: decoding alone, and decoding with the conversion to the 32-bit
+  // pixels the player shows.
+  auto ffmpegOnce = [&](const char* output) {
+    const std::string cmd =
+        "ffmpeg -hide_banner -nostats -benchmark -threads 1 -i '" + path + "' " + output + " -f null - 2>&1";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      char buf[256];
+      while (fgets(buf, sizeof buf, p)) out += buf;
+      pclose(p);
+    }
+    const size_t at = out.find("rtime=");
+    return at == std::string::npos ? 1e30 : std::atof(out.c_str() + at + 6) * 1000.0;
+  };
+  // Taken in turns, the best of each: a shared machine's speed drifts from one moment to the
+  // next (on a virtual one, by as much as one and a half times), and runs of one side after the
+  // other would meet different machines.
+  double oursMs = 1e30, peerMs = 1e30, convertMs = 1e30;
+  for (int k = 0; k < 15; ++k) {
+    oursMs = std::min(oursMs, oursOnce());
+    peerMs = std::min(peerMs, ffmpegOnce(""));
+    convertMs = std::min(convertMs, ffmpegOnce("-pix_fmt bgra"));
+  }
+  // Where the time goes: the seeks alone (decoding, the window being hidden), and drawing one
+  // decoded picture over and over (converting it each time, as a new picture would be).
+  const double decodeMs = BestMs(7, [&] {
     for (int f = 0; f < kFrames; ++f) {
       MciPARMS p;
       p.to = DWORD(f);
-      mciSendCommand(open.deviceId, MCI_SEEK, MCI_TO, &p);  // from frame 0 the next one decodes on
+      mciSendCommand(open.deviceId, MCI_SEEK, MCI_TO, &p);
+    }
+  });
+  const double drawMs = BestMs(7, [&] {
+    for (int f = 0; f < kFrames; ++f) {
+      MciPARMS p;
       p.dc = dc;
       p.rect = RECT{0, 0, 640, 480};
       mciSendCommand(open.deviceId, MCI_UPDATE, MCI_DGV_UPDATE_HDC | MCI_DGV_RECT, &p);
@@ -83,31 +127,14 @@ void MovieBench() {
   DeleteDC(dc);
   MciPARMS none;
   mciSendCommand(open.deviceId, MCI_CLOSE, 0, &none);
-  // ffmpeg's own time for the run (its -benchmark "rtime"), leaving out its start-up, on one
-  // thread as the device decodes: decoding alone, and decoding with the conversion to the 32-bit
-  // pixels the player shows.
-  auto ffmpegMs = [&](const char* output) {
-    const std::string cmd =
-        "ffmpeg -hide_banner -nostats -benchmark -threads 1 -i '" + path + "' " + output + " -f null - 2>&1";
-    double best = 1e30;
-    for (int k = 0; k < 7; ++k) {
-      std::string out;
-      if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[256];
-        while (fgets(buf, sizeof buf, p)) out += buf;
-        pclose(p);
-      }
-      const size_t at = out.find("rtime=");
-      if (at != std::string::npos) best = std::min(best, std::atof(out.c_str() + at + 6) * 1000.0);
-    }
-    return best;
-  };
-  const double peerMs = ffmpegMs(""), convertMs = ffmpegMs("-pix_fmt bgra");
   std::remove(path.c_str());
   const double oursFps = kFrames * 1000.0 / oursMs, peerFps = kFrames * 1000.0 / peerMs;
   const double convertFps = kFrames * 1000.0 / convertMs;
-  std::printf("bench mpeg1_640x480 ratio=%.3f ours=%.1ffps peer=ffmpeg-null-1thread:%.1ffps\n", oursFps / peerFps, oursFps,
-              peerFps);
+  std::printf("bench mpeg1_640x480 ratio=%.3f ours=%.1ffps peer=ffmpeg-null-1thread:%.1ffps (ours: one decoding "
+              "thread beside the drawing one)\n",
+              oursFps / peerFps, oursFps, peerFps);
+  std::printf("  mpeg1_640x480 per frame: %.1fus in all, %.1fus seeking to it alone, %.1fus drawing it alone\n",
+              oursMs * 1000.0 / kFrames, decodeMs * 1000.0 / kFrames, drawMs * 1000.0 / kFrames);
   std::printf("bench mpeg1_640x480_bgra ratio=%.3f ours=%.1ffps peer=ffmpeg-null-bgra-1thread:%.1ffps\n",
               oursFps / convertFps, oursFps, convertFps);
 }

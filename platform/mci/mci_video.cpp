@@ -1,7 +1,8 @@
-// The "avivideo" and "mpegvideo" devices: AVI, MOV and MPEG movies decoded by FFmpeg, scaled by
-// libswscale into a child window of the parent the movie was opened on (or into a device
-// context on MCI_UPDATE), timed in frames. The sound track is decoded whole at open and plays as
-// a clip of the one audio mixer, started and stopped with the pictures.
+// The "avivideo" and "mpegvideo" devices: AVI, MOV and MPEG movies decoded by FFmpeg (on a
+// thread of their own, a few pictures ahead of the one on show), drawn into a child window of
+// the parent the movie was opened on (or into a device context on MCI_UPDATE), scaled by
+// libswscale, timed in frames. The sound track is decoded whole at open and plays as a clip of
+// the one audio mixer, started and stopped with the pictures.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -15,11 +16,13 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "platform/audio.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_object.h"
+#include "platform/mci/decode_ahead.h"
 #include "platform/mci/picture_convert.h"
 #include "platform/mci/mci_devices.h"
 #include "platform/mci/pcm_decode.h"
@@ -57,6 +60,7 @@ bool RegisterVideoClass() {
 class VideoDEVICE final : public MciDEVICE {
  public:
   ~VideoDEVICE() override {
+    ahead_.reset();  // the decoding thread stops before the contexts go
     DestroyAudioBuffer(sound_);
     if (window_ && IsWindow(window_)) {
       SetWindowLongPtr(window_, GWLP_USERDATA, 0);
@@ -75,6 +79,7 @@ class VideoDEVICE final : public MciDEVICE {
     if (!(flags & MCI_OPEN_ELEMENT) || parms.element.empty()) return MCIERR_FILENAME_REQUIRED;
     if (const uint32_t error = OpenVideo(parms.element)) return error;
     CountFrames();
+    ahead_ = std::make_unique<DecodeAHEAD>(format_, codec_, stream_);
     PcmSOUND pcm;
     if (DecodeSoundFile(parms.element, &pcm) == 0 && pcm.Frames() > 0) LoadSound(std::move(pcm));
     if (!RegisterVideoClass()) return MCIERR_OUT_OF_MEMORY;
@@ -277,12 +282,16 @@ class VideoDEVICE final : public MciDEVICE {
       av_packet_unref(packet_);
     }
     frames_ = std::max<int64_t>(n, 1);
+    // Read once here: the decoding thread's reading may fill in the stream's fields later.
+    const AVStream* st = format_->streams[stream_];
+    streamStart_ = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time;
+    timeBase_ = av_q2d(st->time_base);
     Rewind();
   }
 
   void Rewind() {
-    const AVStream* st = format_->streams[stream_];
-    const int64_t start = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time;
+    if (ahead_) ahead_->Halt();
+    const int64_t start = streamStart_;
     // MPEG program and transport streams find a time from the packs around it and may land
     // past the first picture: they go back to their first byte. Others by time where the
     // container can, else by byte.
@@ -319,36 +328,28 @@ class VideoDEVICE final : public MciDEVICE {
 
   // The frame number of a decoded picture by its time.
   int64_t FrameOf(const AVFrame& f) const {
-    const AVStream* st = format_->streams[stream_];
-    int64_t pts = f.best_effort_timestamp;
+    const int64_t pts = f.best_effort_timestamp;
     if (pts == AV_NOPTS_VALUE) return current_ + 1;
-    const int64_t start = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time;
-    return int64_t(std::llround(double(pts - start) * av_q2d(st->time_base) * fps_));
+    return int64_t(std::llround(double(pts - streamStart_) * timeBase_ * fps_));
   }
 
   // Decodes on until the frame shown is at least `target`; false when nothing could be decoded.
   bool DecodeUpTo(int64_t target) {
+    if (!ahead_) return false;
     bool got = false;
     while (current_ < target && !eof_) {
-      const int r = avcodec_receive_frame(codec_, frame_);
-      if (r == 0) {
+      const DecodeAHEAD::GOT next = ahead_->Next(frame_);
+      if (next == DecodeAHEAD::GOT::Picture) {
         current_ = std::max(current_ + 1, FrameOf(*frame_));
         KeepPicture();
         got = true;
-        av_frame_unref(frame_);
         continue;
       }
-      if (r == AVERROR_EOF) {
+      if (next == DecodeAHEAD::GOT::End) {
         eof_ = true;
         break;
       }
-      if (r != AVERROR(EAGAIN)) return got;
-      if (av_read_frame(format_, packet_) < 0) {
-        avcodec_send_packet(codec_, nullptr);
-        continue;
-      }
-      if (packet_->stream_index == stream_) avcodec_send_packet(codec_, packet_);
-      av_packet_unref(packet_);
+      return got;
     }
     if (eof_ && current_ < target) current_ = std::min<int64_t>(target, frames_ - 1);
     return got || current_ >= target;
@@ -356,9 +357,8 @@ class VideoDEVICE final : public MciDEVICE {
 
   bool SeekTo(int64_t target) {
     if (target < current_ || target > current_ + int64_t(fps_ * 2)) {
-      const AVStream* st = format_->streams[stream_];
-      const int64_t start = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time;
-      const int64_t ts = start + int64_t(double(target) / fps_ / av_q2d(st->time_base));
+      if (ahead_) ahead_->Halt();
+      const int64_t ts = streamStart_ + int64_t(double(target) / fps_ / timeBase_);
       if (av_seek_frame(format_, stream_, ts, AVSEEK_FLAG_BACKWARD) < 0) Rewind();
       avcodec_flush_buffers(codec_);
       current_ = -1;
@@ -424,7 +424,7 @@ class VideoDEVICE final : public MciDEVICE {
   // The picture as 32-bit pixels at the source size, in `picture_`.
   bool PictureAtSourceSize() {
     if (pictureSerial_ == shownSerial_) return true;
-    // Rows of whole groups of 16 pixels: the converters write whole groups and leave the last
+    // Rows of whole groups of 16 pixels: libswscale writes whole groups and leaves the last
     // pixels of a row of another width unwritten.
     if (!picture_.bits && !picture_.Make((width_ + 15) / 16 * 16, height_)) return false;
     if (shown_->width != width_ || shown_->height != height_) return false;
@@ -435,10 +435,11 @@ class VideoDEVICE final : public MciDEVICE {
   }
 
   // At the source size into a context over 32-bit pixels without a clip, the picture is
-  // converted straight into them. The converters write whole groups of 8 pixels and may run on
-  // past a row's end: only rows of a whole number of groups are written in place.
+  // converted straight into them. libswscale writes whole groups of 8 pixels and may run on past
+  // a row's end: its rows are written in place only when they hold a whole number of groups.
   bool DrawInPlace(HDC dc, const RECT& r) {
-    if (width_ % 16 != 0 || shown_->width != width_ || shown_->height != height_) return false;
+    if (shown_->width != width_ || shown_->height != height_) return false;
+    if (width_ % 16 != 0 && !PictureCONVERTER::KeepsToWidth(shown_->format)) return false;
     DeviceContextObject* d = AsDC(dc);
     if (!d || d->state.clip) return false;
     const Raster target = d->raster();
@@ -491,6 +492,9 @@ class VideoDEVICE final : public MciDEVICE {
   AVFrame* frame_ = nullptr;
   AVPacket* packet_ = nullptr;
   AVFrame* shown_ = nullptr;  // the decoded picture on show
+  std::unique_ptr<DecodeAHEAD> ahead_;
+  int64_t streamStart_ = 0;  // the video stream's start time, in its time base
+  double timeBase_ = 1.0;    // seconds
   PictureCONVERTER converter_;
   uint64_t shownSerial_ = 0, pictureSerial_ = 0;  // which picture is on show, which `picture_` holds
   int stream_ = -1;

@@ -8,6 +8,8 @@ extern "C" {
 
 #include <algorithm>
 
+#include "platform/mci/yuv_rows.h"
+
 namespace platform {
 
 namespace {
@@ -39,7 +41,25 @@ ClearFN ClearFourthBytes() {
 #endif
 }
 
+// The planar formats our own converter takes: whether chroma rows are halved, and the range
+// libswscale gives the format (it goes by the format alone, not by the frame's range field).
+bool OwnFormat(int format, int* chromaRowShift, bool* fullRange) {
+  switch (format) {
+    case AV_PIX_FMT_YUV420P: *chromaRowShift = 1; *fullRange = false; return true;
+    case AV_PIX_FMT_YUVJ420P: *chromaRowShift = 1; *fullRange = true; return true;
+    case AV_PIX_FMT_YUV422P: *chromaRowShift = 0; *fullRange = false; return true;
+    case AV_PIX_FMT_YUVJ422P: *chromaRowShift = 0; *fullRange = true; return true;
+    default: return false;
+  }
+}
+
 }  // namespace
+
+bool PictureCONVERTER::KeepsToWidth(int format) {
+  int shift = 0;
+  bool full = false;
+  return OwnFormat(format, &shift, &full);
+}
 
 PictureCONVERTER::~PictureCONVERTER() { Free(); }
 
@@ -83,7 +103,22 @@ bool PictureCONVERTER::Prepare(const AVFrame& frame) {
 }
 
 bool PictureCONVERTER::Convert(const AVFrame& frame, Pixel32* rows, ptrdiff_t stride) {
-  if (!rows || !Prepare(frame)) return false;
+  if (!rows) return false;
+  YuvPLANES planes;
+  if (OwnFormat(frame.format, &planes.chromaRowShift, &planes.fullRange)) {
+    if (frame.width <= 0 || frame.height <= 0 || !frame.data[0] || !frame.data[1] || !frame.data[2]) return false;
+    planes.y = frame.data[0];
+    planes.u = frame.data[1];
+    planes.v = frame.data[2];
+    planes.yStride = frame.linesize[0];
+    planes.uStride = frame.linesize[1];
+    planes.vStride = frame.linesize[2];
+    planes.width = frame.width;
+    planes.height = frame.height;
+    ConvertYuvPlanes(planes, rows, stride);
+    return true;
+  }
+  if (!Prepare(frame)) return false;
   for (const BAND& b : bands_) {
     const uint8_t* src[4] = {};
     int srcLines[4] = {};

@@ -137,9 +137,9 @@ namespace {
 using namespace platform;
 
 // A picture is converted straight into the pixels of the context it is drawn into when nothing
-// clips it and its rows are whole groups of 16, else through a picture of the device's own: both
-// must look as ffmpeg decodes the first pictures of an MPEG stream and the last pixels of a row
-// of any width, and neither may touch a pixel beside the rectangle nor leave libswscale's alpha
+// clips it, else through a picture of the device's own: both must look as ffmpeg decodes the
+// first pictures of an MPEG stream and the last pixels of a row of any width, and neither may
+// touch a pixel beside the rectangle nor leave an alpha
 // in the pixels' fourth byte.
 TEST(MovieDevices, PicturesDrawnInPlaceOrThroughACopyOnlyInsideTheirRectangle) {
   struct SIZE2 {
