@@ -163,7 +163,7 @@ uint32_t mciSendCommand(UINT deviceId, UINT message, DWORD flags, MciPARMS* parm
   if (message == MCI_OPEN) return OpenCommand(flags, *parms);
   auto it = OpenDevices().find(deviceId);
   if (it == OpenDevices().end()) return MCIERR_INVALID_DEVICE_ID;
-  if (flags & MCI_TEST) return it->second.device->Takes(message, flags & ~MCI_TEST) ? 0 : MCIERR_UNSUPPORTED_FUNCTION;
+  if (flags & MCI_TEST) return it->second.device->Takes(message, flags & ~MCI_TEST) ? 0u : uint32_t(MCIERR_UNSUPPORTED_FUNCTION);
   if (message == MCI_CLOSE) {
     EndNotice(it->second, MCI_NOTIFY_ABORTED, deviceId);
     it->second.device->Stop();

@@ -126,7 +126,7 @@ class PcmDECODER {
     avcodec_send_packet(codec_.get(), nullptr);
     if (const uint32_t error = Drain(frame.get())) return error;
     if (const uint32_t error = Convert(nullptr)) return error;
-    return resampler_ ? 0 : MCIERR_INVALID_FILE;
+    return resampler_ ? 0u : uint32_t(MCIERR_INVALID_FILE);
   }
 
   std::unique_ptr<AVFormatContext, FormatCLOSER> format_;

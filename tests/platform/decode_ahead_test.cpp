@@ -188,8 +188,12 @@ TEST(DecodeAhead, TheMovieDeviceStepsThroughEveryFrameAsFfmpegDecodesThem) {
     EXPECT_EQ(int(pos.returned), f);
     EXPECT_LE(against(f), 8) << "frame " << f;
     // The test source moves: the frames beside it look different, so a repeat or a skip shows.
-    if (f > 0) EXPECT_GT(against(f - 1), 8) << "frame " << f;
-    if (f + 1 < kFrames) EXPECT_GT(against(f + 1), 8) << "frame " << f;
+    if (f > 0) {
+      EXPECT_GT(against(f - 1), 8) << "frame " << f;
+    }
+    if (f + 1 < kFrames) {
+      EXPECT_GT(against(f + 1), 8) << "frame " << f;
+    }
   }
   DeleteDC(dc);
   MciPARMS none;
