@@ -385,6 +385,8 @@ class FrameLAYOUT {
       }
       int32_t offset = pos.offset, lines = 0, lastHeight = 0, lastBottom = y;
       bool first = fromStart;
+      // the line before ended at a forced break (a pass that goes on after one in its column too)
+      bool afterForced = !fromStart && offset > 0 && offset <= p.textLength && text[offset - 1] == kUnitLineBreak;
       const int32_t rightIndent = std::max(f.RightIndent, 0);
       const GRID grid = GridOf(state, bands);
       auto commitAfterLine = [&] {
@@ -456,7 +458,9 @@ class FrameLAYOUT {
             continue;
           }
         }
-        const int32_t start = std::max(first ? state.firstLineStart : state.otherLinesStart, 0);
+        // a paragraph's first line and a line after a forced break start at the first-line start
+        const bool firstStart = first || afterForced;
+        const int32_t start = std::max(firstStart ? state.firstLineStart : state.otherLinesStart, 0);
         const int32_t minWidth = int32_t(std::min<int64_t>(int64_t(start) + rightIndent + int64_t(kMinLineChars) * std::max(state.size, 1), INT32_MAX));
         int32_t guess = lastHeight > 0 ? lastHeight : std::max(state.size, 1);
         int32_t lineY = y;
@@ -499,7 +503,7 @@ class FrameLAYOUT {
         // A paragraph's first line that finds room in its run, but too little for the first-line
         // start, where the other lines start further left: an empty line takes its place and the
         // text starts on the next line, instead of the run being given up.
-        const bool mayStartEmpty = first && piece.index == 0 && p.textLength > 0 && !grid.on &&
+        const bool mayStartEmpty = firstStart && piece.index == 0 && p.textLength > 0 && !grid.on &&
                                    state.otherLinesStart < state.firstLineStart;
         if (piece.index > 0) {
           // later pieces of a tabbed line stand where its first piece does
@@ -509,7 +513,7 @@ class FrameLAYOUT {
           const int32_t size = std::max(state.size, 0);
           if (int64_t(lineY) + size > bands.Bottom()) return full();
           TextLINE empty;
-          empty.flags = kLineFirstOfParagraph;
+          empty.flags = first ? kLineFirstOfParagraph : kLineAfterForcedBreak;
           empty.left = empty.right = span.x0;
           empty.top = lineY;
           empty.baseline = lineY + AscentOf(size);
@@ -526,7 +530,7 @@ class FrameLAYOUT {
           *lowest = std::max(*lowest, empty.bottom);
           lastBottom = empty.bottom;
           ++lines;
-          first = false;
+          first = afterForced = false;
           commitAfterLine();
           promote();
           continue;
@@ -579,7 +583,8 @@ class FrameLAYOUT {
           lineY += int32_t((room - height) / 2);
         }
         TextLINE line;
-        line.flags = uint16_t(fit.endKind | fit.recordFlags | (first ? kLineFirstOfParagraph : 0));
+        line.flags = uint16_t(fit.endKind | fit.recordFlags |
+                              (first ? kLineFirstOfParagraph : afterForced ? kLineAfterForcedBreak : 0));
         if (p.textLength == 0) {
           line.left = span.x0 + start;
           line.right = std::max(span.x1 - rightIndent, line.left);
@@ -652,6 +657,7 @@ class FrameLAYOUT {
         lastBottom = last.bottom;
         ++lines;
         first = false;
+        afterForced = fit.endKind == kLineEndForced;
         const bool stuck = p.textLength > 0 && fit.end <= offset;
         offset = p.textLength == 0 ? 0 : (stuck ? p.textLength : fit.end);
         if (offset < p.textLength) {

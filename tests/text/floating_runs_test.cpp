@@ -351,3 +351,25 @@ TEST_F(FloatingRuns, APieceAfterATabToTheLinesEndStartsTheNextLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line after a forced break starts at the first-line start, as a paragraph's first line does,
+// and is marked as such; the lines wrapped after it start at the other lines' start.
+TEST_F(FloatingRuns, ALineAfterAForcedBreakStartsAtTheFirstLineStart) {
+  const Units indent = {2048, 0x4000, 1};  // a first-line indent of 5 character widths: 80 at size 16
+  const std::vector<TextLINE> r = Layout({{Cat({U("one two"), Units{kUnitLineBreak}, Words(30)}), indent}});
+  std::vector<const TextLINE*> lines;
+  for (const TextLINE& l : r)
+    if (l.IsText()) lines.push_back(&l);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0]->flags & kLineFirstKindMask, kLineFirstOfParagraph);
+  EXPECT_EQ(lines[0]->EndKind(), kLineEndForced);
+  EXPECT_EQ(lines[1]->flags & kLineFirstKindMask, kLineAfterForcedBreak);
+  EXPECT_EQ(lines[2]->flags & kLineFirstKindMask, 0);
+  EXPECT_EQ(lines[0]->left, 80);
+  EXPECT_EQ(lines[1]->left, 80) << "after the break: the first-line start";
+  EXPECT_EQ(lines[2]->left, 0) << "wrapped: the other lines' start";
+}
+
+}  // namespace
