@@ -728,6 +728,11 @@ LineFIT BuildLinePiece(const ParaGRAPH& paragraph, TypesetSTATUS& state, int32_t
   }
   if (piece.index > 0 && !tabEnd) alignment = kAlignNatural;  // a line's last piece sits at its left
   AlignLine(line, alignment, format.JustifyMinFill, line.pieceRight - line.pieceLeft);
+  // A piece after a tab whose text overflows with no break to end it at: nothing fits here, and
+  // the line ends at the piece before it (this text starts the next line).
+  if (piece.index > 0 && !holding && count > 0 && line.endKind != kLineEndHyphen &&
+      !(line.recordFlags & kLineBreaksInGroup) && line.sums[0] - width > ShrinkOf(line.sums))
+    line.result = kLineResultNothingFits;
   // The caller's state moves on to the line end.
   const uint16_t* text = paragraph.Text();
   state.ApplyTextTokens(text + start, text + line.end);

@@ -570,59 +570,68 @@ class FrameLAYOUT {
             continue;
           }
         }
-        if (int64_t(lineY) + height > bands.Bottom()) {
+        // A piece after a tab with nothing that fits ends the line at the piece before it: its
+        // text starts the next line.
+        const bool endAtPrevious = piece.index > 0 && fit.result == kLineResultNothingFits;
+        if (endAtPrevious) {
+          state = before;
+          height = records_.back().bottom - records_.back().top;
+        }
+        if (!endAtPrevious && int64_t(lineY) + height > bands.Bottom()) {
           state = before;
           return full();
         }
         // On a grid a line whose height is no whole number of pitches is centred in its cells.
-        int32_t cellBottom = lineY + height;
+        int32_t cellBottom = endAtPrevious ? pieceCellBottom : lineY + height;
         if (grid.on && piece.index == 0) {
           const int64_t cells = (int64_t(height) + grid.pitch - 1) / grid.pitch;
           const int64_t room = std::max<int64_t>(cells * grid.pitch, height);
           cellBottom = int32_t(std::min<int64_t>(lineY + room, INT32_MAX / 2));
           lineY += int32_t((room - height) / 2);
         }
-        TextLINE line;
-        line.flags = uint16_t(fit.endKind | fit.recordFlags |
-                              (first ? kLineFirstOfParagraph : afterForced ? kLineAfterForcedBreak : 0));
-        if (p.textLength == 0) {
-          line.left = span.x0 + start;
-          line.right = std::max(span.x1 - rightIndent, line.left);
-        } else {
-          line.left = AddX(span.x0 + start, fit.pieceLeft);
-          line.right = std::max(AddX(span.x0 + start, fit.pieceRight), line.left);
-        }
-        line.top = lineY;
-        line.baseline = lineY + fit.ascent;
-        line.bottom = lineY + height;
-        line.startOffset = offset;
-        line.slack = fit.slack;
-        line.levelTotal = fit.levelTotal;
-        line.alignment = p.textLength == 0 ? kAlignNatural : fit.alignment;
-        line.piece = uint8_t(piece.index);
-        const int32_t step = (line.right - line.left + 31) >> 5;
-        line.extents[0] = EncodeSizeCode(fit.inkLeft, step);
-        line.extents[1] = EncodeSizeCode(fit.inkTop, step);
-        line.extents[2] = EncodeSizeCode(fit.width - (fit.pieceRight - fit.pieceLeft), step);
-        line.extents[3] = EncodeSizeCode(fit.inkBottom, step);
-        records_.push_back(line);
-        if (piece.index == 0) {
-          pieceFirst = records_.size() - 1;
-          pieceSpan = span;
-          pieceY = lineY;
-          pieceCellBottom = cellBottom;
-        }
-        const bool more = p.textLength > 0 && fit.end > offset && fit.end < p.textLength;
-        // A piece that reaches the line's end leaves the next one no room: the line ends at this
-        // piece, and the text after its tab starts the next line.
-        const bool roomAfter = fit.pieceRight < widthOf(span);
-        if (fit.result == kLineResultTab && more && piece.index < kLastPiece && roomAfter) {
-          // the next piece stands on the same line from this one's right
-          ++piece.index;
-          piece.x = fit.pieceRight;
-          piece.insideGroup = false;
-          offset = fit.end;
-          continue;
+        if (!endAtPrevious) {
+          TextLINE line;
+          line.flags = uint16_t(fit.endKind | fit.recordFlags |
+                                (first ? kLineFirstOfParagraph : afterForced ? kLineAfterForcedBreak : 0));
+          if (p.textLength == 0) {
+            line.left = span.x0 + start;
+            line.right = std::max(span.x1 - rightIndent, line.left);
+          } else {
+            line.left = AddX(span.x0 + start, fit.pieceLeft);
+            line.right = std::max(AddX(span.x0 + start, fit.pieceRight), line.left);
+          }
+          line.top = lineY;
+          line.baseline = lineY + fit.ascent;
+          line.bottom = lineY + height;
+          line.startOffset = offset;
+          line.slack = fit.slack;
+          line.levelTotal = fit.levelTotal;
+          line.alignment = p.textLength == 0 ? kAlignNatural : fit.alignment;
+          line.piece = uint8_t(piece.index);
+          const int32_t step = (line.right - line.left + 31) >> 5;
+          line.extents[0] = EncodeSizeCode(fit.inkLeft, step);
+          line.extents[1] = EncodeSizeCode(fit.inkTop, step);
+          line.extents[2] = EncodeSizeCode(fit.width - (fit.pieceRight - fit.pieceLeft), step);
+          line.extents[3] = EncodeSizeCode(fit.inkBottom, step);
+          records_.push_back(line);
+          if (piece.index == 0) {
+            pieceFirst = records_.size() - 1;
+            pieceSpan = span;
+            pieceY = lineY;
+            pieceCellBottom = cellBottom;
+          }
+          const bool more = p.textLength > 0 && fit.end > offset && fit.end < p.textLength;
+          // A piece that reaches the line's end leaves the next one no room: the line ends at this
+          // piece, and the text after its tab starts the next line.
+          const bool roomAfter = fit.pieceRight < widthOf(span);
+          if (fit.result == kLineResultTab && more && piece.index < kLastPiece && roomAfter) {
+            // the next piece stands on the same line from this one's right
+            ++piece.index;
+            piece.x = fit.pieceRight;
+            piece.insideGroup = false;
+            offset = fit.end;
+            continue;
+          }
         }
         if (records_.size() - pieceFirst > 1) {
           // The pieces of a tabbed line share its extremes.
@@ -644,7 +653,7 @@ class FrameLAYOUT {
         }
         const TextLINE& last = records_.back();
         piece = LinePIECE{};
-        piece.insideGroup = (fit.recordFlags & kLineBreaksInGroup) != 0;
+        piece.insideGroup = !endAtPrevious && (fit.recordFlags & kLineBreaksInGroup) != 0;
         passFlags_ &= ~uint32_t(kPassNewColumn | kPassNewFrame | kPassNewPage);
         y = grid.on ? cellBottom : int32_t(std::min<int64_t>(int64_t(last.bottom) + state.lineGap, INT32_MAX / 2));
         if (bands.ConsumeBandHeight(last.bottom, y)) {
@@ -657,9 +666,9 @@ class FrameLAYOUT {
         lastBottom = last.bottom;
         ++lines;
         first = false;
-        afterForced = fit.endKind == kLineEndForced;
+        afterForced = !endAtPrevious && fit.endKind == kLineEndForced;
         const bool stuck = p.textLength > 0 && fit.end <= offset;
-        offset = p.textLength == 0 ? 0 : (stuck ? p.textLength : fit.end);
+        if (!endAtPrevious) offset = p.textLength == 0 ? 0 : (stuck ? p.textLength : fit.end);
         if (offset < p.textLength) {
           commitAfterLine();
           promote();

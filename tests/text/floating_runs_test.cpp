@@ -350,6 +350,36 @@ TEST_F(FloatingRuns, APieceAfterATabToTheLinesEndStartsTheNextLine) {
   }
 }
 
+// A piece after a tab whose text cannot be broken and does not fit in the room after the stop
+// ends the line at the piece before it: that text starts the next line at the left, where it
+// fits. A word that fits stays on the line after the stop.
+TEST_F(FloatingRuns, APieceThatNothingFitsEndsTheLineAtThePieceBefore) {
+  const Units stops = {5, 6, 0, 32, 200, 0, 0, 0};  // one left tab stop at 200 of 296
+  struct CASE {
+    const char* what;
+    const char* after;
+    bool sameLine;
+  } cases[] = {{"a short word", "cd", true}, {"one long word", "abcdefghijklmnopqrstu", false}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<TextLINE> r = Layout({{Cat({U("ab"), Units{kUnitTab}, U(c.after)}), stops}});
+    std::vector<const TextLINE*> lines;
+    for (const TextLINE& l : r)
+      if (l.IsText()) lines.push_back(&l);
+    ASSERT_EQ(lines.size(), 2u);
+    const TextLINE &a = *lines[0], &b = *lines[1];
+    EXPECT_EQ(b.startOffset, 3) << "after the tab";
+    EXPECT_EQ(b.piece, c.sameLine ? 1 : 0);
+    if (c.sameLine) {
+      EXPECT_EQ(b.top, a.top);
+    } else {
+      EXPECT_GE(b.top, a.bottom) << "on the next line";
+      EXPECT_EQ(b.left, 0);
+      EXPECT_LE(b.right, kAreaWidth);
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
