@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "graphics/gdi/vectorfont.h"
+#include "text/inline_items.h"
+#include "text/token_stream.h"
 
 namespace text_tests {
 
@@ -26,6 +28,23 @@ inline Units U(const char* s) {
   Units u;
   for (; *s; ++s) u.push_back(uint16_t(uint8_t(*s)));
   return u;
+}
+
+// A picture box field anchored at `code` (its placement), w x h with no margins, naming a picture
+// that does not exist.
+inline Units AnchoredPictureBox(uint16_t code, int32_t w, int32_t h) {
+  Units t = {kGroupField, kFieldPictureBox, code};
+  const int32_t b[9] = {2, 0x4000, w, h, 0, 0, 0, 0, 0x4000};
+  for (int32_t v : b) {
+    uint16_t u[2];
+    EncodeTokenValues(u, &v, 1);
+    t.push_back(u[0]);
+    t.push_back(u[1]);
+  }
+  t.push_back(kGroupSeparator);
+  for (char c : std::string("none.bmp")) t.push_back(uint16_t(c));
+  t.push_back(kGroupEnd);
+  return t;
 }
 
 // A test with the engine's fonts loaded; it skips when the font files were not generated.

@@ -38,20 +38,7 @@ Units Words(int n) {
 }
 
 // A picture box anchored at `code`, w x h with no margins.
-Units Box(uint16_t code, int32_t w, int32_t h) {
-  Units t = {kGroupField, kFieldPictureBox, code};
-  const int32_t b[9] = {2, 0x4000, w, h, 0, 0, 0, 0, 0x4000};
-  for (int32_t v : b) {
-    uint16_t u[2];
-    EncodeTokenValues(u, &v, 1);
-    t.push_back(u[0]);
-    t.push_back(u[1]);
-  }
-  t.push_back(kGroupSeparator);
-  for (char c : std::string("none.bmp")) t.push_back(uint16_t(c));
-  t.push_back(kGroupEnd);
-  return t;
-}
+Units Box(uint16_t code, int32_t w, int32_t h) { return text_tests::AnchoredPictureBox(code, w, h); }
 
 Units Cat(std::initializer_list<Units> parts) {
   Units u;

@@ -401,20 +401,7 @@ TEST_F(FrameLayout, AStartRuleInTheMiddleOfAColumnEndsIt) {
 }
 
 // A picture box anchored at `code` (placement), 60 x 50 with no margins.
-Units AnchoredBox(uint16_t code) {
-  Units t = {kGroupField, kFieldPictureBox, code};
-  const int32_t b[9] = {2, 0x4000, 60, 50, 0, 0, 0, 0, 0x4000};
-  for (int32_t v : b) {
-    uint16_t u[2];
-    EncodeTokenValues(u, &v, 1);
-    t.push_back(u[0]);
-    t.push_back(u[1]);
-  }
-  t.push_back(kGroupSeparator);
-  for (char c : std::string("none.bmp")) t.push_back(uint16_t(c));
-  t.push_back(kGroupEnd);
-  return t;
-}
+Units AnchoredBox(uint16_t code) { return text_tests::AnchoredPictureBox(code, 60, 50); }
 
 TEST_F(FrameLayout, TextFlowsAroundAnchoredItemsAndNeverEntersTheirBand) {
   struct CASE {
