@@ -30,6 +30,16 @@ inline Units U(const char* s) {
   return u;
 }
 
+// n words of running text ("longer word word longer ..."), each followed by a space.
+inline Units Words(int n) {
+  Units u;
+  for (int i = 0; i < n; ++i) {
+    const Units w = U(i % 3 ? "word " : "longer ");
+    u.insert(u.end(), w.begin(), w.end());
+  }
+  return u;
+}
+
 // A picture box field anchored at `code` (its placement), w x h with no margins, naming a picture
 // that does not exist.
 inline Units AnchoredPictureBox(uint16_t code, int32_t w, int32_t h) {

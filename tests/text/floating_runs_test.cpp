@@ -28,14 +28,7 @@ using text_tests::Units;
 // The text area of a frame made by Frame(300, ...) is 296 wide (2 inset on each side).
 constexpr int32_t kAreaWidth = 296;
 
-Units Words(int n) {
-  Units u;
-  for (int i = 0; i < n; ++i) {
-    const Units w = U(i % 3 ? "word " : "longer ");
-    u.insert(u.end(), w.begin(), w.end());
-  }
-  return u;
-}
+using text_tests::Words;
 
 // A picture box anchored at `code`, w x h with no margins.
 Units Box(uint16_t code, int32_t w, int32_t h) { return text_tests::AnchoredPictureBox(code, w, h); }

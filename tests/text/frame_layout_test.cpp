@@ -29,14 +29,7 @@ using text_tests::U;
 using text_tests::Units;
 
 
-Units Words(int n) {
-  Units u;
-  for (int i = 0; i < n; ++i) {
-    const Units w = U(i % 3 ? "word " : "longer ");
-    u.insert(u.end(), w.begin(), w.end());
-  }
-  return u;
-}
+using text_tests::Words;
 
 // ---- wrap bands
 
