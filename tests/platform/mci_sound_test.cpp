@@ -155,7 +155,9 @@ TEST(MidiFile, LengthsFromTheTempoMap) {
   for (const CASE& c : cases) {
     MidiTIMING t;
     EXPECT_EQ(ReadMidiTiming(c.smf.data(), c.smf.size(), &t), c.ok) << c.name;
-    if (c.ok) EXPECT_EQ(t.lengthMs, c.lengthMs) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(t.lengthMs, c.lengthMs) << c.name;
+    }
   }
 }
 

@@ -68,7 +68,9 @@ TEST(WaveRecorder, StopsAtTheLimitWithRightSizes) {
     for (uint32_t frames : c.appends) all = r.Append(samples.data(), frames) && all;
     EXPECT_EQ(!all, c.stops) << c.name;
     EXPECT_EQ(r.stopped(), c.stops) << c.name;
-    if (c.stops) EXPECT_NE(r.stopMessage().find("4 GiB"), std::string::npos) << c.name << ": " << r.stopMessage();
+    if (c.stops) {
+      EXPECT_NE(r.stopMessage().find("4 GiB"), std::string::npos) << c.name << ": " << r.stopMessage();
+    }
     // The header is right while recording (a run cut short leaves a file that plays) and after.
     ExpectSizes(path, c.dataBytes, c.name);
     r.Close();

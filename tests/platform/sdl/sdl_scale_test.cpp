@@ -169,7 +169,9 @@ TEST_F(SdlScale, ResizedWindowKeepsTheAspectAndClicksReachTheButton) {
       MSG msg;
       for (int i = 0; i < 100; ++i) {
         while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-          if (msg.message == WM_LBUTTONDOWN) EXPECT_LT(GET_X_LPARAM(msg.lParam), 0) << when;
+          if (msg.message == WM_LBUTTONDOWN) {
+            EXPECT_LT(GET_X_LPARAM(msg.lParam), 0) << when;
+          }
           DispatchMessage(&msg);
         }
         SDL_Delay(1);
