@@ -331,6 +331,12 @@ void TextPage(TitleBUILDER& title) {
   pinyin.insert(pinyin.end(), larger, larger + n);
   const std::vector<uint16_t> bank = {0x4E2D, 0x56FD, 0x4EBA, 0x6C11, 0x94F6, 0x884C, 0x3001, 0x957F, 0x57CE};
   pinyin.insert(pinyin.end(), bank.begin(), bank.end());
+  // 北京 as one combined group under an annotation text wider than the two characters: the group
+  // widens and its characters spread to span the text.
+  const std::vector<uint16_t> capital = Units("the capital of China");
+  pinyin.insert(pinyin.end(), {uint16_t(0x3000), uint16_t(kGroupAnnotation), uint16_t(256)});
+  pinyin.insert(pinyin.end(), capital.begin(), capital.end());
+  pinyin.insert(pinyin.end(), {uint16_t(kGroupEnd), uint16_t(kGroupPhonetic), uint16_t(0x5317), uint16_t(0x4EAC), uint16_t(kGroupPhoneticEnd)});
   as->paragraphs.AppendNew()->ReplaceText(0, 0, pinyin.data(), int32_t(pinyin.size()));
   Add(title, page, "Pinyin", kClassShapeTxtFRAME, std::move(annotated));
 
