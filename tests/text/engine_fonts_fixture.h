@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "graphics/gdi/vectorfont.h"
 #include "text/inline_items.h"
+#include "text/text_objects.h"
 #include "text/token_stream.h"
 
 namespace text_tests {
@@ -55,6 +57,33 @@ inline Units AnchoredPictureBox(uint16_t code, int32_t w, int32_t h) {
   for (char c : std::string("none.bmp")) t.push_back(uint16_t(c));
   t.push_back(kGroupEnd);
   return t;
+}
+
+// A paragraph of a test frame: its units and its attribute units.
+struct FramePARA {
+  Units text;
+  Units attributes;
+};
+
+// A frame of the pixel rectangle (0, 0, w, h) holding one section of `columns` columns (10
+// apart) with the paragraphs.
+inline std::unique_ptr<ShapeTxtFRAME> SectionFrame(int w, int h, const std::vector<FramePARA>& paragraphs,
+                                                   int columns = 1, uint32_t sectionFlags = ParaSECTION::kEqualColumns) {
+  auto f = std::make_unique<ShapeTxtFRAME>();
+  f->Left = 0, f->Top = 0, f->Right = w * 8, f->Bottom = h * 8;
+  f->PenLineType = 0;
+  FrameTxtINFO* info = f->EnsureTextInfo(0);
+  info->text = std::make_unique<StringINFO>();
+  ParaSECTION* s = info->text->sections.AppendNew();
+  s->columnCount = columns;
+  s->gap = 10;
+  s->flags = sectionFlags;
+  for (const FramePARA& p : paragraphs) {
+    ParaGRAPH* g = s->paragraphs.AppendNew();
+    g->ReplaceText(0, 0, p.text.data(), int32_t(p.text.size()));
+    if (!p.attributes.empty()) g->SetAttributeUnits(p.attributes.data(), int32_t(p.attributes.size()));
+  }
+  return f;
 }
 
 // A test with the engine's fonts loaded; it skips when the font files were not generated.

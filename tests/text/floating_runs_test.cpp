@@ -43,21 +43,9 @@ class FloatingRuns : public EngineFontsTEST {
  protected:
   static std::unique_ptr<ShapeTxtFRAME> Frame(const std::vector<std::pair<Units, Units>>& paragraphs, int columns = 1,
                                               uint32_t sectionFlags = ParaSECTION::kEqualColumns) {
-    auto f = std::make_unique<ShapeTxtFRAME>();
-    f->Left = 0, f->Top = 0, f->Right = 300 * 8, f->Bottom = 400 * 8;
-    f->PenLineType = 0;
-    FrameTxtINFO* info = f->EnsureTextInfo(0);
-    info->text = std::make_unique<StringINFO>();
-    ParaSECTION* s = info->text->sections.AppendNew();
-    s->columnCount = columns;
-    s->gap = 10;
-    s->flags = sectionFlags;
-    for (const auto& [text, attributes] : paragraphs) {
-      ParaGRAPH* g = s->paragraphs.AppendNew();
-      g->ReplaceText(0, 0, text.data(), int32_t(text.size()));
-      if (!attributes.empty()) g->SetAttributeUnits(attributes.data(), int32_t(attributes.size()));
-    }
-    return f;
+    std::vector<text_tests::FramePARA> list;
+    for (const auto& [text, attributes] : paragraphs) list.push_back({text, attributes});
+    return text_tests::SectionFrame(300, 400, list, columns, sectionFlags);
   }
   std::vector<TextLINE> Layout(const std::vector<std::pair<Units, Units>>& paragraphs, int columns = 1,
                                uint32_t sectionFlags = ParaSECTION::kEqualColumns) {

@@ -250,27 +250,10 @@ TEST(LinePool, RemovingTheFirstBlockMovesTheSecondDown) {
 
 class FrameLayout : public EngineFontsTEST {
  protected:
-  struct PARA {
-    Units text;
-    Units attributes;
-  };
+  using PARA = text_tests::FramePARA;
   static std::unique_ptr<ShapeTxtFRAME> Frame(int w, int h, const std::vector<PARA>& paragraphs, int columns = 1,
                                               uint32_t sectionFlags = ParaSECTION::kEqualColumns) {
-    auto f = std::make_unique<ShapeTxtFRAME>();
-    f->Left = 0, f->Top = 0, f->Right = w * 8, f->Bottom = h * 8;
-    f->PenLineType = 0;
-    FrameTxtINFO* info = f->EnsureTextInfo(0);
-    info->text = std::make_unique<StringINFO>();
-    ParaSECTION* s = info->text->sections.AppendNew();
-    s->columnCount = columns;
-    s->gap = 10;
-    s->flags = sectionFlags;
-    for (const PARA& p : paragraphs) {
-      ParaGRAPH* g = s->paragraphs.AppendNew();
-      g->ReplaceText(0, 0, p.text.data(), int32_t(p.text.size()));
-      if (!p.attributes.empty()) g->SetAttributeUnits(p.attributes.data(), int32_t(p.attributes.size()));
-    }
-    return f;
+    return text_tests::SectionFrame(w, h, paragraphs, columns, sectionFlags);
   }
   static std::vector<TextLINE> Records(ShapeTxtFRAME& f) {
     int32_t n = 0;
