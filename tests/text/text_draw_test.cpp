@@ -156,6 +156,28 @@ class TextDraw : public EngineFontsTEST {
 
 constexpr int32_t kSize = 32;
 
+// One text drawn in a horizontal frame and in the same frame set vertically, with what each
+// drawing recorded, and the quarter turn that takes the horizontal page to the vertical one.
+struct TurnedDRAWS {
+  std::unique_ptr<ShapeTxtFRAME> h, v;
+  platform::Surface surface{240, 240, 0xFFFFFF};
+  RecordingDC hd{&surface}, vd{&surface};
+  RECT area{};
+  POINT Turn(POINT p) const {
+    const int32_t width = area.right - area.left;
+    return POINT{area.left + width - (p.y - area.top), area.top + (p.x - area.left)};
+  }
+};
+std::unique_ptr<TurnedDRAWS> DrawTurned(std::unique_ptr<ShapeTxtFRAME> h, std::unique_ptr<ShapeTxtFRAME> v) {
+  auto d = std::make_unique<TurnedDRAWS>();
+  d->h = std::move(h);
+  d->v = std::move(v);
+  d->h->Draw(&d->hd, 0, 0);
+  d->v->Draw(&d->vd, 0, 0);
+  d->area = TextAreaOf(*d->h);
+  return d;
+}
+
 // The straight underlines lie at their offset (in 1/128 of the character height) below the cell
 // top and run from the first underlined glyph to the end of the last; bit 14 is the heavy pen.
 TEST_F(TextDraw, UnderlinesLieAtTheirOffsetsBelowTheCellTop) {
@@ -468,16 +490,11 @@ TEST_F(TextDraw, AWiderAnnotationSpreadsItsCombinedGroup) {
 TEST_F(TextDraw, VerticalTextIsTheHorizontalTurnedExactly) {
   const Units text = Attribute(true, 2) + Units{0x4E2D, 0x6587, 0x6587, 0x5B57} + Attribute(false, 2) +
                      Attribute(true, 16) + Units{0x4E2D, 0x6587} + Attribute(false, 16);
-  auto h = Frame(10, 10, 210, 210, text, FontSize(kSize));
-  auto v = Frame(10, 10, 210, 210, text, FontSize(kSize), true);
-  platform::Surface s(240, 240, 0xFFFFFF);
-  RecordingDC hd(&s), vd(&s);
-  h->Draw(&hd, 0, 0);
-  v->Draw(&vd, 0, 0);
-  const RECT area = TextAreaOf(*h);
-  const int32_t width = area.right - area.left;
+  const auto d = DrawTurned(Frame(10, 10, 210, 210, text, FontSize(kSize)),
+                            Frame(10, 10, 210, 210, text, FontSize(kSize), true));
+  const RecordingDC &hd = d->hd, &vd = d->vd;
   // (x, y) of the horizontal page to the vertical page.
-  auto turn = [&](POINT p) { return POINT{area.left + width - (p.y - area.top), area.top + (p.x - area.left)}; };
+  auto turn = [&](POINT p) { return d->Turn(p); };
   ASSERT_EQ(hd.chars.size(), vd.chars.size());
   ASSERT_EQ(hd.chars.size(), 6u);
   for (size_t i = 0; i < hd.chars.size(); ++i) {
@@ -900,15 +917,12 @@ TEST(TextDrawItems, EffectWordsChooseOneOrFourColours) {
 // upright units in turned cells, right of the column for the text above.
 TEST_F(TextDraw, VerticalAnnotationsAreTheHorizontalOnesTurned) {
   const Units text = {kGroupAnnotation, 256, 'u', 'p', kGroupEnd, 0x884C, kGroupAnnotation, 256, 'o', kGroupEnd, 0x4E2D};
-  auto h = Frame(10, 10, 210, 210, text, FontSize(kSize));
-  auto v = Frame(10, 10, 210, 210, text, FontSize(kSize), true);
-  platform::Surface s(240, 240, 0xFFFFFF);
-  RecordingDC hd(&s), vd(&s);
-  h->Draw(&hd, 0, 0);
-  v->Draw(&vd, 0, 0);
-  const RECT area = TextAreaOf(*h);
+  const auto d = DrawTurned(Frame(10, 10, 210, 210, text, FontSize(kSize)),
+                            Frame(10, 10, 210, 210, text, FontSize(kSize), true));
+  const RecordingDC &hd = d->hd, &vd = d->vd;
+  const RECT area = d->area;
   const int32_t width = area.right - area.left;
-  auto turn = [&](POINT p) { return POINT{area.left + width - (p.y - area.top), area.top + (p.x - area.left)}; };
+  auto turn = [&](POINT p) { return d->Turn(p); };
   std::vector<RecordingDC::CHAR> ha, va;
   for (const auto& c : hd.chars)
     if (c.unit < 0x80) ha.push_back(c);
@@ -925,7 +939,7 @@ TEST_F(TextDraw, VerticalAnnotationsAreTheHorizontalOnesTurned) {
     EXPECT_EQ(va[i].y, corner.y) << i;
   }
   // above the line: right of the vertical column
-  const TextLINE& r = FirstLine(*v);
+  const TextLINE& r = FirstLine(*d->v);
   EXPECT_GT(va[0].x, area.left + width - r.top - 1);
 }
 
