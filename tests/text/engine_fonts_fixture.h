@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,19 +45,22 @@ inline Units Words(int n) {
 
 // A picture box field anchored at `code` (its placement), w x h with no margins, naming a picture
 // that does not exist.
-inline Units AnchoredPictureBox(uint16_t code, int32_t w, int32_t h) {
+// A picture box field of anchor `code` with its stored values (B0-B8) and picture name.
+inline Units PictureBoxField(uint16_t code, std::initializer_list<int32_t> values, const char* name) {
   Units t = {kGroupField, kFieldPictureBox, code};
-  const int32_t b[9] = {2, 0x4000, w, h, 0, 0, 0, 0, 0x4000};
-  for (int32_t v : b) {
+  for (int32_t v : values) {
     uint16_t u[2];
     EncodeTokenValues(u, &v, 1);
     t.push_back(u[0]);
     t.push_back(u[1]);
   }
   t.push_back(kGroupSeparator);
-  for (char c : std::string("none.bmp")) t.push_back(uint16_t(c));
+  for (; *name; ++name) t.push_back(uint16_t(uint8_t(*name)));
   t.push_back(kGroupEnd);
   return t;
+}
+inline Units AnchoredPictureBox(uint16_t code, int32_t w, int32_t h) {
+  return PictureBoxField(code, {2, 0x4000, w, h, 0, 0, 0, 0, 0x4000}, "none.bmp");
 }
 
 // A paragraph of a test frame: its units and its attribute units.

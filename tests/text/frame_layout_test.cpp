@@ -527,17 +527,7 @@ TEST_F(FrameLayout, ScrollingShiftsEachRecordByItsTypeAndTheBoundsFollow) {
     }
   }
   // A picture taller than its short text: the preview holds all of it.
-  Units tall = {kGroupField, kFieldPictureBox, uint16_t(4096 + kFloatLeft)};
-  const int32_t b[9] = {2, 0x4000, 60, 150, 0, 0, 0, 0, 0x4000};
-  for (int32_t v : b) {
-    uint16_t u[2];
-    EncodeTokenValues(u, &v, 1);
-    tall.push_back(u[0]);
-    tall.push_back(u[1]);
-  }
-  tall.push_back(kGroupSeparator);
-  tall.push_back('n');
-  tall.push_back(kGroupEnd);
+  Units tall = text_tests::PictureBoxField(uint16_t(4096 + kFloatLeft), {2, 0x4000, 60, 150, 0, 0, 0, 0, 0x4000}, "n");
   const Units word = U("short");
   tall.insert(tall.end(), word.begin(), word.end());
   auto f = Frame(300, 100, {{tall, {}}});
@@ -703,17 +693,7 @@ TEST_F(FrameLayout, ItemsOfAnyWidthKeepLinesInsideTheirArithmetic) {
     SCOPED_TRACE(v);
     Units text = U("Text ");
     for (int i = 0; i < 4; ++i) {
-      Units t = {kGroupField, kFieldPictureBox, 16};
-      const int32_t b[9] = {2, 0x4000, v, 20, v, 0, v, 0, 0x4000};
-      for (int32_t x : b) {
-        uint16_t u[2];
-        EncodeTokenValues(u, &x, 1);
-        t.push_back(u[0]);
-        t.push_back(u[1]);
-      }
-      t.push_back(kGroupSeparator);
-      t.push_back('x');
-      t.push_back(kGroupEnd);
+      const Units t = text_tests::PictureBoxField(16, {2, 0x4000, v, 20, v, 0, v, 0, 0x4000}, "x");
       text.insert(text.end(), t.begin(), t.end());
     }
     auto f = Frame(300, 200, {{text, {}}});

@@ -35,17 +35,7 @@ using text_tests::Units;
 
 // A picture-box field (values B0-B8 after the anchor code).
 Units PictureField(uint16_t anchor, std::initializer_list<int32_t> values) {
-  Units t = {kGroupField, kFieldPictureBox, anchor};
-  for (int32_t v : values) {
-    uint16_t u[2];
-    EncodeTokenValues(u, &v, 1);
-    t.push_back(u[0]);
-    t.push_back(u[1]);
-  }
-  t.push_back(kGroupSeparator);
-  for (char c : std::string("p.bmp")) t.push_back(uint16_t(c));
-  t.push_back(kGroupEnd);
-  return t;
+  return text_tests::PictureBoxField(anchor, values, "p.bmp");
 }
 
 class LineBuild : public EngineFontsTEST {

@@ -589,17 +589,7 @@ namespace {
 // text at the turned box.
 TEST(TextDrawItems, AnchoredItemsAreDrawnAtTheirRecordsBox) {
   SetInlinePictureHooks({});
-  Units t = {kGroupField, kFieldPictureBox, uint16_t(kAnchorOffsetFirst)};
-  const int32_t values[9] = {2, 0, 30, 40, 2, 3, 0, 0, 0x4000};
-  for (int32_t v : values) {
-    uint16_t u[2];
-    EncodeTokenValues(u, &v, 1);
-    t.push_back(u[0]);
-    t.push_back(u[1]);
-  }
-  t.push_back(kGroupSeparator);
-  for (char c : std::string("missing.bmp")) t.push_back(uint16_t(c));
-  t.push_back(kGroupEnd);
+  Units t = text_tests::PictureBoxField(uint16_t(kAnchorOffsetFirst), {2, 0, 30, 40, 2, 3, 0, 0, 0x4000}, "missing.bmp");
   ParaGRAPH p;
   p.ReplaceText(0, 0, t.data(), int32_t(t.size()));
   TextLINE r;
