@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/gdi/glyphdraw.h"
 #include "graphics/gdi/vectorfont.h"
 #include "text/inline_items.h"
 #include "text/text_objects.h"

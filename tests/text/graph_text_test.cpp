@@ -19,30 +19,22 @@
 #include "shapes/geometry.h"
 #include "text/line_break.h"
 #include "text/text_objects.h"
+#include "tests/text/engine_fonts_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-const std::string kGenerated = std::string(CV_BINARY_DIR) + "/player";
-std::string InGenerated(const char* name) { return kGenerated + "/" + name; }
 constexpr const char* kSans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
 
-class GraphText : public ::testing::Test {
+class GraphText : public text_tests::EngineFontsTEST {
  protected:
   void SetUp() override {
-    if (!fs::exists(kGenerated + "/westfont.vct")) GTEST_SKIP() << "font files not generated";
-    SetFontFileNameHook(InGenerated);
-    ASSERT_EQ(LoadVectorFontDirectory(), 1);
-    loaded_ = true;
+    EngineFontsTEST::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     int n = 0;
     const FontFileENTRY* index = VectorFaceIndex(&n);
     for (int i = 0; i < n; ++i)
       if (std::strcmp(index[i].record->name, "Liberation Sans") == 0) sansId = index[i].fontId;
     ASSERT_NE(sansId, 0u);
-  }
-  void TearDown() override {
-    if (loaded_) FreeVectorFontDirectory();
-    SetFontFileNameHook(nullptr);
   }
   // A graphic text of Latin letters in Liberation Sans, its box at (x, y) eighths.
   std::unique_ptr<GraphTEXT> Make(const char* s, int32_t x = 80, int32_t y = 80) const {
@@ -64,9 +56,6 @@ class GraphText : public ::testing::Test {
     return p;
   }
   uint32_t sansId = 0;
-
- private:
-  bool loaded_ = false;
 };
 
 TEST_F(GraphText, GlyphPositionsFollowFreeTypeAdvances) {
