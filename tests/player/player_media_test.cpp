@@ -61,6 +61,19 @@ class PlayerMediaTest : public ScriptHostTest {
     o.script->LBDown.reset(end.release());
     return shape;
   }
+  // An animation or movie object (class `cls`) of `file` in the box, played `times` and held on
+  // its last frame or not, whose end event (its right-button-up script) adds one to `ends`.
+  static void AddCountedAnimation(titlewriter::TitleBUILDER& title, PageNODE& page, const char* name, uint32_t cls,
+                                  RECT box, const std::string& file, int times, bool hold) {
+    auto shape = BoxShape<ObjectANIMATE>(box.left, box.top, box.right, box.bottom);
+    shape->FileName = file;
+    shape->Times = times;
+    shape->HoldEndFrame = hold;
+    ObjectNODE& o = AddShown(title, page, name, cls, std::move(shape));
+    auto end = std::make_unique<FeedbackSCRIPT>();
+    end->ProgramText = "ends = ends + 1";
+    o.script->RBUp.reset(end.release());
+  }
   MciNODE* WaveChannel() const { return frame_->media.channels[kChannelWave]; }
 };
 
@@ -349,14 +362,7 @@ TEST_P(AnimationObjects, PlayTheirTimesThenHoldTheLastFrameOrEnd) {
   WriteFlc(flc);
   titlewriter::TitleBUILDER title;
   PageNODE& page = title.AddPage("A");
-  auto anim = BoxShape<ObjectANIMATE>(100, 60, 140, 90);
-  anim->FileName = flc;
-  anim->HoldEndFrame = c.hold;
-  anim->Times = c.times;
-  ObjectNODE& o = AddShown(title, page, "walk", kClassObjectANIMATE, std::move(anim));
-  auto end = std::make_unique<FeedbackSCRIPT>();
-  end->ProgramText = "ends = ends + 1";
-  o.script->RBUp.reset(end.release());
+  AddCountedAnimation(title, page, "walk", kClassObjectANIMATE, RECT{100, 60, 140, 90}, flc, c.times, c.hold);
   ASSERT_TRUE(PlayScripted(title, "PUBLIC ends AS INTEGER\n"));
   PlayNODE* node = NodeNamed("walk");
   ASSERT_NE(node, nullptr);
@@ -662,14 +668,7 @@ TEST_P(MovieEnds, HoldOrCloseOnTheFrameTheyEndedOn) {
   if (!MakeSmallMovie(movie)) GTEST_SKIP() << "ffmpeg could not make the test movie";
   titlewriter::TitleBUILDER title;
   PageNODE& page = title.AddPage("A");
-  auto shape = BoxShape<ObjectANIMATE>(100, 50, 132, 74);
-  shape->FileName = movie;
-  shape->Times = c.times;
-  shape->HoldEndFrame = c.hold;
-  ObjectNODE& o = AddShown(title, page, "end", kClassObjectMOVIE, std::move(shape));
-  auto end = std::make_unique<FeedbackSCRIPT>();
-  end->ProgramText = "ends = ends + 1";
-  o.script->RBUp.reset(end.release());
+  AddCountedAnimation(title, page, "end", kClassObjectMOVIE, RECT{100, 50, 132, 74}, movie, c.times, c.hold);
   ASSERT_TRUE(PlayScripted(title, "PUBLIC ends AS INTEGER\n"));
   MciNODE* node = frame_->media.animations.First();
   ASSERT_NE(node, nullptr) << c.name;
