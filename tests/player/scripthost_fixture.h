@@ -20,18 +20,18 @@ class ScriptHostTest : public InteractTest {
                     const std::string& events = "") {
     title.Document().indexString1 = titleScript;
     SetEvents(events);
+    return PlayBuilt(title);
+  }
+
+  // Plays the built title (its files in `folder`) in a 400x300 window for 100 ms. False when
+  // it did not start or its window is gone.
+  bool PlayBuilt(titlewriter::TitleBUILDER& title, const std::string& folder = "") {
     SetWindow(title, 400, 300, title.Settings().WindowsStyle->DefBackColor);
-    std::unique_ptr<CorvaneDoc> doc = OpenBuilt(title);
+    std::unique_ptr<CorvaneDoc> doc = OpenBuilt(title, folder);
     if (!doc) return false;
-    auto* frame = PlayFRAME::CreateObject();
-    if (!frame->CreatePlayWindow(nullptr, doc.get(), 1, nullptr, nullptr)) {
-      delete frame;
-      return false;
-    }
-    doc.release();
-    frame_ = frame;
-    window_ = frame->Window();
-    if (!frame->StartTitle(nullptr, 0)) return false;
+    PlayFRAME* frame = PlayerTest::Play(std::move(doc));
+    if (frame_) window_ = frame_->Window();
+    if (!frame) return false;
     RunFor(100);
     return Alive();
   }

@@ -59,19 +59,7 @@ class ScriptMediaBuiltinTest : public ScriptHostTest {
     title.Document().indexString1 =
         "PUBLIC r1 AS INTEGER\nPUBLIC r2 AS INTEGER\nPUBLIC r3 AS INTEGER\nPUBLIC r4 AS INTEGER\n"
         "PUBLIC d1 AS DOUBLE\nPUBLIC d2 AS DOUBLE\nPUBLIC d3 AS DOUBLE\nPUBLIC d4 AS DOUBLE\n";
-    SetWindow(title, 400, 300, title.Settings().WindowsStyle->DefBackColor);
-    std::unique_ptr<CorvaneDoc> doc = OpenBuilt(title, folder_ + "/title.cvr");
-    if (!doc) return false;
-    auto* frame = PlayFRAME::CreateObject();
-    if (!frame->CreatePlayWindow(nullptr, doc.get(), 1, nullptr, nullptr)) {
-      delete frame;
-      return false;
-    }
-    doc.release();
-    frame_ = frame;
-    window_ = frame->Window();
-    if (!frame->StartTitle(nullptr, 0)) return false;
-    RunFor(100);
+    if (!PlayBuilt(title, folder_ + "/title.cvr")) return false;
     Click({340, 240});
     return Alive();
   }
